@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// The folders the product keeps its files in.
+namespace burnbox::platform {
+
+// The program folder: settings file, rule files, logs, Result.txt,
+// extension/. Set from --home, else BURNBOX_HOME, else the executable's folder.
+std::filesystem::path program_folder();
+void set_program_folder(const std::filesystem::path& folder);
+
+// The temporary folder (GetTempPathW): a private folder of the user created
+// with mode 0700 ($XDG_RUNTIME_DIR/burnbox, else ~/.cache/burnbox/tmp), never
+// the shared /tmp.
+std::filesystem::path temp_folder();
+
+// The folder of a per-user runtime file (locks, the window's socket): 0700.
+std::filesystem::path runtime_folder();
+
+// Writes `bytes` to `file` through a temporary file in the same folder,
+// fsyncs it, renames it over the old file and fsyncs the folder. Returns
+// false and leaves the old file whole on any failure.
+bool replace_file_atomically(const std::filesystem::path& file, std::string_view bytes);
+
+}  // namespace burnbox::platform
