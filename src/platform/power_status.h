@@ -15,9 +15,9 @@ inline constexpr uint8_t kAcOnline = 1;
 inline constexpr uint8_t kPowerUnknown = 255;  // AC line, battery flag or percent
 
 // Battery flag bits.
-inline constexpr uint8_t kBatteryHigh = 1;       // more than 66 %
-inline constexpr uint8_t kBatteryLow = 2;        // less than 33 %
-inline constexpr uint8_t kBatteryCritical = 4;   // less than 5 %
+inline constexpr uint8_t kBatteryHigh = 1;      // more than 66 %
+inline constexpr uint8_t kBatteryLow = 2;       // less than 33 %
+inline constexpr uint8_t kBatteryCritical = 4;  // less than 5 %
 inline constexpr uint8_t kBatteryCharging = 8;
 inline constexpr uint8_t kNoSystemBattery = 128;
 

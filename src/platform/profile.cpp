@@ -107,8 +107,7 @@ class FolderWriteLock {
 
 ProfileDocument read_profile(const fs::path& file) { return load(file).document; }
 
-int get_private_profile_int(const fs::path& file, std::string_view section, std::string_view key,
-                            int default_value) {
+int get_private_profile_int(const fs::path& file, std::string_view section, std::string_view key, int default_value) {
   return read_profile(file).get_int(section, key, default_value);
 }
 

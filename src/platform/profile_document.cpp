@@ -151,8 +151,8 @@ std::optional<std::string> ProfileDocument::raw_value(std::string_view section, 
   return lines_[line].value;
 }
 
-std::string ProfileDocument::get_string(std::string_view section, std::string_view key,
-                                        std::string_view default_value, size_t buffer_chars) const {
+std::string ProfileDocument::get_string(std::string_view section, std::string_view key, std::string_view default_value,
+                                        size_t buffer_chars) const {
   if (buffer_chars == 0) return {};
   std::optional<std::string> value = raw_value(section, key);
   std::string_view text;

@@ -44,9 +44,11 @@ TEST_F(EnvTest, PowerStatusReadsSuppliesLikeTheSystemCall) {
       {"battery by energy counters",
        {kMainsOn, {"BAT1", {{"type", "Battery"}, {"energy_now", "30000"}, {"energy_full", "60000"}}}},
        {kAcOnline, 0, 50}},
-      {"battery bay empty", {kMainsOn, {"BAT0", {{"type", "Battery"}, {"present", "0"}}}},
+      {"battery bay empty",
+       {kMainsOn, {"BAT0", {{"type", "Battery"}, {"present", "0"}}}},
        {kAcOnline, kNoSystemBattery, kPowerUnknown}},
-      {"battery without charge figures", {kMainsOn, {"BAT0", {{"type", "Battery"}, {"capacity", "n/a"}}}},
+      {"battery without charge figures",
+       {kMainsOn, {"BAT0", {{"type", "Battery"}, {"capacity", "n/a"}}}},
        {kAcOnline, kPowerUnknown, kPowerUnknown}},
   };
   int n = 0;
@@ -54,7 +56,8 @@ TEST_F(EnvTest, PowerStatusReadsSuppliesLikeTheSystemCall) {
     std::filesystem::path root = env.root() / ("power" + std::to_string(n++));
     std::filesystem::create_directories(root);
     for (const Supply& supply : c.supplies) {
-      for (const auto& [name, value] : supply.attributes) env.write_file(root.filename() / supply.name / name, value + "\n");
+      for (const auto& [name, value] : supply.attributes)
+        env.write_file(root.filename() / supply.name / name, value + "\n");
     }
     SystemPowerStatus status = get_system_power_status(root);
     EXPECT_EQ(status.ac_line_status, c.expected.ac_line_status) << c.machine;

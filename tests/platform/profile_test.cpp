@@ -52,14 +52,14 @@ struct IntCase {
 TEST_F(EnvTest, ProfileIntReadsLeadingDecimalNumberOrDefault) {
   fs::path file = env.write_file("home/setting.ini", kSettings);
   const IntCase cases[] = {
-      {"SETTING", "multiplemode", 1}, {" setting ", " MultipleMode ", 1},
-      {"Setting", "Count", 12},       {"Setting", "Spaced", 7},
-      {"Setting", "Neg", -3},         {"Setting", "Plus", 5},
-      {"Setting", "Hex", 0},          {"Setting", "Word", 0},
-      {"Setting", "Empty", 99},       {"Setting", "QuotedInt", 7},
-      {"Setting", "Wrap", 1},         {"Setting", "Missing", 99},
+      {"SETTING", "multiplemode", 1},  {" setting ", " MultipleMode ", 1},
+      {"Setting", "Count", 12},        {"Setting", "Spaced", 7},
+      {"Setting", "Neg", -3},          {"Setting", "Plus", 5},
+      {"Setting", "Hex", 0},           {"Setting", "Word", 0},
+      {"Setting", "Empty", 99},        {"Setting", "QuotedInt", 7},
+      {"Setting", "Wrap", 1},          {"Setting", "Missing", 99},
       {"Missing", "MultipleMode", 99}, {"Setting", "Later", 99},
-      {"Setting", "not", 99},         {"Other", "MultipleMode", 2},
+      {"Setting", "not", 99},          {"Other", "MultipleMode", 2},
   };
   for (const IntCase& c : cases) {
     EXPECT_EQ(get_private_profile_int(file, c.section, c.key, 99), c.expected) << c.section << "/" << c.key;
@@ -77,11 +77,18 @@ struct StringCase {
 TEST_F(EnvTest, ProfileStringTrimsUnquotesAndTruncates) {
   fs::path file = env.write_file("home/setting.ini", kSettings);
   const StringCase cases[] = {
-      {"Spaced", "", 520, "7"},         {"Quoted", "", 520, " padded "}, {"Single", "", 520, "x"},
-      {"Lone", "", 520, "\"half"},      {"Dup", "", 520, "first"},       {"Dup", "", 3, "fi"},
-      {"Empty", "dflt", 520, ""},       {"Missing", "sf.bin", 520, "sf.bin"},
-      {"Missing", "sf.bin  ", 520, "sf.bin"}, {"Missing", "sf.bin", 3, "sf"},
-      {"Missing", "sf.bin", 1, ""},     {"Missing", "sf.bin", 0, ""},
+      {"Spaced", "", 520, "7"},
+      {"Quoted", "", 520, " padded "},
+      {"Single", "", 520, "x"},
+      {"Lone", "", 520, "\"half"},
+      {"Dup", "", 520, "first"},
+      {"Dup", "", 3, "fi"},
+      {"Empty", "dflt", 520, ""},
+      {"Missing", "sf.bin", 520, "sf.bin"},
+      {"Missing", "sf.bin  ", 520, "sf.bin"},
+      {"Missing", "sf.bin", 3, "sf"},
+      {"Missing", "sf.bin", 1, ""},
+      {"Missing", "sf.bin", 0, ""},
   };
   for (const StringCase& c : cases) {
     EXPECT_EQ(get_private_profile_string(file, "setting", c.key, c.default_value, c.buffer_chars), c.expected)
