@@ -268,5 +268,29 @@ TEST_F(EnvTest, ConcurrentWritersKeepEachOthersKeys) {
   EXPECT_EQ(profile_section_keys(file, "SETTING").size(), 2u * kWrites);
 }
 
+// Scrambled texts built from the characters that matter to the parser: reading
+// never fails, an unchanged document gives back its bytes, and every edit
+// reads back as made.
+TEST(ProfileText, AnyTextSurvivesReadingAndEditing) {
+  const std::string alphabet = "[]=;# \t\r\n\0aAbB\xEF\xBB\xBF\""s;
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (int round = 0; round < 500; ++round) {
+    std::string text;
+    for (size_t n = next() % 60; n > 0; --n) text += alphabet[(next() >> 8) % alphabet.size()];
+    ProfileDocument document = ProfileDocument::parse(text);
+    ASSERT_EQ(document.text(), text);
+    const std::string section = (next() & 1) ? "a" : "B";
+    const std::string key = (next() & 1) ? "A" : "b";
+    document.get_string(section, key, "", 8);
+    ASSERT_TRUE(document.set(section, key, "v 1"));
+    ASSERT_EQ(ProfileDocument::parse(document.text()).get_string(section, key, "", 520), "v 1") << text;
+    document.erase_key(section, key);
+    ASSERT_FALSE(ProfileDocument::parse(document.text()).raw_value(section, key).has_value()) << text;
+    document.erase_section(section);
+    ASSERT_FALSE(ProfileDocument::parse(document.text()).has_section(section)) << text;
+  }
+}
+
 }  // namespace
 }  // namespace burnbox::platform
