@@ -54,6 +54,7 @@ std::vector<std::string> profile_section_keys(const std::filesystem::path& file,
 // threads or processes never lose each other's keys. `change` returns false to
 // abandon the write. Nothing is written when the content stays the same.
 // Several keys changed in one update reach the disk together or not at all.
+// `change` must not write profiles itself: it runs under the folder's lock.
 bool update_profile(const std::filesystem::path& file, const std::function<bool(ProfileDocument&)>& change);
 
 }  // namespace burnbox::platform
