@@ -46,7 +46,8 @@ struct CustomDefinition {
 
 using DefinitionList = std::vector<CustomDefinition>;
 
-// Reads a definition's text. Keys missing take their defaults; a file whose
+// Reads a definition's text (decrypted or plain) with the profile rules of
+// the settings files, after definition_text() has kept its readable lines. Keys missing take their defaults; a file whose
 // CUSTOM_FLASH is not 1 is read for its name only and keeps the unknown ID;
 // malformed hexadecimal values keep the low byte (the low 32 bits for
 // FLASH_SIZE) of what the definition rule of parse_hex gives.
