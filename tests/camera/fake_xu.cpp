@@ -27,6 +27,7 @@ Status FakeXu::read(uint8_t selector, std::span<uint8_t> out) {
   log.push_back({Op::Read, selector, std::vector<uint8_t>(out.size())});
   if (auto f = failing.find(selector); f != failing.end()) return f->second;
   if (selector == protocol::XU_REGISTER_DATA && !out.empty()) {
+    if (auto f = failing_registers.find(address); f != failing_registers.end()) return f->second;
     out[0] = registers[address];
   } else if (selector == protocol::XU_REGISTER32_DATA && out.size() == 4) {
     auto value = registers32[address32];

@@ -38,6 +38,7 @@ struct FakeXu {
   std::map<uint32_t, std::array<uint8_t, 4>> registers32;
   std::map<uint8_t, std::vector<uint8_t>> values;  // other selectors' current values
   std::map<uint8_t, Status> failing;               // selector -> status of every transfer on it
+  std::map<uint16_t, Status> failing_registers;    // 8-bit register -> status of its data read
   int not_ready_answers = 0;                       // size queries answered "not ready" first
   std::vector<Transfer> log;
 
