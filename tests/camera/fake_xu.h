@@ -123,6 +123,7 @@ class FakeFilter : public device::CaptureFilter {
 // driver with topology and tunnel, maker driver with the tunnel only.
 std::shared_ptr<FakeFilter> ks_filter(std::shared_ptr<FakeXu> xu, Guid guid = protocol::kXuPrimaryGuid);
 std::shared_ptr<FakeFilter> ks_tunnel_filter(std::shared_ptr<FakeXu> xu);
+inline std::shared_ptr<FakeFilter> class_driver_filter(std::shared_ptr<FakeXu> xu) { return ks_filter(std::move(xu)); }
 std::shared_ptr<FakeFilter> tunnel_only_filter(std::shared_ptr<FakeXu> xu);
 
 }  // namespace burnbox::camera::testing
