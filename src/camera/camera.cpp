@@ -9,6 +9,7 @@
 #include "camera/device_path.h"
 #include "camera/family_decision.h"
 #include "camera/get_info_by_path.h"
+#include "camera/hub_walk.h"
 #include "camera/registers.h"
 
 namespace burnbox::camera {
@@ -124,6 +125,18 @@ Status camera::Get_information_OS(CameraIdentity& identity, device::SetupClass s
   if (!engine) return kFail;
   return identity_of_opened_camera(list_.port(), identity, engine->device_path, engine->friendly_name,
                                    setup_class);
+}
+
+Status camera::ReadCurrentStrings(std::string* manufacturer, std::string* product, std::string* serial) {
+  CameraIdentity identity;
+  Get_information_OS(identity);
+  HubWalkResult found;
+  const Status status =
+      ReadDeviceStringsViaHub(list_.port(), identity.port, identity.vid, identity.pid, identity.hub_id, found);
+  if (manufacturer != nullptr) *manufacturer = found.manufacturer;
+  if (product != nullptr) *product = found.product;
+  if (serial != nullptr) *serial = found.serial;
+  return status;
 }
 
 Status camera::ReadRegister(uint16_t address, uint8_t& value) {

@@ -36,6 +36,13 @@ class camera {
   // The identity of the opened camera's device, with its friendly name.
   Status Get_information_OS(CameraIdentity& identity, device::SetupClass setup_class = device::SetupClass::Image);
 
+  // The strings the device reports now, read through its hub (not the
+  // system's records); each output is optional and gets up to 32 characters.
+  // The status is that of the hub walk.
+  Status ReadCurrentStrings(std::string* manufacturer, std::string* product, std::string* serial);
+  Status ReadCurrentManufacturer(std::string* manufacturer) { return ReadCurrentStrings(manufacturer, nullptr, nullptr); }
+  Status ReadCurrentSerial(std::string* serial) { return ReadCurrentStrings(nullptr, nullptr, serial); }
+
   Status ReadRegister(uint16_t address, uint8_t& value);
   Status WriteRegister(uint16_t address, uint8_t value);
   Status GetFamily(FamilyCode& code);
