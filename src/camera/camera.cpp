@@ -123,8 +123,7 @@ void camera::publish() {
 
 Status camera::Get_information_OS(CameraIdentity& identity, device::SetupClass setup_class) {
   if (!engine) return kFail;
-  return identity_of_opened_camera(list_.port(), identity, engine->device_path, engine->friendly_name,
-                                   setup_class);
+  return identity_of_opened_camera(list_.port(), identity, engine->device_path, engine->friendly_name, setup_class);
 }
 
 Status camera::ReadCurrentStrings(std::string* manufacturer, std::string* product, std::string* serial) {

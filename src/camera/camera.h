@@ -40,7 +40,9 @@ class camera {
   // system's records); each output is optional and gets up to 32 characters.
   // The status is that of the hub walk.
   Status ReadCurrentStrings(std::string* manufacturer, std::string* product, std::string* serial);
-  Status ReadCurrentManufacturer(std::string* manufacturer) { return ReadCurrentStrings(manufacturer, nullptr, nullptr); }
+  Status ReadCurrentManufacturer(std::string* manufacturer) {
+    return ReadCurrentStrings(manufacturer, nullptr, nullptr);
+  }
   Status ReadCurrentSerial(std::string* serial) { return ReadCurrentStrings(nullptr, nullptr, serial); }
 
   Status ReadRegister(uint16_t address, uint8_t& value);

@@ -9,8 +9,11 @@ namespace {
 
 // Rows 0 and 100 have names no device set can mean by accident, so an empty
 // BACKEND never matches a chip.
+// clang-format off
 constexpr std::array<ChipBackend, 101> kChipBackends = {{
+    // Row 0: the unnamed chip.
     {.name = "(unnamed)", .chip_identity = 0x78},
+    // Rows 1 to 69: products, in runs of identities.
     {.name = "AVC5210A-QF40", .chip_identity = 0xA8},
     {.name = "AVC5211AB-QF48", .chip_identity = 0xA8},
     {.name = "AVC5212B-LQ64", .chip_identity = 0xA8},
@@ -80,6 +83,7 @@ constexpr std::array<ChipBackend, 101> kChipBackends = {{
     {.name = "AVC6261AB-QF48", .chip_identity = 0xC5},
     {.name = "AVC6262B-LQ64", .chip_identity = 0xC5},
     {.name = "AVC6270BA-BG81", .chip_identity = 0xC5},
+    // Rows 70 to 96: products that report the placeholder identity.
     {.name = "AVC7100A-QF40", .chip_identity = 0xFD},
     {.name = "AVC7101AB-QF56", .chip_identity = 0xFD},
     {.name = "AVC7102B-CS32", .chip_identity = 0xFD},
@@ -107,11 +111,13 @@ constexpr std::array<ChipBackend, 101> kChipBackends = {{
     {.name = "AVC7180A-QF40", .chip_identity = 0xFD},
     {.name = "AVC7181AB-QF56", .chip_identity = 0xFD},
     {.name = "AVC7182B-CS32", .chip_identity = 0xFD},
+    // Rows 97 to 99: development entries; row 100: the end marker.
     {.name = "AVC-DEV1", .chip_identity = 0xFD},
     {.name = "AVC-DEV2", .chip_identity = 0xFD},
     {.name = "AVC-DEV3", .chip_identity = 0xFD},
     {.name = "(end)", .chip_identity = 0xFD},
 }};
+// clang-format on
 
 }  // namespace
 

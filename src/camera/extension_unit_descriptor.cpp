@@ -48,8 +48,8 @@ bool config_has_tool_extension_unit(std::span<const uint8_t> configuration) {
   while (at + 1 < configuration.size() && configuration[at] != 0) {
     const uint8_t length = configuration[at];
     const uint8_t type = configuration[at + 1];
-    const FixedStep* fixed =
-        std::find_if(std::begin(kFixedSteps), std::end(kFixedSteps), [&](const FixedStep& s) { return s.type == type; });
+    const FixedStep* fixed = std::find_if(std::begin(kFixedSteps), std::end(kFixedSteps),
+                                          [&](const FixedStep& s) { return s.type == type; });
     if (fixed != std::end(kFixedSteps)) {
       at += fixed->bytes;
       continue;

@@ -81,8 +81,8 @@ void fill_identity(device::DevicePort& port, const DeviceRecord& record, const R
   identity.pid = hex4_at(hardware_id, kPidAt);
   identity.bcd_device = hex4_at(hardware_id, kRevAt);
   identity.hub_id = grandparent_of(port, record.instance_id);
-  trace("HubName:%s\nDeviceID:%s\nPort:%d\nMI:%d\n", identity.hub_id.c_str(), identity.device_id.c_str(),
-        identity.port, identity.interface_number);
+  trace("HubName:%s\nDeviceID:%s\nPort:%d\nMI:%d\n", identity.hub_id.c_str(), identity.device_id.c_str(), identity.port,
+        identity.interface_number);
 }
 
 enum class SearchKind { ByPath, OpenedCamera };
@@ -90,8 +90,8 @@ enum class SearchKind { ByPath, OpenedCamera };
 // 0 matched, 1 the class could not be listed, 2 no record of the class matched.
 constexpr Status kNoMatch = 2;
 
-Status search_class(device::DevicePort& port, SetupClass setup_class, std::string_view device_path,
-                    SearchKind kind, CameraIdentity& identity, std::string* engine_friendly_name) {
+Status search_class(device::DevicePort& port, SetupClass setup_class, std::string_view device_path, SearchKind kind,
+                    CameraIdentity& identity, std::string* engine_friendly_name) {
   std::vector<DeviceRecord> records;
   const Status listed = port.present_devices(setup_class, records);
   for (const DeviceRecord& record : records) {

@@ -139,8 +139,8 @@ std::string first_chars(const std::string& utf8, size_t chars) {
 
 }  // namespace
 
-Status ReadDeviceStringsViaHub(device::DevicePort& port, uint32_t port_number, uint16_t wanted_vid,
-                               uint16_t wanted_pid, std::string_view hub_id, HubWalkResult& result) {
+Status ReadDeviceStringsViaHub(device::DevicePort& port, uint32_t port_number, uint16_t wanted_vid, uint16_t wanted_pid,
+                               std::string_view hub_id, HubWalkResult& result) {
   Walk walk{port, port_number, wanted_vid, wanted_pid, to_lower_ascii(hub_id)};
   walk.result.port = port_number;
   Status status = kOk;

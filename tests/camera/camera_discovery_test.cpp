@@ -43,9 +43,11 @@ TEST(CameraCountTest, CountsOnlyProgrammableUsbFirstInterfaces) {
   port.devices.back().filter.reset();
   // A virtual camera and a single-interface camera.
   port.devices.push_back({{"\\\\?\\root#image#0000&mi_00#{65e8773d}\\global", "Virtual"},
-                          testing::ks_filter(std::make_shared<testing::FakeXu>()), nullptr});
+                          testing::ks_filter(std::make_shared<testing::FakeXu>()),
+                          nullptr});
   port.devices.push_back({{"\\\\?\\usb#vid_1b3f&pid_0101#5&1&0&1#{65e8773d}\\global", "Single"},
-                          testing::ks_filter(std::make_shared<testing::FakeXu>()), nullptr});
+                          testing::ks_filter(std::make_shared<testing::FakeXu>()),
+                          nullptr});
 
   CameraList list(port);
   uint32_t count = 99;
@@ -144,7 +146,9 @@ TEST(DeviceAddressTest, GivesHubAndPortByPositionInEitherClass) {
   FakeDevicePort port;
   add_usb_camera(port, {.address = 0x10004});
   add_usb_camera(port, {.instance_part = "7&65&0&0000", .setup_class = SetupClass::Camera});
-  add_usb_camera(port, {.address = 2, .instance_part = "7&66&0&0000", .hub_id = "USB\\ROOT_HUB30\\4&1&0",
+  add_usb_camera(port, {.address = 2,
+                        .instance_part = "7&66&0&0000",
+                        .hub_id = "USB\\ROOT_HUB30\\4&1&0",
                         .setup_class = SetupClass::Camera});
   std::string hub;
   uint16_t port_number = 0;

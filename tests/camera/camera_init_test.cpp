@@ -1,7 +1,6 @@
-#include "camera/camera.h"
-
 #include <gtest/gtest.h>
 
+#include "camera/camera.h"
 #include "camera/camera_count.h"
 #include "fake_device_port.h"
 
@@ -109,10 +108,10 @@ TEST_F(CameraInitTest, FilterWithoutTransportIsPassedOver) {
 }
 
 TEST_F(CameraInitTest, RefusedTunnelCameraLeavesNothingToTheNext) {
-  auto first = add_usb_camera(port, {.instance_part = "7&e0&0&0000", .chip_identity = 0xC5},
-                              testing::tunnel_only_filter);
-  auto second = add_usb_camera(port, {.instance_part = "7&e1&0&0000", .chip_identity = 0x95},
-                               testing::tunnel_only_filter);
+  auto first =
+      add_usb_camera(port, {.instance_part = "7&e0&0&0000", .chip_identity = 0xC5}, testing::tunnel_only_filter);
+  auto second =
+      add_usb_camera(port, {.instance_part = "7&e1&0&0000", .chip_identity = 0x95}, testing::tunnel_only_filter);
   camera cam(list);
   ASSERT_EQ(cam.Init('g', 7), 0);
   EXPECT_EQ(cam.engine->channel->transport, XuTransport::Tunnel);

@@ -129,8 +129,8 @@ std::shared_ptr<FakeXu> add_usb_camera(FakeDevicePort& port, const UsbCameraSpec
   record.instance_id = instance_id_of(spec);
   record.address = spec.address;
   record.location = spec.location;
-  record.hardware_ids = {format("USB\\VID_%04X&PID_%04X&REV_%04X&MI_%02d", spec.vid, spec.pid, spec.bcd,
-                                spec.interface_number)};
+  record.hardware_ids = {
+      format("USB\\VID_%04X&PID_%04X&REV_%04X&MI_%02d", spec.vid, spec.pid, spec.bcd, spec.interface_number)};
   record.friendly_name = spec.friendly_name;
   port.records[spec.setup_class].push_back(record);
   const std::string composite = format("USB\\VID_%04X&PID_%04X\\", spec.vid, spec.pid) + spec.instance_part + "-dev";

@@ -1,8 +1,8 @@
 #include "camera/family_decision.h"
 
-#include <cctype>
-
 #include <gtest/gtest.h>
+
+#include <cctype>
 
 #include "camera/chip_backend_table.h"
 #include "fake_xu.h"
@@ -16,9 +16,9 @@ TEST(FamilyDecisionTest, RequestsAcceptChipsByHighNibble) {
     uint8_t identity;
     bool accepted;
   } cases[] = {
-      {'e', 0xE3, true},  {'k', 0xE3, false}, {'k', 0xC5, true},  {'i', 0xA5, true}, {'l', 0xA5, true},
-      {'f', 0x61, true},  {'f', 0x91, false}, {'g', 0x91, true},  {'h', 0x80, true}, {'j', 0xB6, true},
-      {'m', 0xD2, true},  {'n', 0x07, true},  {'n', 0x1F, false}, {'o', 0x1F, false}, {'d', 0x00, false},
+      {'e', 0xE3, true}, {'k', 0xE3, false}, {'k', 0xC5, true},  {'i', 0xA5, true},  {'l', 0xA5, true},
+      {'f', 0x61, true}, {'f', 0x91, false}, {'g', 0x91, true},  {'h', 0x80, true},  {'j', 0xB6, true},
+      {'m', 0xD2, true}, {'n', 0x07, true},  {'n', 0x1F, false}, {'o', 0x1F, false}, {'d', 0x00, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(AcceptsChip(c.wanted, c.identity), c.accepted) << c.wanted << " " << int(c.identity);
@@ -75,7 +75,7 @@ TEST(ChipBackendTableTest, HoldsTheKnownRunsOfIdentities) {
   ASSERT_EQ(table.size(), 101u);
   EXPECT_EQ(table[0].chip_identity, 0x78);
   const std::pair<uint8_t, int> runs[] = {{0xA8, 10}, {0xB6, 3}, {0xC5, 13}, {0xC9, 27},
-                                          {0xD2, 7},  {0x80, 2}, {0x0F, 4},   {0xC5, 3}};
+                                          {0xD2, 7},  {0x80, 2}, {0x0F, 4},  {0xC5, 3}};
   size_t row = 1;
   for (auto [identity, count] : runs) {
     for (int i = 0; i < count; ++i, ++row) EXPECT_EQ(table[row].chip_identity, identity) << row;

@@ -15,9 +15,9 @@ using testing::FakeDevicePort;
 using testing::FakeHub;
 
 std::vector<uint8_t> configuration_with_unit(const Guid& guid) {
-  std::vector<uint8_t> d = {9, 2, 0, 0, 2, 1, 0, 0x80, 250,  // configuration
-                            9, 4, 0, 0, 1, 0x0E, 1, 0, 0,    // video control interface
-                            13, 0x24, 1, 0, 1, 0, 0, 0, 0, 0, 0, 1, 1};
+  std::vector<uint8_t> d = {9,  2,    0, 0, 2, 1,    0, 0x80, 250,  // configuration
+                            9,  4,    0, 0, 1, 0x0E, 1, 0,    0,    // video control interface
+                            13, 0x24, 1, 0, 1, 0,    0, 0,    0,   0, 0, 1, 1};
   std::vector<uint8_t> unit = {27, 0x24, 6, 4};
   unit.insert(unit.end(), guid.bytes.begin(), guid.bytes.end());
   unit.insert(unit.end(), {24, 1, 3, 3, 0xFF, 0xFF, 0x0F});
@@ -60,8 +60,8 @@ FakeHub::Port device_port(const DeviceSpec& spec) {
   port.descriptors[{0x0301, language}] = string_descriptor(spec.manufacturer);
   port.descriptors[{0x0302, language}] = string_descriptor(spec.product);
   port.descriptors[{0x0303, language}] = string_descriptor(spec.serial);
-  port.descriptors[{0x0200, 0}] =
-      configuration_with_unit(spec.has_unit ? protocol::kXuPrimaryGuid : Guid::from_string("{11111111-2222-3333-4444-555555555555}"));
+  port.descriptors[{0x0200, 0}] = configuration_with_unit(
+      spec.has_unit ? protocol::kXuPrimaryGuid : Guid::from_string("{11111111-2222-3333-4444-555555555555}"));
   return port;
 }
 
@@ -115,9 +115,7 @@ TEST_F(HubWalkTest, FindsTheCameraOnlyOnTheWantedHub) {
   EXPECT_EQ(walk(3, 0x1B3F, 0x2E02, "USB\\VID_05E3&PID_0608\\5&AAA").serial, "");
 }
 
-TEST_F(HubWalkTest, RootHubPortNeedsNoHubMatch) {
-  EXPECT_EQ(walk(2, 0x1111, 0x2E02, kHubA).serial, "ROOT");
-}
+TEST_F(HubWalkTest, RootHubPortNeedsNoHubMatch) { EXPECT_EQ(walk(2, 0x1111, 0x2E02, kHubA).serial, "ROOT"); }
 
 TEST_F(HubWalkTest, WantedIdsMustMatchUnlessBothZero) {
   EXPECT_EQ(walk(3, 0, 0, "").serial, "ON-B");
@@ -134,8 +132,8 @@ TEST_F(HubWalkTest, DeviceWithoutTheToolsUnitIsNotAccepted) {
 }
 
 TEST_F(HubWalkTest, StringsFollowTheDevicesIndexesAndLanguage) {
-  hub_a->ports[3] = device_port({.manufacturer = "", .product = "Caméra Ω", .serial = std::string(40, '7'),
-                                 .answers_language = false});
+  hub_a->ports[3] = device_port(
+      {.manufacturer = "", .product = "Caméra Ω", .serial = std::string(40, '7'), .answers_language = false});
   HubWalkResult result = walk(3, 0, 0, kHubA);
   EXPECT_EQ(result.manufacturer, "");
   EXPECT_EQ(result.product, "Caméra ?");

@@ -184,9 +184,8 @@ TEST_F(NodeSearchTest, AlternateGuidIsFoundAfterOneSetNotFoundPerCandidate) {
   // Node 1 is a foreign unit; node 2 answers the alternate set after one refusal.
   std::vector<std::pair<uint32_t, Guid>> asked;
   for (const auto& r : ks->requests) asked.emplace_back(r.node_id, r.property_set);
-  EXPECT_EQ(asked, (std::vector<std::pair<uint32_t, Guid>>{{1, protocol::kXuPrimaryGuid},
-                                                           {2, protocol::kXuPrimaryGuid},
-                                                           {2, protocol::kXuAlternateGuid}}));
+  EXPECT_EQ(asked, (std::vector<std::pair<uint32_t, Guid>>{
+                       {1, protocol::kXuPrimaryGuid}, {2, protocol::kXuPrimaryGuid}, {2, protocol::kXuAlternateGuid}}));
   uint8_t byte = 0;
   channel.get_Property(3, {&byte, 1});
   EXPECT_EQ(ks->requests.back().property_set, protocol::kXuAlternateGuid);
