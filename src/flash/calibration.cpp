@@ -1,5 +1,6 @@
 #include "flash/calibration.h"
 
+#include <algorithm>
 #include <array>
 
 #include "base/byte_order.h"

@@ -1,5 +1,6 @@
 #include "flash/configuration_area.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/byte_order.h"

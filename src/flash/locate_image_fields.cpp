@@ -210,7 +210,8 @@ void locate_k(const ImageView& image, ImageLayout& layout, Locator& locator) {
 
 void locate_f_search(const ImageView& image, Locator& locator) {
   const MakerIds& ids = maker_ids();
-  for (size_t at = 0; auto found = find_pattern(image, kUsb2Descriptor, at, kSearchEnd); at = *found + 1) {
+  size_t at = 0;
+  while (auto found = find_pattern(image, kUsb2Descriptor, at, kSearchEnd)) {
     auto vid = image.le16(*found + kDescriptorVid);
     auto pid = image.le16(*found + kDescriptorPid);
     auto bcd = image.le16(*found + kDescriptorBcd);
@@ -219,6 +220,7 @@ void locate_f_search(const ImageView& image, Locator& locator) {
       locator.found_descriptor(*found);
       return;
     }
+    at = *found + 1;
   }
 }
 

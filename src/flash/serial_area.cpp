@@ -1,5 +1,6 @@
 #include "flash/serial_area.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 

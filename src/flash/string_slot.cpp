@@ -1,6 +1,7 @@
 #include "flash/string_slot.h"
 
 #include <algorithm>
+#include <span>
 
 #include "base/text.h"
 
