@@ -44,14 +44,14 @@ ImageResult carry_header_blocks(std::vector<uint8_t>& image, FlashReader& camera
   for (size_t i = 0; i < 3; ++i) {
     auto offset = view.be16(entry + 2 * i);
     if (!offset || !view.contains(*offset, kBlockSize) || !ImageView(image).contains(*offset, kBlockSize)) {
-      return ImageResult::failure(format("the camera's calibration block %zu lies outside the image (%zu bytes)", i,
-                                         image.size()));
+      return ImageResult::failure(
+          format("the camera's calibration block %zu lies outside the image (%zu bytes)", i, image.size()));
     }
     blocks[i] = *offset;
   }
   if (!ImageView(image).contains(kMarkOffsets[2], 1)) {
-    return ImageResult::failure(format("the image (%zu bytes) is too short to keep the camera's calibration",
-                                       image.size()));
+    return ImageResult::failure(
+        format("the image (%zu bytes) is too short to keep the camera's calibration", image.size()));
   }
   for (size_t offset : blocks) {
     std::copy_n(flash.begin() + static_cast<long>(offset), kBlockSize, image.begin() + static_cast<long>(offset));

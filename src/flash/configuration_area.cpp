@@ -76,9 +76,10 @@ class ConfigurationKeep {
       }
       for (auto [address, count] : {std::pair<uint32_t, size_t>{record, kRecordSize}, {slot, length}}) {
         if (address < image_base_ || !ImageView(image_).contains(address - image_base_, count)) {
-          return ImageResult::failure(format("the image (%zu bytes) does not hold the configuration block's "
-                                             "bytes at flash 0x%X",
-                                             image_.size(), address));
+          return ImageResult::failure(
+              format("the image (%zu bytes) does not hold the configuration block's "
+                     "bytes at flash 0x%X",
+                     image_.size(), address));
         }
         auto from = flash_.begin() + (address - start_);
         writes.push_back({address - image_base_, std::vector<uint8_t>(from, from + static_cast<long>(count))});

@@ -52,8 +52,8 @@ inline bool has_header_type(const ImageView& image, uint8_t low, uint8_t high) {
 // The loader-plus-application layout of family 'n' images: "CY" at 0x100 and
 // at 0x7000, "DZ" at 0x8100 and more than 64 KiB.
 inline bool is_two_stage_image(const ImageView& image) {
-  return image.matches(0x100, {'C', 'Y'}) && image.matches(0x7000, {'C', 'Y'}) &&
-         image.matches(0x8100, {'D', 'Z'}) && image.size() > 0x10000;
+  return image.matches(0x100, {'C', 'Y'}) && image.matches(0x7000, {'C', 'Y'}) && image.matches(0x8100, {'D', 'Z'}) &&
+         image.size() > 0x10000;
 }
 
 // The first offset in [from, to) where `pattern` starts with all of it inside

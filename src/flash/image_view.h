@@ -21,7 +21,9 @@ class ImageView {
   size_t size() const { return bytes_.size(); }
   std::span<const uint8_t> bytes() const { return bytes_; }
 
-  bool contains(size_t offset, size_t count) const { return offset <= bytes_.size() && count <= bytes_.size() - offset; }
+  bool contains(size_t offset, size_t count) const {
+    return offset <= bytes_.size() && count <= bytes_.size() - offset;
+  }
 
   std::optional<uint8_t> byte(size_t offset) const {
     if (!contains(offset, 1)) return std::nullopt;

@@ -23,10 +23,26 @@ struct HeaderRule {
 };
 
 constexpr HeaderRule kHeaderRules[] = {
-    {.code = 'h', .type_number_back = 2, .device_slot_entry = 22, .strings_entry = 32, .repeated_descriptor_shift = false},
-    {.code = 'g', .type_number_back = 2, .device_slot_entry = 22, .strings_entry = 34, .repeated_descriptor_shift = true},
-    {.code = 'i', .type_number_back = 4, .device_slot_entry = 26, .strings_entry = 42, .repeated_descriptor_shift = false},
-    {.code = 'l', .type_number_back = 2, .device_slot_entry = 22, .strings_entry = 34, .repeated_descriptor_shift = false},
+    {.code = 'h',
+     .type_number_back = 2,
+     .device_slot_entry = 22,
+     .strings_entry = 32,
+     .repeated_descriptor_shift = false},
+    {.code = 'g',
+     .type_number_back = 2,
+     .device_slot_entry = 22,
+     .strings_entry = 34,
+     .repeated_descriptor_shift = true},
+    {.code = 'i',
+     .type_number_back = 4,
+     .device_slot_entry = 26,
+     .strings_entry = 42,
+     .repeated_descriptor_shift = false},
+    {.code = 'l',
+     .type_number_back = 2,
+     .device_slot_entry = 22,
+     .strings_entry = 34,
+     .repeated_descriptor_shift = false},
 };
 
 // Codes whose fields sit at fixed offsets.
@@ -39,19 +55,39 @@ struct FixedRule {
   size_t room;
 };
 
-constexpr FixedRule kFixedD = {
-    .code = 'd', .vid = 0xB70A, .pid = 0xB70C, .bcd = 0xB70E, .first_string = 0xB7E0, .string_step = 0x60,
-    .string_count = 3, .room = 0x60};
-constexpr FixedRule kFixedE = {
-    .code = 'e', .vid = 0x678A, .pid = 0x678C, .bcd = 0x678E, .first_string = 0x7830, .string_step = 80,
-    .string_count = 5, .room = 80};
+constexpr FixedRule kFixedD = {.code = 'd',
+                               .vid = 0xB70A,
+                               .pid = 0xB70C,
+                               .bcd = 0xB70E,
+                               .first_string = 0xB7E0,
+                               .string_step = 0x60,
+                               .string_count = 3,
+                               .room = 0x60};
+constexpr FixedRule kFixedE = {.code = 'e',
+                               .vid = 0x678A,
+                               .pid = 0x678C,
+                               .bcd = 0x678E,
+                               .first_string = 0x7830,
+                               .string_step = 80,
+                               .string_count = 5,
+                               .room = 80};
 // Family 'f' in the top mode and the string-block mode.
-constexpr FixedRule kFixedTop = {
-    .code = 'f', .vid = 0xFFCA, .pid = 0xFFCC, .bcd = 0xFFD4, .first_string = 0xFF02, .string_step = 0x42,
-    .string_count = 3, .room = 0x42};
-constexpr FixedRule kFixedBlock = {
-    .code = 'f', .vid = 0xEA02, .pid = 0xEA04, .bcd = 0xEB02, .first_string = 0xE000, .string_step = 0x100,
-    .string_count = 3, .room = 0x100};
+constexpr FixedRule kFixedTop = {.code = 'f',
+                                 .vid = 0xFFCA,
+                                 .pid = 0xFFCC,
+                                 .bcd = 0xFFD4,
+                                 .first_string = 0xFF02,
+                                 .string_step = 0x42,
+                                 .string_count = 3,
+                                 .room = 0x42};
+constexpr FixedRule kFixedBlock = {.code = 'f',
+                                   .vid = 0xEA02,
+                                   .pid = 0xEA04,
+                                   .bcd = 0xEB02,
+                                   .first_string = 0xE000,
+                                   .string_step = 0x100,
+                                   .string_count = 3,
+                                   .room = 0x100};
 
 constexpr size_t kTopArea = 0xFF00;
 constexpr size_t kTopAreaSize = 256;
@@ -70,8 +106,9 @@ class Locator {
 
   std::optional<uint32_t> header_entry(uint32_t table, size_t byte_offset, const char* what) {
     auto word = image_.be16(table + byte_offset);
-    if (!word) fault(format("the header table entry of the %s (offset 0x%zX) lies outside the image", what,
-                            table + byte_offset));
+    if (!word)
+      fault(
+          format("the header table entry of the %s (offset 0x%zX) lies outside the image", what, table + byte_offset));
     return word;
   }
 
@@ -97,8 +134,8 @@ class Locator {
 
   void device_slot(uint32_t slot) {
     if (!image_.contains(slot, kDeviceSlotSize)) {
-      fault(format("the device descriptor slot at 0x%X runs past the end of the image (%zu bytes)", slot,
-                   image_.size()));
+      fault(
+          format("the device descriptor slot at 0x%X runs past the end of the image (%zu bytes)", slot, image_.size()));
       return;
     }
     ids(slot + kSlotVid, slot + kSlotPid, slot + kSlotBcd);

@@ -46,8 +46,7 @@ size_t spare_bytes(std::span<const uint8_t> image, size_t begin, size_t end, uin
 
 class TableRebuild {
  public:
-  TableRebuild(std::span<const uint8_t> source, const TableRule& rule, const ImageLayout& fresh,
-               const ImageLayout& old)
+  TableRebuild(std::span<const uint8_t> source, const TableRule& rule, const ImageLayout& fresh, const ImageLayout& old)
       : source_(source), rule_(rule), fresh_(fresh), old_(old) {}
 
   ImageResult run(std::vector<uint8_t>& out) {
@@ -72,8 +71,8 @@ class TableRebuild {
     table_ = *table;
     end_ = *image.be16(entry_offset(rule_.end_entry));
     if (end_ > source_.size()) {
-      return ImageResult::failure(format("the string area's end 0x%zX lies outside the image (%zu bytes)", end_,
-                                         source_.size()));
+      return ImageResult::failure(
+          format("the string area's end 0x%zX lies outside the image (%zu bytes)", end_, source_.size()));
     }
     const size_t n = old_.strings.size();
     if (n == 0 || fresh_.strings.size() != n) return ImageResult::failure("the image has no string slots to rebuild");
@@ -98,17 +97,18 @@ class TableRebuild {
     size_t at = first_;
     for (size_t j : in_order_) {
       if (slots[j].offset != at) {
-        return ImageResult::failure(format("string slot %zu at 0x%X does not follow the slot before it (0x%zX); "
-                                           "the string area cannot be rebuilt",
-                                           j, slots[j].offset, at));
+        return ImageResult::failure(
+            format("string slot %zu at 0x%X does not follow the slot before it (0x%zX); "
+                   "the string area cannot be rebuilt",
+                   j, slots[j].offset, at));
       }
       at += slots[j].size();
       growth_ += static_cast<long>(fresh_.strings[j].bytes.size()) - static_cast<long>(slots[j].size());
     }
     old_end_ = at;
     if (old_end_ > end_) {
-      return ImageResult::failure(format("the string slots end at 0x%zX, after the string area's end 0x%zX",
-                                         old_end_, end_));
+      return ImageResult::failure(
+          format("the string slots end at 0x%zX, after the string area's end 0x%zX", old_end_, end_));
     }
     const Range table{table_, entry_offset(rule_.end_entry) + 2};
     if (table.overlaps({first_, end_})) {
@@ -116,9 +116,10 @@ class TableRebuild {
     }
     spare_ = spare_bytes(source_, old_end_, end_, filler_);
     if (growth_ > static_cast<long>(spare_)) {
-      return ImageResult::failure(format("the new strings need %ld more bytes, but the image has only %zu spare "
-                                         "bytes before 0x%zX; use shorter strings",
-                                         growth_, spare_, end_));
+      return ImageResult::failure(
+          format("the new strings need %ld more bytes, but the image has only %zu spare "
+                 "bytes before 0x%zX; use shorter strings",
+                 growth_, spare_, end_));
     }
     return check_out_of_order(table);
   }
@@ -132,8 +133,8 @@ class TableRebuild {
       }
       const Range moved{first_, growth_ != 0 ? end_ : old_end_};
       if (place.overlaps(moved) || place.overlaps(table) || place.end > source_.size()) {
-        return ImageResult::failure(format("string slot %zu at 0x%X lies among the bytes the rebuild moves", j,
-                                           slot.offset));
+        return ImageResult::failure(
+            format("string slot %zu at 0x%X lies among the bytes the rebuild moves", j, slot.offset));
       }
     }
     for (size_t entry = rule_.first_string_entry + old_.strings.size() + 1; entry < rule_.end_entry; ++entry) {
@@ -208,8 +209,8 @@ ImageResult write_fixed_slots(const ImageLayout& layout, bool swap, std::vector<
   for (size_t k = 0; k < 3; ++k) {
     const std::vector<uint8_t>& bytes = layout.strings[order[k]].bytes;
     if (bytes.size() > layout.fixed_slot_room || !ImageView(out).contains(places[k], bytes.size())) {
-      return ImageResult::failure(format("string %zu (%zu bytes) does not fit its place at 0x%X", order[k],
-                                         bytes.size(), places[k]));
+      return ImageResult::failure(
+          format("string %zu (%zu bytes) does not fit its place at 0x%X", order[k], bytes.size(), places[k]));
     }
   }
   for (size_t k = 0; k < 3; ++k) {

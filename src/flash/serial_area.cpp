@@ -81,8 +81,8 @@ ImageResult keep_okapi_area(std::vector<uint8_t>& image, FlashReader& camera) {
     return ImageResult::failure("cannot read the camera's serial-number area at 0xE000");
   }
   if (image.size() <= kOkapiSerialArea) {
-    return ImageResult::failure(format("the image (%zu bytes) ends before the serial-number area at 0xE000",
-                                       image.size()));
+    return ImageResult::failure(
+        format("the image (%zu bytes) ends before the serial-number area at 0xE000", image.size()));
   }
   const size_t saved = size_t{area[1]} + 5;
   const bool valid = area[1] <= kLongestKeptSlot;
@@ -124,8 +124,7 @@ ImageResult kept_slot(FlashReader& camera, uint32_t address, int area, const std
   const FamilyCode family = camera.family();
   if (from_camera) {
     if (!save_helper(family, area, *from_camera)) {
-      return ImageResult::failure("cannot save the serial-number area to " +
-                                  serial_helper_file(family, area).string());
+      return ImageResult::failure("cannot save the serial-number area to " + serial_helper_file(family, area).string());
     }
     slot = std::move(*from_camera);
   } else if (auto helper = load_helper(family, area, 2)) {
@@ -167,17 +166,18 @@ ImageResult place_slots(std::vector<uint8_t>& image, const std::vector<std::pair
   if (code == 'g' || code == 'h' || code == 'i') {
     std::vector<uint8_t> rebuilt;
     ImageResult result = rebuild_string_area(image, code, fresh, layout, kStringLocSearch, false, rebuilt);
-    if (!result.ok()) return ImageResult::failure("the camera's serial-number area does not fit the image: " +
-                                                  result.message);
+    if (!result.ok())
+      return ImageResult::failure("the camera's serial-number area does not fit the image: " + result.message);
     image = std::move(rebuilt);
     return {};
   }
   for (const auto& [index, bytes] : kept) {
     const StringSlot& slot = layout.strings[static_cast<size_t>(index)];
     if (bytes.size() > slot.size()) {
-      return ImageResult::failure(format("the camera's serial-number area (%zu bytes) is longer than the image's "
-                                         "string slot at 0x%X (%zu bytes)",
-                                         bytes.size(), slot.offset, slot.size()));
+      return ImageResult::failure(
+          format("the camera's serial-number area (%zu bytes) is longer than the image's "
+                 "string slot at 0x%X (%zu bytes)",
+                 bytes.size(), slot.offset, slot.size()));
     }
   }
   for (const auto& [index, bytes] : kept) {

@@ -17,8 +17,9 @@ bool make_string_slot(std::string_view text, int n, ImageLayout& layout, std::st
   }
   std::string bad;
   auto latin1 = utf8_to_latin1(text, &bad);
-  if (!latin1) return refuse("the string \"" + std::string(text) + "\" holds the character \"" + bad +
-                             "\", which a string slot cannot store");
+  if (!latin1)
+    return refuse("the string \"" + std::string(text) + "\" holds the character \"" + bad +
+                  "\", which a string slot cannot store");
   if (latin1->size() > kMaxSlotCharacters) {
     return refuse(format("the string \"%.*s\" has %zu characters; a string slot takes at most %zu",
                          static_cast<int>(text.size()), text.data(), latin1->size(), kMaxSlotCharacters));

@@ -5,8 +5,8 @@
 #include <span>
 #include <string>
 
-#include "flash/fw_image.h"
 #include "flash/flash_reader.h"
+#include "flash/fw_image.h"
 #include "flash/image_layout.h"
 
 namespace burnbox::flash {

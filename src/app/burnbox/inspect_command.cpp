@@ -91,6 +91,7 @@ int inspect_image(const std::filesystem::path& file, std::FILE* out, std::FILE* 
     print_fields(out, image, code, layout);
   }
   print_fits(out, image, code);
+  std::fflush(out);
   if (!located.ok() && code != 'n') {
     std::fprintf(err, "burnbox: %s: %s\n", file.string().c_str(), located.message.c_str());
     return kExitLayoutFault;
