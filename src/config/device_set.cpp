@@ -2,16 +2,10 @@
 
 #include "config/settings_access.h"
 #include "config/settings_keys.h"
-#include "platform/profile.h"
 
 namespace burnbox::config {
 
 namespace {
-
-std::string read_device_text(const std::filesystem::path& file, const DeviceKey& key, int n,
-                             std::string_view default_value, size_t chars) {
-  return platform::get_private_profile_string(file, kDeviceSection, device_key_name(key, n), default_value, chars);
-}
 
 uint32_t read_device_hex(const std::filesystem::path& file, const DeviceKey& key, int n, size_t chars) {
   return ParseHex(read_device_text(file, key, n, key.window_default, chars));

@@ -29,4 +29,14 @@ bool write_int(const std::filesystem::path& file, const SettingKey& key, int val
   return write_text(file, key, std::to_string(value));
 }
 
+std::string read_device_text(const std::filesystem::path& file, const DeviceKey& key, int n,
+                             std::string_view default_value, size_t buffer_chars) {
+  return platform::get_private_profile_string(file, kDeviceSection, device_key_name(key, n), default_value,
+                                              buffer_chars);
+}
+
+bool write_device_text(const std::filesystem::path& file, const DeviceKey& key, int n, std::string_view value) {
+  return platform::write_private_profile_string(file, kDeviceSection, device_key_name(key, n), value);
+}
+
 }  // namespace burnbox::config

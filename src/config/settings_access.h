@@ -27,4 +27,9 @@ bool write_text(const std::filesystem::path& file, const SettingKey& key, std::s
 bool write_flag(const std::filesystem::path& file, const SettingKey& key, bool on);
 bool write_int(const std::filesystem::path& file, const SettingKey& key, int value);
 
+// Keys of device set n in [DEVICE].
+std::string read_device_text(const std::filesystem::path& file, const DeviceKey& key, int n,
+                             std::string_view default_value, size_t buffer_chars);
+bool write_device_text(const std::filesystem::path& file, const DeviceKey& key, int n, std::string_view value);
+
 }  // namespace burnbox::config
