@@ -11,14 +11,14 @@
 namespace burnbox::config {
 
 struct DeviceSet {
-  std::string backend;     // name in the chip backend table; "N/A" matches no chip
+  std::string backend;  // name in the chip backend table; "N/A" matches no chip
   uint16_t vid = 0;
   uint16_t pid = 0;
-  uint16_t bcd = 0;        // 0 accepts any bcdDevice
-  uint8_t rev = 0x38;      // kept with the set, used by no matching
-  uint8_t tofu = 0xFF;     // compared with chip register 0x2051; 0xFF never matches by this byte
-  std::string image;       // image file of the set
-  uint16_t new_vid = 0;    // 0 keeps the image's
+  uint16_t bcd = 0;      // 0 accepts any bcdDevice
+  uint8_t rev = 0x38;    // kept with the set, used by no matching
+  uint8_t tofu = 0xFF;   // compared with chip register 0x2051; 0xFF never matches by this byte
+  std::string image;     // image file of the set
+  uint16_t new_vid = 0;  // 0 keeps the image's
   uint16_t new_pid = 0;
   uint16_t new_bcd = 0;
 };

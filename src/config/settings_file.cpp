@@ -43,9 +43,12 @@ SettingsFile FindSettingsFile(SettingsReader reader, const fs::path& folder) {
     if (is_file(path)) return {.path = path, .kind = candidate.kind, .found = true};
   }
   switch (reader) {
-    case SettingsReader::StartUp: return {};
-    case SettingsReader::SingleWindow: return {.path = dir};
-    case SettingsReader::MultiWindow: return {.path = dir / kSetting.name};
+    case SettingsReader::StartUp:
+      return {};
+    case SettingsReader::SingleWindow:
+      return {.path = dir};
+    case SettingsReader::MultiWindow:
+      return {.path = dir / kSetting.name};
   }
   return {};
 }

@@ -27,7 +27,7 @@ enum SettingsKind : int {
 struct SettingsFile {
   std::filesystem::path path;  // the file to read and write
   int kind = kSettingIni;
-  bool found = false;          // false: no settings file exists
+  bool found = false;  // false: no settings file exists
 };
 
 // Finds the settings file for `reader` in `folder` (the program folder when

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -162,16 +161,13 @@ inline constexpr SettingKey DeveloperKey{.section = kDebugSection,
 
 }  // namespace keys
 
-// Every row above, for tools and tests that walk all keys.
-std::span<const SettingKey* const> all_setting_keys();
-
 // The keys of one numbered device set in [DEVICE] ("VID_%d" with n = 1, 2, ...).
 struct DeviceKey {
   std::string_view pattern{};
   ValueType type = ValueType::Hex;
   std::string_view window_default{};  // single- and multi-camera windows
   std::string_view tool_default{};    // tool configuration ("" for the keys it keeps unseen)
-  bool shown_in_tool = true;        // false: kept with the row and written back as found
+  bool shown_in_tool = true;          // false: kept with the row and written back as found
 };
 
 namespace device_keys {
@@ -182,7 +178,8 @@ inline constexpr DeviceKey VID{.pattern = "VID_%d", .window_default = "0000"};
 inline constexpr DeviceKey PID{.pattern = "PID_%d", .window_default = "0000"};
 inline constexpr DeviceKey BCD{.pattern = "BCD_%d", .window_default = "0000"};
 inline constexpr DeviceKey REV{.pattern = "REV_%d", .window_default = "38", .shown_in_tool = false};
-inline constexpr DeviceKey TOFU{.pattern = "TOFU_%d", .window_default = "FF", .tool_default = "FF", .shown_in_tool = false};
+inline constexpr DeviceKey TOFU{
+    .pattern = "TOFU_%d", .window_default = "FF", .tool_default = "FF", .shown_in_tool = false};
 // The windows' default is the [SETTING] "BIN" value.
 inline constexpr DeviceKey BIN{.pattern = "BIN_%d", .type = ValueType::Text};
 inline constexpr DeviceKey NEW_VID{.pattern = "NEW_VID_%d", .window_default = "0000"};
@@ -190,8 +187,6 @@ inline constexpr DeviceKey NEW_PID{.pattern = "NEW_PID_%d", .window_default = "0
 inline constexpr DeviceKey NEW_BCD{.pattern = "NEW_BCD_%d", .window_default = "0000", .shown_in_tool = false};
 
 }  // namespace device_keys
-
-std::span<const DeviceKey* const> all_device_keys();
 
 // "VID_%d" for set n.
 std::string device_key_name(const DeviceKey& key, int n);

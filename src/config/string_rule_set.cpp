@@ -51,7 +51,8 @@ StringRuleSet LoadStringRuleSet(const std::filesystem::path& file) {
 
 bool SaveStringRuleSet(const std::filesystem::path& file, const StringRuleSet& set) {
   bool ok = true;
-  for (const StringKindInfo& info : kKinds) ok &= write_flag(file, *info.rule_type, set[info.kind].rule_type == RuleType::Decimal);
+  for (const StringKindInfo& info : kKinds)
+    ok &= write_flag(file, *info.rule_type, set[info.kind].rule_type == RuleType::Decimal);
   for (const StringKindInfo& info : kKinds) ok &= write_flag(file, *info.burn, set[info.kind].burn != 0);
   for (const StringKindInfo& info : kKinds) ok &= write_flag(file, *info.auto_plus, set[info.kind].auto_plus != 0);
   ok &= write_flag(file, keys::SwapIMIS, set.swap_imis != 0);

@@ -41,7 +41,7 @@ struct StringRule {
   int burn = 0;       // write the string into the image
   int auto_plus = 0;  // advance the rule file after each camera
   RuleType rule_type = RuleType::Hex;
-  std::string file;   // rule file, relative to the program folder
+  std::string file;  // rule file, relative to the program folder
 };
 
 struct StringRuleSet {

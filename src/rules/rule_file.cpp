@@ -76,8 +76,7 @@ bool LoadRuleValue(std::string_view file_name, RuleBuffers& buffers, RuleType ty
   return true;
 }
 
-bool AdvanceRuleFile(std::string_view file_name, RuleBuffers& buffers, RuleType type, int auto_plus,
-                     std::string& log) {
+bool AdvanceRuleFile(std::string_view file_name, RuleBuffers& buffers, RuleType type, int auto_plus, std::string& log) {
   if (auto_plus == 0) return true;
   RuleBuffers advanced = buffers;
   IncrementStarred(advanced.string, starred_positions(advanced.marker), type);

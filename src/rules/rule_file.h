@@ -49,7 +49,6 @@ bool LoadRuleValue(std::string_view file_name, RuleBuffers& buffers, RuleType ty
 // With `auto_plus` 0 does nothing. Otherwise advances `buffers` (as left by
 // LoadRuleValue with 0 steps) by one step and rewrites the file with the
 // marker and the new string, each followed by "\r\n".
-bool AdvanceRuleFile(std::string_view file_name, RuleBuffers& buffers, RuleType type, int auto_plus,
-                     std::string& log);
+bool AdvanceRuleFile(std::string_view file_name, RuleBuffers& buffers, RuleType type, int auto_plus, std::string& log);
 
 }  // namespace burnbox::rules

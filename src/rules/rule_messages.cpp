@@ -8,7 +8,9 @@ std::string open_for_reading_failed(std::string_view file_name) {
   return "\r\nopen " + std::string(file_name) + " fail\r\n";
 }
 
-std::string open_for_writing_failed(std::string_view file_name) { return "open " + std::string(file_name) + " fail\r\n"; }
+std::string open_for_writing_failed(std::string_view file_name) {
+  return "open " + std::string(file_name) + " fail\r\n";
+}
 
 std::string stars_not_contiguous(std::string_view marker) {
   return "\r\n * must be continuity (  " + std::string(marker) + " )\r\n";

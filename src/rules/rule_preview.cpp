@@ -18,8 +18,8 @@ constexpr unsigned kFixedMark = 0xFF;
 
 void trace_rule(std::string_view marker, std::string_view string, const std::vector<size_t>& starred) {
   if (!trace_enabled()) return;
-  std::string text = "\n=========First=========\n" + std::string(marker) + "\n=========Second========\n" +
-                     std::string(string);
+  std::string text =
+      "\n=========First=========\n" + std::string(marker) + "\n=========Second========\n" + std::string(string);
   std::vector<unsigned> marks(marker.size(), kFixedMark);
   for (size_t p : starred) marks[p] = kStarMark;
   for (unsigned mark : marks) text += format("0x%X ", mark);

@@ -31,9 +31,15 @@ struct Caption {
 };
 
 constexpr Caption kCaptions[] = {
-    {1124, "iManufacturer String"}, {1140, "iManufacturer String"}, {1125, "iProduct String"},
-    {1141, "iProduct String"},      {1126, "iSerialNumber String"}, {1142, "iSerialNumber String"},
-    {ids::kOk, "OK"},               {ids::kCancel, "Cancel"},       {ids::kSwap, "Swap iManufacturer and iSerialNumber"},
+    {1124, "iManufacturer String"},
+    {1140, "iManufacturer String"},
+    {1125, "iProduct String"},
+    {1141, "iProduct String"},
+    {1126, "iSerialNumber String"},
+    {1142, "iSerialNumber String"},
+    {ids::kOk, "OK"},
+    {ids::kCancel, "Cancel"},
+    {ids::kSwap, "Swap iManufacturer and iSerialNumber"},
 };
 
 size_t index_of(StringKind kind) { return static_cast<size_t>(kind); }
@@ -79,7 +85,8 @@ void StringRuleDlg::on_init(Window& window) {
     window.set_checked(group.auto_plus, rules_[group.kind].auto_plus != 0);
   }
   initialised_ = true;
-  for (const StringRuleGroupIds& group : kStringRuleGroups) previews_[index_of(group.kind)] = check_lengths(window, group);
+  for (const StringRuleGroupIds& group : kStringRuleGroups)
+    previews_[index_of(group.kind)] = check_lengths(window, group);
   update_ok(window);
   for (const StringRuleGroupIds& group : kStringRuleGroups) enable_group(window, group);
 }

@@ -92,7 +92,9 @@ bool DeviceSetList::write(const ui::Window& window, const std::filesystem::path&
   for (int row = 0; row < rows; ++row) {
     const int n = row + 1;
     auto cell = [&](int column) { return window.cell(id_, row, column); };
-    auto put = [&](const DeviceKey& key, std::string_view value) { ok &= config::write_device_text(file, key, n, value); };
+    auto put = [&](const DeviceKey& key, std::string_view value) {
+      ok &= config::write_device_text(file, key, n, value);
+    };
     put(dk::BACKEND, cell(1));
     put(dk::VID, cell(2));
     put(dk::PID, cell(3));

@@ -19,8 +19,8 @@ namespace burnbox::toolconfig {
 
 struct DeviceSetColumn {
   std::string_view header;
-  int width;                      // pixels
-  const config::DeviceKey* key;   // nullptr: the set number
+  int width;                     // pixels
+  const config::DeviceKey* key;  // nullptr: the set number
 };
 
 inline constexpr std::array<DeviceSetColumn, 8> kDeviceSetColumns{{

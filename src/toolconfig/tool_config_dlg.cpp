@@ -68,8 +68,8 @@ struct EnableRule {
   std::vector<int> with_box{};            // enabled exactly when the box is ticked
   std::vector<int> against_box{};         // enabled exactly when it is not
   std::vector<int> with_box_and_popup{};  // enabled when the box and "Popup preview window" are ticked
-  int untick = 0;                       // unticked when the box is ticked
-  int then = 0;                         // the rule applied next
+  int untick = 0;                         // unticked when the box is ticked
+  int then = 0;                           // the rule applied next
 };
 
 const std::vector<EnableRule>& enable_rules() {
@@ -99,10 +99,17 @@ const std::vector<EnableRule>& enable_rules() {
 }
 
 // The rules applied at opening and by "Reset", in this order.
-constexpr int kRulesInOrder[] = {ids::kMultipleMode,           ids::kDownloadAll,       ids::kPreviewAfterDownload,
-                                 ids::kPopupPreview,           ids::kAutoUpdateManufacturer, ids::kAutoUpdateProduct,
-                                 ids::kAutoUpdateSerialNumber, ids::kFindDeviceInSet,   ids::kShowLedTest,
-                                 ids::kShowDump,               ids::kShowStrings};
+constexpr int kRulesInOrder[] = {ids::kMultipleMode,
+                                 ids::kDownloadAll,
+                                 ids::kPreviewAfterDownload,
+                                 ids::kPopupPreview,
+                                 ids::kAutoUpdateManufacturer,
+                                 ids::kAutoUpdateProduct,
+                                 ids::kAutoUpdateSerialNumber,
+                                 ids::kFindDeviceInSet,
+                                 ids::kShowLedTest,
+                                 ids::kShowDump,
+                                 ids::kShowStrings};
 
 // First and last id of the check boxes whose clicks apply their enabling rule.
 constexpr int kFirstRuleBox = 1053;
@@ -191,8 +198,12 @@ class SaveRun {
     window_.message_box(message, "Error", MessageIcon::Error, MessageButtons::Ok);
     check_failed_ = true;
   }
-  void text(const config::SettingKey& key, std::string_view value) { written_ &= config::write_text(file_, key, value); }
-  void flag(const config::SettingKey& key, int box) { written_ &= config::write_flag(file_, key, window_.checked(box)); }
+  void text(const config::SettingKey& key, std::string_view value) {
+    written_ &= config::write_text(file_, key, value);
+  }
+  void flag(const config::SettingKey& key, int box) {
+    written_ &= config::write_flag(file_, key, window_.checked(box));
+  }
   void number(const config::SettingKey& key, int value) { written_ &= config::write_int(file_, key, value); }
   void written(bool ok) { written_ &= ok; }
   // A size edit of the pop-up preview: one message when empty, else one per
@@ -235,14 +246,22 @@ void CToolConfigDlg::on_init(Window& window) {
 
 void CToolConfigDlg::on_command(Window& window, int id) {
   switch (id) {
-    case ids::kAdd: return sets_.add(window);
-    case ids::kDelete: return delete_selected(window);
-    case ids::kDeviceList: return selection_changed(window);
-    case ids::kStringRule: return run_string_rules_(window, rules_, settings_file_);
-    case ids::kReset: return reset(window);
-    case ids::kSave: return save(window);
-    case ids::kClose: return window.end_dialog(ui::IDCANCEL);
-    default: break;
+    case ids::kAdd:
+      return sets_.add(window);
+    case ids::kDelete:
+      return delete_selected(window);
+    case ids::kDeviceList:
+      return selection_changed(window);
+    case ids::kStringRule:
+      return run_string_rules_(window, rules_, settings_file_);
+    case ids::kReset:
+      return reset(window);
+    case ids::kSave:
+      return save(window);
+    case ids::kClose:
+      return window.end_dialog(ui::IDCANCEL);
+    default:
+      break;
   }
   for (const Browse& entry : kBrowses) {
     if (id == entry.button) return browse(window, id);
@@ -262,16 +281,11 @@ void CToolConfigDlg::FillFromSettings(Window& window) {
   }
 
   const FlagBox flags[] = {
-      {ids::kShowDump, &keys::ShowDump},
-      {ids::kAutoDownload, &keys::AutoDL},
-      {ids::kShowStrings, &keys::ShowSN},
-      {ids::kShowLedTest, &keys::LEDTest},
-      {ids::kDownloadAll, &keys::DownloadAll},
-      {ids::kAutoUpdateManufacturer, &keys::iMBurn},
-      {ids::kAutoUpdateProduct, &keys::iPBurn},
-      {ids::kAutoUpdateSerialNumber, &keys::iSBurn},
-      {ids::kMultipleMode, &keys::MultipleMode},
-      {ids::kPreviewAfterDownload, &keys::Preview},
+      {ids::kShowDump, &keys::ShowDump},         {ids::kAutoDownload, &keys::AutoDL},
+      {ids::kShowStrings, &keys::ShowSN},        {ids::kShowLedTest, &keys::LEDTest},
+      {ids::kDownloadAll, &keys::DownloadAll},   {ids::kAutoUpdateManufacturer, &keys::iMBurn},
+      {ids::kAutoUpdateProduct, &keys::iPBurn},  {ids::kAutoUpdateSerialNumber, &keys::iSBurn},
+      {ids::kMultipleMode, &keys::MultipleMode}, {ids::kPreviewAfterDownload, &keys::Preview},
       {ids::kPopupPreview, &keys::PreviewPopup},
   };
   for (const FlagBox& box : flags) window.set_checked(box.id, config::read_int(f, *box.key) != 0);
@@ -384,10 +398,14 @@ void CToolConfigDlg::save(Window& window) {
   run.flag(keys::Preview, ids::kPreviewAfterDownload);
   run.number(keys::PreviewTimeToolConfig, shown_number(window, ids::kPreviewTime));
   const FlagBox flags[] = {
-      {ids::kFindDeviceInSet, &keys::FindDeviceInSet}, {ids::kAutoDownload, &keys::AutoDL},
-      {ids::kShowLedTest, &keys::LEDTest},             {ids::kShowDump, &keys::ShowDump},
-      {ids::kShowStrings, &keys::ShowSN},              {ids::kShowStressTest, &keys::StressTest},
-      {ids::kShowRework, &keys::ShowRework},           {ids::kEnableExtension, &keys::EnableExtension},
+      {ids::kFindDeviceInSet, &keys::FindDeviceInSet},
+      {ids::kAutoDownload, &keys::AutoDL},
+      {ids::kShowLedTest, &keys::LEDTest},
+      {ids::kShowDump, &keys::ShowDump},
+      {ids::kShowStrings, &keys::ShowSN},
+      {ids::kShowStressTest, &keys::StressTest},
+      {ids::kShowRework, &keys::ShowRework},
+      {ids::kEnableExtension, &keys::EnableExtension},
       {ids::kDownloadStringOnly, &keys::DownloadStringOnly},
   };
   for (const FlagBox& box : flags) run.flag(*box.key, box.id);
@@ -405,7 +423,8 @@ void CToolConfigDlg::save(Window& window) {
       }
     }
     for (int column : {4, 5, 6}) {
-      if (!valid_id_cell(window.cell(ids::kDeviceList, row, column))) window.set_cell(ids::kDeviceList, row, column, "");
+      if (!valid_id_cell(window.cell(ids::kDeviceList, row, column)))
+        window.set_cell(ids::kDeviceList, row, column, "");
     }
   }
   run.written(sets_.write(window, run.file()));

@@ -20,8 +20,8 @@ inline constexpr std::string_view kToolVersion = "v2.0.3.3c";
 class CToolConfigDlg : public ui::Controller {
  public:
   // Runs the string rule dialog on the caller's rules; replaceable for tests.
-  using StringRuleRunner = std::function<void(ui::Window& parent, config::StringRuleSet& rules,
-                                              const std::filesystem::path& settings_file)>;
+  using StringRuleRunner =
+      std::function<void(ui::Window& parent, config::StringRuleSet& rules, const std::filesystem::path& settings_file)>;
 
   CToolConfigDlg(std::filesystem::path settings_file, config::StringRuleSet& rules);
 

@@ -1,3 +1,5 @@
+#include "config/settings_file.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -5,7 +7,6 @@
 
 #include "base/maker_ids.h"
 #include "config/settings_access.h"
-#include "config/settings_file.h"
 #include "config/start_up_settings.h"
 #include "config/window_settings.h"
 #include "support/test_env.h"

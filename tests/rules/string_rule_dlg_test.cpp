@@ -13,6 +13,7 @@ namespace {
 
 using burnbox::testing::EnvTest;
 using burnbox::testing::TestEnv;
+using config::RuleType;
 using config::StringKind;
 
 constexpr int kMarkerM = 1001, kStringM = 1007, kDecimalM = 1112, kAutoM = 1143, kPreviewM = 1114;
@@ -31,9 +32,11 @@ class StringRuleDlgTest : public EnvTest {
       env.write_file(std::string("home/") + name, "CKF3A****-AF\r\nCKF3A0005-AF\r\n");
     }
     env.write_file("home/setting.ini", "[SETTING]\r\nBin=fw.bin\r\n");
-    rules_set[StringKind::Manufacturer] = {.burn = 1, .auto_plus = 1, .rule_type = RuleType::Hex, .file = "iManufacturer.txt"};
+    rules_set[StringKind::Manufacturer] = {
+        .burn = 1, .auto_plus = 1, .rule_type = RuleType::Hex, .file = "iManufacturer.txt"};
     rules_set[StringKind::Product] = {.burn = 1, .auto_plus = 0, .rule_type = RuleType::Hex, .file = "iProduct.txt"};
-    rules_set[StringKind::SerialNumber] = {.burn = 0, .auto_plus = 1, .rule_type = RuleType::Decimal, .file = "iSerialNumber.txt"};
+    rules_set[StringKind::SerialNumber] = {
+        .burn = 0, .auto_plus = 1, .rule_type = RuleType::Decimal, .file = "iSerialNumber.txt"};
   }
 
   void open() { dialog.on_init(window); }

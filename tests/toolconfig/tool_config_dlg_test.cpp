@@ -185,8 +185,9 @@ TEST(ValidIdCell, AcceptsUpToFourHexDigitsOfValue) {
 }
 
 TEST_F(ToolConfigTest, DeletingASetRenumbersTheRowsAndKeepsTheirHiddenKeys) {
-  open("[SETTING]\nFindDeviceInSet=1\nDeviceSetCount=4\n[DEVICE]\n"
-       "BACKEND_1=a\nBACKEND_2=b\nTOFU_2=22\nBACKEND_3=c\nTOFU_3=33\nNEW_BCD_3=0102\nBACKEND_4=d\n");
+  open(
+      "[SETTING]\nFindDeviceInSet=1\nDeviceSetCount=4\n[DEVICE]\n"
+      "BACKEND_1=a\nBACKEND_2=b\nTOFU_2=22\nBACKEND_3=c\nTOFU_3=33\nNEW_BCD_3=0102\nBACKEND_4=d\n");
   EXPECT_FALSE(window.enabled(ids::kDelete));
   select(1);
   EXPECT_EQ(window.text(ids::kDelete), "Delete [Set 2]");
