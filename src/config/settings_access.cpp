@@ -35,8 +35,4 @@ std::string read_device_text(const std::filesystem::path& file, const DeviceKey&
                                               buffer_chars);
 }
 
-bool write_device_text(const std::filesystem::path& file, const DeviceKey& key, int n, std::string_view value) {
-  return platform::write_private_profile_string(file, kDeviceSection, device_key_name(key, n), value);
-}
-
 }  // namespace burnbox::config

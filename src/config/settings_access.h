@@ -30,6 +30,5 @@ bool write_int(const std::filesystem::path& file, const SettingKey& key, int val
 // Keys of device set n in [DEVICE].
 std::string read_device_text(const std::filesystem::path& file, const DeviceKey& key, int n,
                              std::string_view default_value, size_t buffer_chars);
-bool write_device_text(const std::filesystem::path& file, const DeviceKey& key, int n, std::string_view value);
 
 }  // namespace burnbox::config

@@ -49,14 +49,12 @@ StringRuleSet LoadStringRuleSet(const std::filesystem::path& file) {
   return set;
 }
 
-bool SaveStringRuleSet(const std::filesystem::path& file, const StringRuleSet& set) {
-  bool ok = true;
+void save_string_rule_set(const StringRuleSet& set, SettingsChanges& changes) {
   for (const StringKindInfo& info : kKinds)
-    ok &= write_flag(file, *info.rule_type, set[info.kind].rule_type == RuleType::Decimal);
-  for (const StringKindInfo& info : kKinds) ok &= write_flag(file, *info.burn, set[info.kind].burn != 0);
-  for (const StringKindInfo& info : kKinds) ok &= write_flag(file, *info.auto_plus, set[info.kind].auto_plus != 0);
-  ok &= write_flag(file, keys::SwapIMIS, set.swap_imis != 0);
-  return ok;
+    changes.set_flag(*info.rule_type, set[info.kind].rule_type == RuleType::Decimal);
+  for (const StringKindInfo& info : kKinds) changes.set_flag(*info.burn, set[info.kind].burn != 0);
+  for (const StringKindInfo& info : kKinds) changes.set_flag(*info.auto_plus, set[info.kind].auto_plus != 0);
+  changes.set_flag(keys::SwapIMIS, set.swap_imis != 0);
 }
 
 void apply_parallel_flash_rule(StringRuleSet& set, int pf_burn, int pf_string_loc) {

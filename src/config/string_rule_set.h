@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/settings_changes.h"
 #include "config/settings_keys.h"
 
 // The string descriptor settings of [STRING]: per string kind whether it is
@@ -58,9 +59,9 @@ RuleType rule_type_from_setting(int value);
 // Reads file names, flags, rule types and SwapIMIS.
 StringRuleSet LoadStringRuleSet(const std::filesystem::path& file);
 
-// Writes what the string rule dialog saves, in its order: the three rule
-// types, burn flags, Auto+1 flags, then SwapIMIS. False when a write failed.
-bool SaveStringRuleSet(const std::filesystem::path& file, const StringRuleSet& set);
+// Records what the string rule dialog saves, in its order: the three rule
+// types, burn flags, Auto+1 flags, then SwapIMIS.
+void save_string_rule_set(const StringRuleSet& set, SettingsChanges& changes);
 
 // Parallel-flash images keep their strings at location 1 or 2 only: with
 // PF_Burn on and any other location no string is written.

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/text.h"
-#include "config/settings_transaction.h"
+#include "config/settings_changes.h"
 #include "rules/rule_file.h"
 #include "rules/rule_file_lock.h"
 #include "rules/rule_preview.h"
@@ -181,8 +181,9 @@ void StringRuleDlg::save(Window& window) {
   rules_.swap_imis = window.checked(ids::kSwap) ? 1 : 0;
 
   std::vector<std::string> failures;
-  config::SettingsTransaction settings(settings_file_);
-  if (!settings.ready() || !config::SaveStringRuleSet(settings.path(), rules_) || !settings.commit()) {
+  config::SettingsChanges settings;
+  config::save_string_rule_set(rules_, settings);
+  if (!settings.apply(settings_file_)) {
     failures.push_back("Could not write the settings file " + settings_file_.string() + ".");
   }
   for (const StringRuleGroupIds& group : kStringRuleGroups) {

@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "config/settings_access.h"
-#include "platform/profile.h"
 
 namespace burnbox::toolconfig {
 
@@ -85,29 +84,25 @@ void DeviceSetList::end_edit(ui::Window& window, int row, int column, const std:
   window.set_cell(id_, row, column, *text);
 }
 
-bool DeviceSetList::write(const ui::Window& window, const std::filesystem::path& file) const {
-  platform::delete_profile_section(file, config::kDeviceSection);
-  bool ok = true;
+void DeviceSetList::save(const ui::Window& window, config::SettingsChanges& changes) const {
+  changes.erase_section(config::kDeviceSection);
   const int rows = window.row_count(id_);
   for (int row = 0; row < rows; ++row) {
     const int n = row + 1;
     auto cell = [&](int column) { return window.cell(id_, row, column); };
-    auto put = [&](const DeviceKey& key, std::string_view value) {
-      ok &= config::write_device_text(file, key, n, value);
-    };
-    put(dk::BACKEND, cell(1));
-    put(dk::VID, cell(2));
-    put(dk::PID, cell(3));
+    changes.set_device(dk::BACKEND, n, cell(1));
+    changes.set_device(dk::VID, n, cell(2));
+    changes.set_device(dk::PID, n, cell(3));
     for (int column : {4, 5, 6, 7}) {
-      if (!cell(column).empty()) put(*kDeviceSetColumns[static_cast<size_t>(column)].key, cell(column));
+      if (!cell(column).empty())
+        changes.set_device(*kDeviceSetColumns[static_cast<size_t>(column)].key, n, cell(column));
     }
     if (static_cast<size_t>(row) >= kept_.size()) continue;
     const KeptKeys& keys = kept_[static_cast<size_t>(row)];
-    if (keys.rev) put(dk::REV, *keys.rev);
-    if (keys.tofu) put(dk::TOFU, *keys.tofu);
-    if (keys.new_bcd) put(dk::NEW_BCD, *keys.new_bcd);
+    if (keys.rev) changes.set_device(dk::REV, n, *keys.rev);
+    if (keys.tofu) changes.set_device(dk::TOFU, n, *keys.tofu);
+    if (keys.new_bcd) changes.set_device(dk::NEW_BCD, n, *keys.new_bcd);
   }
-  return ok;
 }
 
 }  // namespace burnbox::toolconfig

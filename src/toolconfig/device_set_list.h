@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/settings_changes.h"
 #include "config/settings_keys.h"
 #include "ui/window.h"
 
@@ -59,9 +60,9 @@ class DeviceSetList {
   // was cancelled) leaves it; a row of -1 (a click below the rows) does nothing.
   void end_edit(ui::Window& window, int row, int column, const std::optional<std::string>& text);
 
-  // Writes every row as set n = position + 1 into the (emptied) [DEVICE]
-  // section. False when a write failed.
-  bool write(const ui::Window& window, const std::filesystem::path& file) const;
+  // Records the rewrite of the [DEVICE] section: emptied, then every row as
+  // set n = position + 1.
+  void save(const ui::Window& window, config::SettingsChanges& changes) const;
 
   int size(const ui::Window& window) const { return window.row_count(id_); }
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "config/settings_access.h"
+#include "config/settings_changes.h"
 #include "config/settings_keys.h"
-#include "config/settings_transaction.h"
 #include "platform/folders.h"
 #include "rules/string_rule_dlg.h"
 #include "toolconfig/tool_config_ids.h"
@@ -189,23 +189,19 @@ void run_string_rule_dialog(Window& parent, config::StringRuleSet& rules, const 
   child.run_modal(dialog);
 }
 
-// One "SAVE": writes through a settings transaction and collects the checks.
+// One "SAVE": shows the failed checks as they come and records the writes,
+// which reach the file together at the end.
 class SaveRun {
  public:
-  SaveRun(Window& window, config::SettingsTransaction& transaction) : window_(window), file_(transaction.path()) {}
+  explicit SaveRun(Window& window) : window_(window) {}
 
   void fail(const std::string& message) {
     window_.message_box(message, "Error", MessageIcon::Error, MessageButtons::Ok);
     check_failed_ = true;
   }
-  void text(const config::SettingKey& key, std::string_view value) {
-    written_ &= config::write_text(file_, key, value);
-  }
-  void flag(const config::SettingKey& key, int box) {
-    written_ &= config::write_flag(file_, key, window_.checked(box));
-  }
-  void number(const config::SettingKey& key, int value) { written_ &= config::write_int(file_, key, value); }
-  void written(bool ok) { written_ &= ok; }
+  void text(const config::SettingKey& key, std::string_view value) { changes_.set_text(key, value); }
+  void flag(const config::SettingKey& key, int box) { changes_.set_flag(key, window_.checked(box)); }
+  void number(const config::SettingKey& key, int value) { changes_.set_int(key, value); }
   // A size edit of the pop-up preview: one message when empty, else one per
   // character that is not a digit; the text is written as it stands.
   void size(const config::SettingKey& key, int edit, const std::string& message) {
@@ -215,15 +211,13 @@ class SaveRun {
     text(key, value);
   }
 
-  const fs::path& file() const { return file_; }
+  config::SettingsChanges& changes() { return changes_; }
   bool check_failed() const { return check_failed_; }
-  bool all_written() const { return written_; }
 
  private:
   Window& window_;
-  fs::path file_;
+  config::SettingsChanges changes_;
   bool check_failed_ = false;
-  bool written_ = true;
 };
 
 }  // namespace
@@ -365,8 +359,7 @@ void CToolConfigDlg::reset(Window& window) {
 }
 
 void CToolConfigDlg::save(Window& window) {
-  config::SettingsTransaction transaction(settings_file_);
-  SaveRun run(window, transaction);
+  SaveRun run(window);
 
   const std::string bin = window.text(ids::kGlobalBin);
   if (bin.empty()) run.fail("Error Global bin");
@@ -427,10 +420,10 @@ void CToolConfigDlg::save(Window& window) {
         window.set_cell(ids::kDeviceList, row, column, "");
     }
   }
-  run.written(sets_.write(window, run.file()));
+  sets_.save(window, run.changes());
   run.number(keys::DeviceSetCount, rows);
 
-  const bool saved = transaction.ready() && run.all_written() && transaction.commit();
+  const bool saved = run.changes().apply(settings_file_);
   if (saved) {
     window.message_box("Please reopen application to accept new configuration.", "Setting has been saved",
                        MessageIcon::Information, MessageButtons::Ok);

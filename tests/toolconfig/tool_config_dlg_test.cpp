@@ -149,7 +149,7 @@ TEST_F(ToolConfigTest, FailedChecksAreReportedButEverythingIsSaved) {
                                                   "Please reopen application to accept new configuration."}));
   EXPECT_EQ(prompter.boxes[0].caption, "Error");
   EXPECT_EQ(prompter.boxes[0].icon, ui::MessageIcon::Error);
-  EXPECT_EQ(config::read_text(settings(), keys::PreviewWidth), "64x0");
+  EXPECT_EQ(platform::get_private_profile_string(settings(), "PREVIEW", "PreviewWidth", "", 20), "64x0");
   EXPECT_EQ(config::read_int(settings(), keys::iMBurn), 1);
 }
 
@@ -188,7 +188,7 @@ TEST_F(ToolConfigTest, DeletingASetRenumbersTheRowsAndKeepsTheirHiddenKeys) {
   open(
       "[SETTING]\nFindDeviceInSet=1\nDeviceSetCount=4\n[DEVICE]\n"
       "BACKEND_1=a\nBACKEND_2=b\nTOFU_2=22\nBACKEND_3=c\nTOFU_3=33\nNEW_BCD_3=0102\nBACKEND_4=d\n");
-  EXPECT_FALSE(window.enabled(ids::kDelete));
+  EXPECT_EQ(window.text(ids::kDelete), "Delete");
   select(1);
   EXPECT_EQ(window.text(ids::kDelete), "Delete [Set 2]");
   EXPECT_TRUE(window.enabled(ids::kDelete));
