@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "base/trace.h"
@@ -16,8 +15,18 @@ namespace {
 using burnbox::testing::EnvTest;
 using burnbox::testing::TestEnv;
 
-const std::string kStamp = R"(\[\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\] )";
-const std::string kStatusTime = R"(\[\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\])";
+const std::string kStamp = "[0000/00/00 00:00:00] ";
+const std::string kStatusTime = "[0000/00/00 00:00:00]";
+
+// Time stamps differ from run to run: compare with every digit as '0'.
+std::string digits_as_zero(std::string text) {
+  for (char& c : text) {
+    if (c >= '0' && c <= '9') c = '0';
+  }
+  return text;
+}
+
+#define EXPECT_LINES(actual, expected) EXPECT_EQ(digits_as_zero(actual), digits_as_zero(expected))
 
 class LogFiles : public EnvTest {
  protected:
@@ -36,8 +45,7 @@ TEST_F(LogFiles, BurnLogAppendsStampedLinesToBothCopiesAndAlwaysTraces) {
   WriteBurnLog("caf\xC3\xA9 \xE2\x84\xA2");  // é fits the 8-bit text, ™ does not
   EXPECT_EQ(trace_capture_end(), "not logged\r\nDownload 100% complete.caf\xC3\xA9 \xE2\x84\xA2");
 
-  const std::regex lines(kStamp + "Download 100% complete\\.\r\n" + kStamp + "caf\xE9 \\?\r\n");
-  EXPECT_TRUE(std::regex_match(program_file("burn_log.txt"), lines)) << program_file("burn_log.txt");
+  EXPECT_LINES(program_file("burn_log.txt"), kStamp + "Download 100% complete.\r\n" + kStamp + "caf\xE9 ?\r\n");
   EXPECT_EQ(temp_file("burn_log.txt"), program_file("burn_log.txt"));
 }
 
@@ -45,7 +53,7 @@ TEST_F(LogFiles, ALostCopyDoesNotLoseTheOther) {
   set_burn_log_enabled(true);
   std::filesystem::create_directories(env.home() / "burn_log.txt");  // the program copy cannot be opened
   WriteBurnLog("kept");
-  EXPECT_TRUE(std::regex_match(temp_file("burn_log.txt"), std::regex(kStamp + "kept\r\n")));
+  EXPECT_LINES(temp_file("burn_log.txt"), kStamp + "kept\r\n");
 }
 
 TEST_F(LogFiles, StressAndStatusLinesGoWhereTheModeSays) {
@@ -56,14 +64,13 @@ TEST_F(LogFiles, StressAndStatusLinesGoWhereTheModeSays) {
 
   WriteStressLog("cycle 1", RecordMode{.stress_test = true});
   WriteStatusLine(" Fail, stop preview first.", RecordMode{.stress_test = true});
-  EXPECT_TRUE(std::regex_match(program_file("StressTest.txt"),
-                               std::regex(kStamp + "cycle 1\r\n" + kStatusTime + " Fail, stop preview first\\.\r\n")));
-  EXPECT_TRUE(std::regex_match(temp_file("StressTest.txt"), std::regex(kStamp + "cycle 1\r\n")));
+  EXPECT_LINES(program_file("StressTest.txt"), kStamp + "cycle 1\r\n" + kStatusTime + " Fail, stop preview first.\r\n");
+  EXPECT_LINES(temp_file("StressTest.txt"), kStamp + "cycle 1\r\n");
   EXPECT_FALSE(exists(env.home() / "CmdModeLog.log"));
 
   WriteStatusLine("Device not match.", RecordMode{.command_line = true});
   WriteStatusLine("silent", RecordMode{.command_line = true, .silent = true});
-  EXPECT_TRUE(std::regex_match(program_file("CmdModeLog.log"), std::regex(kStatusTime + "Device not match\\.\r\n")));
+  EXPECT_LINES(program_file("CmdModeLog.log"), kStatusTime + "Device not match.\r\n");
 }
 
 TEST_F(LogFiles, ResultFileHoldsOnlyTheLastJobWhileTheCommandLogKeepsAll) {
@@ -73,8 +80,7 @@ TEST_F(LogFiles, ResultFileHoldsOnlyTheLastJobWhileTheCommandLogKeepsAll) {
   WriteStatusLine("second", command_line);
   EXPECT_TRUE(WriteResultFile(true, command_line));
   EXPECT_EQ(program_file("Result.txt"), "TestResult = pass");
-  EXPECT_TRUE(std::regex_match(program_file("CmdModeLog.log"),
-                               std::regex(kStatusTime + "first\r\n" + kStatusTime + "second\r\n")));
+  EXPECT_LINES(program_file("CmdModeLog.log"), kStatusTime + "first\r\n" + kStatusTime + "second\r\n");
 
   WriteResultFile(false, RecordMode{.command_line = true, .silent = true});
   WriteResultFile(false, RecordMode{});
