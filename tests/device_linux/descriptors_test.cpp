@@ -1,8 +1,7 @@
-#include "device/linux/usb_descriptors.h"
-
 #include <gtest/gtest.h>
 
 #include "base/protocol.h"
+#include "device/linux/usb_descriptors.h"
 #include "device/linux/usb_names.h"
 #include "device_linux/sysfs_fixture.h"
 

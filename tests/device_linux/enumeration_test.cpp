@@ -108,8 +108,7 @@ TEST_F(StationTest, SingleInterfaceDeviceHasNoInterfacePart) {
   EXPECT_EQ(port->parent_instance_id(records[4].instance_id), "usb2");
   std::vector<VideoInputDevice> devices;
   ASSERT_EQ(port->enumerate_video_inputs(devices), kOk);
-  EXPECT_EQ(devices[4].device_path,
-            "\\\\?\\usb#vid_1b3f&pid_2e30#2-2#{65e8773d-8f56-11d0-a3b9-00a0c9223196}\\global");
+  EXPECT_EQ(devices[4].device_path, "\\\\?\\usb#vid_1b3f&pid_2e30#2-2#{65e8773d-8f56-11d0-a3b9-00a0c9223196}\\global");
 }
 
 TEST_F(EnvTest, MachineWithoutUsbListsNothingAndOpensNothing) {

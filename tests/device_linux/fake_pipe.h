@@ -23,8 +23,8 @@ class FakePipe final : public device::linux_backend::ControlPipe {
   // Answers bytes to copy in (a read) or a negative errno.
   struct Answer {
     std::vector<uint8_t> bytes{};
-    int error = 0;     // negative errno
-    int count = -1;    // bytes transferred, when not the data size
+    int error = 0;   // negative errno
+    int count = -1;  // bytes transferred, when not the data size
   };
 
   int transfer(const device::linux_backend::ControlSetup& setup, std::span<uint8_t> data) override;

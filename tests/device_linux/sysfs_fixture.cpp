@@ -71,9 +71,7 @@ SysfsFixture::SysfsFixture(fs::path root) : root_(std::move(root)) {
   fs::create_directories(dev_root());
 }
 
-fs::path SysfsFixture::device_folder(const std::string& name) const {
-  return sysfs_root() / "bus/usb/devices" / name;
-}
+fs::path SysfsFixture::device_folder(const std::string& name) const { return sysfs_root() / "bus/usb/devices" / name; }
 
 void SysfsFixture::write(const fs::path& file, const std::string& text) const {
   fs::create_directories(file.parent_path());

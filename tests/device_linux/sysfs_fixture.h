@@ -42,7 +42,7 @@ struct UsbDeviceSpec {
   std::string serial = "SN0001";
   int interface_count = 2;
   std::vector<uint8_t> descriptors{};  // built from the fields above when empty
-  int max_child = 0;                 // ports, for hubs
+  int max_child = 0;                   // ports, for hubs
 };
 
 struct UsbInterfaceSpec {

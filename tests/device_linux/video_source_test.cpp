@@ -169,18 +169,18 @@ TEST_F(VideoSourceTest, OpensTheCaptureNodeOfTheFunctionAndListsItsFormats) {
   auto source = port->open_video_source({kCameraPath, "Line Camera"});
   ASSERT_NE(source, nullptr);
   EXPECT_EQ(camera.opened, (std::vector<std::string>{sysfs.dev_root() + "/video0"}));
-  EXPECT_EQ(source->formats(), (std::vector<VideoFormat>{{device::kFourccYuy2, 640, 480},
-                                                         {device::kFourccYuy2, 320, 240},
-                                                         {device::kFourccMjpg, 1280, 720}}));
+  EXPECT_EQ(source->formats(),
+            (std::vector<VideoFormat>{
+                {device::kFourccYuy2, 640, 480}, {device::kFourccYuy2, 320, 240}, {device::kFourccMjpg, 1280, 720}}));
   EXPECT_EQ(source->set_format({device::kFourccYuy2, 320, 240}), kOk);
   EXPECT_EQ(source->current_format(), (VideoFormat{device::kFourccYuy2, 320, 240}));
   // A size the camera does not have is adjusted by the driver: not what was asked.
   EXPECT_EQ(source->set_format({device::kFourccMjpg, 320, 240}), E_FAIL_STATUS);
 
   int error = 0;
-  EXPECT_EQ(device::linux_backend::V4l2VideoSource::open(camera.calls(sysfs.dev_root()),
-                                                         sysfs.dev_root() + "/video1", error),
-            nullptr);
+  EXPECT_EQ(
+      device::linux_backend::V4l2VideoSource::open(camera.calls(sysfs.dev_root()), sysfs.dev_root() + "/video1", error),
+      nullptr);
   EXPECT_EQ(error, ENOTTY);  // the metadata node
 }
 

@@ -32,7 +32,8 @@ class ControlPipe {
 // Opens the pipe of a USB device node ("/dev/bus/usb/001/004") for an
 // interface, or for the device alone with interface -1. On failure answers
 // null with a positive errno in `error`.
-using PipeOpener = std::function<std::shared_ptr<ControlPipe>(const std::string& node, int interface_number, int& error)>;
+using PipeOpener =
+    std::function<std::shared_ptr<ControlPipe>(const std::string& node, int interface_number, int& error)>;
 
 }  // namespace burnbox::device::linux_backend
 

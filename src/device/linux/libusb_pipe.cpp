@@ -1,14 +1,13 @@
 #include "device/linux/libusb_pipe.h"
 
 #include <fcntl.h>
+#include <libusb.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
-
-#include <libusb.h>
 
 #include "base/clock.h"
 #include "base/trace.h"

@@ -1,8 +1,8 @@
 #include "device/linux/status_mapping.h"
 
-#include <cerrno>
-
 #include <libusb.h>
+
+#include <cerrno>
 
 namespace burnbox::device::linux_backend {
 

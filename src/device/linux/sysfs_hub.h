@@ -17,7 +17,10 @@ namespace burnbox::device::linux_backend {
 class SysfsHub final : public Hub {
  public:
   SysfsHub(SysfsTree sysfs, UsbDeviceName name, std::string dev_root, PipeOpener open_pipe)
-      : sysfs_(std::move(sysfs)), name_(std::move(name)), dev_root_(std::move(dev_root)), open_pipe_(std::move(open_pipe)) {}
+      : sysfs_(std::move(sysfs)),
+        name_(std::move(name)),
+        dev_root_(std::move(dev_root)),
+        open_pipe_(std::move(open_pipe)) {}
 
   std::string instance_id() const override;
   Status port_count(uint32_t& ports) override;
@@ -45,7 +48,8 @@ class SysfsHub final : public Hub {
 // own root hub, and a controller with two buses is two controllers.
 class SysfsHostController final : public HostController {
  public:
-  SysfsHostController(SysfsTree sysfs, UsbDeviceName root_hub) : sysfs_(std::move(sysfs)), root_hub_(std::move(root_hub)) {}
+  SysfsHostController(SysfsTree sysfs, UsbDeviceName root_hub)
+      : sysfs_(std::move(sysfs)), root_hub_(std::move(root_hub)) {}
 
   Status driver_key_name(std::string& name) override;
   Status root_hub_name(std::string& name) override;

@@ -1,13 +1,12 @@
 #include "device/linux/udev_monitor.h"
 
+#include <libudev.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-
-#include <libudev.h>
 
 namespace burnbox::device::linux_backend {
 namespace {

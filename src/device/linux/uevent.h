@@ -11,10 +11,10 @@ namespace burnbox::device::linux_backend {
 
 // What the backend reads of a kernel device event.
 struct Uevent {
-  std::string action;     // "add", "remove", "bind", ...
-  std::string subsystem;  // "usb"
-  std::string devtype;    // "usb_interface"
-  std::string sysname;    // "1-4.2:1.0"
+  std::string action;                             // "add", "remove", "bind", ...
+  std::string subsystem;                          // "usb"
+  std::string devtype;                            // "usb_interface"
+  std::string sysname;                            // "1-4.2:1.0"
   std::map<std::string, std::string> properties;  // PRODUCT, INTERFACE, ...
 };
 

@@ -38,8 +38,7 @@ uint32_t fourcc_from_v4l2(uint32_t pixel_format) {
 
 uint32_t v4l2_from_fourcc(uint32_t fourcc) { return fourcc == kFourccYuy2 ? V4L2_PIX_FMT_YUYV : fourcc; }
 
-std::unique_ptr<V4l2VideoSource> V4l2VideoSource::open(const SystemCalls& calls, const std::string& node,
-                                                       int& error) {
+std::unique_ptr<V4l2VideoSource> V4l2VideoSource::open(const SystemCalls& calls, const std::string& node, int& error) {
   int fd = calls.open(node, O_RDWR | O_NONBLOCK);
   if (fd < 0) {
     error = -fd;

@@ -17,12 +17,12 @@ namespace burnbox::device::linux_backend {
 struct VideoFunction {
   UsbInterfaceName name;
   UsbFunctionId id;
-  int bus_number = 0;      // of /dev/bus/usb/BBB/DDD
-  int device_address = 0;  // of /dev/bus/usb/BBB/DDD
-  std::string product;     // the device's product string, as the kernel read it
-  std::string card_name;   // V4L2 card name of its first video node
+  int bus_number = 0;                    // of /dev/bus/usb/BBB/DDD
+  int device_address = 0;                // of /dev/bus/usb/BBB/DDD
+  std::string product;                   // the device's product string, as the kernel read it
+  std::string card_name;                 // V4L2 card name of its first video node
   std::vector<std::string> video_nodes;  // "video0", "video1": by number
-  std::string driver;      // kernel driver holding the interface; empty when none
+  std::string driver;                    // kernel driver holding the interface; empty when none
   std::vector<ExtensionUnit> extension_units;
 
   std::string device_path() const { return linux_backend::device_path(id); }
