@@ -1,12 +1,18 @@
 #include "platform/folders.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
+
+#include "base/trace.h"
 
 namespace burnbox::platform {
 
@@ -28,6 +34,25 @@ fs::path env_path(const char* name) {
   return value != nullptr && *value != '\0' ? fs::path(value) : fs::path();
 }
 
+// The XDG variables count only when they hold an absolute path.
+fs::path xdg_path(const char* name) {
+  fs::path path = env_path(name);
+  return path.is_absolute() ? path : fs::path();
+}
+
+fs::path user_home() {
+  fs::path home = env_path("HOME");
+  if (!home.empty()) return home;
+  std::vector<char> buffer(16384);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+      found->pw_dir != nullptr) {
+    return found->pw_dir;
+  }
+  return fs::current_path();
+}
+
 // Creates `dir` (and parents) and makes it private to the user.
 fs::path private_folder(const fs::path& dir) {
   std::error_code error;
@@ -39,10 +64,44 @@ fs::path private_folder(const fs::path& dir) {
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     bytes.remove_prefix(static_cast<size_t>(n));
   }
   return true;
+}
+
+// A link to the file stays a link: the file it points to is the one replaced.
+fs::path resolve_link(const fs::path& file) {
+  std::error_code error;
+  if (!fs::is_symlink(fs::symlink_status(file, error))) return file;
+  fs::path target = fs::weakly_canonical(file, error);
+  return error ? file : target;
+}
+
+// The new file takes over the old one's permissions and, where the process may
+// give it, its owner: a settings file edited by a root-run tool stays the
+// operator's.
+void copy_attributes(int fd, const fs::path& file) {
+  struct stat old {};
+  if (::stat(file.c_str(), &old) != 0) {
+    ::fchmod(fd, 0644);
+    return;
+  }
+  ::fchmod(fd, old.st_mode & 07777);
+  if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+      // Not permitted for an unprivileged process; the file stays ours.
+    }
+  }
+}
+
+void sync_folder(const fs::path& folder) {
+  int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    ::fsync(dir_fd);
+    ::close(dir_fd);
+  }
 }
 
 }  // namespace
@@ -60,38 +119,46 @@ void set_program_folder(const fs::path& folder) {
 }
 
 fs::path runtime_folder() {
-  fs::path runtime = env_path("XDG_RUNTIME_DIR");
+  fs::path runtime = xdg_path("XDG_RUNTIME_DIR");
   if (!runtime.empty()) return private_folder(runtime / "burnbox");
-  fs::path home = env_path("HOME");
-  return private_folder((home.empty() ? fs::path("/root") : home) / ".cache" / "burnbox" / "run");
+  return private_folder(user_home() / ".cache" / "burnbox" / "run");
 }
 
 fs::path temp_folder() {
-  fs::path runtime = env_path("XDG_RUNTIME_DIR");
+  fs::path runtime = xdg_path("XDG_RUNTIME_DIR");
   if (!runtime.empty()) return private_folder(runtime / "burnbox");
-  fs::path home = env_path("HOME");
-  return private_folder((home.empty() ? fs::path("/root") : home) / ".cache" / "burnbox" / "tmp");
+  return private_folder(user_home() / ".cache" / "burnbox" / "tmp");
 }
 
-bool replace_file_atomically(const fs::path& file, std::string_view bytes) {
+fs::path config_folder() {
+  fs::path config = xdg_path("XDG_CONFIG_HOME");
+  fs::path folder = (config.empty() ? user_home() / ".config" : config) / "burnbox";
+  std::error_code error;
+  fs::create_directories(folder, error);
+  return folder;
+}
+
+bool replace_file_atomically(const fs::path& requested, std::string_view bytes) {
+  fs::path file = resolve_link(requested);
   fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-  std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
-  int fd = ::mkstemp(pattern.data());
-  if (fd < 0) return false;
-  struct stat old_stat {};
-  if (::stat(file.c_str(), &old_stat) == 0) ::fchmod(fd, old_stat.st_mode & 07777);
-  else ::fchmod(fd, 0644);
-  bool ok = write_all(fd, bytes) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (!ok || ::rename(pattern.c_str(), file.c_str()) != 0) {
-    ::unlink(pattern.c_str());
+  std::string temporary = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) {
+    trace("replace %s: cannot create a file in %s: %s\n", file.c_str(), folder.c_str(), std::strerror(errno));
     return false;
   }
-  int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dir_fd >= 0) {
-    ::fsync(dir_fd);
-    ::close(dir_fd);
+  copy_attributes(fd, file);
+  bool ok = write_all(fd, bytes) && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  if (ok) ok = ::rename(temporary.c_str(), file.c_str()) == 0;
+  if (!ok) {
+    int error = errno;
+    ::unlink(temporary.c_str());
+    trace("replace %s: %s\n", file.c_str(), std::strerror(error));
+    errno = error;
+    return false;
   }
+  sync_folder(folder);
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 // The folders the product keeps its files in.
 namespace burnbox::platform {
@@ -19,9 +20,14 @@ std::filesystem::path temp_folder();
 // The folder of a per-user runtime file (locks, the window's socket): 0700.
 std::filesystem::path runtime_folder();
 
+// The user's configuration folder of the product, created when missing:
+// $XDG_CONFIG_HOME/burnbox, else ~/.config/burnbox.
+std::filesystem::path config_folder();
+
 // Writes `bytes` to `file` through a temporary file in the same folder,
-// fsyncs it, renames it over the old file and fsyncs the folder. Returns
-// false and leaves the old file whole on any failure.
+// fsyncs it, renames it over the old file and fsyncs the folder. The new file
+// keeps the old one's permissions; a symbolic link is followed, not replaced.
+// Returns false (errno tells why) and leaves the old file whole on any failure.
 bool replace_file_atomically(const std::filesystem::path& file, std::string_view bytes);
 
 }  // namespace burnbox::platform

@@ -1,6 +1,13 @@
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <string>
+
+#include "device_port_choice.h"
+#include "list_command.h"
+#include "platform/folders.h"
 
 namespace {
 
@@ -15,6 +22,45 @@ const char* const kUsage =
     "  --help         show this text\n"
     "  --version      show the version\n";
 
+struct Options {
+  bool list = false;
+  std::optional<std::filesystem::path> bench;
+};
+
+// Reads the options of the tool itself; false on an option it does not know
+// or one without its value.
+bool parse_options(int argc, char** argv, Options& options) {
+  if (const char* bench = std::getenv("BURNBOX_BENCH"); bench != nullptr && *bench != '\0') options.bench = bench;
+  for (int i = 1; i < argc; ++i) {
+    const bool has_value = i + 1 < argc;
+    if (std::strcmp(argv[i], "--list") == 0) {
+      options.list = true;
+    } else if (std::strcmp(argv[i], "--bench") == 0 && has_value) {
+      options.bench = argv[++i];
+    } else if (std::strcmp(argv[i], "--home") == 0 && has_value) {
+      burnbox::platform::set_program_folder(argv[++i]);
+    } else {
+      std::fprintf(stderr, "burnbox: unknown option %s\n", argv[i]);
+      return false;
+    }
+  }
+  return true;
+}
+
+int list_cameras(const Options& options) {
+  std::string error;
+  auto port = burnbox::app::choose_device_port(options.bench, error);
+  if (!port) {
+    if (!error.empty()) {
+      std::fprintf(stderr, "burnbox: %s\n", error.c_str());
+      return 1;
+    }
+    std::puts("No camera backend is available on this system.");
+    return 0;
+  }
+  return burnbox::app::run_list_command(*port, stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -28,6 +74,12 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
+  Options options;
+  if (!parse_options(argc, argv, options)) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  if (options.list) return list_cameras(options);
   std::fputs(kUsage, stderr);
   return 2;
 }

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdio>
+
+#include "device/device_port.h"
+
+namespace burnbox::app {
+
+// burnbox --list: one line per camera with its index, friendly name,
+// vid:pid, bcdDevice, family code and device id, separated by tabs; a line
+// saying so when there is none. Returns the process exit code.
+int run_list_command(device::DevicePort& port, std::FILE* out);
+
+}  // namespace burnbox::app

@@ -1,0 +1,157 @@
+#include "camera/camera.h"
+
+#include <vector>
+
+#include "base/protocol.h"
+#include "base/trace.h"
+#include "camera/camera_count.h"
+#include "camera/channel_binding.h"
+#include "camera/device_path.h"
+#include "camera/family_decision.h"
+#include "camera/get_info_by_path.h"
+#include "camera/hub_walk.h"
+#include "camera/registers.h"
+
+namespace burnbox::camera {
+
+camera::camera(CameraList& list) : engine(std::make_unique<sf_engine>()), list_(list) {}
+
+camera::~camera() { Release(); }
+
+Status camera::Init(FamilyCode wanted, int index) {
+  if (!is_requestable(wanted)) return kUnsupported;
+  if (!list_.filled()) {
+    uint32_t count = 0;
+    Howmany_Arvelon_Camera(list_, count);
+  }
+  std::optional<CameraListEntry> entry = list_.entry(index);
+  if (!entry) {
+    trace("??????????");
+    return InitNormal(wanted, nullptr);
+  }
+  Status status = InitNormal(wanted, &*entry);
+  if (status != kOk) {
+    status = InitNormal(wanted, &*entry);
+    if (status != kOk) trace("InitNormal FAIL.");
+  }
+  return status;
+}
+
+// A listed camera is found by its path or, once re-plugged under a new path,
+// by the hub, port and interface it sits on. An entry whose records were not
+// found identifies no place, so it matches by path only.
+bool camera::is_wanted_device(const std::string& device_path, const CameraListEntry* entry) {
+  if (entry == nullptr || entry->device_path == device_path) return true;
+  if (entry->identity.hub_id.empty()) return false;
+  CameraIdentity here;
+  GetInfoByPath(list_.port(), here, device_path);
+  return here.hub_id == entry->identity.hub_id && here.port == entry->identity.port &&
+         here.interface_number == entry->identity.interface_number;
+}
+
+// Lets go of everything bound to a device that was passed over, so that no
+// interface of it reaches the next candidate.
+void camera::release_device() {
+  engine->channel->close();
+  engine->channel->transport = XuTransport::Unbound;
+  engine->filter.reset();
+  engine->tunnel.reset();
+  engine->device_path.clear();
+  engine->friendly_name.clear();
+}
+
+Status camera::InitNormal(FamilyCode wanted, const CameraListEntry* entry) {
+  if (!is_requestable(wanted)) return kUnsupported;
+  if (!engine) engine = std::make_unique<sf_engine>();
+  engine->tunnel.reset();
+  std::vector<device::VideoInputDevice> devices;
+  if (list_.port().enumerate_video_inputs(devices) != kOk) return kFail;
+  if (engine->channel == nullptr) {
+    engine->owned_channel = std::make_unique<xu_channel>();
+    engine->channel = engine->owned_channel.get();
+  }
+  for (const device::VideoInputDevice& device : devices) {
+    engine->filter.reset();
+    engine->filter = list_.port().bind_capture_filter(device);
+    if (!engine->filter) continue;
+    if (!is_first_interface_path(device.device_path)) {
+      trace("skip mi_02");
+      continue;
+    }
+    if (!is_usb_path(device.device_path)) continue;
+    if (!is_wanted_device(device.device_path, entry)) continue;
+
+    engine->device_path = device.device_path;
+    engine->friendly_name = device.friendly_name;
+    // A filter with the property interface but neither topology nor tunnel
+    // cannot carry a transfer: it is passed over like one without the
+    // interface, instead of being opened with no way to reach the chip.
+    BindOutcome bound = bind_channel(*engine->channel, *engine->filter, engine->tunnel);
+    if (bound == BindOutcome::ValidationFailed) {
+      release_device();
+      return kFail;
+    }
+    if (bound != BindOutcome::Bound) {
+      release_device();
+      continue;
+    }
+    uint8_t identity = 0;
+    ReadRegister8(*engine->channel, protocol::kChipIdentityRegister, identity);
+    if (!AcceptsChip(wanted, identity)) {
+      release_device();
+      continue;
+    }
+    DecideFamily(identity, *engine->channel);
+    engine->tunnel.reset();
+    return kOk;
+  }
+  return kFail;
+}
+
+Status camera::Release() {
+  job_engine = nullptr;
+  second_engine.channel = nullptr;
+  if (engine && engine->channel != nullptr) engine->channel->close();
+  engine.reset();
+  return kOk;
+}
+
+void camera::publish() {
+  job_engine = engine.get();
+  second_engine.channel = engine ? engine->channel : nullptr;
+}
+
+Status camera::Get_information_OS(CameraIdentity& identity, device::SetupClass setup_class) {
+  if (!engine) return kFail;
+  return identity_of_opened_camera(list_.port(), identity, engine->device_path, engine->friendly_name, setup_class);
+}
+
+Status camera::ReadCurrentStrings(std::string* manufacturer, std::string* product, std::string* serial) {
+  CameraIdentity identity;
+  Get_information_OS(identity);
+  HubWalkResult found;
+  const Status status =
+      ReadDeviceStringsViaHub(list_.port(), identity.port, identity.vid, identity.pid, identity.hub_id, found);
+  if (manufacturer != nullptr) *manufacturer = found.manufacturer;
+  if (product != nullptr) *product = found.product;
+  if (serial != nullptr) *serial = found.serial;
+  return status;
+}
+
+Status camera::ReadRegister(uint16_t address, uint8_t& value) {
+  if (!engine || engine->channel == nullptr) return kFail;
+  return ReadRegister8(*engine->channel, address, value);
+}
+
+Status camera::WriteRegister(uint16_t address, uint8_t value) {
+  if (!engine || engine->channel == nullptr) return kFail;
+  return WriteRegister8(*engine->channel, address, value);
+}
+
+Status camera::GetFamily(FamilyCode& code) {
+  if (!engine || engine->channel == nullptr) return kFail;
+  code = engine->channel->family;
+  return kOk;
+}
+
+}  // namespace burnbox::camera

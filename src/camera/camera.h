@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/status.h"
+#include "camera/camera_identity.h"
+#include "camera/camera_list.h"
+#include "camera/family_code.h"
+#include "camera/sf_engine.h"
+#include "device/device_record.h"
+
+namespace burnbox::camera {
+
+// One camera of a window: opened for a position of the camera list and a
+// wanted family, it owns the engine that the flash layer drives. Used by one
+// thread at a time.
+class camera {
+ public:
+  explicit camera(CameraList& list);
+  ~camera();
+  camera(const camera&) = delete;
+  camera& operator=(const camera&) = delete;
+
+  // Opens the camera at `index` of the list (counting first if the list was
+  // never filled), or the first camera that fits `wanted` when the index is
+  // outside the list. 0 opened, 1 failed, 160 `wanted` is not 'e' to 'n'.
+  Status Init(FamilyCode wanted, int index);
+  // Closes and frees the engine; the next Init builds a new one. Returns 0.
+  Status Release();
+  // Makes the engine the one jobs use, and lends its channel to the second
+  // engine state. Callers do this after Init returned 0.
+  void publish();
+
+  // The identity of the opened camera's device, with its friendly name.
+  Status Get_information_OS(CameraIdentity& identity, device::SetupClass setup_class = device::SetupClass::Image);
+
+  // The strings the device reports now, read through its hub (not the
+  // system's records); each output is optional and gets up to 32 characters.
+  // The status is that of the hub walk.
+  Status ReadCurrentStrings(std::string* manufacturer, std::string* product, std::string* serial);
+  Status ReadCurrentManufacturer(std::string* manufacturer) {
+    return ReadCurrentStrings(manufacturer, nullptr, nullptr);
+  }
+  Status ReadCurrentSerial(std::string* serial) { return ReadCurrentStrings(nullptr, nullptr, serial); }
+
+  Status ReadRegister(uint16_t address, uint8_t& value);
+  Status WriteRegister(uint16_t address, uint8_t value);
+  Status GetFamily(FamilyCode& code);
+
+  CameraList& list() const { return list_; }
+
+  std::unique_ptr<sf_engine> engine;
+  // Null until published; cleared again by Release.
+  sf_engine* job_engine = nullptr;
+  // Engine state some flash operations run on; borrows the primary channel.
+  sf_engine second_engine;
+  // Set by the single-camera window before every job; the byte array belongs
+  // to the window.
+  int batch_index = 0;
+  uint8_t* batch_results = nullptr;
+  // Port-slot bookkeeping of the multi-camera window.
+  int slot_index = -1;
+  int second_slot_index = -1;
+  std::string hub_text;
+
+ private:
+  Status InitNormal(FamilyCode wanted, const CameraListEntry* entry);
+  bool is_wanted_device(const std::string& device_path, const CameraListEntry* entry);
+  void release_device();
+
+  CameraList& list_;
+};
+
+}  // namespace burnbox::camera

@@ -1,0 +1,185 @@
+#include "camera/capture_preview.h"
+
+#include <algorithm>
+
+#include "base/text.h"
+
+namespace burnbox::camera {
+namespace {
+
+constexpr size_t kMaxKeptDevices = 20;
+// Starting value of the smallest-format search: larger than any format.
+constexpr uint32_t kNoFormatYet = 9999;
+constexpr Rgb kVerdictFailed{255, 0, 0};
+constexpr Rgb kVerdictOk{0, 255, 0};
+// The verdict's rectangle, relative to the tile's origin.
+constexpr Rect kVerdictBox{10, 10, 100, 60};
+
+}  // namespace
+
+CapturePreview::CapturePreview(device::DevicePort& port, bool popup, int owner_control_id)
+    : port_(port), popup_(popup), owner_control_id_(owner_control_id) {}
+
+CapturePreview::~CapturePreview() { tear_down(); }
+
+void CapturePreview::set_owner_area(int width, int height) {
+  area_width_ = width;
+  area_height_ = height;
+}
+
+void CapturePreview::set_desktop_area(int width, int height) {
+  desktop_width_ = width;
+  desktop_height_ = height;
+}
+
+std::optional<device::VideoFrame> CapturePreview::latest_frame() const {
+  std::lock_guard lock(frame_mutex_);
+  return latest_frame_;
+}
+
+int CapturePreview::StartPreview(std::optional<std::string_view> device_path) {
+  if (popup_) dialog_.created = true;
+  std::vector<device::VideoInputDevice> listed;
+  port_.enumerate_video_inputs(listed);
+  devices_.clear();
+  for (const device::VideoInputDevice& device : listed) {
+    if (!device.friendly_name.empty() && devices_.size() < kMaxKeptDevices) devices_.push_back(device);
+  }
+  // A path that names no present camera starts nothing and leaves a running
+  // preview of another camera as it is.
+  if (device_path && !find_device(*device_path)) return fail_start();
+  if (!current_) return fail_start();
+  if (running_ && StopPreview() == 0) return fail_start();
+  tear_down();
+  if (!build(*current_)) {
+    tear_down();
+    return fail_start();
+  }
+  rendered_ = true;
+  place_video();
+  if (!run()) {
+    tear_down();
+    return fail_start();
+  }
+  running_ = true;
+  // The video now covers the tile and any verdict written on it.
+  verdict_.reset();
+  if (popup_) dialog_.visible = true;
+  return 1;
+}
+
+int CapturePreview::StopPreview() {
+  if (!running_) return 0;
+  last_status_ = source_->stop();
+  if (failed(last_status_)) {
+    if (popup_) dialog_.visible = false;
+    write_verdict("No. %d FAILED.", kVerdictFailed);
+    return 0;
+  }
+  running_ = false;
+  if (popup_) {
+    dialog_.visible = false;
+    return 1;
+  }
+  write_verdict("No. %d OK", kVerdictOk);
+  return 1;
+}
+
+// The device is the first kept one whose path, without its "\\?\" prefix and
+// with "\" read as "#", occurs in the given path read the same way.
+bool CapturePreview::find_device(std::string_view device_path) {
+  const std::string wanted = replace_all(std::string(device_path), '\\', '#');
+  for (const device::VideoInputDevice& device : devices_) {
+    if (device.device_path.size() < 4) continue;
+    const std::string shortened = replace_all(device.device_path.substr(4), '\\', '#');
+    if (wanted.find(shortened) != std::string::npos) {
+      current_ = device;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool CapturePreview::build(const device::VideoInputDevice& device) {
+  filter_name_ = device.friendly_name;
+  source_ = port_.open_video_source(device);
+  if (!source_) {
+    last_status_ = E_FAIL_STATUS;
+    return false;
+  }
+  if (smallest_format) choose_smallest_format();
+  format_ = source_->current_format();
+  return true;
+}
+
+// The smallest width and the smallest height over the YUY2 and MJPG formats,
+// each on its own.
+void CapturePreview::choose_smallest_format() {
+  uint32_t width = kNoFormatYet;
+  uint32_t height = kNoFormatYet;
+  for (const device::VideoFormat& format : source_->formats()) {
+    if (format.fourcc != device::kFourccYuy2 && format.fourcc != device::kFourccMjpg) continue;
+    width = std::min(width, format.width);
+    height = std::min(height, format.height);
+  }
+  // A camera without such formats keeps its own.
+  if (width == kNoFormatYet && height == kNoFormatYet) return;
+  device::VideoFormat chosen = source_->current_format();
+  chosen.width = width;
+  chosen.height = height;
+  last_status_ = source_->set_format(chosen);
+}
+
+void CapturePreview::place_video() {
+  if (!popup_) {
+    video_rect_ = tile();
+    return;
+  }
+  const Rect on_desktop = preview_tile(desktop_width_, desktop_height_, tile_width, tile_height, index, whole_area);
+  dialog_.title = burnbox::format("Camera NO. %.2d", index + 1);
+  dialog_.rect = on_desktop;
+  video_rect_ = Rect{0, 0, on_desktop.width(), on_desktop.height()};
+}
+
+bool CapturePreview::run() {
+  last_status_ = source_->start([this](const device::VideoFrame& frame) { on_frame(frame); });
+  if (!failed(last_status_)) return true;
+  source_->stop();
+  return false;
+}
+
+int CapturePreview::fail_start() {
+  write_verdict("No. %d fAILED", kVerdictFailed);
+  return 0;
+}
+
+void CapturePreview::tear_down() {
+  if (source_ && running_) source_->stop();
+  source_.reset();
+  running_ = false;
+  rendered_ = false;
+  format_.reset();
+}
+
+Rect CapturePreview::tile() const {
+  return preview_tile(area_width_, area_height_, tile_width, tile_height, index, whole_area);
+}
+
+void CapturePreview::write_verdict(const char* text_format, Rgb colour) {
+  if (popup_ || !write_verdicts) return;
+  const Rect at = tile();
+  verdict_ = PreviewVerdict{
+      burnbox::format(text_format, index + 1),
+      colour,
+      Rect{at.left + kVerdictBox.left, at.top + kVerdictBox.top, at.left + kVerdictBox.right,
+           at.top + kVerdictBox.bottom},
+  };
+}
+
+void CapturePreview::on_frame(const device::VideoFrame& frame) {
+  frames_received_.fetch_add(1);
+  std::lock_guard lock(frame_mutex_);
+  latest_frame_ = frame;
+}
+
+}  // namespace burnbox::camera

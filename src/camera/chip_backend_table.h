@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace burnbox::camera {
+
+// One controller product and the chip identity byte (register 0x20FF) that a
+// chip of that name reports. A name may appear with more than one identity.
+struct ChipBackend {
+  std::string_view name;  // prefix, model number, revision letters, '-', package code
+  uint8_t chip_identity;
+};
+
+// The known controllers: the unnamed chip first, then the products, three
+// development entries and the end marker.
+std::span<const ChipBackend> chip_backend_table();
+
+// 1 when some row has `backend_name` (compared without regard to case) with
+// `chip_identity`, else 0. Device sets name their controller this way.
+int BackendMatchesChip(uint8_t chip_identity, std::string_view backend_name);
+
+}  // namespace burnbox::camera

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "device/usb_hub.h"
+
+namespace burnbox::camera {
+
+// True when a configuration descriptor holds a video-class extension unit
+// whose GUID is the tool's primary or alternate one.
+bool config_has_tool_extension_unit(std::span<const uint8_t> configuration);
+
+// 1 when the device on `port` of `hub` carries the tool's extension unit in
+// its configuration descriptor, else 0 (a failed request included).
+int HasToolExtensionUnit(device::Hub& hub, uint32_t port);
+
+}  // namespace burnbox::camera

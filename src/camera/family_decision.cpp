@@ -1,0 +1,111 @@
+#include "camera/family_decision.h"
+
+#include "base/protocol.h"
+#include "camera/registers.h"
+
+namespace burnbox::camera {
+namespace {
+
+constexpr uint8_t high_nibble(uint8_t identity) { return static_cast<uint8_t>(identity >> 4); }
+
+// Which chips a request accepts, by the high nibble of the chip identity.
+// Identities with high nibble 0xE decide 'k' but only 'e' opens them.
+struct AcceptedNibble {
+  FamilyCode wanted;
+  uint8_t high_nibble;
+};
+constexpr AcceptedNibble kAcceptedNibbles[] = {
+    {.wanted = 'f', .high_nibble = 0x6}, {.wanted = 'g', .high_nibble = 0x9}, {.wanted = 'h', .high_nibble = 0x8},
+    {.wanted = 'i', .high_nibble = 0xA}, {.wanted = 'l', .high_nibble = 0xA}, {.wanted = 'j', .high_nibble = 0xB},
+    {.wanted = 'k', .high_nibble = 0xC}, {.wanted = 'm', .high_nibble = 0xD}, {.wanted = 'n', .high_nibble = 0x0},
+};
+
+// Chips of high nibble 0xA are 'l' when register 0x20D0 reads 0x10, else 'i'.
+constexpr uint16_t kFamilyLMarkRegister = 0x20D0;
+constexpr uint8_t kFamilyLMark = 0x10;
+
+// Families decided by the high nibble of the chip identity, with the value
+// that selects the flash on the register SPI master.
+struct NibbleFamily {
+  uint8_t high_nibble;
+  FamilyCode family;
+  FamilyCode family_with_l_mark;  // 0: the mark register is not looked at
+  uint8_t cs_hold_value;
+};
+constexpr NibbleFamily kNibbleFamilies[] = {
+    {.high_nibble = 0x6, .family = 'f', .family_with_l_mark = 0, .cs_hold_value = 2},
+    {.high_nibble = 0x9, .family = 'g', .family_with_l_mark = 0, .cs_hold_value = 2},
+    {.high_nibble = 0x8, .family = 'h', .family_with_l_mark = 0, .cs_hold_value = 0},
+    {.high_nibble = 0xA, .family = 'i', .family_with_l_mark = 'l', .cs_hold_value = 0},
+    {.high_nibble = 0xB, .family = 'j', .family_with_l_mark = 0, .cs_hold_value = 0},
+    {.high_nibble = 0xC, .family = 'k', .family_with_l_mark = 0, .cs_hold_value = 0},
+    {.high_nibble = 0xE, .family = 'k', .family_with_l_mark = 0, .cs_hold_value = 0},
+    {.high_nibble = 0xD, .family = 'm', .family_with_l_mark = 0, .cs_hold_value = 0},
+};
+
+// Identities of family 'n' besides every even one that no nibble row takes.
+constexpr uint8_t kOddFamilyNIdentities[] = {0x0F};
+
+// Family 'o' shows itself by a pair of signature registers, by its identity
+// 0x1F, or by a selector-17 control of 4 bytes.
+constexpr uint16_t kFamilyOSignatureRegisterA = 0x041B;
+constexpr uint16_t kFamilyOSignatureRegisterB = 0x04D2;
+constexpr uint8_t kFamilyOSignatureA = 0x0D;
+constexpr uint8_t kFamilyOSignatureB = 0x08;
+constexpr uint8_t kFamilyOIdentity = 0x1F;
+constexpr uint32_t kFamilyOProbeSize = 4;
+
+void decide_by_identity(uint8_t identity, xu_channel& channel) {
+  for (const NibbleFamily& row : kNibbleFamilies) {
+    if (row.high_nibble != high_nibble(identity)) continue;
+    channel.family = row.family;
+    if (row.family_with_l_mark != 0) {
+      uint8_t mark = 0;
+      ReadRegister8(channel, kFamilyLMarkRegister, mark);
+      if (mark == kFamilyLMark) channel.family = row.family_with_l_mark;
+    }
+    channel.cs_hold_value = row.cs_hold_value;
+    return;
+  }
+  bool odd_family_n = false;
+  for (uint8_t odd : kOddFamilyNIdentities) odd_family_n = odd_family_n || identity == odd;
+  if (identity % 2 == 0 || odd_family_n) {
+    channel.family = 'n';
+    channel.cs_hold_value = 0;
+  }
+}
+
+bool has_family_o_signature(xu_channel& channel) {
+  uint8_t a = 0;
+  uint8_t b = 0;
+  ReadRegister8(channel, kFamilyOSignatureRegisterA, a);
+  ReadRegister8(channel, kFamilyOSignatureRegisterB, b);
+  return a == kFamilyOSignatureA && b == kFamilyOSignatureB;
+}
+
+bool has_family_o_probe(uint8_t identity, xu_channel& channel) {
+  if (identity == kFamilyOIdentity) return true;
+  uint32_t size = 0;
+  channel.get_PropertySize(protocol::XU_FAMILY_O_PROBE, &size);
+  return size == kFamilyOProbeSize;
+}
+
+}  // namespace
+
+bool AcceptsChip(FamilyCode wanted, uint8_t chip_identity) {
+  if (wanted == kFamilyAny) return true;
+  for (const AcceptedNibble& row : kAcceptedNibbles) {
+    if (row.wanted == wanted && row.high_nibble == high_nibble(chip_identity)) return true;
+  }
+  return false;
+}
+
+// The signature checks come after the identity and override it; they leave
+// the chip-select value that the identity decided.
+void DecideFamily(uint8_t chip_identity, xu_channel& channel) {
+  decide_by_identity(chip_identity, channel);
+  if (has_family_o_signature(channel)) channel.family = kFamilyO;
+  if (has_family_o_probe(chip_identity, channel)) channel.family = kFamilyO;
+}
+
+}  // namespace burnbox::camera

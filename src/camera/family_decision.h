@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+#include "camera/family_code.h"
+#include "camera/xu_channel.h"
+
+namespace burnbox::camera {
+
+// Whether a camera whose chip reports identity byte `chip_identity` (register
+// 0x20FF) may be opened for the family `wanted`. 'e' accepts every chip.
+bool AcceptsChip(FamilyCode wanted, uint8_t chip_identity);
+
+// Decides the channel's family and SPI chip-select value from the chip
+// identity and the chip's own signature registers. A chip that no rule names
+// keeps the family and chip-select value the channel had.
+void DecideFamily(uint8_t chip_identity, xu_channel& channel);
+
+}  // namespace burnbox::camera

@@ -1,0 +1,46 @@
+#include "camera/firmware_protection.h"
+
+#include <array>
+
+#include "camera/registers.h"
+
+namespace burnbox::camera {
+namespace {
+
+constexpr uint16_t kSignatureRegister = 0x0700;
+constexpr std::array<uint8_t, 4> kSignature = {'F', 'W', 'P', 'O'};
+constexpr uint16_t kProtectionRegister = 0x2045;
+
+// The bit of register 0x2045 that is clear while the firmware is protected.
+struct ProtectionBit {
+  FamilyCode family;
+  uint8_t mask;
+};
+constexpr ProtectionBit kProtectionBits[] = {
+    {.family = 'n', .mask = 0x08},
+    {.family = 'k', .mask = 0x04},
+};
+
+bool has_signature(xu_channel& channel) {
+  for (uint16_t i = 0; i < kSignature.size(); ++i) {
+    uint8_t value = 0;
+    if (failed(ReadRegister8(channel, static_cast<uint16_t>(kSignatureRegister + i), value))) return false;
+    if (value != kSignature[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int IsFirmwareProtected(xu_channel& channel) {
+  if (!has_signature(channel)) return 0;
+  for (const ProtectionBit& bit : kProtectionBits) {
+    if (bit.family != channel.family) continue;
+    uint8_t value = 0;
+    ReadRegister8(channel, kProtectionRegister, value);
+    return (value & bit.mask) == 0 ? 1 : 0;
+  }
+  return 0;
+}
+
+}  // namespace burnbox::camera

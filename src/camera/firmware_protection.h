@@ -1,0 +1,15 @@
+#pragma once
+
+#include "camera/xu_channel.h"
+
+namespace burnbox::camera {
+
+// 1 when the camera's firmware is protected against being overwritten: the
+// "FWPO" signature at registers 0x0700 to 0x0703 and, for the families that
+// have one, their protection bit of register 0x2045 clear. 0 otherwise, and
+// always 0 on families without a protection bit. A failed signature read
+// counts as no signature; a failed read of the protection bit after a good
+// signature counts as protected.
+int IsFirmwareProtected(xu_channel& channel);
+
+}  // namespace burnbox::camera

@@ -1,0 +1,18 @@
+#include "platform/key_state.h"
+
+namespace burnbox::platform {
+
+namespace {
+
+std::atomic<const KeyStatePort*> installed_port{nullptr};
+
+}  // namespace
+
+void set_key_state_port(const KeyStatePort* port) { installed_port.store(port); }
+
+bool key_held(Key key) {
+  const KeyStatePort* port = installed_port.load();
+  return port != nullptr && port->is_held(key);
+}
+
+}  // namespace burnbox::platform

@@ -1,0 +1,74 @@
+#include "ui/prompter.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace burnbox::ui {
+namespace {
+
+const char* icon_word(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::Error: return "error";
+    case MessageIcon::Warning: return "warning";
+    case MessageIcon::Information: return "information";
+    case MessageIcon::Question: return "question";
+    case MessageIcon::None: break;
+  }
+  return "message";
+}
+
+Answer default_for(MessageButtons buttons) {
+  switch (buttons) {
+    case MessageButtons::Ok: return Answer::Ok;
+    case MessageButtons::OkCancel: return Answer::Cancel;
+    case MessageButtons::YesNo:
+    case MessageButtons::YesNoCancel: return Answer::No;
+  }
+  return Answer::No;
+}
+
+bool interactive() { return ::isatty(STDIN_FILENO) == 1; }
+
+}  // namespace
+
+Answer HeadlessPrompter::message_box(const MessageBox& box) {
+  std::fprintf(stderr, "[%s] %s: %s\n", icon_word(box.icon), box.caption.c_str(), box.text.c_str());
+  if (box.buttons == MessageButtons::Ok || !interactive()) return default_for(box.buttons);
+  bool yes_no = box.buttons != MessageButtons::OkCancel;
+  std::fprintf(stderr, yes_no ? "Yes or No? [y/N] " : "OK or Cancel? [o/C] ");
+  std::string line;
+  if (!std::getline(std::cin, line) || line.empty()) return default_for(box.buttons);
+  char c = static_cast<char>(line[0] | 0x20);
+  if (yes_no) return c == 'y' ? Answer::Yes : Answer::No;
+  return c == 'o' ? Answer::Ok : Answer::Cancel;
+}
+
+std::optional<std::string> HeadlessPrompter::file_dialog(const FileDialog& dialog) {
+  std::fprintf(stderr, "[file] %s\n", dialog.title.c_str());
+  if (!interactive()) return std::nullopt;
+  std::fprintf(stderr, "Path (empty to cancel): ");
+  std::string line;
+  if (!std::getline(std::cin, line) || line.empty()) return std::nullopt;
+  return line;
+}
+
+Answer ScriptedPrompter::message_box(const MessageBox& box) {
+  boxes.push_back(box);
+  if (answers.empty()) return box.buttons == MessageButtons::Ok ? Answer::Ok : default_answer;
+  Answer answer = answers.front();
+  answers.erase(answers.begin());
+  return answer;
+}
+
+std::optional<std::string> ScriptedPrompter::file_dialog(const FileDialog& dialog) {
+  dialogs.push_back(dialog);
+  if (choices.empty()) return std::nullopt;
+  std::optional<std::string> choice = choices.front();
+  choices.erase(choices.begin());
+  return choice;
+}
+
+}  // namespace burnbox::ui

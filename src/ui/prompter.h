@@ -1,0 +1,61 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace burnbox::ui {
+
+enum class MessageIcon { None, Error, Warning, Information, Question };
+enum class MessageButtons { Ok, YesNo, OkCancel, YesNoCancel };
+enum class Answer { Ok, Cancel, Yes, No };
+
+struct MessageBox {
+  std::string text;
+  std::string caption;
+  MessageIcon icon = MessageIcon::None;
+  MessageButtons buttons = MessageButtons::Ok;
+};
+
+struct FileDialog {
+  bool save = false;
+  bool folder = false;           // choose a folder instead of a file
+  std::string title;
+  std::string filter;            // e.g. "Bin Files (*.bin)|*.bin|All Files (*.*)|*.*||"
+  std::string initial_path;
+};
+
+// Message boxes and file dialogs: the questions a window asks its operator.
+// The front end shows them; headless, they are printed and answered from the
+// terminal, or with No/Cancel when there is none.
+class Prompter {
+ public:
+  virtual ~Prompter() = default;
+  virtual Answer message_box(const MessageBox& box) = 0;
+  // nullopt when the operator cancels.
+  virtual std::optional<std::string> file_dialog(const FileDialog& dialog) = 0;
+};
+
+// Headless: prints every box to stderr; asks on the terminal when stdin is
+// one, else answers No (Cancel for OK/Cancel boxes, Ok for plain boxes).
+class HeadlessPrompter : public Prompter {
+ public:
+  Answer message_box(const MessageBox& box) override;
+  std::optional<std::string> file_dialog(const FileDialog& dialog) override;
+};
+
+// For tests: records every box and answers from a queue (default answer when
+// the queue is empty).
+class ScriptedPrompter : public Prompter {
+ public:
+  Answer message_box(const MessageBox& box) override;
+  std::optional<std::string> file_dialog(const FileDialog& dialog) override;
+
+  std::vector<MessageBox> boxes;
+  std::vector<FileDialog> dialogs;
+  std::vector<Answer> answers;                      // taken from the front
+  std::vector<std::optional<std::string>> choices;  // file dialog results, from the front
+  Answer default_answer = Answer::No;
+};
+
+}  // namespace burnbox::ui

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include "base/trace.h"
+#include "camera/camera_count.h"
+#include "camera/device_address.h"
+#include "camera/get_info_by_path.h"
+#include "fake_device_port.h"
+
+namespace burnbox::camera {
+namespace {
+
+using device::SetupClass;
+using testing::add_usb_camera;
+using testing::FakeDevicePort;
+using testing::UsbCameraSpec;
+
+std::shared_ptr<testing::FakeFilter> no_extension_unit(std::shared_ptr<testing::FakeXu> xu) {
+  xu->sizes.erase(3);
+  return testing::ks_filter(xu);
+}
+
+std::shared_ptr<testing::FakeFilter> neither_topology_nor_tunnel(std::shared_ptr<testing::FakeXu> xu) {
+  auto filter = testing::tunnel_only_filter(xu);
+  filter->tun.reset();
+  return filter;
+}
+
+TEST(CameraCountTest, CountsOnlyProgrammableUsbFirstInterfaces) {
+  FakeDevicePort port;
+  UsbCameraSpec uvc;
+  add_usb_camera(port, uvc);
+  UsbCameraSpec second_interface = uvc;
+  second_interface.interface_number = 2;
+  add_usb_camera(port, second_interface);
+  UsbCameraSpec maker_driver{.instance_part = "7&11111111&0&0000"};
+  add_usb_camera(port, maker_driver, testing::tunnel_only_filter);
+  UsbCameraSpec foreign{.instance_part = "7&22222222&0&0000"};
+  add_usb_camera(port, foreign, no_extension_unit);
+  UsbCameraSpec bare{.instance_part = "7&33333333&0&0000"};
+  add_usb_camera(port, bare, neither_topology_nor_tunnel);
+  UsbCameraSpec unbindable{.instance_part = "7&44444444&0&0000"};
+  add_usb_camera(port, unbindable);
+  port.devices.back().filter.reset();
+  // A virtual camera and a single-interface camera.
+  port.devices.push_back({{"\\\\?\\root#image#0000&mi_00#{65e8773d}\\global", "Virtual"},
+                          testing::ks_filter(std::make_shared<testing::FakeXu>()),
+                          nullptr});
+  port.devices.push_back({{"\\\\?\\usb#vid_1b3f&pid_0101#5&1&0&1#{65e8773d}\\global", "Single"},
+                          testing::ks_filter(std::make_shared<testing::FakeXu>()),
+                          nullptr});
+
+  CameraList list(port);
+  uint32_t count = 99;
+  trace_capture_begin();
+  EXPECT_EQ(Howmany_Arvelon_Camera(list, count), 0);
+  std::string traced = trace_capture_end();
+  ASSERT_EQ(count, 2u);
+  auto entries = list.entries();
+  EXPECT_EQ(entries[0].device_path, testing::device_path_of(uvc));
+  EXPECT_EQ(entries[1].device_path, testing::device_path_of(maker_driver));
+  EXPECT_EQ(entries[0].identity.port, 3);
+  EXPECT_EQ(entries[0].friendly_name, "Bench Camera");
+  EXPECT_NE(traced.find("howmany, skip mi_02"), std::string::npos);
+  EXPECT_NE(traced.find(" virtual camera, find next."), std::string::npos);
+  EXPECT_NE(traced.find("find extension unit fail"), std::string::npos);
+  EXPECT_NE(traced.find("not belong to UVC and driver"), std::string::npos);
+}
+
+TEST(CameraCountTest, EmptyCategoryGivesOneAndEmptiesTheList) {
+  FakeDevicePort port;
+  add_usb_camera(port, {});
+  CameraList list(port);
+  uint32_t count = 0;
+  ASSERT_EQ(Howmany_Arvelon_Camera(list, count), 0);
+  ASSERT_EQ(list.size(), 1u);
+  port.devices.clear();
+  count = 7;
+  EXPECT_EQ(Howmany_Arvelon_Camera(list, count), 1);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(list.size(), 0u);
+  EXPECT_TRUE(list.filled());
+}
+
+TEST(GetInfoByPathTest, FillsIdentityFromTheCamerasRecords) {
+  FakeDevicePort port;
+  UsbCameraSpec spec{.vid = 0x1B3F, .pid = 0x2E02, .bcd = 0x0123};
+  add_usb_camera(port, spec);
+  CameraIdentity identity;
+  ASSERT_EQ(GetInfoByPath(port, identity, testing::device_path_of(spec)), 0);
+  EXPECT_EQ(identity.vid, 0x1B3F);
+  EXPECT_EQ(identity.pid, 0x2E02);
+  EXPECT_EQ(identity.bcd_device, 0x0123);
+  EXPECT_EQ(identity.port, 3);
+  EXPECT_EQ(identity.interface_number, 0);
+  EXPECT_EQ(identity.hub_id, spec.hub_id);
+  EXPECT_EQ(identity.device_id, "usb\\vid_1b3f&pid_2e02&mi_00\\7&2f1a3b4c&0&0000");
+  EXPECT_EQ(identity.location, spec.location);
+  EXPECT_TRUE(identity.friendly_name.empty());
+}
+
+TEST(GetInfoByPathTest, SecondInterfaceCountsItsPortFromTheFunction) {
+  const std::pair<uint32_t, uint8_t> cases[] = {{3, 1}, {1, 1}, {2, 0}, {0x105, 3}};
+  for (auto [address, expected] : cases) {
+    FakeDevicePort port;
+    UsbCameraSpec spec{.interface_number = 2, .address = address};
+    add_usb_camera(port, spec);
+    CameraIdentity identity;
+    ASSERT_EQ(GetInfoByPath(port, identity, testing::device_path_of(spec)), 0);
+    EXPECT_EQ(identity.interface_number, 2);
+    EXPECT_EQ(identity.port, expected) << address;
+  }
+}
+
+TEST(GetInfoByPathTest, SearchesTheCameraClassWhenTheImageClassHasNoMatch) {
+  FakeDevicePort port;
+  UsbCameraSpec spec{.setup_class = SetupClass::Camera};
+  add_usb_camera(port, spec);
+  CameraIdentity identity;
+  ASSERT_EQ(GetInfoByPath(port, identity, testing::device_path_of(spec)), 0);
+  EXPECT_EQ(identity.port, 3);
+  // Starting in the Camera class does not go back to the Image class.
+  UsbCameraSpec image{.instance_part = "7&55555555&0&0000"};
+  add_usb_camera(port, image);
+  CameraIdentity none;
+  ASSERT_EQ(GetInfoByPath(port, none, testing::device_path_of(image), SetupClass::Camera), 0);
+  EXPECT_TRUE(none.device_id.empty());
+}
+
+TEST(GetInfoByPathTest, UnmatchedOrUnreadableRecordsLeaveTheIdentityZeroed) {
+  FakeDevicePort port;
+  UsbCameraSpec spec;
+  add_usb_camera(port, spec);
+  CameraIdentity identity;
+  EXPECT_EQ(GetInfoByPath(port, identity, "\\\\?\\usb#vid_1b3f&pid_2e02&mi_00#9&99&0&0000#{x}"), 0);
+  EXPECT_TRUE(identity.device_id.empty());
+
+  port.records[SetupClass::Image][0].address.reset();
+  EXPECT_EQ(GetInfoByPath(port, identity, testing::device_path_of(spec)), 0);
+  EXPECT_EQ(identity.port, 0);
+
+  port.records_status[SetupClass::Image] = E_FAIL_STATUS;
+  EXPECT_EQ(GetInfoByPath(port, identity, "\\\\?\\usb#other"), 1);
+}
+
+TEST(DeviceAddressTest, GivesHubAndPortByPositionInEitherClass) {
+  FakeDevicePort port;
+  add_usb_camera(port, {.address = 0x10004});
+  add_usb_camera(port, {.instance_part = "7&65&0&0000", .setup_class = SetupClass::Camera});
+  add_usb_camera(port, {.address = 2,
+                        .instance_part = "7&66&0&0000",
+                        .hub_id = "USB\\ROOT_HUB30\\4&1&0",
+                        .setup_class = SetupClass::Camera});
+  std::string hub;
+  uint16_t port_number = 0;
+  EXPECT_EQ(DeviceAddressByIndex(port, 0, hub, port_number), 0);
+  EXPECT_EQ(hub, "USB\\VID_05E3&PID_0608\\5&1C2D3E4F&0&2");
+  EXPECT_EQ(port_number, 4);
+
+  hub.clear();
+  EXPECT_EQ(DeviceAddressByIndex(port, 1, hub, port_number), 1);
+  EXPECT_EQ(hub, "USB\\ROOT_HUB30\\4&1&0");
+  EXPECT_EQ(port_number, 2);
+
+  hub.clear();
+  EXPECT_EQ(DeviceAddressByIndex(port, 3, hub, port_number), 1);
+  EXPECT_TRUE(hub.empty());
+}
+
+}  // namespace
+}  // namespace burnbox::camera

@@ -1,0 +1,176 @@
+#include "camera/capture_preview.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_device_port.h"
+
+namespace burnbox::camera {
+namespace {
+
+using device::VideoFormat;
+using testing::FakeDevicePort;
+
+struct SourceLog {
+  int opened = 0;
+  int started = 0;
+  int stopped = 0;
+  std::vector<VideoFormat> set;
+};
+
+class FakeVideoSource : public device::VideoSource {
+ public:
+  FakeVideoSource(SourceLog& log, std::vector<VideoFormat> formats, Status start_status, Status stop_status)
+      : log_(log), formats_(std::move(formats)), start_status_(start_status), stop_status_(stop_status) {}
+  std::vector<VideoFormat> formats() override { return formats_; }
+  VideoFormat current_format() override { return current_; }
+  Status set_format(const VideoFormat& format) override {
+    log_.set.push_back(format);
+    current_ = format;
+    return kOk;
+  }
+  Status start(FrameCallback on_frame) override {
+    ++log_.started;
+    if (start_status_ != kOk) return start_status_;
+    on_frame(device::VideoFrame{current_, 1, std::vector<uint8_t>(16, 0x80)});
+    return kOk;
+  }
+  Status stop() override {
+    ++log_.stopped;
+    return stop_status_;
+  }
+
+ private:
+  SourceLog& log_;
+  std::vector<VideoFormat> formats_;
+  VideoFormat current_{device::kFourccMjpg, 1280, 720};
+  Status start_status_;
+  Status stop_status_;
+};
+
+class CapturePreviewTest : public ::testing::Test {
+ protected:
+  CapturePreviewTest() {
+    testing::add_usb_camera(port, {.friendly_name = "Bench Camera"});
+    path = port.devices[0].input.device_path;
+    port.sources[path] = [this] {
+      ++log.opened;
+      return std::make_unique<FakeVideoSource>(log, formats, start_status, stop_status);
+    };
+    preview.set_owner_area(300, 250);
+  }
+
+  FakeDevicePort port;
+  std::string path;
+  SourceLog log;
+  std::vector<VideoFormat> formats;
+  Status start_status = kOk;
+  Status stop_status = kOk;
+  CapturePreview preview{port, false, 1029};
+};
+
+TEST(PreviewTileTest, TilesFillTheAreaRowByRow) {
+  EXPECT_EQ(preview_tile(300, 250, 133, 100, 4, false), (Rect{133, 100, 266, 200}));
+  EXPECT_EQ(preview_tile(300, 250, 133, 100, 0, false), (Rect{0, 0, 133, 100}));
+  EXPECT_EQ(preview_tile(300, 250, 133, 100, 3, false), (Rect{0, 100, 133, 200}));
+  EXPECT_EQ(preview_tile(300, 250, 133, 100, 4, true), (Rect{0, 0, 300, 250}));
+  EXPECT_EQ(preview_tile(300, 250, 0, 100, 4, false), (Rect{0, 0, 300, 250}));
+}
+
+TEST_F(CapturePreviewTest, AbsentCameraStartsNothingAndSaysSoOnTheFirstTile) {
+  EXPECT_EQ(preview.StartPreview("\\\\?\\usb#vid_1b3f&pid_2e02&mi_00#gone#{x}\\global"), 0);
+  EXPECT_FALSE(preview.running());
+  ASSERT_TRUE(preview.verdict());
+  EXPECT_EQ(preview.verdict()->text, "No. 1 fAILED");
+  EXPECT_EQ(preview.verdict()->colour, (Rgb{255, 0, 0}));
+  EXPECT_EQ(preview.verdict()->rect, (Rect{10, 10, 100, 60}));
+  EXPECT_EQ(log.opened, 0);
+}
+
+TEST_F(CapturePreviewTest, StartShowsFramesAndStopWritesTheVerdict) {
+  preview.index = 4;
+  ASSERT_EQ(preview.StartPreview(path), 1);
+  EXPECT_TRUE(preview.running());
+  EXPECT_TRUE(preview.rendered());
+  EXPECT_EQ(preview.filter_name(), "Bench Camera");
+  EXPECT_EQ(preview.video_rect(), (Rect{133, 100, 266, 200}));
+  EXPECT_EQ(preview.frames_received(), 1u);
+  ASSERT_TRUE(preview.latest_frame());
+  EXPECT_FALSE(preview.verdict());
+
+  EXPECT_EQ(preview.StopPreview(), 1);
+  EXPECT_FALSE(preview.running());
+  ASSERT_TRUE(preview.verdict());
+  EXPECT_EQ(preview.verdict()->text, "No. 5 OK");
+  EXPECT_EQ(preview.verdict()->colour, (Rgb{0, 255, 0}));
+  EXPECT_EQ(preview.verdict()->rect, (Rect{143, 110, 233, 160}));
+  EXPECT_EQ(preview.StopPreview(), 0);
+
+  ASSERT_EQ(preview.StartPreview(std::nullopt), 1);  // the current camera again
+  EXPECT_EQ(log.opened, 2);
+}
+
+TEST_F(CapturePreviewTest, StopOfAPreviewThatNeverRanWritesNothing) {
+  EXPECT_EQ(preview.StopPreview(), 0);
+  EXPECT_FALSE(preview.verdict());
+}
+
+TEST_F(CapturePreviewTest, SecondStartStopsTheRunningPreviewFirst) {
+  ASSERT_EQ(preview.StartPreview(path), 1);
+  ASSERT_EQ(preview.StartPreview(path), 1);
+  EXPECT_EQ(log.opened, 2);
+  EXPECT_EQ(log.started, 2);
+  EXPECT_EQ(log.stopped, 1);
+  EXPECT_TRUE(preview.running());
+}
+
+TEST_F(CapturePreviewTest, SmallestFormatTakesTheSmallestWidthAndHeight) {
+  formats = {{device::kFourccYuy2, 640, 480},
+             {device::kFourccYuy2, 320, 240},
+             {device::kFourccMjpg, 1280, 720},
+             {device::fourcc('N', 'V', '1', '2'), 160, 120}};
+  preview.smallest_format = true;
+  ASSERT_EQ(preview.StartPreview(path), 1);
+  ASSERT_EQ(log.set.size(), 1u);
+  EXPECT_EQ(log.set[0].width, 320u);
+  EXPECT_EQ(log.set[0].height, 240u);
+  EXPECT_EQ(preview.format()->width, 320u);
+
+  formats = {{device::fourcc('N', 'V', '1', '2'), 160, 120}};
+  ASSERT_EQ(preview.StartPreview(path), 1);
+  EXPECT_EQ(log.set.size(), 1u);
+}
+
+TEST_F(CapturePreviewTest, FailedRunOrStopIsReportedOnTheTile) {
+  start_status = E_FAIL_STATUS;
+  EXPECT_EQ(preview.StartPreview(path), 0);
+  EXPECT_EQ(preview.verdict()->text, "No. 1 fAILED");
+  EXPECT_FALSE(preview.rendered());
+  EXPECT_EQ(preview.last_status(), E_FAIL_STATUS);
+
+  start_status = kOk;
+  stop_status = E_FAIL_STATUS;
+  ASSERT_EQ(preview.StartPreview(path), 1);
+  EXPECT_EQ(preview.StopPreview(), 0);
+  EXPECT_EQ(preview.verdict()->text, "No. 1 FAILED.");
+  EXPECT_EQ(preview.verdict()->colour, (Rgb{255, 0, 0}));
+}
+
+TEST_F(CapturePreviewTest, PopupPreviewHasItsOwnWindowAndNoVerdicts) {
+  CapturePreview popup(port, true, 0);
+  popup.index = 2;
+  popup.set_desktop_area(1000, 800);
+  EXPECT_EQ(popup.StartPreview("\\\\?\\usb#nothing"), 0);
+  EXPECT_TRUE(popup.dialog().created);
+  EXPECT_FALSE(popup.verdict());
+  ASSERT_EQ(popup.StartPreview(path), 1);
+  EXPECT_TRUE(popup.dialog().visible);
+  EXPECT_EQ(popup.dialog().title, "Camera NO. 03");
+  EXPECT_EQ(popup.dialog().rect, (Rect{266, 0, 399, 100}));
+  EXPECT_EQ(popup.video_rect(), (Rect{0, 0, 133, 100}));
+  EXPECT_EQ(popup.StopPreview(), 1);
+  EXPECT_FALSE(popup.dialog().visible);
+  EXPECT_FALSE(popup.verdict());
+}
+
+}  // namespace
+}  // namespace burnbox::camera

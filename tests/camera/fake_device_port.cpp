@@ -1,0 +1,142 @@
+#include "fake_device_port.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "base/text.h"
+
+namespace burnbox::camera::testing {
+
+namespace {
+
+class FakeHubHandle : public device::Hub {
+ public:
+  explicit FakeHubHandle(std::shared_ptr<FakeHub> hub) : hub_(std::move(hub)) {}
+  std::string instance_id() const override { return hub_->instance_id; }
+  Status port_count(uint32_t& ports) override {
+    ports = hub_->port_count;
+    return kOk;
+  }
+  Status connection(uint32_t port, device::PortConnection& out) override {
+    auto p = hub_->ports.find(port);
+    if (p == hub_->ports.end()) {
+      out = {};
+      return kOk;
+    }
+    if (p->second.connection_status != kOk) return p->second.connection_status;
+    out.connected = p->second.connected;
+    out.is_hub = !p->second.child_hub.empty();
+    out.device_descriptor = p->second.device_descriptor;
+    return kOk;
+  }
+  Status attached_hub_name(uint32_t port, std::string& name) override {
+    name = hub_->ports[port].child_hub;
+    return kOk;
+  }
+  Status get_descriptor(uint32_t port, uint16_t value, uint16_t index, uint16_t length,
+                        std::vector<uint8_t>& out) override {
+    hub_->asked.emplace_back(value, index);
+    auto& descriptors = hub_->ports[port].descriptors;
+    auto d = descriptors.find({value, index});
+    if (d == descriptors.end()) return E_FAIL_STATUS;
+    out.assign(d->second.begin(), d->second.begin() + std::min<size_t>(length, d->second.size()));
+    return kOk;
+  }
+
+ private:
+  std::shared_ptr<FakeHub> hub_;
+};
+
+class FakeController : public device::HostController {
+ public:
+  FakeController(std::string root, Status key_status) : root_(std::move(root)), key_status_(key_status) {}
+  Status driver_key_name(std::string& name) override {
+    name = "{36fc9e60-c465-11cf-8056-444553540000}\\0001";
+    return key_status_;
+  }
+  Status root_hub_name(std::string& name) override {
+    name = root_;
+    return kOk;
+  }
+
+ private:
+  std::string root_;
+  Status key_status_;
+};
+
+}  // namespace
+
+Status FakeDevicePort::enumerate_video_inputs(std::vector<device::VideoInputDevice>& out) {
+  out.clear();
+  for (const FakeVideoDevice& d : devices) out.push_back(d.input);
+  return out.empty() ? kFail : kOk;
+}
+
+std::shared_ptr<device::CaptureFilter> FakeDevicePort::bind_capture_filter(const device::VideoInputDevice& device) {
+  ++binds;
+  for (const FakeVideoDevice& d : devices) {
+    if (d.input.device_path == device.device_path) return d.filter;
+  }
+  return nullptr;
+}
+
+Status FakeDevicePort::present_devices(device::SetupClass setup_class, std::vector<device::DeviceRecord>& out) {
+  out = records[setup_class];
+  auto s = records_status.find(setup_class);
+  return s == records_status.end() ? kOk : s->second;
+}
+
+std::optional<std::string> FakeDevicePort::parent_instance_id(const std::string& instance_id) {
+  auto p = parents.find(instance_id);
+  if (p == parents.end()) return std::nullopt;
+  return p->second;
+}
+
+std::unique_ptr<device::HostController> FakeDevicePort::open_host_controller(int number) {
+  auto c = controllers.find(number);
+  if (c == controllers.end()) return nullptr;
+  auto s = controller_key_status.find(number);
+  return std::make_unique<FakeController>(c->second, s == controller_key_status.end() ? kOk : s->second);
+}
+
+std::unique_ptr<device::Hub> FakeDevicePort::open_hub(const std::string& name) {
+  auto h = hubs.find(name);
+  if (h == hubs.end()) return nullptr;
+  return std::make_unique<FakeHubHandle>(h->second);
+}
+
+std::unique_ptr<device::VideoSource> FakeDevicePort::open_video_source(const device::VideoInputDevice& device) {
+  auto s = sources.find(device.device_path);
+  if (s == sources.end()) return nullptr;
+  return s->second();
+}
+
+std::string instance_id_of(const UsbCameraSpec& spec) {
+  return format("USB\\VID_%04X&PID_%04X&MI_%02d\\", spec.vid, spec.pid, spec.interface_number) +
+         to_upper_ascii(spec.instance_part);
+}
+
+std::string device_path_of(const UsbCameraSpec& spec) {
+  return format("\\\\?\\usb#vid_%04x&pid_%04x&mi_%02d#", spec.vid, spec.pid, spec.interface_number) +
+         spec.instance_part + "#{65e8773d-8f56-11d0-a3b9-00a0c9223196}\\global";
+}
+
+std::shared_ptr<FakeXu> add_usb_camera(FakeDevicePort& port, const UsbCameraSpec& spec, FilterMaker make_filter) {
+  auto xu = std::make_shared<FakeXu>();
+  xu->registers[protocol::kChipIdentityRegister] = spec.chip_identity;
+  port.devices.push_back({{device_path_of(spec), spec.friendly_name}, make_filter(xu), xu});
+  device::DeviceRecord record;
+  record.instance_id = instance_id_of(spec);
+  record.address = spec.address;
+  record.location = spec.location;
+  record.hardware_ids = {
+      format("USB\\VID_%04X&PID_%04X&REV_%04X&MI_%02d", spec.vid, spec.pid, spec.bcd, spec.interface_number)};
+  record.friendly_name = spec.friendly_name;
+  port.records[spec.setup_class].push_back(record);
+  const std::string composite = format("USB\\VID_%04X&PID_%04X\\", spec.vid, spec.pid) + spec.instance_part + "-dev";
+  port.parents[record.instance_id] = composite;
+  port.parents[composite] = spec.hub_id;
+  return xu;
+}
+
+}  // namespace burnbox::camera::testing

@@ -1,0 +1,106 @@
+#include "camera/family_decision.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+
+#include "camera/chip_backend_table.h"
+#include "fake_xu.h"
+
+namespace burnbox::camera {
+namespace {
+
+TEST(FamilyDecisionTest, RequestsAcceptChipsByHighNibble) {
+  struct Case {
+    FamilyCode wanted;
+    uint8_t identity;
+    bool accepted;
+  } cases[] = {
+      {'e', 0xE3, true}, {'k', 0xE3, false}, {'k', 0xC5, true},  {'i', 0xA5, true},  {'l', 0xA5, true},
+      {'f', 0x61, true}, {'f', 0x91, false}, {'g', 0x91, true},  {'h', 0x80, true},  {'j', 0xB6, true},
+      {'m', 0xD2, true}, {'n', 0x07, true},  {'n', 0x1F, false}, {'o', 0x1F, false}, {'d', 0x00, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AcceptsChip(c.wanted, c.identity), c.accepted) << c.wanted << " " << int(c.identity);
+  }
+}
+
+struct DecisionCase {
+  uint8_t identity;
+  uint8_t l_mark;       // register 0x20D0
+  bool o_signature;     // registers 0x041B, 0x04D2
+  uint32_t probe_size;  // selector 17, 0 for none
+  FamilyCode family;
+  uint8_t cs_hold_value;
+};
+
+TEST(FamilyDecisionTest, DecidesFamilyAndChipSelect) {
+  // Channels start with chip-select 1 here, so "unchanged" shows.
+  const DecisionCase cases[] = {
+      {0x61, 0, false, 0, 'f', 2},    {0x95, 0, false, 0, 'g', 2},    {0x80, 0, false, 0, 'h', 0},
+      {0xA5, 0x10, false, 0, 'l', 0}, {0xA5, 0x11, false, 0, 'i', 0}, {0xB6, 0, false, 0, 'j', 0},
+      {0xC5, 0, false, 0, 'k', 0},    {0xE3, 0, false, 0, 'k', 0},    {0xD2, 0, false, 0, 'm', 0},
+      {0x00, 0, false, 0, 'n', 0},    {0x0E, 0, false, 0, 'n', 0},    {0x0F, 0, false, 0, 'n', 0},
+      {0x06, 0, false, 0, 'n', 0},    {0x24, 0, false, 0, 'n', 0},    {0x07, 0, false, 0, 'd', 1},
+      {0x1F, 0, false, 0, 'o', 1},    {0xC5, 0, false, 4, 'o', 0},    {0xC5, 0, false, 2, 'k', 0},
+      {0x61, 0, true, 0, 'o', 2},
+  };
+  for (const DecisionCase& c : cases) {
+    auto xu = std::make_shared<testing::FakeXu>();
+    xu->registers[0x20D0] = c.l_mark;
+    if (c.o_signature) {
+      xu->registers[0x041B] = 0x0D;
+      xu->registers[0x04D2] = 0x08;
+    }
+    if (c.probe_size != 0) xu->sizes[17] = c.probe_size;
+    xu_channel channel;
+    channel.ks_control = std::make_shared<testing::FakeKsControl>(xu, 2);
+    channel.node_id = 2;
+    channel.transport = XuTransport::Ks;
+    channel.cs_hold_value = 1;
+    DecideFamily(c.identity, channel);
+    EXPECT_EQ(channel.family, c.family) << int(c.identity);
+    EXPECT_EQ(channel.cs_hold_value, c.cs_hold_value) << int(c.identity);
+  }
+}
+
+TEST(FamilyDecisionTest, UnboundChannelDecidesFromTheIdentityAlone) {
+  xu_channel channel;
+  DecideFamily(0xA5, channel);
+  EXPECT_EQ(channel.family, 'i');
+}
+
+TEST(ChipBackendTableTest, HoldsTheKnownRunsOfIdentities) {
+  auto table = chip_backend_table();
+  ASSERT_EQ(table.size(), 101u);
+  EXPECT_EQ(table[0].chip_identity, 0x78);
+  const std::pair<uint8_t, int> runs[] = {{0xA8, 10}, {0xB6, 3}, {0xC5, 13}, {0xC9, 27},
+                                          {0xD2, 7},  {0x80, 2}, {0x0F, 4},  {0xC5, 3}};
+  size_t row = 1;
+  for (auto [identity, count] : runs) {
+    for (int i = 0; i < count; ++i, ++row) EXPECT_EQ(table[row].chip_identity, identity) << row;
+  }
+  for (; row < table.size(); ++row) EXPECT_EQ(table[row].chip_identity, 0xFD) << row;
+}
+
+TEST(ChipBackendTableTest, MatchesNameWithoutCaseAndOnlyWithItsIdentity) {
+  const ChipBackend& row = chip_backend_table()[30];
+  ASSERT_EQ(row.chip_identity, 0xC9);
+  std::string lower(row.name);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_EQ(BackendMatchesChip(0xC9, lower), 1);
+  EXPECT_EQ(BackendMatchesChip(0xD2, row.name), 0);
+  EXPECT_EQ(BackendMatchesChip(0xC9, ""), 0);
+  EXPECT_EQ(BackendMatchesChip(0xC9, "no such chip"), 0);
+}
+
+TEST(ChipBackendTableTest, NameInTwoRowsMatchesBothIdentities) {
+  auto table = chip_backend_table();
+  const ChipBackend& late = table[67];
+  ASSERT_EQ(late.chip_identity, 0xC5);
+  EXPECT_EQ(BackendMatchesChip(0xC5, late.name), 1);
+  EXPECT_EQ(BackendMatchesChip(0xC9, late.name), 1);
+}
+
+}  // namespace
+}  // namespace burnbox::camera
