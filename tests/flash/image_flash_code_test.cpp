@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "flash/flash_code.h"
+
+namespace burnbox::flash {
+namespace {
+
+TEST(PatchFlashCode, WritesTheFamilysByteForTheCommandClass) {
+  struct Row {
+    FamilyCode family;
+    uint8_t flash_type;
+    size_t offset;
+    uint8_t value;
+  };
+  const Row rows[] = {
+      {'i', 171, 0x6010, 5}, {'i', 145, 0x6010, 1}, {'i', 180, 0x6010, 1}, {'f', 166, 0xC006, 7},
+      {'g', 179, 0xC006, 6}, {'h', 175, 0x501F, 5}, {'h', 174, 0x501F, 3}, {'j', 180, 2, 0x46},
+      {'k', 121, 2, 4},      {'m', 170, 2, 1},      {'k', 1, 2, 4},        {'j', 6, 2, 4},
+  };
+  for (const Row& row : rows) {
+    std::vector<uint8_t> image(0x10000, 0xEE);
+    EXPECT_TRUE(patch_flash_code(image, row.flash_type, row.family));
+    EXPECT_EQ(image[row.offset], row.value) << row.family << " type " << int{row.flash_type};
+    image[row.offset] = 0xEE;
+    EXPECT_EQ(std::count(image.begin(), image.end(), 0xEE), 0x10000) << "one byte only";
+  }
+}
+
+TEST(PatchFlashCode, LeavesOtherFamiliesAndShortImagesAlone) {
+  for (FamilyCode family : {'l', 'n', 'o', 'd'}) {
+    std::vector<uint8_t> image(0x10000, 0xEE);
+    EXPECT_TRUE(patch_flash_code(image, 171, family));
+    EXPECT_EQ(std::count(image.begin(), image.end(), 0xEE), 0x10000) << family;
+  }
+  std::vector<uint8_t> short_image(0x6010, 0xEE);
+  EXPECT_TRUE(patch_flash_code(short_image, 171, 'i'));
+  EXPECT_EQ(std::count(short_image.begin(), short_image.end(), 0xEE), 0x6010);
+}
+
+}  // namespace
+}  // namespace burnbox::flash
