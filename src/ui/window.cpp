@@ -17,6 +17,11 @@ Window::~Window() {
   for (uint32_t id : timers_) loop_.kill_timer(timer_key(id));
 }
 
+void Window::set_title(std::string title) {
+  title_ = std::move(title);
+  changed(kTitle);
+}
+
 Control& Window::control(int id) { return controls_[id]; }
 
 const Control* Window::find(int id) const {

@@ -28,6 +28,11 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
+  // The window's caption; the observer hears of a change as id kTitle.
+  static constexpr int kTitle = 0;
+  void set_title(std::string title);
+  const std::string& title() const { return title_; }
+
   // Controls. Touching an id creates the control with its defaults.
   Control& control(int id);
   const Control* find(int id) const;
@@ -87,6 +92,7 @@ class Window {
   EventLoop& loop_;
   Prompter& prompter_;
   Controller* controller_ = nullptr;
+  std::string title_;
   std::map<int, Control> controls_;
   std::optional<int> result_;
   std::function<void(int)> observer_;

@@ -1,6 +1,7 @@
 #include "device_port_choice.h"
 
 #include "base/clock.h"
+#include "device/linux/linux_device_port.h"
 
 namespace burnbox::app {
 
@@ -11,7 +12,9 @@ std::unique_ptr<device::DevicePort> choose_device_port(const std::optional<std::
     error = "no virtual bench support in this build: cannot open " + bench->string();
     return nullptr;
   }
-  return nullptr;
+  // Real cameras need the real waits of their firmware.
+  clock::use_real_time();
+  return std::make_unique<device::linux_backend::LinuxDevicePort>();
 }
 
 }  // namespace burnbox::app

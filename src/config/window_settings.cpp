@@ -1,0 +1,120 @@
+#include "config/window_settings.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "config/settings_access.h"
+
+namespace burnbox::config {
+
+namespace {
+
+constexpr uint32_t kDefaultPreviewMs = 3000;
+constexpr uint32_t kMaxPreviewMs = 999000;
+
+// PF_STRING_LOC takes 0 to 2; anything larger counts as 0.
+int string_location(int value) { return value > 2 ? 0 : value; }
+
+bool developer_mode(const std::filesystem::path& file) {
+  std::string key = read_text(file, keys::DeveloperKey);
+  return !key.empty() && read_text(file, keys::dev) == key;
+}
+
+}  // namespace
+
+uint32_t preview_time_ms(const std::string& seconds_text) {
+  long long seconds = std::atoll(seconds_text.c_str());
+  if (seconds < 1) return kDefaultPreviewMs;
+  return static_cast<uint32_t>(std::min<long long>(seconds * 1000, kMaxPreviewMs));
+}
+
+SingleWindowSettings read_single_window_settings(const SettingsFile& settings) {
+  const std::filesystem::path& f = settings.path;
+  SingleWindowSettings s;
+  s.show_rework = read_int(f, keys::ShowRework);
+  s.rework = read_int(f, keys::rework);
+  if (s.rework == 1) {
+    s.show_rework = 1;
+    write_flag(f, keys::ShowRework, true);
+  }
+  if (settings.kind == kDogwoodIni) s.burn_sn = read_int(f, keys::BurnSN);
+
+  s.cmd_line_mode = read_int(f, keys::CmdLineMode);
+  s.cmd_line_msg = read_int(f, keys::CmdLineMsg);
+  s.write_log = read_int(f, keys::WriteLog);
+  s.sf_type = read_hex(f, keys::SFType);
+  s.check_pid_vid = read_int(f, keys::CheckPidVid);
+  s.auto_dl = read_int(f, keys::AutoDL);
+  s.auto_dl_check_ver = read_int(f, keys::AutoDL_CheckVer);
+  s.device_set_count = read_int(f, keys::DeviceSetCount);
+  s.bin = read_text(f, keys::BIN);
+  s.find_device_in_set = read_int(f, keys::FindDeviceInSet);
+  if (s.find_device_in_set == 1 && s.device_set_count > 0) {
+    s.device_sets = LoadDeviceSets(f, s.device_set_count, s.bin, kSingleWindowHexChars);
+  }
+
+  s.preview = read_int(f, keys::Preview);
+  s.preview_time_ms = preview_time_ms(read_text(f, keys::PreviewTime));
+  s.strings = LoadStringRuleSet(f);
+  s.start_image = read_text(f, keys::BINStartImage);
+
+  s.led_test = read_int(f, keys::LEDTest);
+  s.show_dump = read_int(f, keys::ShowDump);
+  s.erase = read_int(f, keys::Erase);
+  s.check_ac = read_int(f, keys::checkac);
+  s.rom_burn = read_int(f, keys::RomBurn);
+  s.timeout = read_int(f, keys::Timeout);
+  s.show_sn = read_int(f, keys::ShowSN);
+  s.preview_popup = read_int(f, keys::PreviewPopup);
+  s.preview_width = read_int(f, keys::PreviewWidth);
+  s.preview_height = read_int(f, keys::PreviewHeight);
+  s.download_all = read_int(f, keys::DownloadAll);
+
+  s.pf_burn = read_int(f, keys::PF_Burn);
+  s.pf_string_loc = string_location(read_int(f, keys::PF_STRING_LOC));
+  apply_parallel_flash_rule(s.strings, s.pf_burn, s.pf_string_loc);
+
+  s.download_string_only = read_int(f, keys::DownloadStringOnly);
+  s.fail_retry = read_int(f, keys::FailRetry);
+  s.retry_times = std::max(1, read_int(f, keys::RetryTimes));
+
+  s.show_setting = read_int(f, keys::ShowSetting);
+  s.enable_extension = read_int(f, keys::EnableExtension);
+  s.stress_test = read_int(f, keys::StressTest);
+  s.show_flash_id = read_int(f, keys::ShowFlashID);
+  s.show_string_rule = read_int(f, keys::ShowStringRule);
+  s.ram_burn = read_int(f, keys::Ramburn);
+  s.clear_all_flash = read_int(f, keys::ClearAllFlash);
+
+  s.show_fw_ver = read_int(f, keys::ShowFWVer);
+  s.is_mcm = read_int(f, keys::isMCM);
+  s.developer_mode = developer_mode(f);
+  return s;
+}
+
+MultiWindowSettings read_multi_window_settings(const SettingsFile& settings) {
+  const std::filesystem::path& f = settings.path;
+  MultiWindowSettings s;
+  s.bin = read_text(f, keys::BIN);
+  s.device_set_count = read_int(f, keys::DeviceSetCount);
+  s.find_device_in_set = read_int(f, keys::FindDeviceInSet);
+  if (s.find_device_in_set == 1 && s.device_set_count > 0) {
+    s.device_sets = LoadDeviceSets(f, s.device_set_count, s.bin, kMultiWindowHexChars);
+  }
+  s.auto_dl = read_int(f, keys::AutoDL);
+  s.show_setting = read_int(f, keys::ShowSetting);
+  s.multi_device_count = std::min(read_int(f, keys::MultiDeviceCount), kMaxMultiDevices);
+  s.verify_fw = read_int(f, keys::VerifyFW);
+  s.preview = read_int(f, keys::Preview);
+  s.preview_time_ms = preview_time_ms(read_text(f, keys::PreviewTime));
+  s.preview_popup = read_int(f, keys::PreviewPopup);
+  s.preview_width = read_int(f, keys::PreviewWidth);
+  s.preview_height = read_int(f, keys::PreviewHeightMulti);
+  s.pf_burn = read_int(f, keys::PF_Burn);
+  s.pf_string_loc = string_location(read_int(f, keys::PF_STRING_LOC));
+  s.strings = LoadStringRuleSet(f);
+  apply_parallel_flash_rule(s.strings, s.pf_burn, s.pf_string_loc);
+  return s;
+}
+
+}  // namespace burnbox::config

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "config/device_set.h"
+#include "config/settings_file.h"
+#include "config/string_rule_set.h"
+
+// The settings the two main windows take from the settings file when they
+// open, with the rules that turn a stored value into the value used. The
+// windows apply them to their controls.
+namespace burnbox::config {
+
+// Flags are kept as read: 1 is on, 0 off; a flag that drives a control's
+// visibility is its show command.
+struct SingleWindowSettings {
+  int show_rework = 0;
+  int rework = 0;
+  int burn_sn = 0;  // read from dogwood.ini only
+  int cmd_line_mode = 0;
+  int cmd_line_msg = 0;
+  int write_log = 0;
+  uint32_t sf_type = 0;
+  int check_pid_vid = 0;
+  int auto_dl = 0;
+  int auto_dl_check_ver = 1;
+  int device_set_count = 0;
+  std::string bin;  // [SETTING] "BIN", default image of the device sets
+  int find_device_in_set = 0;
+  std::vector<DeviceSet> device_sets;  // read only with FindDeviceInSet 1
+  int preview = 0;
+  uint32_t preview_time_ms = 3000;
+  StringRuleSet strings;
+  std::string start_image;  // "BIN" again, default "SF.bin": the image loaded when none was named
+  int led_test = 0;
+  int show_dump = 0;
+  int erase = 0;
+  int check_ac = 0;
+  int rom_burn = 1;
+  int timeout = 30;
+  int show_sn = 0;
+  int preview_popup = 0;
+  int preview_width = 640;
+  int preview_height = 640;
+  int download_all = 0;
+  int pf_burn = 0;
+  int pf_string_loc = 0;  // 0 to 2
+  int download_string_only = 0;
+  int fail_retry = 0;
+  int retry_times = 1;  // at least 1
+  int show_setting = 0;
+  int enable_extension = 0;
+  int stress_test = 0;
+  int show_flash_id = 0;
+  int show_string_rule = 0;
+  int ram_burn = 0;
+  int clear_all_flash = 0;
+  int show_fw_ver = 0;
+  int is_mcm = 0;
+  bool developer_mode = false;  // [DEBUG] "dev" equals the developer key exactly
+};
+
+// Reads the single-camera window's keys in the window's order. A "rework" of
+// 1 also turns "ShowRework" on and writes it back to the file.
+SingleWindowSettings read_single_window_settings(const SettingsFile& file);
+
+struct MultiWindowSettings {
+  std::string bin;  // the image the window burns
+  int device_set_count = 0;
+  int find_device_in_set = 0;
+  std::vector<DeviceSet> device_sets;  // read only with FindDeviceInSet 1
+  int auto_dl = 0;
+  int show_setting = 0;
+  int multi_device_count = 8;  // at most 8
+  int verify_fw = 0;
+  int preview = 0;
+  uint32_t preview_time_ms = 3000;
+  int preview_popup = 0;
+  int preview_width = 640;
+  int preview_height = 480;
+  int pf_burn = 0;
+  int pf_string_loc = 0;
+  StringRuleSet strings;
+};
+
+MultiWindowSettings read_multi_window_settings(const SettingsFile& file);
+
+// The preview time as the windows keep it: seconds to milliseconds, below 1
+// second gives 3000, above 999000 ms is capped.
+uint32_t preview_time_ms(const std::string& seconds_text);
+
+// The multi-camera window's preview cells and camera slots stop at eight.
+inline constexpr int kMaxMultiDevices = 8;
+
+}  // namespace burnbox::config

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <string>
+
+#include "device/linux/control_pipe.h"
+#include "device/linux/sysfs_tree.h"
+#include "device/linux/usb_descriptors.h"
+#include "device/linux/usb_names.h"
+#include "device/usb_hub.h"
+
+namespace burnbox::device::linux_backend {
+
+// A hub of the USB tree, read from sysfs: its ports are its children's
+// names, a device's descriptors are those the kernel read at enumeration.
+// Hubs are named, opened and identified by their kernel names ("usb1" for a
+// root hub, "1-4" for a hub on port 4 of it), compared whole.
+class SysfsHub final : public Hub {
+ public:
+  SysfsHub(SysfsTree sysfs, UsbDeviceName name, std::string dev_root, PipeOpener open_pipe)
+      : sysfs_(std::move(sysfs)),
+        name_(std::move(name)),
+        dev_root_(std::move(dev_root)),
+        open_pipe_(std::move(open_pipe)) {}
+
+  std::string instance_id() const override;
+  Status port_count(uint32_t& ports) override;
+  Status connection(uint32_t port, PortConnection& out) override;
+  Status attached_hub_name(uint32_t port, std::string& name) override;
+  // Device and configuration descriptors come from sysfs, and so do the
+  // strings the device descriptor names (the kernel read them in the
+  // device's first language, which is the one announced). Anything else is
+  // asked of the device itself when we have access to it.
+  Status get_descriptor(uint32_t port, uint16_t value, uint16_t index, uint16_t length,
+                        std::vector<uint8_t>& out) override;
+
+ private:
+  std::optional<UsbDeviceName> device_on(uint32_t port, Status& status) const;
+  Status ask_device(const UsbDeviceName& device, uint16_t value, uint16_t index, uint16_t length,
+                    std::vector<uint8_t>& out) const;
+
+  SysfsTree sysfs_;
+  UsbDeviceName name_;
+  std::string dev_root_;
+  PipeOpener open_pipe_;
+};
+
+// A host controller, which here is one root hub: on Linux every bus has its
+// own root hub, and a controller with two buses is two controllers.
+class SysfsHostController final : public HostController {
+ public:
+  SysfsHostController(SysfsTree sysfs, UsbDeviceName root_hub)
+      : sysfs_(std::move(sysfs)), root_hub_(std::move(root_hub)) {}
+
+  Status driver_key_name(std::string& name) override;
+  Status root_hub_name(std::string& name) override;
+
+ private:
+  SysfsTree sysfs_;
+  UsbDeviceName root_hub_;
+};
+
+// True when the named device is present and is a hub (root hubs included).
+bool is_present_hub(const SysfsTree& sysfs, const UsbDeviceName& name);
+
+}  // namespace burnbox::device::linux_backend

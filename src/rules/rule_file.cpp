@@ -1,0 +1,91 @@
+#include "rules/rule_file.h"
+
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+#include "base/text.h"
+#include "platform/folders.h"
+#include "rules/rule_messages.h"
+#include "rules/starred_run.h"
+
+namespace burnbox::rules {
+
+namespace fs = std::filesystem;
+
+fs::path rule_file_path(std::string_view file_name) {
+  return platform::program_folder() / fs::path(std::string(file_name));
+}
+
+std::optional<RuleBuffers> read_rule_tokens(std::string_view file_name) {
+  fs::path path = rule_file_path(file_name);
+  std::error_code error;
+  if (file_name.empty() || !fs::is_regular_file(path, error)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  RuleBuffers buffers;
+  in >> buffers.marker >> buffers.string;
+  return buffers;
+}
+
+bool write_rule_file(std::string_view file_name, std::string_view contents) {
+  if (file_name.empty()) return false;
+  return platform::replace_file_atomically(rule_file_path(file_name), contents);
+}
+
+bool LoadRuleValue(std::string_view file_name, RuleBuffers& buffers, RuleType type, int steps, std::string& value,
+                   std::string& log) {
+  buffers = {};
+  std::optional<RuleBuffers> read = read_rule_tokens(file_name);
+  if (!read) {
+    log += open_for_reading_failed(file_name);
+    return false;
+  }
+  if (read->marker.size() > kRuleTokenChars) return false;
+  buffers.marker = read->marker;
+  const std::vector<size_t> starred = starred_positions(buffers.marker);
+  if (!starred_contiguous(starred)) {
+    log += stars_not_contiguous(latin1_to_utf8(buffers.marker));
+    return false;
+  }
+  if (buffers.marker.size() > kMaxRuleLength) {
+    log += kRuleTooLong;
+    return false;
+  }
+  if (read->string.size() > kRuleTokenChars) return false;
+  buffers.string = read->string;
+  if (buffers.string.size() != buffers.marker.size()) {
+    log += kLengthsDiffer;
+    return false;
+  }
+  if (starred.empty()) {
+    value = latin1_to_utf8(buffers.string);
+    return true;
+  }
+  if (starred_at_maximum(buffers.string, starred, type)) {
+    log += reached_maximum(file_name, type);
+    return false;
+  }
+  const std::string stored = buffers.string;
+  for (int step = 0; step < steps; ++step) IncrementStarred(buffers.string, starred, type);
+  if (!starred_valid(stored, starred, type)) {
+    log += bad_starred_characters(file_name, type);
+    return false;
+  }
+  value = latin1_to_utf8(buffers.string);
+  return true;
+}
+
+bool AdvanceRuleFile(std::string_view file_name, RuleBuffers& buffers, RuleType type, int auto_plus, std::string& log) {
+  if (auto_plus == 0) return true;
+  RuleBuffers advanced = buffers;
+  IncrementStarred(advanced.string, starred_positions(advanced.marker), type);
+  if (!write_rule_file(file_name, advanced.marker + "\r\n" + advanced.string + "\r\n")) {
+    log += open_for_writing_failed(file_name);
+    return false;
+  }
+  buffers = std::move(advanced);
+  return true;
+}
+
+}  // namespace burnbox::rules
