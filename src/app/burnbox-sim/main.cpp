@@ -1,6 +1,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "encrypt_definition.h"
+
 namespace {
 
 const char* const kUsage =
@@ -13,9 +15,11 @@ const char* const kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "encrypt-definition") == 0) return run_encrypt_definition(argc - 2, argv + 2);
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
       std::fputs(kUsage, stdout);
+      std::fputs(kEncryptDefinitionUsage, stdout);
       return 0;
     }
     if (std::strcmp(argv[i], "--version") == 0) {

@@ -7,7 +7,8 @@
 namespace burnbox::app {
 
 // burnbox --list: one line per camera with its index, friendly name,
-// vid:pid, bcdDevice, family code and device id, separated by tabs; a line
+// vid:pid, bcdDevice, family code, flash type number, the flash name the
+// window shows and device id, separated by tabs; a line
 // saying so when there is none. Returns the process exit code.
 int run_list_command(device::DevicePort& port, std::FILE* out);
 

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "camera/xu_channel.h"
+#include "flash/xu_link.h"
+
+namespace burnbox::flash {
+
+// A camera's extension-unit channel as the flash layer drives it: transfers
+// and register primitives go to the channel, the family and chip-select
+// value are the ones camera initialisation decided for this camera.
+class ChannelLink : public XuLink {
+ public:
+  explicit ChannelLink(camera::xu_channel& channel) : channel_(channel) {}
+
+  Status get_property(uint8_t selector, uint32_t count, uint8_t* buffer) override;
+  Status get_property_size(uint8_t selector, uint32_t& size) override;
+  Status put_property(uint8_t selector, uint32_t count, const uint8_t* buffer) override;
+  Status read_register(uint16_t address, uint8_t& value) override;
+  Status write_register(uint16_t address, uint8_t value) override;
+  char family() const override { return channel_.family; }
+  uint8_t cs_hold_value() const override { return channel_.cs_hold_value; }
+
+ private:
+  camera::xu_channel& channel_;
+};
+
+}  // namespace burnbox::flash
