@@ -100,18 +100,19 @@ void SimCamera::boot(BootTarget target) {
   register32_address_ = 0;
   ++generation_;
   present_ = true;
-  changes_.push_back(BusChange{.arrival = true, .generation = generation_});
+  changes_.push_back(BusChange{.arrival = true, .generation = generation_, .identity = boot_.identity});
 }
 
 void SimCamera::leave_bus() {
   if (!present_) return;
   present_ = false;
   memory_->flush();
-  changes_.push_back(BusChange{.arrival = false, .generation = generation_});
+  changes_.push_back(BusChange{.arrival = false, .generation = generation_, .identity = boot_.identity});
 }
 
 void SimCamera::request_restart(BootTarget target, Micros delay) {
   leaving_ = std::make_pair(clock::now() + clock::scaled(delay), target);
+  if (schedule_listener_) schedule_listener_();
 }
 
 void SimCamera::cancel_restart() { leaving_.reset(); }
@@ -184,6 +185,7 @@ void SimCamera::update(const CameraConfig& config, std::vector<std::shared_ptr<T
   if (power_back && !powered_) {
     powered_ = true;
     returning_ = std::make_pair(clock::now(), BootTarget::Normal);
+    if (schedule_listener_) schedule_listener_();
   }
 }
 
@@ -198,6 +200,11 @@ void SimCamera::unplug() {
 void SimCamera::on_protection_change(std::function<void(uint8_t)> listener) {
   std::lock_guard lock(mutex_);
   protection_listener_ = std::move(listener);
+}
+
+void SimCamera::on_schedule(std::function<void()> listener) {
+  std::lock_guard lock(mutex_);
+  schedule_listener_ = std::move(listener);
 }
 
 void SimCamera::log(const TransferRecord& record) {

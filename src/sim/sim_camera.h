@@ -30,6 +30,7 @@ enum class XuRequest { GetCur, GetLen, SetCur };
 struct BusChange {
   bool arrival = false;
   uint64_t generation = 0;
+  UsbIdentity identity;  // what the instance enumerated as
 };
 
 // One simulated camera: controller, flash, firmware flash service, loader,
@@ -71,6 +72,9 @@ class SimCamera final : private RestartSink, private LoaderHost {
   void unplug();
   // Called with the protection bits whenever a status write changes them.
   void on_protection_change(std::function<void(uint8_t)> listener);
+  // Called (with the camera's lock held) when a restart has been scheduled,
+  // so that whoever turns the camera's changes into events can wake up.
+  void on_schedule(std::function<void()> listener);
 
   // Spends device time on the calling thread (the process clock, scaled).
   static void spend(Micros device_time);
@@ -104,6 +108,7 @@ class SimCamera final : private RestartSink, private LoaderHost {
   Loader loader_;
   std::vector<std::shared_ptr<TransferLog>> logs_;
   std::function<void(uint8_t)> protection_listener_;
+  std::function<void()> schedule_listener_;
   uint8_t persisted_protection_ = 0;
 
   BootResult boot_;
