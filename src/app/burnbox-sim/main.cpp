@@ -1,28 +1,9 @@
-#include <cstdio>
-#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
 
-namespace {
-
-const char* const kUsage =
-    "Usage: burnbox-sim VERB DIR [options]\n"
-    "Manages a virtual bench of simulated cameras.\n"
-    "\n"
-    "  --help         show this text\n"
-    "  --version      show the version\n";
-
-}  // namespace
+#include "sim/sim_cli.h"
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("burnbox-sim %s\n", BURNBOX_VERSION);
-      return 0;
-    }
-  }
-  std::fputs(kUsage, stderr);
-  return 2;
+  return burnbox::sim::run_sim_cli(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
 }
