@@ -35,6 +35,7 @@ void DeviceClock::spend(Micros t) {
   if (t.count() <= 0) return;
   device_us_ += static_cast<uint64_t>(t.count());
   spent_since_sync_us_ += static_cast<uint64_t>(t.count());
+  spent_total_us_ += static_cast<uint64_t>(t.count());
 }
 
 void DeviceClock::advance_to(uint64_t device_us) {

@@ -19,12 +19,15 @@ class DeviceClock {
 
   uint64_t now_us();
   void spend(Micros t);
+  // Device time spent so far, idle time not counted.
+  uint64_t spent_us() const { return spent_total_us_; }
   void advance_to(uint64_t device_us);
 
  private:
   bool follows_host_;
   uint64_t device_us_ = 0;
   uint64_t spent_since_sync_us_ = 0;
+  uint64_t spent_total_us_ = 0;
   clock::TimePoint last_sync_;
 };
 

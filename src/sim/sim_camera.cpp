@@ -371,9 +371,9 @@ Status SimCamera::transfer(uint64_t generation, const char* via, XuRequest reque
       } else if (auto fault = injected_fault(selector)) {
         status = *fault;
       } else {
-        uint64_t before = clock_.now_us();
+        uint64_t before = clock_.spent_us();
         status = dispatch(request, selector, data, length);
-        uint64_t after = clock_.now_us();
+        uint64_t after = clock_.spent_us();
         // Work the firmware did inside the request (erase, program, reads).
         time += Micros(static_cast<int64_t>(after - before));
         memory_->flush();

@@ -276,3 +276,117 @@ TEST(SimCamera, PowerLossKeepsWhatWasWrittenAndTheCameraStaysOff) {
 
 }  // namespace
 }  // namespace burnbox::sim
+
+namespace burnbox::sim {
+namespace {
+
+TEST(SimCameraRoutes, AuxiliaryEngineClearsTheStatusRegister) {
+  CameraConfig c = config_for('n', 151);
+  c.protection = 0x1C;
+  Bench bench(c);
+  XuDriver xu = bench.driver();
+  auto run = [&](std::vector<uint8_t> queue, uint8_t receive, bool poll) {
+    xu.write_reg(0x2C25, 0x10);
+    for (uint8_t b : queue) xu.write_reg(0x2C24, b);
+    xu.write_reg(0x2C26, receive);
+    xu.write_reg(0x2C27, 0);
+    if (poll) {
+      xu.write_reg(0x2C2B, 1);
+      xu.write_reg(0x2C2C, 0);
+    }
+    xu.write_reg(0x2C2A, poll ? 1 : 0);
+    xu.write_reg(0x2C25, 0x01);
+    return xu.read_reg(0x2C25);
+  };
+  EXPECT_EQ(run({0x06}, 0, false) & 0x80, 0);
+  EXPECT_EQ(run({0x01, 0x00, 0x00, 0x05}, 1, true) & 0x80, 0);
+  run({0x05}, 1, false);
+  EXPECT_EQ(xu.read_reg(0x2C24), 0x00);
+}
+
+TEST(SimCameraRoutes, FirmwareStallsOnAFlashThatStaysBusy) {
+  CameraConfig c = config_for('k', 137);
+  c.faults.stuck_busy = true;
+  Bench bench(c);
+  XuDriver xu = bench.driver();
+  EXPECT_EQ(xu.erase(0), E_FAIL_STATUS);
+  EXPECT_EQ(xu.spi({0x05}, 1)[0] & 0x01, 0x01) << "and the register route sees the busy bit";
+}
+
+TEST(SimCameraRoutes, ParallelPartTakesTheLoaderStreamOnlyWithItsOwnSequences) {
+  auto sequence = [](uint16_t first, uint16_t second) {
+    std::vector<uint8_t> s;
+    for (auto [a, d] : std::vector<std::pair<uint16_t, uint8_t>>{{first, 0xAA}, {second, 0x55}, {first, 0x80},
+                                                                  {first, 0xAA}, {second, 0x55}, {first, 0x10},
+                                                                  {first, 0xAA}, {second, 0x55}, {first, 0xA0}}) {
+      s.insert(s.end(), {uint8_t(a >> 8), uint8_t(a), d});
+    }
+    return s;
+  };
+  std::vector<uint8_t> image = pattern(2048, 7);
+  image[5] = 0x00;  // so that the XOR of the image is not that of an erased part
+  for (bool right : {false, true}) {
+    Bench bench(config_for('m', 254));  // 16-bit part on a 0xD2 controller
+    XuDriver xu = bench.driver();
+    xu.set(24, right ? sequence(0x0555, 0x02AA) : sequence(0x5555, 0x2AAA));
+    xu.set(20, {0});
+    xu.set(9, {1});
+    for (size_t off = 0; off < image.size(); off += 1024) {
+      xu.set(10, std::vector<uint8_t>(image.begin() + static_cast<long>(off), image.begin() + static_cast<long>(off) + 1024));
+    }
+    uint8_t sent = 0;
+    for (uint8_t b : image) sent ^= b;
+    // The device's own checksum pass reads back what landed in the part.
+    xu.set(26, {1});
+    uint8_t device = xu.get(11, 1)[0];
+    EXPECT_EQ(device == sent, right);
+    std::vector<uint8_t> flash = bench.camera->flash_contents();
+    EXPECT_EQ(std::equal(image.begin(), image.end(), flash.begin()), right);
+  }
+}
+
+TEST(SimCameraRoutes, TwoStageLayoutBootsTheStageItsInfoBlockSelects) {
+  CameraConfig c = config_for('n', 145);
+  c.registers.push_back({0x20D9, 0x80});
+  std::vector<uint8_t> flash(0x10000, 0xFF);
+  std::vector<uint8_t> stage = testing::config_block_image({0x1B40, 0x7777, 0x0101}, 0x4000);
+  std::copy(stage.begin(), stage.end(), flash.begin() + 0x8000);
+  const uint8_t info[] = {'C', 'Y'};
+  std::copy(std::begin(info), std::end(info), flash.begin() + 0x7000);
+  flash[0x7041] = 1;
+  flash[0x7066] = 0x80;  // stage 1 at 0x8000
+  flash[0x7067] = 0x00;
+  flash[0x706B] = 1;
+  Bench bench(c, flash);
+  EXPECT_EQ(bench.later().state, BootState::Image);
+  EXPECT_EQ(bench.later().identity.pid, 0x7777);
+
+  XuDriver xu = bench.driver();
+  EXPECT_EQ(xu.read_reg32(0x807000), (std::vector<uint8_t>{0xFF, 0xFF, 'Y', 'C'}));
+  xu.write_reg(0x20DA, 0x78);
+  EXPECT_EQ(bench.later().state, BootState::Loader);
+}
+
+TEST(SimCameraRoutes, TwoBankControllerWritesTheSelectedBankAndBootsIt) {
+  CameraConfig c = config_for('o', 145);  // 512 KiB, two halves
+  c.registers.push_back({0x2051, 0x40});
+  Bench bench(c);
+  XuDriver xu = bench.driver();
+  EXPECT_EQ(bench.later().state, BootState::BootCode);
+  xu.write_reg(0x2C09, 1);
+  xu.load_table(XuDriver::class_table(0));
+  std::vector<uint8_t> image = testing::header_image({0x1B40, 0x4242, 0x0001}, {"A", "B", "C"}, 0x1000);
+  xu.erase(0);
+  xu.write_block(0, std::vector<uint8_t>(image.begin(), image.begin() + 1024));
+  std::vector<uint8_t> flash = bench.camera->flash_contents();
+  EXPECT_EQ(flash[0x40000], 0x89) << "the upper half";
+  EXPECT_EQ(flash[0], 0xFF);
+  xu.reset_chip();
+  auto s = bench.later();
+  EXPECT_EQ(s.identity.pid, 0x4242);
+  xu = bench.driver();
+  EXPECT_EQ(xu.read_reg(0x2C09), 1) << "booted from the upper bank";
+}
+
+}  // namespace
+}  // namespace burnbox::sim
