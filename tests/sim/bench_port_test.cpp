@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 
 #include "base/text.h"
 #include "bench_fixture.h"
@@ -267,6 +268,50 @@ TEST_F(BenchPortTest, FlashPersistsAcrossProcessesAndIsLogged) {
   size_t lines = std::count(log.begin(), log.end(), '\n');
   EXPECT_EQ(lines, 26u + 256u + 2u * 1024u) << "table, erases, address and block of every block";
   EXPECT_THAT(log, HasSubstr("hub1:1 #27 ks SET_CUR sel=13 size=4 data=00000000 status=0x00000000 time="));
+}
+
+TEST_F(BenchPortTest, FaultsSetWhileTheBenchRunsCountFromThenOn) {
+  new_bench();
+  fs::path all = env.root() / "all.log";
+  ::setenv("BURNBOX_BENCH_TRACE", all.c_str(), 1);
+  ASSERT_EQ(sim({"plug", "--port", "2", "--family", "k"}), 0);
+  auto port = open();
+  ::unsetenv("BURNBOX_BENCH_TRACE");
+  EventLog log;
+  port->set_event_listener(log.listener());
+  XuDriver xu = first_camera(*port);
+  for (int i = 0; i < 10; ++i) xu.read_reg(0x20FF);
+
+  ASSERT_EQ(sim({"fault", "--port", "2", "--fail-transfer", "2", "--status", "0x80004005"}), 0);
+  // The running port picks the change up by itself; wait until it has.
+  int asked = 0;
+  for (int tries = 0; tries < 2000 && xu.last_status != E_FAIL_STATUS; ++tries) {
+    xu.size(3);
+    ++asked;
+    if (xu.last_status != E_FAIL_STATUS) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(xu.last_status, E_FAIL_STATUS);
+  EXPECT_GE(asked, 2) << "the second transfer after the fault was armed";
+  EXPECT_EQ(xu.read_reg(0x20FF), chip_profile('k').chip) << "and only that one";
+
+  ASSERT_EQ(sim({"fault", "--port", "2", "--drop-at", "1"}), 0);
+  for (int tries = 0; tries < 2000 && log.wait_for(0).empty(); ++tries) {
+    xu.read_reg(0x20FF);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  auto events = log.wait_for(1);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, device::DeviceEvent::Kind::Removal);
+  std::string out;
+  sim({"show"}, &out);
+  EXPECT_THAT(out, HasSubstr(" off\n"));
+
+  ASSERT_EQ(sim({"fault", "--port", "2", "--clear"}), 0);
+  events = log.wait_for(2);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].kind, device::DeviceEvent::Kind::Arrival);
+  std::string trace = burnbox::testing::TestEnv::read_file(all);
+  EXPECT_THAT(trace, HasSubstr("GET_LEN sel=3 size=0 status=0x80004005"));
 }
 
 TEST_F(BenchPortTest, PreviewStreamsOnlyFromARunningImage) {
