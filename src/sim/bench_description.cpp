@@ -104,10 +104,8 @@ const std::map<std::string, Setter, std::less<>>& camera_setters() {
          c.trace = std::string(v);
          return true;
        }},
-      {"fail-transfer",
-       [](CameraConfig& c, std::string_view v, std::string&) {
-         return number_into(v, c.faults.fail_transfer, UINT64_MAX);
-       }},
+      {"fail-transfer", [](CameraConfig& c, std::string_view v,
+                           std::string&) { return number_into(v, c.faults.fail_transfer, UINT64_MAX); }},
       {"fail-status",
        [](CameraConfig& c, std::string_view v, std::string&) {
          uint32_t status = 0;
@@ -252,7 +250,8 @@ bool Parser::setting(int line, std::string_view key, std::string_view value) {
       auto setter = camera_setters().find(key);
       if (setter == camera_setters().end()) return fail(line, "unknown camera setting '" + std::string(key) + "'");
       if (setter->second(bench_.cameras.back(), value, why)) return true;
-      return fail(line, "bad value '" + std::string(value) + "' for " + std::string(key) + (why.empty() ? "" : ": " + why));
+      return fail(line,
+                  "bad value '" + std::string(value) + "' for " + std::string(key) + (why.empty() ? "" : ": " + why));
     }
   }
   return false;
@@ -294,9 +293,12 @@ bool Parser::check(const BenchDescription& bench) {
       return fail(c.description_line, "hub " + c.hub + " has " + std::to_string(hub->ports) + " ports");
     }
     if (!ports.insert({c.hub, c.port}).second) return fail(c.description_line, "port " + c.label() + " is taken twice");
-    if (!ids.insert(c.id).second) return fail(c.description_line, "camera id " + std::to_string(c.id) + " is used twice");
-    if (c.id >= bench.next_id) return fail(c.description_line, "camera id " + std::to_string(c.id) + " is not below next-id");
-    if (!files.insert(c.flash_file).second) return fail(c.description_line, "flash file " + c.flash_file + " is used twice");
+    if (!ids.insert(c.id).second)
+      return fail(c.description_line, "camera id " + std::to_string(c.id) + " is used twice");
+    if (c.id >= bench.next_id)
+      return fail(c.description_line, "camera id " + std::to_string(c.id) + " is not below next-id");
+    if (!files.insert(c.flash_file).second)
+      return fail(c.description_line, "flash file " + c.flash_file + " is used twice");
   }
   return true;
 }
@@ -325,7 +327,9 @@ std::optional<BenchDescription> Parser::run(std::string_view text) {
   return bench_;
 }
 
-std::string hex(uint64_t value, int digits) { return format("0x%0*llX", digits, static_cast<unsigned long long>(value)); }
+std::string hex(uint64_t value, int digits) {
+  return format("0x%0*llX", digits, static_cast<unsigned long long>(value));
+}
 
 }  // namespace
 
@@ -375,7 +379,10 @@ std::string format_bench_description(const BenchDescription& bench) {
     out << "flash-file = " << c.flash_file << "\n";
     if (c.protection != 0) out << "protection = " << hex(c.protection, 2) << "\n";
     out << "block = " << c.block << "\n";
-    out << "transport = " << (c.transport == Transport::Ks ? "ks" : c.transport == Transport::Tunnel ? "tunnel" : "both")
+    out << "transport = "
+        << (c.transport == Transport::Ks       ? "ks"
+            : c.transport == Transport::Tunnel ? "tunnel"
+                                               : "both")
         << "\n";
     out << "xu = " << (c.xu == XuKind::Primary ? "primary" : c.xu == XuKind::Alternate ? "alternate" : "none") << "\n";
     out << "interfaces = " << (c.second_function ? "0,2" : "0") << "\n";
@@ -408,7 +415,7 @@ std::optional<uint64_t> parse_number(std::string_view text) {
   }
   uint64_t value = 0;
   for (char c : text) {
-    int d = (c >= '0' && c <= '9') ? c - '0'
+    int d = (c >= '0' && c <= '9')                 ? c - '0'
             : (base == 16 && c >= 'a' && c <= 'f') ? c - 'a' + 10
             : (base == 16 && c >= 'A' && c <= 'F') ? c - 'A' + 10
                                                    : -1;

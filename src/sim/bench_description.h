@@ -49,9 +49,9 @@ std::optional<BenchDescription> parse_bench_description(std::string_view text, c
 std::string format_bench_description(const BenchDescription& bench);
 
 // Values as the description and burnbox-sim take them.
-std::optional<uint64_t> parse_number(std::string_view text);  // decimal or 0x hex
-std::optional<uint32_t> parse_size(std::string_view text);    // also 64K, 1M
-std::optional<FlashId> parse_flash_id(std::string_view text); // "C22011"
+std::optional<uint64_t> parse_number(std::string_view text);         // decimal or 0x hex
+std::optional<uint32_t> parse_size(std::string_view text);           // also 64K, 1M
+std::optional<FlashId> parse_flash_id(std::string_view text);        // "C22011"
 std::optional<RegisterValue> parse_register(std::string_view text);  // "0x20D0=0x10"
 
 }  // namespace burnbox::sim

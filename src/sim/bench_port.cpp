@@ -73,7 +73,8 @@ std::unique_ptr<BenchPort> BenchPort::open(const fs::path& dir, std::string& err
   std::unique_ptr<FileLock> lock = FileLock::take(lock_file, false, lock_error);
   if (!lock) {
     std::string pid = read_pid(lock_file);
-    error = dir.string() + ": the bench is driven by another burnbox process" + (pid.empty() ? "" : " (pid " + pid + ")");
+    error =
+        dir.string() + ": the bench is driven by another burnbox process" + (pid.empty() ? "" : " (pid " + pid + ")");
     return nullptr;
   }
   {
@@ -161,7 +162,8 @@ std::vector<std::shared_ptr<TransferLog>> BenchPort::logs_for(const CameraConfig
 bool BenchPort::add_camera(const CameraConfig& config, std::string& error) {
   // A software camera has a flash file too, so that it can become a USB one
   // without losing anything; it simply never reaches it.
-  std::unique_ptr<FlashMemory> memory = FlashMemory::open_file(state_->dir / config.flash_file, config.part.size, error);
+  std::unique_ptr<FlashMemory> memory =
+      FlashMemory::open_file(state_->dir / config.flash_file, config.part.size, error);
   if (!memory) return false;
   CameraConfig effective = config;
   if (auto bits = read_protection(state_->dir, config)) effective.protection = *bits;

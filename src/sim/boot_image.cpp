@@ -56,8 +56,7 @@ std::vector<uint8_t> string_at(const View& f, size_t offset) {
 std::vector<uint8_t> slot_string(const View& f, size_t slot) { return string_at(f, slot + 2); }
 
 bool is_boot_block_descriptor(const View& f, size_t at) {
-  return f.le16(at + 8) == protocol::MakerVid && f.le16(at + 10) == protocol::ReferencePid &&
-         f.le16(at + 12) >= 0xBEEF;
+  return f.le16(at + 8) == protocol::MakerVid && f.le16(at + 10) == protocol::ReferencePid && f.le16(at + 12) >= 0xBEEF;
 }
 
 UsbIdentity ids_at(const View& f, size_t vid, size_t pid, size_t bcd) {
@@ -102,8 +101,8 @@ std::optional<UsbIdentity> header_image(const View& f) {
     id.bcd = f.be16(66);
   } else {
     size_t d = f.be16(g + descriptor_entry);
-    if ((type == 0x17 || type == 0x18) && f.bytes_at(d + 20, std::array<uint8_t, 4>{f.at(d), f.at(d + 1), f.at(d + 2),
-                                                                                    f.at(d + 3)}) &&
+    if ((type == 0x17 || type == 0x18) &&
+        f.bytes_at(d + 20, std::array<uint8_t, 4>{f.at(d), f.at(d + 1), f.at(d + 2), f.at(d + 3)}) &&
         f.le16(d + 30) == f.le16(d + 10) && f.le16(d + 32) == f.le16(d + 12) && f.le16(d + 34) == f.le16(d + 14)) {
       d += 20;
     }

@@ -19,15 +19,15 @@ struct RegisterValue {
 
 struct ChipProfile {
   char family = 'd';
-  uint8_t chip = 0;                     // a typical chip identity (register 0x20FF)
+  uint8_t chip = 0;                          // a typical chip identity (register 0x20FF)
   std::span<const RegisterValue> registers;  // variant registers that make the family
-  uint16_t boot_code_pid = 0x0B10;      // product id of the controller's boot code
-  uint8_t chip_select_value = 0;        // register 0x2025 value that selects the flash
-  bool window_count_byte = false;       // selector 22 writes carry their count in byte 0
-  bool interleaved_page_mode = false;   // 32-byte page mode takes two interleaved transfers
-  bool loader_on_isp_enable = false;    // selector 9 = 1 restarts into the loader ('l')
-  bool loader_mode_requests = false;    // registers 0x20D8 and 0x20DA restart into the loader ('n')
-  bool restarts_after_isp = false;      // leaving a loader session restarts the camera
+  uint16_t boot_code_pid = 0x0B10;           // product id of the controller's boot code
+  uint8_t chip_select_value = 0;             // register 0x2025 value that selects the flash
+  bool window_count_byte = false;            // selector 22 writes carry their count in byte 0
+  bool interleaved_page_mode = false;        // 32-byte page mode takes two interleaved transfers
+  bool loader_on_isp_enable = false;         // selector 9 = 1 restarts into the loader ('l')
+  bool loader_mode_requests = false;         // registers 0x20D8 and 0x20DA restart into the loader ('n')
+  bool restarts_after_isp = false;           // leaving a loader session restarts the camera
 };
 
 const ChipProfile& chip_profile(char family);

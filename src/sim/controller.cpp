@@ -12,8 +12,8 @@ constexpr uint16_t kModeRequest = 0x20D8;
 constexpr uint16_t kStageRequest = 0x20DA;
 
 // Registers the host reads but cannot change: identity and configuration.
-constexpr uint16_t kReadOnly[] = {0x20FF, 0x20D9, 0x20DA, 0x2051, 0x20D0, 0x041B, 0x04D2,
-                                  0x0700, 0x0701, 0x0702, 0x0703, 0x2045};
+constexpr uint16_t kReadOnly[] = {0x20FF, 0x20D9, 0x20DA, 0x2051, 0x20D0, 0x041B,
+                                  0x04D2, 0x0700, 0x0701, 0x0702, 0x0703, 0x2045};
 
 }  // namespace
 

@@ -32,8 +32,7 @@ const DeviceTimes& device_times() {
 
 Micros control_transfer_time(size_t bytes) {
   const DeviceTimes& t = device_times();
-  return t.control_request +
-         std::chrono::duration_cast<Micros>(t.control_byte * static_cast<int64_t>(bytes));
+  return t.control_request + std::chrono::duration_cast<Micros>(t.control_byte * static_cast<int64_t>(bytes));
 }
 
 }  // namespace burnbox::sim

@@ -79,8 +79,8 @@ void FlashMemory::flush() {
     size_t done = 0;
     size_t length = dirty_end_ - dirty_begin_;
     while (done < length) {
-      ssize_t n = ::pwrite(fd_, cells_.data() + dirty_begin_ + done, length - done,
-                           static_cast<off_t>(dirty_begin_ + done));
+      ssize_t n =
+          ::pwrite(fd_, cells_.data() + dirty_begin_ + done, length - done, static_cast<off_t>(dirty_begin_ + done));
       if (n <= 0) break;
       done += static_cast<size_t>(n);
     }

@@ -34,9 +34,9 @@ struct CommandSet {
   uint8_t sector_erase;  // erases 4 KiB
   uint8_t block_erase;
   uint32_t block_erase_size;
-  uint16_t page_size;      // page program wraps inside a page of this size; 1 = byte program only
-  bool aai_word_program;   // 0xAF programs a word and advances the address
-  bool ewsr;               // 0x50 enables the next status register write
+  uint16_t page_size;     // page program wraps inside a page of this size; 1 = byte program only
+  bool aai_word_program;  // 0xAF programs a word and advances the address
+  bool ewsr;              // 0x50 enables the next status register write
 };
 
 std::span<const FlashPart> flash_parts();

@@ -24,9 +24,13 @@ CommandTable CommandTable::power_on() {
   return t;
 }
 
-FlashService::FlashService(const ChipProfile& profile, SerialFlash* flash, FlashMemory& memory,
-                           Controller& controller, DeviceClock& clock)
-    : profile_(profile), flash_(flash), memory_(memory), controller_(controller), clock_(clock),
+FlashService::FlashService(const ChipProfile& profile, SerialFlash* flash, FlashMemory& memory, Controller& controller,
+                           DeviceClock& clock)
+    : profile_(profile),
+      flash_(flash),
+      memory_(memory),
+      controller_(controller),
+      clock_(clock),
       table_(CommandTable::power_on()) {}
 
 void FlashService::power_on() {
@@ -77,8 +81,8 @@ bool FlashService::erase_sector(uint32_t address) {
   if (flash_ == nullptr) return true;
   uint32_t a = physical(address) & ~(kSector - 1);
   if (!write_enable()) return false;
-  command(std::array<uint8_t, 4>{table_.entry[CommandTable::kSectorErase], uint8_t(a >> 16), uint8_t(a >> 8),
-                                 uint8_t(a)});
+  command(
+      std::array<uint8_t, 4>{table_.entry[CommandTable::kSectorErase], uint8_t(a >> 16), uint8_t(a >> 8), uint8_t(a)});
   return wait_ready();
 }
 
@@ -133,11 +137,15 @@ bool FlashService::program_interleaved(uint32_t address, std::span<const uint8_t
 
 bool FlashService::program(uint32_t address, std::span<const uint8_t> data) {
   if (flash_ == nullptr) return true;
+  // These controllers' firmware knows a 32-byte page part when it sees one
+  // and takes its blocks in the interleaved form, whatever the table says.
+  if (profile_.interleaved_page_mode && command_set(flash_->part().command_class).page_size == 32) {
+    return program_interleaved(address, data);
+  }
   switch (table_.entry[CommandTable::kMode]) {
     case 1:
       return program_words(address, data);
     case 2:
-      if (profile_.interleaved_page_mode) return program_interleaved(address, data);
       return program_pages(address, data, 32);
     default:
       return program_pages(address, data, 256);

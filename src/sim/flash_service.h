@@ -19,8 +19,19 @@ namespace burnbox::sim {
 // PAGE_PROGRAM, AAI_PROGRAM, EWSR, WRSR; entry 13 the program mode.
 struct CommandTable {
   enum Entry : size_t {
-    kRead = 1, kFastRead, kReadStatus, kWriteEnable, kWriteDisable, kSectorErase, kBlockErase, kChipErase,
-    kPageProgram, kAaiProgram, kEnableWriteStatus, kWriteStatus, kMode
+    kRead = 1,
+    kFastRead,
+    kReadStatus,
+    kWriteEnable,
+    kWriteDisable,
+    kSectorErase,
+    kBlockErase,
+    kChipErase,
+    kPageProgram,
+    kAaiProgram,
+    kEnableWriteStatus,
+    kWriteStatus,
+    kMode
   };
   std::array<uint8_t, 14> entry{};
 
@@ -32,9 +43,10 @@ struct CommandTable {
 // the address the host names, using only the opcodes of the command table it
 // was given; a wrong table therefore erases or programs nothing, as on the
 // real camera. Program modes: 0 page program in 256-byte pages, 1 word
-// programming, 2 32-byte pages (on the families that take two interleaved
-// 4 KiB transfers per block, each 64-byte run carries one page in its second
-// half, to be written at the run's own offset).
+// programming, 2 32-byte pages. The families that take a 4 KiB block of a
+// 32-byte page part as two interleaved transfers do so for such a part in
+// any mode: each 64-byte run of a transfer carries one page in its second
+// half, to be written at the run's own offset.
 class FlashService {
  public:
   FlashService(const ChipProfile& profile, SerialFlash* flash, FlashMemory& memory, Controller& controller,

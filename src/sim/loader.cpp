@@ -14,8 +14,15 @@ constexpr uint32_t kBootBlock = 0x2000;
 
 Loader::Loader(const ChipProfile& profile, FlashService& service, ParallelFlash* parallel, FlashMemory& memory,
                bool serial_part, Controller& controller, DeviceClock& clock, LoaderHost& host)
-    : profile_(profile), service_(service), parallel_(parallel), memory_(memory), serial_part_(serial_part),
-      controller_(controller), clock_(clock), host_(host), serial_select_(serial_part ? 1 : 0) {}
+    : profile_(profile),
+      service_(service),
+      parallel_(parallel),
+      memory_(memory),
+      serial_part_(serial_part),
+      controller_(controller),
+      clock_(clock),
+      host_(host),
+      serial_select_(serial_part ? 1 : 0) {}
 
 void Loader::power_on() {
   active_ = false;

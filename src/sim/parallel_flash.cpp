@@ -11,8 +11,7 @@ struct Write {
 };
 
 // JEDEC-style chip erase, then the byte-program prefix.
-constexpr Write kChipErase[] = {{true, 0xAA}, {false, 0x55}, {true, 0x80},
-                                {true, 0xAA}, {false, 0x55}, {true, 0x10}};
+constexpr Write kChipErase[] = {{true, 0xAA}, {false, 0x55}, {true, 0x80}, {true, 0xAA}, {false, 0x55}, {true, 0x10}};
 constexpr Write kProgramPrefix[] = {{true, 0xAA}, {false, 0x55}, {true, 0xA0}};
 
 bool matches(std::span<const uint8_t> triples, std::span<const Write> expected, uint16_t first, uint16_t second) {

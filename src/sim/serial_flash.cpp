@@ -90,8 +90,7 @@ void SerialFlash::deselect() {
 
 uint32_t SerialFlash::address_from_bytes() const {
   if (bytes_.size() < 4) return 0;
-  return (static_cast<uint32_t>(bytes_[1]) << 16 | static_cast<uint32_t>(bytes_[2]) << 8 | bytes_[3]) %
-         memory_.size();
+  return (static_cast<uint32_t>(bytes_[1]) << 16 | static_cast<uint32_t>(bytes_[2]) << 8 | bytes_[3]) % memory_.size();
 }
 
 bool SerialFlash::is_protected(uint32_t address) const {
@@ -144,8 +143,7 @@ void SerialFlash::execute() {
     erase(address_from_bytes() & ~(kSector - 1), kSector, times.sector_erase);
   } else if (op == commands_.block_erase && bytes_.size() >= 4) {
     uint32_t size = commands_.block_erase_size;
-    erase(address_from_bytes() & ~(size - 1), size,
-          size > 32 * 1024 ? times.block_erase_64k : times.block_erase_32k);
+    erase(address_from_bytes() & ~(size - 1), size, size > 32 * 1024 ? times.block_erase_64k : times.block_erase_32k);
   } else if ((op == kChipEraseC7 || op == kChipErase60) && bytes_.size() == 1) {
     // A part with any block protected refuses the whole chip erase.
     if (((status_ >> 2) & 7) != 0) {

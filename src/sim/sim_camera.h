@@ -123,8 +123,8 @@ class SimCamera final : private RestartSink, private LoaderHost {
 
   uint16_t register_address_ = 0;
   uint32_t register32_address_ = 0;
-  uint64_t transfers_ = 0;       // since the faults were armed
-  uint64_t fault_matches_ = 0;   // transfers that the failure fault counts
+  uint64_t transfers_ = 0;      // since the faults were armed
+  uint64_t fault_matches_ = 0;  // transfers that the failure fault counts
   uint32_t not_ready_left_ = 0;
 };
 

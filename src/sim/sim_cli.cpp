@@ -148,7 +148,8 @@ uint64_t number_option(const Options& o, const std::string& name, uint64_t min, 
   std::string text = *o.get(name);
   auto n = parse_number(text);
   if (!n || *n < min || *n > max) {
-    throw Failure{2, name + ": '" + text + "' is not a number from " + std::to_string(min) + " to " + std::to_string(max)};
+    throw Failure{2,
+                  name + ": '" + text + "' is not a number from " + std::to_string(min) + " to " + std::to_string(max)};
   }
   return *n;
 }
@@ -210,7 +211,8 @@ CameraConfig& pick_camera(BenchDescription& bench, const Options& o) {
 }
 
 std::string dir_argument(const Options& o, const std::string& verb, size_t extra = 0) {
-  if (o.positional.size() != 1 + extra) throw Failure{2, "burnbox-sim " + verb + ": expected DIR" + (extra ? " NAME" : "")};
+  if (o.positional.size() != 1 + extra)
+    throw Failure{2, "burnbox-sim " + verb + ": expected DIR" + (extra ? " NAME" : "")};
   return o.positional[0];
 }
 
@@ -221,7 +223,8 @@ int verb_new(const std::vector<std::string>& args, std::ostream& out) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (!fs::is_directory(dir)) throw Failure{1, dir.string() + ": cannot make the folder"};
-  if (fs::exists(dir / kDescriptionFile)) throw Failure{1, (dir / kDescriptionFile).string() + ": a bench is already here"};
+  if (fs::exists(dir / kDescriptionFile))
+    throw Failure{1, (dir / kDescriptionFile).string() + ": a bench is already here"};
   BenchDescription bench;
   bench.hubs.push_back(HubConfig{.name = "hub1", .root_port = 1, .ports = ports, .description_line = 0});
   Bench(dir).save(bench);
@@ -242,7 +245,8 @@ int verb_hub(const std::vector<std::string>& args, std::ostream& out) {
   }
   if (bench.hub(name) != nullptr) throw Failure{1, "the bench already has a hub named " + name};
   uint32_t root_port = 1;
-  while (std::any_of(bench.hubs.begin(), bench.hubs.end(), [&](const HubConfig& h) { return h.root_port == root_port; })) {
+  while (
+      std::any_of(bench.hubs.begin(), bench.hubs.end(), [&](const HubConfig& h) { return h.root_port == root_port; })) {
     ++root_port;
   }
   uint32_t ports = o.has("--ports") ? static_cast<uint32_t>(number_option(o, "--ports", 1, 255)) : 8;
@@ -268,7 +272,8 @@ void set_chip(CameraConfig& c, const Options& o) {
   }
   if (o.has("--fwpo")) {
     const char* mark = "FWPO";
-    for (uint16_t i = 0; i < 4; ++i) c.registers.push_back({static_cast<uint16_t>(0x0700 + i), static_cast<uint8_t>(mark[i])});
+    for (uint16_t i = 0; i < 4; ++i)
+      c.registers.push_back({static_cast<uint16_t>(0x0700 + i), static_cast<uint8_t>(mark[i])});
   }
 }
 
@@ -309,16 +314,24 @@ void set_shape(CameraConfig& c, const Options& o) {
     c.block = *v == "1024" ? 1024 : 4096;
   }
   if (auto v = o.get("--transport")) {
-    if (*v == "ks") c.transport = Transport::Ks;
-    else if (*v == "tunnel") c.transport = Transport::Tunnel;
-    else if (*v == "both") c.transport = Transport::Both;
-    else throw Failure{2, "--transport is ks, tunnel or both"};
+    if (*v == "ks")
+      c.transport = Transport::Ks;
+    else if (*v == "tunnel")
+      c.transport = Transport::Tunnel;
+    else if (*v == "both")
+      c.transport = Transport::Both;
+    else
+      throw Failure{2, "--transport is ks, tunnel or both"};
   }
   if (auto v = o.get("--xu")) {
-    if (*v == "primary") c.xu = XuKind::Primary;
-    else if (*v == "alternate") c.xu = XuKind::Alternate;
-    else if (*v == "none") c.xu = XuKind::None;
-    else throw Failure{2, "--xu is primary, alternate or none"};
+    if (*v == "primary")
+      c.xu = XuKind::Primary;
+    else if (*v == "alternate")
+      c.xu = XuKind::Alternate;
+    else if (*v == "none")
+      c.xu = XuKind::None;
+    else
+      throw Failure{2, "--xu is primary, alternate or none"};
   }
   if (auto v = o.get("--interfaces")) {
     if (*v != "0" && *v != "0,2") throw Failure{2, "--interfaces is 0 or 0,2"};
@@ -326,15 +339,19 @@ void set_shape(CameraConfig& c, const Options& o) {
   }
   c.virtual_camera = o.has("--virtual");
   if (auto v = o.get("--setup-class")) {
-    if (*v == "image") c.setup_class = device::SetupClass::Image;
-    else if (*v == "camera") c.setup_class = device::SetupClass::Camera;
-    else throw Failure{2, "--setup-class is image or camera"};
+    if (*v == "image")
+      c.setup_class = device::SetupClass::Image;
+    else if (*v == "camera")
+      c.setup_class = device::SetupClass::Camera;
+    else
+      throw Failure{2, "--setup-class is image or camera"};
   }
   for (const std::string& text : o.all("--size")) {
     size_t eq = text.find('=');
     auto selector = parse_number(text.substr(0, eq));
     auto length = eq == std::string::npos ? std::nullopt : parse_number(text.substr(eq + 1));
-    if (!selector || !length || *selector > 255 || *length > 4096) throw Failure{2, "--size takes SEL=N, not '" + text + "'"};
+    if (!selector || !length || *selector > 255 || *length > 4096)
+      throw Failure{2, "--size takes SEL=N, not '" + text + "'"};
     c.sizes[static_cast<uint8_t>(*selector)] = static_cast<uint16_t>(*length);
   }
   if (o.has("--protection")) c.protection = static_cast<uint8_t>(number_option(o, "--protection", 0, 0xFF));
@@ -342,11 +359,11 @@ void set_shape(CameraConfig& c, const Options& o) {
 }
 
 int verb_plug(const std::vector<std::string>& args, std::ostream& out) {
-  OptionSpec spec{{{"--port", true}, {"--hub", true}, {"--family", true}, {"--chip", true}, {"--reg", true},
-                   {"--fwpo", false}, {"--flash-type", true}, {"--flash", true}, {"--flash-size", true},
-                   {"--flash-class", true}, {"--protection", true}, {"--image", true}, {"--block", true},
-                   {"--size", true}, {"--transport", true}, {"--xu", true}, {"--interfaces", true},
-                   {"--virtual", false}, {"--setup-class", true}, {"--trace", true}},
+  OptionSpec spec{{{"--port", true},       {"--hub", true},         {"--family", true},      {"--chip", true},
+                   {"--reg", true},        {"--fwpo", false},       {"--flash-type", true},  {"--flash", true},
+                   {"--flash-size", true}, {"--flash-class", true}, {"--protection", true},  {"--image", true},
+                   {"--block", true},      {"--size", true},        {"--transport", true},   {"--xu", true},
+                   {"--interfaces", true}, {"--virtual", false},    {"--setup-class", true}, {"--trace", true}},
                   {"--reg", "--size"}};
   Options o = parse_options("plug", args, spec);
   Bench b(dir_argument(o, "plug"));
@@ -372,7 +389,8 @@ int verb_plug(const std::vector<std::string>& args, std::ostream& out) {
   if (bench.camera_at(hub.name, c.port) != nullptr) throw Failure{1, "port " + c.label() + " is taken"};
   c.id = bench.next_id++;
   c.flash_file = hub.name + "-port" + std::to_string(c.port) + ".bin";
-  if (fs::exists(b.dir() / c.flash_file)) c.flash_file = hub.name + "-port" + std::to_string(c.port) + "-" + std::to_string(c.id) + ".bin";
+  if (fs::exists(b.dir() / c.flash_file))
+    c.flash_file = hub.name + "-port" + std::to_string(c.port) + "-" + std::to_string(c.id) + ".bin";
 
   std::string flash(c.part.size, '\xFF');
   std::copy(image.begin(), image.end(), flash.begin());
@@ -439,14 +457,15 @@ int verb_show(const std::vector<std::string>& args, std::ostream& out) {
         return v;
       };
       const ChipProfile& profile = chip_profile(camera_family(*c));
-      BootSettings settings{.two_stage = (reg(0x20D9) & 0x80) != 0 || (profile.loader_mode_requests && (reg(0x20DA) & 1)),
-                            .two_banks = reg(0x2051) >= 0x40,
-                            .preferred_bank = 0};
+      BootSettings settings{
+          .two_stage = (reg(0x20D9) & 0x80) != 0 || (profile.loader_mode_requests && (reg(0x20DA) & 1)),
+          .two_banks = reg(0x2051) >= 0x40,
+          .preferred_bank = 0};
       auto it = live.find(c->id);
       BootTarget target = it != live.end() && it->second == "loader" ? BootTarget::RomLoader : BootTarget::Normal;
       BootResult boot = boot_camera(profile, cells, target, settings);
       id = boot.identity;
-      state = it != live.end() ? it->second
+      state = it != live.end()                  ? it->second
               : boot.state == BootState::Image  ? "image"
               : boot.state == BootState::Loader ? "loader"
                                                 : "boot-code";
@@ -473,9 +492,17 @@ int verb_read(const std::vector<std::string>& args, std::ostream& out) {
 }
 
 int verb_fault(const std::vector<std::string>& args, std::ostream& out) {
-  OptionSpec spec{{{"--port", true}, {"--hub", true}, {"--fail-transfer", true}, {"--status", true},
-                   {"--count", true}, {"--selector", true}, {"--drop-at", true}, {"--stuck-busy", false},
-                   {"--bad-checksum", false}, {"--not-ready", true}, {"--clear", false}},
+  OptionSpec spec{{{"--port", true},
+                   {"--hub", true},
+                   {"--fail-transfer", true},
+                   {"--status", true},
+                   {"--count", true},
+                   {"--selector", true},
+                   {"--drop-at", true},
+                   {"--stuck-busy", false},
+                   {"--bad-checksum", false},
+                   {"--not-ready", true},
+                   {"--clear", false}},
                   {}};
   Options o = parse_options("fault", args, spec);
   Bench b(dir_argument(o, "fault"));

@@ -85,7 +85,8 @@ void SyntheticVideo::run(FrameCallback on_frame) {
     auto snapshot = camera_->snapshot(clock::now());
     if (!snapshot.present || snapshot.generation != generation_ || snapshot.state != BootState::Image) break;
     on_frame(make_frame(current_format(), sequence++));
-    auto wait = std::max<clock::Duration>(clock::scaled(std::chrono::microseconds(33333)), std::chrono::milliseconds(2));
+    auto wait =
+        std::max<clock::Duration>(clock::scaled(std::chrono::microseconds(33333)), std::chrono::milliseconds(2));
     std::this_thread::sleep_for(wait);
   }
 }

@@ -17,10 +17,10 @@ namespace burnbox::sim {
 struct TransferRecord {
   std::string camera;  // "hub1:3"
   uint64_t number = 0;
-  const char* via = "ks";       // "ks" or "tunnel"
-  const char* request = "";     // GET_CUR, GET_LEN or SET_CUR
+  const char* via = "ks";    // "ks" or "tunnel"
+  const char* request = "";  // GET_CUR, GET_LEN or SET_CUR
   uint8_t selector = 0;
-  size_t size = 0;              // bytes asked for or sent; the length answered for GET_LEN
+  size_t size = 0;                 // bytes asked for or sent; the length answered for GET_LEN
   std::span<const uint8_t> bytes;  // sent, or answered
   Status status = kOk;
   Micros time{0};

@@ -50,18 +50,18 @@ void append_extension_unit(std::vector<uint8_t>& out, uint8_t unit_id, uint8_t s
 
 void append_function(std::vector<uint8_t>& out, uint8_t control_if, const Guid* xu_guid) {
   uint8_t stream_if = control_if + 1;
-  append(out, {8, 0x0B, control_if, 2, 0x0E, 0x03, 0x00, 0});                        // interface association
-  append(out, {9, 0x04, control_if, 0, 1, 0x0E, 0x01, 0x00, 0});                      // video control
+  append(out, {8, 0x0B, control_if, 2, 0x0E, 0x03, 0x00, 0});     // interface association
+  append(out, {9, 0x04, control_if, 0, 1, 0x0E, 0x01, 0x00, 0});  // video control
   size_t header = out.size();
-  append(out, {13, 0x24, 0x01, 0x00, 0x01, 0, 0, 0x80, 0x8D, 0x5B, 0x00, 1, stream_if});  // VC header
+  append(out, {13, 0x24, 0x01, 0x00, 0x01, 0, 0, 0x80, 0x8D, 0x5B, 0x00, 1, stream_if});      // VC header
   append(out, {18, 0x24, 0x02, 1, 0x01, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0x0E, 0x00, 0x00});  // camera terminal
-  append(out, {11, 0x24, 0x05, 2, 1, 0, 0, 2, 0x7F, 0x15, 0});                        // processing unit
+  append(out, {11, 0x24, 0x05, 2, 1, 0, 0, 2, 0x7F, 0x15, 0});                                // processing unit
   append_extension_unit(out, 3, 2, foreign_xu_guid());
   if (xu_guid != nullptr) append_extension_unit(out, 4, 3, *xu_guid);
   append(out, {9, 0x24, 0x03, 5, 0x01, 0x01, 0, xu_guid != nullptr ? uint8_t{4} : uint8_t{3}, 0});  // output terminal
   put_le16(&out[header + 5], static_cast<uint16_t>(out.size() - header));
-  append(out, {7, 0x05, 0x83, 0x03, 0x10, 0x00, 0x06});  // interrupt endpoint
-  append(out, {5, 0x25, 0x03, 0x10, 0x00});              // class-specific endpoint
+  append(out, {7, 0x05, 0x83, 0x03, 0x10, 0x00, 0x06});          // interrupt endpoint
+  append(out, {5, 0x25, 0x03, 0x10, 0x00});                      // class-specific endpoint
   append(out, {9, 0x04, stream_if, 0, 1, 0x0E, 0x02, 0x00, 0});  // video streaming
   size_t input_header = out.size();
   append(out, {14, 0x24, 0x01, 1, 0, 0, 0x81, 0, 5, 0, 0, 0, 1, 0});
@@ -72,8 +72,8 @@ void append_function(std::vector<uint8_t>& out, uint8_t control_if, const Guid* 
   format.insert(format.end(), yuy2, yuy2 + 16);
   append(format, {16, 1, 0, 0, 0, 0});
   out.insert(out.end(), format.begin(), format.end());
-  append(out, {30, 0x24, 0x05, 1, 0, 0x80, 0x02, 0xE0, 0x01, 0, 0, 0x65, 0x04, 0, 0, 0xCA, 0x08, 0, 0x60, 0x09,
-               0, 0x15, 0x16, 0x05, 0, 1, 0x15, 0x16, 0x05, 0});
+  append(out, {30,   0x24, 0x05, 1,    0,    0x80, 0x02, 0xE0, 0x01, 0, 0, 0x65, 0x04, 0,    0,
+               0xCA, 0x08, 0,    0x60, 0x09, 0,    0x15, 0x16, 0x05, 0, 1, 0x15, 0x16, 0x05, 0});
   put_le16(&out[input_header + 4], static_cast<uint16_t>(out.size() - input_header));
   append(out, {7, 0x05, 0x81, 0x02, 0x00, 0x02, 0x00});  // bulk video endpoint
 }

@@ -17,9 +17,7 @@ uint32_t fnv1a(const std::string& text) {
   return h;
 }
 
-std::string hub_suffix(const HubConfig& hub) {
-  return format("5&%08X&0&%u", fnv1a("hub/" + hub.name), hub.root_port);
-}
+std::string hub_suffix(const HubConfig& hub) { return format("5&%08X&0&%u", fnv1a("hub/" + hub.name), hub.root_port); }
 
 }  // namespace
 
@@ -40,7 +38,8 @@ CameraNames usb_camera_names(const HubConfig& hub, const CameraConfig& camera, u
                              const UsbIdentity& identity, uint8_t interface_number) {
   CameraNames n;
   std::string ids = format("VID_%04X&PID_%04X", identity.vid, identity.pid);
-  std::string instance_key = format("%s/%u/%llu", hub.name.c_str(), camera.port, static_cast<unsigned long long>(generation));
+  std::string instance_key =
+      format("%s/%u/%llu", hub.name.c_str(), camera.port, static_cast<unsigned long long>(generation));
   uint32_t parent_hash = fnv1a("composite/" + instance_key);
   uint32_t child_hash = fnv1a("interface/" + instance_key);
   std::string mi = format("MI_%02u", interface_number);
@@ -48,8 +47,8 @@ CameraNames usb_camera_names(const HubConfig& hub, const CameraConfig& camera, u
   n.interface_instance = "USB\\" + ids + "&" + mi + "\\" + child_suffix;
   n.composite_instance = "USB\\" + ids + "\\" + format("6&%08X&0&%u", parent_hash, camera.port);
   n.hub_instance = hub_instance_id(hub);
-  n.device_path = "\\\\?\\" + to_lower_ascii("usb#" + ids + "&" + mi + "#" + child_suffix) + "#" + kCaptureCategory +
-                  "\\global";
+  n.device_path =
+      "\\\\?\\" + to_lower_ascii("usb#" + ids + "&" + mi + "#" + child_suffix) + "#" + kCaptureCategory + "\\global";
   n.hardware_ids = {format("USB\\%s&REV_%04X&%s", ids.c_str(), identity.bcd, mi.c_str()), "USB\\" + ids + "&" + mi};
   n.location = format("Port_#%04u.Hub_#%04u", camera.port, hub.root_port + 1);
   n.address = camera.port + (interface_number == 2 ? 2 : 0);

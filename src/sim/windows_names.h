@@ -17,13 +17,13 @@
 namespace burnbox::sim {
 
 struct CameraNames {
-  std::string device_path;          // \\?\usb#vid_1b3f&pid_2e02&mi_00#7&...&0&0000#{...}\global
-  std::string interface_instance;   // USB\VID_1B3F&PID_2E02&MI_00\7&...&0&0000
-  std::string composite_instance;   // USB\VID_1B3F&PID_2E02\6&...&0&3
-  std::string hub_instance;         // USB\VID_1B3E&PID_0808\5&...&0&1
+  std::string device_path;         // \\?\usb#vid_1b3f&pid_2e02&mi_00#7&...&0&0000#{...}\global
+  std::string interface_instance;  // USB\VID_1B3F&PID_2E02&MI_00\7&...&0&0000
+  std::string composite_instance;  // USB\VID_1B3F&PID_2E02\6&...&0&3
+  std::string hub_instance;        // USB\VID_1B3E&PID_0808\5&...&0&1
   std::vector<std::string> hardware_ids;
-  std::string location;             // Port_#0003.Hub_#0002
-  uint32_t address = 0;             // SPDRP_ADDRESS
+  std::string location;  // Port_#0003.Hub_#0002
+  uint32_t address = 0;  // SPDRP_ADDRESS
 };
 
 // Names of function `interface_number` (0 or 2) of a camera on `hub`.

@@ -15,9 +15,9 @@
 namespace burnbox::sim {
 namespace {
 
-using ::testing::HasSubstr;
 using testing::BenchTest;
 using testing::EventLog;
+using ::testing::HasSubstr;
 using testing::XuDriver;
 
 namespace fs = std::filesystem;
@@ -74,8 +74,8 @@ TEST_F(BenchPortTest, OneProcessDrivesABenchAtATime) {
 TEST_F(BenchPortTest, CameraNamesHaveTheFormsTheCameraCodeReads) {
   new_bench();
   write_bytes(env.root() / "image.bin", testing::header_image({0x1B40, 0x812C, 0x0305}, {"Maker", "Cam", "SN7"}));
-  ASSERT_EQ(sim({"plug", "--port", "3", "--family", "j", "--image", (env.root() / "image.bin").string(),
-                 "--interfaces", "0,2"}),
+  ASSERT_EQ(sim({"plug", "--port", "3", "--family", "j", "--image", (env.root() / "image.bin").string(), "--interfaces",
+                 "0,2"}),
             0);
   auto port = open();
   std::vector<device::VideoInputDevice> devices;

@@ -13,7 +13,8 @@ namespace {
 class Bus {
  public:
   explicit Bus(int type, uint32_t size_if_custom = 0)
-      : part_(*flash_part_by_type(type)), memory_(size_if_custom ? size_if_custom : part_.size),
+      : part_(*flash_part_by_type(type)),
+        memory_(size_if_custom ? size_if_custom : part_.size),
         chip_(part_, memory_, clock_) {}
 
   std::vector<uint8_t> command(std::vector<uint8_t> out, size_t answer_bytes = 0) {

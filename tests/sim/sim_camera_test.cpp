@@ -85,7 +85,7 @@ TEST(SimCamera, FlashServiceWorksOnlyWithTheCommandTableOfThePart) {
 TEST(SimCamera, ThirtyTwoBytePageModeOfTheInterleavingFamilies) {
   Bench bench(config_for('h', 166));
   XuDriver xu = bench.driver();
-  xu.load_table(XuDriver::class_table(6));
+  xu.load_table(XuDriver::class_table(0));  // the page download loads the class 0 table
   std::vector<uint8_t> block = pattern(4096, 9);
   std::vector<uint8_t> a(4096, 0xFF), b(4096, 0xFF);
   for (size_t k = 0; k < 64; ++k) {
@@ -216,7 +216,8 @@ TEST(SimCamera, FamilyLBootsThroughItsLoader) {
   xu.write_reg(0x000C, 0x20);
   xu.write_reg(0x000D, 0x00);
   for (size_t off = 0x2000; off < image.size(); off += 1024) {
-    xu.set(10, std::vector<uint8_t>(image.begin() + static_cast<long>(off), image.begin() + static_cast<long>(off + 1024)));
+    xu.set(10,
+           std::vector<uint8_t>(image.begin() + static_cast<long>(off), image.begin() + static_cast<long>(off + 1024)));
   }
   xu.set(9, {0});
   auto updated = bench.later();
@@ -316,9 +317,15 @@ TEST(SimCameraRoutes, FirmwareStallsOnAFlashThatStaysBusy) {
 TEST(SimCameraRoutes, ParallelPartTakesTheLoaderStreamOnlyWithItsOwnSequences) {
   auto sequence = [](uint16_t first, uint16_t second) {
     std::vector<uint8_t> s;
-    for (auto [a, d] : std::vector<std::pair<uint16_t, uint8_t>>{{first, 0xAA}, {second, 0x55}, {first, 0x80},
-                                                                  {first, 0xAA}, {second, 0x55}, {first, 0x10},
-                                                                  {first, 0xAA}, {second, 0x55}, {first, 0xA0}}) {
+    for (auto [a, d] : std::vector<std::pair<uint16_t, uint8_t>>{{first, 0xAA},
+                                                                 {second, 0x55},
+                                                                 {first, 0x80},
+                                                                 {first, 0xAA},
+                                                                 {second, 0x55},
+                                                                 {first, 0x10},
+                                                                 {first, 0xAA},
+                                                                 {second, 0x55},
+                                                                 {first, 0xA0}}) {
       s.insert(s.end(), {uint8_t(a >> 8), uint8_t(a), d});
     }
     return s;
@@ -332,7 +339,8 @@ TEST(SimCameraRoutes, ParallelPartTakesTheLoaderStreamOnlyWithItsOwnSequences) {
     xu.set(20, {0});
     xu.set(9, {1});
     for (size_t off = 0; off < image.size(); off += 1024) {
-      xu.set(10, std::vector<uint8_t>(image.begin() + static_cast<long>(off), image.begin() + static_cast<long>(off) + 1024));
+      xu.set(10, std::vector<uint8_t>(image.begin() + static_cast<long>(off),
+                                      image.begin() + static_cast<long>(off) + 1024));
     }
     uint8_t sent = 0;
     for (uint8_t b : image) sent ^= b;
