@@ -99,7 +99,7 @@ struct Failure {
 };
 
 // Options of one verb: each known name, and whether it takes a value.
-struct OptionSpec {
+struct OptionRules {
   std::map<std::string, bool> takes_value;
   std::set<std::string> repeatable;
 };
@@ -123,7 +123,7 @@ class Options {
   }
 };
 
-Options parse_options(const std::string& verb, const std::vector<std::string>& args, const OptionSpec& spec) {
+Options parse_options(const std::string& verb, const std::vector<std::string>& args, const OptionRules& rules) {
   Options o;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -131,9 +131,9 @@ Options parse_options(const std::string& verb, const std::vector<std::string>& a
       o.positional.push_back(a);
       continue;
     }
-    auto known = spec.takes_value.find(a);
-    if (known == spec.takes_value.end()) throw Failure{2, "burnbox-sim " + verb + ": unknown option " + a};
-    if (o.has(a) && !spec.repeatable.count(a)) throw Failure{2, "burnbox-sim " + verb + ": " + a + " is given twice"};
+    auto known = rules.takes_value.find(a);
+    if (known == rules.takes_value.end()) throw Failure{2, "burnbox-sim " + verb + ": unknown option " + a};
+    if (o.has(a) && !rules.repeatable.count(a)) throw Failure{2, "burnbox-sim " + verb + ": " + a + " is given twice"};
     if (!known->second) {
       o.values.emplace(a, "");
       continue;
@@ -359,13 +359,13 @@ void set_shape(CameraConfig& c, const Options& o) {
 }
 
 int verb_plug(const std::vector<std::string>& args, std::ostream& out) {
-  OptionSpec spec{{{"--port", true},       {"--hub", true},         {"--family", true},      {"--chip", true},
-                   {"--reg", true},        {"--fwpo", false},       {"--flash-type", true},  {"--flash", true},
-                   {"--flash-size", true}, {"--flash-class", true}, {"--protection", true},  {"--image", true},
-                   {"--block", true},      {"--size", true},        {"--transport", true},   {"--xu", true},
-                   {"--interfaces", true}, {"--virtual", false},    {"--setup-class", true}, {"--trace", true}},
-                  {"--reg", "--size"}};
-  Options o = parse_options("plug", args, spec);
+  OptionRules rules{{{"--port", true},       {"--hub", true},         {"--family", true},      {"--chip", true},
+                     {"--reg", true},        {"--fwpo", false},       {"--flash-type", true},  {"--flash", true},
+                     {"--flash-size", true}, {"--flash-class", true}, {"--protection", true},  {"--image", true},
+                     {"--block", true},      {"--size", true},        {"--transport", true},   {"--xu", true},
+                     {"--interfaces", true}, {"--virtual", false},    {"--setup-class", true}, {"--trace", true}},
+                    {"--reg", "--size"}};
+  Options o = parse_options("plug", args, rules);
   Bench b(dir_argument(o, "plug"));
   // Check the whole command line before the bench is touched.
   CameraConfig c;
@@ -492,19 +492,19 @@ int verb_read(const std::vector<std::string>& args, std::ostream& out) {
 }
 
 int verb_fault(const std::vector<std::string>& args, std::ostream& out) {
-  OptionSpec spec{{{"--port", true},
-                   {"--hub", true},
-                   {"--fail-transfer", true},
-                   {"--status", true},
-                   {"--count", true},
-                   {"--selector", true},
-                   {"--drop-at", true},
-                   {"--stuck-busy", false},
-                   {"--bad-checksum", false},
-                   {"--not-ready", true},
-                   {"--clear", false}},
-                  {}};
-  Options o = parse_options("fault", args, spec);
+  OptionRules rules{{{"--port", true},
+                     {"--hub", true},
+                     {"--fail-transfer", true},
+                     {"--status", true},
+                     {"--count", true},
+                     {"--selector", true},
+                     {"--drop-at", true},
+                     {"--stuck-busy", false},
+                     {"--bad-checksum", false},
+                     {"--not-ready", true},
+                     {"--clear", false}},
+                    {}};
+  Options o = parse_options("fault", args, rules);
   Bench b(dir_argument(o, "fault"));
   FaultPlan f;
   if (o.has("--fail-transfer")) f.fail_transfer = number_option(o, "--fail-transfer", 1, UINT32_MAX);
