@@ -1,0 +1,148 @@
+#include "sim/bench_hub.h"
+
+#include <algorithm>
+
+#include "base/byte_order.h"
+#include "base/protocol.h"
+#include "sim/bench_filter.h"
+#include "sim/usb_identity.h"
+
+namespace burnbox::sim {
+namespace {
+
+class BenchHostController final : public device::HostController {
+ public:
+  Status driver_key_name(std::string& name) override {
+    name = "{36fc9e60-c465-11cf-8056-444553540000}\\0000";
+    return kOk;
+  }
+  Status root_hub_name(std::string& name) override {
+    name = sim::root_hub_name();
+    return kOk;
+  }
+};
+
+std::array<uint8_t, 18> hub_device_descriptor() {
+  std::array<uint8_t, 18> d{0x12, 0x01, 0x00, 0x02, 0x09, 0x00, 0x01, 0x40};
+  put_le16(&d[8], kBenchHubVid);
+  put_le16(&d[10], kBenchHubPid);
+  put_le16(&d[12], 0x0100);
+  d[17] = 1;
+  return d;
+}
+
+class BenchHub final : public device::Hub {
+ public:
+  BenchHub(std::shared_ptr<BenchState> state, std::optional<std::string> hub)
+      : state_(std::move(state)), hub_(std::move(hub)) {}
+
+  std::string instance_id() const override {
+    if (!hub_) return "";
+    std::lock_guard lock(state_->mutex);
+    const HubConfig* h = state_->description.hub(*hub_);
+    return h != nullptr ? hub_instance_id(*h) : "";
+  }
+
+  Status port_count(uint32_t& ports) override {
+    std::lock_guard lock(state_->mutex);
+    if (!hub_) {
+      ports = 4;
+      for (const HubConfig& h : state_->description.hubs) ports = std::max(ports, h.root_port);
+      return kOk;
+    }
+    const HubConfig* h = state_->description.hub(*hub_);
+    if (h == nullptr) return kStatusDeviceNotFunctioning;
+    ports = h->ports;
+    return kOk;
+  }
+
+  Status connection(uint32_t port, device::PortConnection& out) override {
+    out = device::PortConnection{};
+    std::lock_guard lock(state_->mutex);
+    if (!hub_) {
+      if (hub_on_root_port(port) != nullptr) {
+        out.connected = true;
+        out.is_hub = true;
+        out.device_descriptor = hub_device_descriptor();
+      }
+      return kOk;
+    }
+    if (auto f = camera_on(port)) {
+      out.connected = true;
+      out.device_descriptor = device_descriptor(f->snapshot.identity);
+    }
+    return kOk;
+  }
+
+  Status attached_hub_name(uint32_t port, std::string& name) override {
+    std::lock_guard lock(state_->mutex);
+    const HubConfig* h = hub_ ? nullptr : hub_on_root_port(port);
+    if (h == nullptr) return kStatusInvalidArgument;
+    name = hub_name(*h);
+    return kOk;
+  }
+
+  Status get_descriptor(uint32_t port, uint16_t value, uint16_t index, uint16_t length,
+                        std::vector<uint8_t>& out) override {
+    (void)index;  // the camera answers its strings in whatever language is asked
+    out.clear();
+    std::lock_guard lock(state_->mutex);
+    std::optional<LiveFunction> f = hub_ ? camera_on(port) : std::nullopt;
+    if (!f) return kStatusDeviceNotFunctioning;
+    const UsbIdentity& id = f->snapshot.identity;
+    switch (value >> 8) {
+      case 1: {
+        auto d = device_descriptor(id);
+        out.assign(d.begin(), d.end());
+        break;
+      }
+      case 2: {
+        const CameraConfig& c = f->camera->config;
+        const Guid& guid = c.xu == XuKind::Primary     ? protocol::kXuPrimaryGuid
+                           : c.xu == XuKind::Alternate ? protocol::kXuAlternateGuid
+                                                       : foreign_xu_guid();
+        out = configuration_descriptor(guid, c.second_function);
+        break;
+      }
+      case 3: {
+        auto s = string_descriptor(id, static_cast<uint8_t>(value & 0xFF));
+        if (!s) return E_FAIL_STATUS;  // the device stalls an unknown string
+        out = *s;
+        break;
+      }
+      default:
+        return E_FAIL_STATUS;
+    }
+    if (out.size() > length) out.resize(length);
+    return kOk;
+  }
+
+ private:
+  const HubConfig* hub_on_root_port(uint32_t port) const {
+    for (const HubConfig& h : state_->description.hubs) {
+      if (h.root_port == port) return &h;
+    }
+    return nullptr;
+  }
+  std::optional<LiveFunction> camera_on(uint32_t port) const {
+    for (LiveFunction& f : state_->live(clock::now())) {
+      if (f.hub != nullptr && f.hub->name == *hub_ && f.camera->config.port == port && f.interface_number == 0) {
+        return f;
+      }
+    }
+    return std::nullopt;
+  }
+
+  std::shared_ptr<BenchState> state_;
+  std::optional<std::string> hub_;
+};
+
+}  // namespace
+
+std::unique_ptr<device::HostController> make_bench_host_controller() { return std::make_unique<BenchHostController>(); }
+
+std::unique_ptr<device::Hub> make_bench_hub(std::shared_ptr<BenchState> state, std::optional<std::string> hub) {
+  return std::make_unique<BenchHub>(std::move(state), std::move(hub));
+}
+
+}  // namespace burnbox::sim

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "device/device_port.h"
+#include "sim/bench_files.h"
+#include "sim/bench_state.h"
+#include "sim/transfer_log.h"
+
+namespace burnbox::sim {
+
+// The device port over a bench folder: the cameras its description lists,
+// with their flash files, on the bench's hubs. One process drives a bench at
+// a time (the lock file). burnbox-sim may change the description meanwhile;
+// the port notices, and cameras plugged or unplugged there, or restarting on
+// their own, reach the listener as arrival and removal events from the
+// port's watcher thread.
+class BenchPort final : public device::DevicePort {
+ public:
+  static std::unique_ptr<BenchPort> open(const std::filesystem::path& dir, std::string& error);
+  ~BenchPort() override;
+
+  Status enumerate_video_inputs(std::vector<device::VideoInputDevice>& out) override;
+  std::shared_ptr<device::CaptureFilter> bind_capture_filter(const device::VideoInputDevice& device) override;
+  Status present_devices(device::SetupClass setup_class, std::vector<device::DeviceRecord>& out) override;
+  std::optional<std::string> parent_instance_id(const std::string& instance_id) override;
+  std::unique_ptr<device::HostController> open_host_controller(int number) override;
+  std::unique_ptr<device::Hub> open_hub(const std::string& name) override;
+  std::unique_ptr<device::VideoSource> open_video_source(const device::VideoInputDevice& device) override;
+  void set_event_listener(device::DeviceEventListener listener) override;
+  bool uses_real_hardware() const override { return false; }
+
+  // Brings the port up to date with the description now (the watcher does
+  // this by itself when the file changes).
+  void reload();
+
+ private:
+  BenchPort(std::filesystem::path dir, std::unique_ptr<FileLock> lock);
+
+  bool add_camera(const CameraConfig& config, std::string& error);
+  std::vector<std::shared_ptr<TransferLog>> logs_for(const CameraConfig& config);
+  void collect_changes(BenchCamera& camera, std::vector<device::DeviceEvent>& events);
+  void watch();
+  void process();
+  void deliver(const std::vector<device::DeviceEvent>& events);
+  void publish_states();
+  void wake();
+
+  std::shared_ptr<BenchState> state_;
+  std::unique_ptr<FileLock> lock_;
+  std::shared_ptr<TransferLog> bench_log_;
+  std::map<std::string, std::weak_ptr<TransferLog>> logs_;
+  std::vector<device::DeviceEvent> pending_;  // guarded by state_->mutex
+  std::string published_;                     // the state file as last written (watcher only)
+
+  std::recursive_mutex listener_mutex_;
+  device::DeviceEventListener listener_;
+
+  int inotify_fd_ = -1;
+  int wake_fd_ = -1;
+  std::atomic<bool> stopping_{false};
+  std::thread watcher_;
+};
+
+// The device port of the bench in `dir`; null with `error` naming the file
+// (and line) at fault, or the bench being driven by another process.
+std::unique_ptr<device::DevicePort> open_bench(const std::filesystem::path& dir, std::string& error);
+
+}  // namespace burnbox::sim

@@ -1,0 +1,56 @@
+#include "sim/bench_state.h"
+
+#include <algorithm>
+
+#include "base/text.h"
+
+namespace burnbox::sim {
+
+std::vector<LiveFunction> BenchState::live(clock::TimePoint now) {
+  std::vector<const BenchCamera*> ordered;
+  for (const auto& [id, camera] : cameras) ordered.push_back(&camera);
+  auto key = [this](const BenchCamera* c) {
+    const HubConfig* hub = description.hub(c->config.hub);
+    return std::make_pair(hub != nullptr ? hub->root_port : 0u, c->config.port);
+  };
+  std::sort(ordered.begin(), ordered.end(), [&](auto* a, auto* b) { return key(a) < key(b); });
+
+  std::vector<LiveFunction> out;
+  for (const BenchCamera* camera : ordered) {
+    if (camera->config.virtual_camera) {
+      LiveFunction f;
+      f.camera = camera;
+      f.snapshot.present = true;
+      f.names = virtual_camera_names(camera->config);
+      f.friendly_name = "Bench Virtual Camera";
+      out.push_back(f);
+      continue;
+    }
+    const HubConfig* hub = description.hub(camera->config.hub);
+    SimCamera::Snapshot snapshot = camera->sim->snapshot(now);
+    if (!snapshot.present || hub == nullptr) continue;
+    std::string product = snapshot.identity.string_text(1);
+    for (uint8_t mi : {uint8_t{0}, uint8_t{2}}) {
+      if (mi == 2 && !camera->config.second_function) continue;
+      LiveFunction f;
+      f.camera = camera;
+      f.hub = hub;
+      f.snapshot = snapshot;
+      f.interface_number = mi;
+      f.names = usb_camera_names(*hub, camera->config, snapshot.generation, snapshot.identity, mi);
+      f.friendly_name = product.empty() ? "USB Video Device" : product;
+      if (mi == 2) f.friendly_name += " (2)";
+      out.push_back(f);
+    }
+  }
+  return out;
+}
+
+std::optional<LiveFunction> BenchState::find(const std::string& device_path, clock::TimePoint now) {
+  for (LiveFunction& f : live(now)) {
+    if (iequals(f.names.device_path, device_path)) return f;
+  }
+  return std::nullopt;
+}
+
+}  // namespace burnbox::sim
