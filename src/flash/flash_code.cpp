@@ -2,21 +2,10 @@
 
 #include <string_view>
 
+#include "flash/command_table.h"
+
 namespace burnbox::flash {
 namespace {
-
-// The command class of a flash type, as the flash command layer maps it:
-// the code byte is chosen by class, not by part.
-int command_class_of(uint8_t flash_type) {
-  if (flash_type >= 166 && flash_type <= 169) return 6;
-  if (flash_type == 170) return 1;
-  if (flash_type >= 171 && flash_type <= 173) return 2;
-  if (flash_type == 174) return 5;
-  if (flash_type >= 175 && flash_type <= 178) return 3;
-  if (flash_type == 179) return 4;
-  if (flash_type == 180) return 10;
-  return 0;
-}
 
 struct FlashCodeRow {
   std::string_view families;
@@ -38,8 +27,9 @@ bool patch_flash_code(std::span<uint8_t> image, uint8_t flash_type, FamilyCode f
   for (const FlashCodeRow& row : kFlashCodeTable) {
     if (row.families.find(family) == std::string_view::npos) continue;
     if (row.offset >= image.size()) return true;
-    const int command_class = command_class_of(flash_type);
-    image[row.offset] = row.by_class[command_class == 10 ? 7 : command_class];
+    // The code byte is chosen by command class, not by part.
+    const uint8_t code_class = command_class(flash_type);
+    image[row.offset] = row.by_class[code_class == kCustomCommandClass ? 7 : code_class];
     return true;
   }
   return true;

@@ -2,16 +2,14 @@
 
 #include "base/clock.h"
 #include "device/linux/linux_device_port.h"
+#include "sim/bench_port.h"
 
 namespace burnbox::app {
 
 std::unique_ptr<device::DevicePort> choose_device_port(const std::optional<std::filesystem::path>& bench,
                                                        std::string& error) {
   error.clear();
-  if (bench) {
-    error = "no virtual bench support in this build: cannot open " + bench->string();
-    return nullptr;
-  }
+  if (bench) return sim::open_bench(*bench, error);
   // Real cameras need the real waits of their firmware.
   clock::use_real_time();
   return std::make_unique<device::linux_backend::LinuxDevicePort>();
