@@ -1,0 +1,71 @@
+#include "cmd_bench_fixture.h"
+
+#include <sstream>
+
+#include "camera/camera_count.h"
+#include "sim/bench_port.h"
+#include "sim/sim_cli.h"
+
+namespace burnbox::flash::testing {
+
+FlashBench::~FlashBench() { close(); }
+
+int FlashBench::sim(std::vector<std::string> args, std::string* output) {
+  std::ostringstream out, err;
+  std::vector<std::string> full{args[0], env.bench().string()};
+  full.insert(full.end(), args.begin() + 1, args.end());
+  int code = sim::run_sim_cli(full, out, err);
+  if (output != nullptr) *output = out.str() + err.str();
+  return code;
+}
+
+void FlashBench::plug_all(const std::vector<std::vector<std::string>>& cameras) {
+  std::string output;
+  ASSERT_EQ(sim({"new"}, &output), 0) << output;
+  for (size_t i = 0; i < cameras.size(); ++i) {
+    std::vector<std::string> args{"plug", "--port", std::to_string(i + 1)};
+    args.insert(args.end(), cameras[i].begin(), cameras[i].end());
+    ASSERT_EQ(sim(args, &output), 0) << output;
+  }
+}
+
+bool FlashBench::open() {
+  std::string error;
+  port_ = sim::open_bench(env.bench(), error);
+  if (port_ == nullptr) {
+    ADD_FAILURE() << error;
+    return false;
+  }
+  list_ = std::make_unique<camera::CameraList>(*port_);
+  uint32_t count = 0;
+  camera::Howmany_Arvelon_Camera(*list_, count);
+  std::vector<camera::CameraListEntry> entries = list_->entries();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    OpenCamera open;
+    open.cam = std::make_unique<camera::camera>(*list_);
+    if (open.cam->Init(camera::kFamilyAny, static_cast<int>(i)) != kOk) {
+      ADD_FAILURE() << "camera " << i << " does not open";
+      return false;
+    }
+    open.link = std::make_unique<ChannelLink>(*open.cam->engine->channel);
+    cameras_[entries[i].identity.port] = std::move(open);
+  }
+  return true;
+}
+
+void FlashBench::close() {
+  for (auto& [port, open] : cameras_) open.cam->Release();
+  cameras_.clear();
+  list_.reset();
+  port_.reset();
+}
+
+std::vector<uint8_t> FlashBench::flash_content(uint32_t port) {
+  std::filesystem::path out = env.root() / ("flash-" + std::to_string(port) + ".bin");
+  std::string output;
+  EXPECT_EQ(sim({"read", "--port", std::to_string(port), "--out", out.string()}, &output), 0) << output;
+  std::string bytes = burnbox::testing::TestEnv::read_file(out);
+  return {bytes.begin(), bytes.end()};
+}
+
+}  // namespace burnbox::flash::testing
