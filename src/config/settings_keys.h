@@ -103,6 +103,10 @@ inline constexpr SettingKey ReferencePid{
     .section = kSettingSection, .name = "ReferencePid", .type = ValueType::Hex, .buffer_chars = kShortHexChars};
 inline constexpr SettingKey CustomerVid{
     .section = kSettingSection, .name = "CustomerVid", .type = ValueType::Hex, .buffer_chars = kShortHexChars};
+// The key that decrypts custom flash definitions: 48 hexadecimal digits.
+// Empty (the default) keeps the built-in key.
+inline constexpr SettingKey ExtensionKey{
+    .section = kSettingSection, .name = "ExtensionKey", .type = ValueType::Text, .buffer_chars = 64};
 
 // [STRING]
 constexpr SettingKey string_int(std::string_view name) {

@@ -91,4 +91,9 @@ std::optional<std::string> decrypt_definition_file(const std::filesystem::path& 
   return decrypt_definition(cipher, key);
 }
 
+std::optional<DefinitionKey> definition_key_from_setting(std::string_view text) {
+  if (text.find_first_not_of(" \t") == std::string_view::npos) return kBuiltinDefinitionKey;
+  return parse_definition_key(text);
+}
+
 }  // namespace burnbox::flash

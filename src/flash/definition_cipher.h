@@ -24,6 +24,11 @@ extern const DefinitionKey kBuiltinDefinitionKey;
 // A key written as 48 hexadecimal digits (spaces allowed between bytes).
 std::optional<DefinitionKey> parse_definition_key(std::string_view text);
 
+// The key a station's setting names: the built-in key when the setting is
+// empty, nullopt when it is not a key (the caller says so; definitions made
+// with another key would not decrypt).
+std::optional<DefinitionKey> definition_key_from_setting(std::string_view text);
+
 // Definition files are a few hundred bytes; anything far larger is no
 // definition and is not read into memory.
 constexpr uintmax_t kMaxDefinitionFileSize = 1 << 20;

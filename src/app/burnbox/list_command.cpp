@@ -9,6 +9,7 @@
 #include "config/settings_file.h"
 #include "config/settings_keys.h"
 #include "flash/channel_link.h"
+#include "flash/definition_cipher.h"
 #include "flash/engine_state.h"
 #include "flash/flash_description.h"
 
@@ -21,23 +22,43 @@ struct CameraSummary {
   std::string flash_name = "-";
 };
 
+flash::FlashShowSettings flash_show_settings(const std::filesystem::path& settings) {
+  return {.sf_type = static_cast<uint8_t>(config::read_hex(settings, config::keys::SFType)),
+          .enable_extension = config::read_int(settings, config::keys::EnableExtension) != 0,
+          .is_mcm = config::read_int(settings, config::keys::isMCM) != 0};
+}
+
+struct ListSettings {
+  flash::FlashShowSettings show;
+  flash::DefinitionKey definition_key = flash::kBuiltinDefinitionKey;
+};
+
+// The key of the station's custom flash definitions.
+flash::DefinitionKey definition_key(const std::filesystem::path& settings) {
+  const std::string text = config::read_text(settings, config::keys::ExtensionKey);
+  std::optional<flash::DefinitionKey> key = flash::definition_key_from_setting(text);
+  if (key) return *key;
+  std::fprintf(stderr, "burnbox: %s: [SETTING] ExtensionKey is not 48 hexadecimal digits; using the built-in key\n",
+               settings.string().c_str());
+  return flash::kBuiltinDefinitionKey;
+}
+
 // The settings that decide the flash type and the name the single-camera
 // window shows.
-flash::FlashShowSettings flash_show_settings() {
+ListSettings list_settings() {
   config::SettingsFile settings = config::FindSettingsFile(config::SettingsReader::SingleWindow);
-  return {.sf_type = static_cast<uint8_t>(config::read_hex(settings.path, config::keys::SFType)),
-          .enable_extension = config::read_int(settings.path, config::keys::EnableExtension) != 0,
-          .is_mcm = config::read_int(settings.path, config::keys::isMCM) != 0};
+  return {.show = flash_show_settings(settings.path), .definition_key = definition_key(settings.path)};
 }
 
 // The family the camera's chip decides, and its flash type and shown name.
-CameraSummary summary_of(camera::CameraList& list, int index, const flash::FlashShowSettings& settings) {
+CameraSummary summary_of(camera::CameraList& list, int index, const ListSettings& settings) {
   camera::camera cam(list);
   CameraSummary summary;
   if (cam.Init(camera::kFamilyAny, index) == kOk && cam.GetFamily(summary.family) == kOk) {
     flash::ChannelLink link(*cam.engine->channel);
     flash::EngineState state;
-    flash::FlashDescription flash = flash::describe_flash(link, state, settings);
+    state.definition_key = settings.definition_key;
+    flash::FlashDescription flash = flash::describe_flash(link, state, settings.show);
     summary.flash_type = std::to_string(flash.type);
     summary.flash_name = flash.shown_name;
   } else {
@@ -60,7 +81,7 @@ int run_list_command(device::DevicePort& port, std::FILE* out) {
     std::fputs("No camera found.\n", out);
     return 0;
   }
-  const flash::FlashShowSettings settings = flash_show_settings();
+  const ListSettings settings = list_settings();
   for (size_t i = 0; i < entries.size(); ++i) {
     const camera::CameraListEntry& entry = entries[i];
     const CameraSummary summary = summary_of(list, static_cast<int>(i), settings);
