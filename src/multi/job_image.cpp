@@ -148,9 +148,15 @@ int32_t prepare_job_image(const config::MultiWindowSettings& settings, const con
   job.new_vid = vid;
   job.new_pid = pid;
 
-  std::vector<uint8_t> rebuilt;
-  flash::ImageResult result = flash::rebuild_string_area(image, code, layout, source_layout, string_mode,
-                                                         settings.strings.swap_imis != 0, rebuilt);
+  bool any_string = false;
+  for (const StringColumn& column : kStringColumns) any_string = any_string || settings.strings[column.kind].burn != 0;
+  std::vector<uint8_t> rebuilt = image;
+  // With no string to write the image keeps its string area as it is.
+  flash::ImageResult result;
+  if (any_string) {
+    result = flash::rebuild_string_area(image, code, layout, source_layout, string_mode,
+                                        settings.strings.swap_imis != 0, rebuilt);
+  }
   if (!result.ok()) {
     log += result.message + "\r\n";
     return 0;
