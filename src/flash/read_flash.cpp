@@ -53,15 +53,16 @@ Status read_through_loader(FlashCamera& fc, std::span<uint8_t> out, uint32_t siz
   uint32_t block = 0;
   if (query_length_twice(*link, protocol::XU_FLASH_BLOCK, block) != kOk || block == 0) return kFail;
   std::vector<uint8_t> data(block);
-  for (uint32_t address = 0; address < size; address += block) {
-    if (read_block_retried(*link, address, block, data.data()) != kOk) {
-      after_download_settings(*link);
-      return kFail;
-    }
-    std::copy_n(data.begin(), std::min<size_t>(block, size - address), out.begin() + address);
+  Status result = kOk;
+  for (uint32_t address = 0; address < size && result == kOk; address += block) {
+    result = read_block_retried(*link, address, block, data.data()) == kOk ? kOk : kFail;
+    if (result == kOk) std::copy_n(data.begin(), std::min<size_t>(block, size - address), out.begin() + address);
   }
+  // The loader restarts into the flash's image; the window opens it anew.
   after_download_settings(*link);
-  return kOk;
+  fc.cam().Release();
+  fc.rebind();
+  return result;
 }
 
 Status read_gecko(FlashCamera& fc, std::span<uint8_t> out, uint8_t type, uint32_t size) {
