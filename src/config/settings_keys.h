@@ -105,6 +105,10 @@ inline constexpr SettingKey CustomerVid{
     .section = kSettingSection, .name = "CustomerVid", .type = ValueType::Hex, .buffer_chars = kShortHexChars};
 // The key that decrypts custom flash definitions: 48 hexadecimal digits.
 // Empty (the default) keeps the built-in key.
+// The maker's family 'l' boot block (a file of 0x2000 bytes). Empty: the
+// project's own block, which only the virtual bench runs.
+inline constexpr SettingKey BootBlock{
+    .section = kSettingSection, .name = "BootBlock", .type = ValueType::Text, .buffer_chars = kPathChars};
 inline constexpr SettingKey ExtensionKey{
     .section = kSettingSection, .name = "ExtensionKey", .type = ValueType::Text, .buffer_chars = 64};
 

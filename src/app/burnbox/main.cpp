@@ -1,20 +1,43 @@
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app/burnbox/close_on_signal.h"
 #include "app/burnbox/inspect_command.h"
 #include "device_port_choice.h"
 #include "list_command.h"
 #include "platform/folders.h"
+#include "single/burnbox_app.h"
+#include "single/exit_codes.h"
+#include "single/single_window_session.h"
+#include "ui/prompter.h"
 
 namespace {
 
 const char* const kUsage =
     "Usage: burnbox [options] [switches]\n"
-    "Programs the SPI flash of USB cameras.\n"
+    "Programs the SPI flash of USB cameras. Without switches the window waits for\n"
+    "cameras and the operator; with switches it runs unattended and ends with an\n"
+    "exit code.\n"
+    "\n"
+    "Switches (also with '/' instead of '-'):\n"
+    "  -s FILE, -f FILE  program FILE into the attached camera (waits for one)\n"
+    "  -silent           unattended: no camera ends at once; no Result.txt or CmdModeLog.log\n"
+    "  -dump             write the first camera's flash to dump.bin in the current folder\n"
+    "  -HWID ID          prefer the camera whose device id contains ID (21 characters or more)\n"
+    "  -m                show the message boxes of command-line mode\n"
+    "  -w                show the power-source check's boxes in command-line mode\n"
+    "  -sa               allow a second instance\n"
+    "\n"
+    "Exit codes: 0 pass, 1 fail, 2 rework fail, 3 string change fail, 5 flash information\n"
+    "late, 6 unknown flash refused, 10 no usable image, 30 camera matches no device set,\n"
+    "31 no camera, 38 interrupted during a job, 100 camera streaming, 190 nothing done.\n"
     "\n"
     "Options:\n"
     "  --home DIR     program folder (settings file, rule files, logs); also BURNBOX_HOME\n"
@@ -27,15 +50,19 @@ const char* const kUsage =
 struct Options {
   bool list = false;
   std::optional<std::filesystem::path> bench;
+  std::vector<std::string> switches;  // everything that is not an option of the tool itself
 };
 
-// Reads the options of the tool itself; false on an option it does not know
-// or one without its value.
+// Reads the options of the tool itself ("--..."); every other argument is a
+// switch of the command line. False on an option it does not know or one
+// without its value.
 bool parse_options(int argc, char** argv, Options& options) {
   if (const char* bench = std::getenv("BURNBOX_BENCH"); bench != nullptr && *bench != '\0') options.bench = bench;
   for (int i = 1; i < argc; ++i) {
     const bool has_value = i + 1 < argc;
-    if (std::strcmp(argv[i], "--list") == 0) {
+    if (std::strncmp(argv[i], "--", 2) != 0) {
+      options.switches.emplace_back(argv[i]);
+    } else if (std::strcmp(argv[i], "--list") == 0) {
       options.list = true;
     } else if (std::strcmp(argv[i], "--bench") == 0 && has_value) {
       options.bench = argv[++i];
@@ -61,6 +88,55 @@ int list_cameras(const Options& options) {
     return 0;
   }
   return burnbox::app::run_list_command(*port, stdout);
+}
+
+// The window that a signal closes, once it runs.
+class SignalTarget {
+ public:
+  void attach(burnbox::single::SingleWindowSession* session) {
+    std::lock_guard lock(mutex_);
+    session_ = session;
+    if (session_ != nullptr && requested_) session_->request_close();
+  }
+  void close() {
+    std::lock_guard lock(mutex_);
+    requested_ = true;
+    if (session_ != nullptr) session_->request_close();
+  }
+  bool requested() const {
+    std::lock_guard lock(mutex_);
+    return requested_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  burnbox::single::SingleWindowSession* session_ = nullptr;
+  bool requested_ = false;
+};
+
+void print_log(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c != '\r') out += c;
+  }
+  std::fputs(out.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+int run_single_window(const Options& options, const burnbox::single::CommandLineState& state,
+                      burnbox::ui::Prompter& prompter, SignalTarget& signals) {
+  std::string error;
+  auto port = burnbox::app::choose_device_port(options.bench, error);
+  if (!port) {
+    std::fprintf(stderr, "burnbox: %s\n", error.empty() ? "no camera backend on this system" : error.c_str());
+    return burnbox::single::kExitJobFailed;
+  }
+  burnbox::single::SingleWindowSession session(*port, state, prompter, print_log);
+  signals.attach(&session);
+  const int code = session.run();
+  signals.attach(nullptr);
+  return code;
 }
 
 }  // namespace
@@ -89,6 +165,21 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.list) return list_cameras(options);
-  std::fputs(kUsage, stderr);
-  return 2;
+
+  SignalTarget signals;
+  burnbox::app::CloseOnSignal close_on_signal([&signals] { signals.close(); });
+  burnbox::ui::HeadlessPrompter prompter;
+  burnbox::single::CBurnboxApp app(
+      options.switches,
+      {.run_multi =
+           [] {
+             std::fputs("burnbox: the multi-camera window (MultipleMode = 1) is not part of this build\n", stderr);
+             return 1;
+           },
+       .run_single = [&](const burnbox::single::CommandLineState& state) {
+         return run_single_window(options, state, prompter, signals);
+       }},
+      prompter);
+  // The process exit status keeps the low eight bits of the window's code.
+  return app.InitInstance();
 }
