@@ -1,0 +1,316 @@
+// The burn sequence of the multi-camera window: preparation on the window
+// thread, one download worker per port, and the supervisor that waits for
+// them, for the cameras to come back, and verifies.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "base/clock.h"
+#include "camera/camera_count.h"
+#include "multi/job_image.h"
+#include "multi/multi_dlg.h"
+#include "multi/multi_dlg_ids.h"
+#include "platform/folders.h"
+
+namespace burnbox::multi {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kGlobalImageSize = 65536;
+constexpr size_t kSetImageSize = 262144;
+constexpr uint32_t kWorkerStartGapMs = 10;
+constexpr uint32_t kAfterDownloadsMs = 1000;
+constexpr uint32_t kParallelSettleMs = 2000;
+constexpr uint32_t kRecountDotMs = 300;
+constexpr uint32_t kRecountRestMs = 400;
+constexpr int kRecountCycles = 30;
+constexpr uint32_t kBeforeVerifyMs = 1000;
+
+std::string port_line(const char* pattern, int port) {
+  char text[96];
+  std::snprintf(text, sizeof text, pattern, port);
+  return text;
+}
+
+std::optional<std::vector<uint8_t>> read_image(const fs::path& path, size_t limit) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.size() > limit) return std::nullopt;
+  return bytes;
+}
+
+// The global image: a file of that name in the program folder, else the
+// name as given.
+std::optional<fs::path> resolve_global_image(const std::string& name) {
+  std::error_code error;
+  fs::path in_folder = platform::program_folder() / name;
+  if (fs::is_regular_file(in_folder, error)) return in_folder;
+  if (fs::is_regular_file(name, error)) return fs::path(name);
+  return std::nullopt;
+}
+
+// A device set's image: the name as given when such a file exists, else in
+// the program folder.
+std::optional<fs::path> resolve_set_image(const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  std::error_code error;
+  if (fs::is_regular_file(name, error)) return fs::path(name);
+  fs::path in_folder = platform::program_folder() / name;
+  if (fs::is_regular_file(in_folder, error)) return in_folder;
+  return std::nullopt;
+}
+
+}  // namespace
+
+void Burnbox_MultiDlg::burn_multiple() {
+  std::optional<fs::path> global_path = resolve_global_image(settings_.bin);
+  std::optional<std::vector<uint8_t>> global_image;
+  if (global_path) global_image = read_image(*global_path, kGlobalImageSize);
+  if (!global_image) {
+    window_->message_box("Open BIN file failed.", "Error", ui::MessageIcon::Error);
+    return;
+  }
+  if (expected_count_.load() < 1) {
+    window_->message_box("There is no camera, plug in or Re-Scan", "Error", ui::MessageIcon::Error);
+    return;
+  }
+  stop_workers();  // the previous sequence has ended; reap its threads
+  stopping_ = false;
+  for (int id : {ids::kPortSetting, ids::kRescan, ids::kBurn}) window_->set_enabled(id, false);
+  {
+    std::lock_guard lock(log_mutex_);
+    log_.clear();
+  }
+  show_log();
+  for (PortJob& job : jobs_) {
+    job.image_length = 0;
+    job.flash_type = 120;
+    job.download_flags[0] = 0;
+    job.download_flags[1] = 1;
+    job.progress = 0;
+  }
+  for (int row = 0; row < kPortCount; ++row) {
+    taking_part_[static_cast<size_t>(row)] = jobs_[static_cast<size_t>(row)].state.load() == kPortReady;
+  }
+  // Preparation takes the rule values on this thread before any worker runs,
+  // so the supervisor starts once everything it waits for is set up.
+  mode_ = settings_.pf_burn == 1 ? kModeParallelBurning : kModeBurning;
+  burning_ = true;
+  append_log("=== Operation : Download FW ===\r\n");
+  show_log();
+  for (int row = 0; row < kPortCount; ++row) {
+    if (!taking_part_[static_cast<size_t>(row)]) continue;
+    PortJob& job = jobs_[static_cast<size_t>(row)];
+    if (!prepare_port(row, *global_image)) continue;
+    std::lock_guard lock(workers_mutex_);
+    workers_.emplace_back([this, &job] {
+      Status result = burner_.download(job);
+      if (result == kOk) {
+        job.progress = 100;
+        job.state = kPortComplete;
+      } else {
+        job.state = kPortError;
+      }
+    });
+    clock::sleep_ms(kWorkerStartGapMs);
+  }
+  supervisor_ = std::thread([this] { burn_supervisor(); });
+}
+
+bool Burnbox_MultiDlg::prepare_port(int row, const std::vector<uint8_t>& global_image) {
+  PortJob& job = jobs_[static_cast<size_t>(row)];
+  camera::camera& cam = *cameras_[static_cast<size_t>(row)];
+  auto fail = [&](const char* bin_text) {
+    if (bin_text != nullptr) window_->set_cell(ids::kPortList, row, ids::kColBin, bin_text);
+    job.progress = 0;
+    job.state = kPortError;
+    job.done = 1;
+    return false;
+  };
+  job.flash_type = burner_.flash_type(cam);
+  std::vector<uint8_t> image;
+  const config::DeviceSet* set = nullptr;
+  if (settings_.find_device_in_set == 1) {
+    std::string file;
+    int index = MatchDeviceSet(read_chip_facts(cam), settings_, file);
+    if (index == -1) return fail("Load bin fail.");
+    std::optional<fs::path> path = resolve_set_image(file);
+    if (!path) return fail("bin not found!");
+    std::optional<std::vector<uint8_t>> bytes = read_image(*path, kSetImageSize);
+    if (!bytes) return fail("Load bin fail.");
+    image = std::move(*bytes);
+    set = &settings_.device_sets[static_cast<size_t>(index)];
+    job.image_file = file;
+    window_->set_cell(ids::kPortList, row, ids::kColBin, file);
+  } else {
+    if (settings_.device_sets.empty()) settings_.device_sets.resize(1);
+    image = global_image;
+    set = &settings_.device_sets[0];
+    job.image_file = settings_.bin;
+  }
+  RowValues values;
+  std::string log;
+  int32_t length = prepare_job_image(settings_, *set, job.flash_type, std::move(image), job, values, log);
+  if (!log.empty()) append_log(log);
+  if (length > 0) window_->set_cell(ids::kPortList, row, ids::kColVidPid, values.vid_pid);
+  job.image_length = length;
+  job.done = 1;
+  // A job without an image still runs: its download fails and the port ends
+  // in 27 like any other failed download.
+  return true;
+}
+
+bool Burnbox_MultiDlg::pause_ms(uint32_t ms) {
+  clock::sleep_ms(ms);
+  return !stopping_.load();
+}
+
+bool Burnbox_MultiDlg::wait_for_states(std::initializer_list<uint8_t> states) {
+  for (;;) {
+    UpdatePortRows();
+    if (stopping_.load()) return false;
+    bool all = true;
+    for (int row = 0; row < kPortCount; ++row) {
+      if (!taking_part_[static_cast<size_t>(row)]) continue;
+      uint8_t state = jobs_[static_cast<size_t>(row)].state.load();
+      if (std::find(states.begin(), states.end(), state) == states.end()) all = false;
+    }
+    if (all) return true;
+  }
+}
+
+bool Burnbox_MultiDlg::recount_cameras(bool warn) {
+  camera::CameraList counting(port_);
+  uint32_t found = 0;
+  for (int r = 0; r < kRecountCycles; ++r) {
+    append_log(std::to_string(kRecountCycles - r));
+    show_log();
+    camera::Howmany_Arvelon_Camera(counting, found);
+    if (static_cast<int>(found) == expected_count_.load()) {
+      append_log("\r\n\r\n");
+      show_log();
+      return true;
+    }
+    for (int dot = 0; dot < 2; ++dot) {
+      if (!pause_ms(kRecountDotMs)) return false;
+      append_log(".");
+      show_log();
+    }
+    if (r > 0 && r % 5 == 0) append_log("\r\n");
+    if (!pause_ms(kRecountRestMs)) return false;
+  }
+  if (warn) {
+    char text[96];
+    std::snprintf(text, sizeof text, "\r\n*Warning : Only found %d devices..\r\n\r\n", static_cast<int>(found));
+    append_log(text);
+  }
+  show_log();
+  return false;
+}
+
+void Burnbox_MultiDlg::burn_supervisor() {
+  if (!wait_for_states({kPortComplete, kPortError, kPortFailed})) return finish_burn();
+  for (int row = 0; row < kPortCount; ++row) {
+    if (!taking_part_[static_cast<size_t>(row)]) continue;
+    PortJob& job = jobs_[static_cast<size_t>(row)];
+    job.done = 1;
+    append_log(port_line(job.state.load() == kPortComplete ? "Camera No. %.2d Download OK.\r\n"
+                                                           : "Camera No. %.2d Download Fail.\r\n",
+                         row + 1));
+    show_log();
+  }
+  UpdatePortRows();
+  append_log("All Download Finished\r\n\r\n");
+  show_log();
+  if (!pause_ms(kAfterDownloadsMs)) return finish_burn();
+  append_log("Waiting devices ready...\r\n");
+  show_log();
+  if (settings_.pf_burn == 1 && !pause_ms(kParallelSettleMs)) return finish_burn();
+  recount_cameras(true);
+  if (stopping_.load()) return finish_burn();
+
+  // The cameras came back as new devices: count them again before binding.
+  uint32_t count = 0;
+  camera::Howmany_Arvelon_Camera(list_, count);
+  std::array<bool, kPortCount> back{};
+  for (const camera::CameraListEntry& entry : list_.entries()) {
+    int r = memory_.FindRememberedPort(entry.identity.hub_id, entry.identity.port);
+    if (r >= 0) back[static_cast<size_t>(r)] = true;
+  }
+  if (count == 0 || BindCamerasToPorts(bind_family()) != 0) {
+    append_log("* device enumeration fail, stop progress.\r\n");
+    return finish_burn();
+  }
+  if (settings_.verify_fw == 1) verify_ports();
+  if (stopping_.load()) return finish_burn();
+  for (int row = 0; row < kPortCount; ++row) {
+    if (!taking_part_[static_cast<size_t>(row)]) continue;
+    PortJob& job = jobs_[static_cast<size_t>(row)];
+    job.returned = back[static_cast<size_t>(row)];
+    job.state = final_state(job.state.load());
+    job.done = 1;
+  }
+  finish_burn();
+}
+
+void Burnbox_MultiDlg::verify_ports() {
+  append_log("=== Operation : FW Verify ===\r\n");
+  show_log();
+  if (!pause_ms(kBeforeVerifyMs)) return;
+  for (int row = 0; row < kPortCount; ++row) {
+    if (!taking_part_[static_cast<size_t>(row)]) continue;
+    PortJob& job = jobs_[static_cast<size_t>(row)];
+    uint8_t state = job.state.load();
+    if (state == kPortError || state == kPortPreviewFailed || state == kPortFailed) {
+      job.state = kPortFailed;
+      job.done = 1;
+      continue;
+    }
+    if (settings_.pf_burn == 1 && !pause_ms(1000)) return;
+    job.state = kPortVerifying;
+    job.done = 0;
+    {
+      std::lock_guard lock(workers_mutex_);
+      workers_.emplace_back([this, &job] {
+        bool equal = burner_.verify(job);
+        if (equal) job.progress = 100;
+        job.state = equal ? kPortVerifyEqual : kPortVerifyDiffers;
+      });
+    }
+    append_log(port_line("Camera No. %.2d Verifing...\r\n", row + 1));
+    show_log();
+    clock::sleep_ms(kWorkerStartGapMs);
+  }
+  if (!wait_for_states({kPortVerifyDiffers, kPortVerifyEqual, kPortFailed})) return;
+  UpdatePortRows();
+  append_log("All Verify Finished\r\n\r\n");
+  show_log();
+}
+
+void Burnbox_MultiDlg::finish_burn() {
+  UpdatePortRows();
+  mode_ = kModeFinished;
+  append_log("All Operation Finished\r\n=========================\r\n\r\n");
+  show_log();
+  on_ui([this] {
+    window_->set_enabled(ids::kPortSetting, true);
+    window_->set_enabled(ids::kRescan, true);
+  });
+  burning_ = false;
+}
+
+void Burnbox_MultiDlg::stop_workers() {
+  stopping_ = true;
+  if (supervisor_.joinable()) supervisor_.join();
+  std::vector<std::thread> workers;
+  {
+    std::lock_guard lock(workers_mutex_);
+    workers.swap(workers_);
+  }
+  for (std::thread& worker : workers) worker.join();
+  burning_ = false;
+}
+
+}  // namespace burnbox::multi

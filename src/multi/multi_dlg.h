@@ -1,0 +1,119 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "camera/camera.h"
+#include "camera/camera_list.h"
+#include "config/window_settings.h"
+#include "device/device_event.h"
+#include "device/device_port.h"
+#include "multi/identify_hub.h"
+#include "multi/port_burner.h"
+#include "multi/port_job.h"
+#include "multi/port_memory.h"
+#include "platform/port_memory_store.h"
+#include "ui/window.h"
+
+// The multi-camera window: eight rows, one per remembered hub port; learns
+// the ports, binds the cameras plugged into them to their rows and burns
+// them in parallel.
+namespace burnbox::multi {
+
+class Burnbox_MultiDlg : public ui::Controller {
+ public:
+  Burnbox_MultiDlg(device::DevicePort& port, PortBurner& burner, platform::PortMemoryStore store);
+  ~Burnbox_MultiDlg() override;
+
+  void on_init(ui::Window& window) override;
+  void on_command(ui::Window& window, int control_id) override;
+  void on_timer(ui::Window& window, uint32_t timer_id) override;
+  // Stops and joins the workers of a running burn first.
+  void on_close(ui::Window& window) override;
+
+  // Window-thread handlers and operations.
+  void on_device_change(const device::DeviceEvent& event);
+  int ScanAndAssign();
+  int BindCamerasToPorts(camera::FamilyCode family);
+  void MarkPresentPorts();
+  // Any thread; from a worker it redraws through the window thread and pauses.
+  void UpdatePortRows();
+
+  int mode() const { return mode_.load(); }
+  const PortJob& job(int row) const { return jobs_[static_cast<size_t>(row)]; }
+  bool taking_part(int row) const { return taking_part_[static_cast<size_t>(row)]; }
+  std::string log_text() const;
+  int expected_count() const { return expected_count_.load(); }
+  const PortMemory& port_memory() const { return memory_; }
+  IdentifyHub& port_dialog() { return port_dialog_; }
+  const config::MultiWindowSettings& settings() const { return settings_; }
+  // True from "Burn-Mutiple" until the sequence has ended.
+  bool burning() const { return burning_.load(); }
+  // Asks the supervisor and workers to stop and joins them.
+  void stop_workers();
+
+ private:
+  void read_settings();
+  uint32_t enumerate();
+  void show_camera_count(uint32_t found);
+  void append_log(const std::string& text);
+  void show_log();
+  void on_ui(std::function<void()> task);
+  bool on_ui_thread() const { return std::this_thread::get_id() == ui_thread_; }
+  void draw_rows();
+  void clear_row(int row);
+  camera::FamilyCode bind_family() const { return settings_.pf_burn == 1 ? 'l' : 'e'; }
+
+  void learn_ports(bool arrival);
+  void device_change_ready(bool arrival);
+  void device_change_finished(bool arrival);
+  void assign_row(int row, int k, uint32_t count);
+
+  void port_setting();
+  void rescan();
+  void tool_setting();
+  void burn_multiple();
+  bool prepare_port(int row, const std::vector<uint8_t>& global_image);
+  bool pause_ms(uint32_t ms);
+  bool wait_for_states(std::initializer_list<uint8_t> states);
+  void burn_supervisor();
+  bool recount_cameras(bool warn);
+  void verify_ports();
+  void finish_burn();
+
+  device::DevicePort& port_;
+  PortBurner& burner_;
+  platform::PortMemoryStore store_;
+  camera::CameraList list_;
+  ui::Window* window_ = nullptr;
+  std::thread::id ui_thread_;
+  std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+
+  config::MultiWindowSettings settings_;
+  std::atomic<int> mode_{kModeLearning};
+  std::atomic<int> expected_count_{0};
+  PortMemory memory_;
+  IdentifyHub port_dialog_{memory_, mode_};
+  bool port_dialog_open_ = false;
+
+  std::array<PortJob, kPortCount> jobs_;
+  std::array<bool, kPortCount> present_{};
+  std::array<bool, kPortCount> taking_part_{};
+  std::array<std::unique_ptr<camera::camera>, kPortCount> cameras_;
+
+  mutable std::mutex log_mutex_;
+  std::string log_;
+
+  std::atomic<bool> burning_{false};
+  std::atomic<bool> stopping_{false};
+  std::thread supervisor_;
+  std::mutex workers_mutex_;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace burnbox::multi

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "multi/port_state.h"
+
+namespace burnbox::camera {
+class camera;
+class CapturePreview;
+}  // namespace burnbox::camera
+
+namespace burnbox::multi {
+
+// Largest prepared image a port takes.
+inline constexpr size_t kJobImageSize = 65536;
+
+// What a port row's workers share with the window. The state, progress and
+// done fields are written by the phase that owns the port and read by the
+// window's timers and the supervisor on other threads; everything else is set
+// on the window thread before a phase starts and only read while it runs.
+struct PortJob {
+  std::vector<uint8_t> image = std::vector<uint8_t>(kJobImageSize, 0);
+  int32_t image_length = 0;
+  uint8_t flash_type = 120;
+  uint8_t download_flags[2] = {0, 1};
+  std::atomic<uint8_t> state{kPortEmpty};
+  std::atomic<uint8_t> progress{0};
+  int32_t port_index = 0;
+  int32_t remembered_index = -1;
+  std::string hub_name;
+  std::string device_path;
+  uint8_t mode_bytes[3] = {'P', 'P', 0};
+  int32_t prepared = 0;
+  std::vector<uint8_t> second_image = std::vector<uint8_t>(kJobImageSize, 0xFF);
+  std::vector<uint8_t> read_back = std::vector<uint8_t>(kJobImageSize, 0);
+  camera::camera* cam = nullptr;
+  camera::CapturePreview* preview = nullptr;
+  std::atomic<int32_t> done{0};
+
+  // What the camera receives, for the station's report.
+  std::string image_file;
+  uint16_t new_vid = 0;
+  uint16_t new_pid = 0;
+  std::string serial, manufacturer, product;
+  // Whether the camera was found on its port again after the burn.
+  std::atomic<bool> returned{false};
+
+  void reset() {
+    image_length = 0;
+    flash_type = 120;
+    state = kPortEmpty;
+    progress = 0;
+    done = 0;
+    remembered_index = -1;
+    hub_name.clear();
+    device_path.clear();
+    cam = nullptr;
+    preview = nullptr;
+    image_file.clear();
+    new_vid = new_pid = 0;
+    serial.clear();
+    manufacturer.clear();
+    product.clear();
+    returned = false;
+  }
+};
+
+}  // namespace burnbox::multi

@@ -1,0 +1,72 @@
+#include "multi/port_state.h"
+
+namespace burnbox::multi {
+
+std::optional<std::string> status_text(uint8_t state) {
+  switch (state) {
+    case kPortEmpty:
+      return std::nullopt;
+    case kPortReady:
+      return "Ready";
+    case kPortDownloading:
+    case kPortWriting:
+    case kPortChecking:
+      return "Running";
+    case kPortComplete:
+      return "Complete";
+    case kPortPrepared:
+    case kPortPreparing:
+      return "Prepare";
+    case kPortError:
+      return "Error";
+    case kPortPreview:
+      return "Preview";
+    default:
+      return std::string();
+  }
+}
+
+std::string stat_text(uint8_t state) { return state >= kPortReady ? " O" : "--"; }
+
+std::string progress_text(int progress) {
+  std::string text = std::to_string(progress) + "%";
+  for (int bar = 0; bar <= 98; bar += 7) {
+    if (bar < progress) text += '|';
+  }
+  return text;
+}
+
+uint32_t state_colour(uint8_t state) {
+  switch (state) {
+    case kPortReady:
+      return 0xC8C8C8;
+    case kPortDownloading:
+    case kPortWriting:
+    case kPortChecking:
+      return 0x00FFFF;
+    case kPortComplete:
+      return 0x00FF00;
+    case kPortError:
+      return 0x0000FF;
+    case kPortPrepared:
+    case kPortPreparing:
+    case kPortPreview:
+      return 0xFF00FF;
+    default:
+      return 0xFFFFFF;
+  }
+}
+
+uint8_t final_state(uint8_t state) {
+  switch (state) {
+    case kPortComplete:
+    case kPortPreviewFinished:
+    case kPortVerifyEqual:
+    case kPortPassed:
+      return kPortPassed;
+    default:
+      return kPortFailed;
+  }
+}
+
+}  // namespace burnbox::multi

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// The state byte of one port row, and how a row shows it.
+namespace burnbox::multi {
+
+enum PortState : uint8_t {
+  kPortEmpty = 0,
+  kPortReady = 20,
+  kPortOpenFailed = 21,
+  kPortDownloading = 22,
+  kPortWriting = 23,
+  kPortChecking = 24,
+  kPortComplete = 25,
+  kPortPrepared = 26,
+  kPortError = 27,
+  kPortPreparing = 28,
+  kPortPreview = 29,
+  kPortPreviewRequested = 30,
+  kPortPreviewRetry = 31,
+  kPortPreviewFailed = 32,
+  kPortPreviewFinished = 33,
+  kPortVerifying = 34,
+  kPortVerifyDiffers = 35,
+  kPortVerifyEqual = 36,
+  kPortPassed = 38,
+  kPortFailed = 39,
+};
+
+// The window's mode.
+enum MultiMode : int {
+  kModeLearning = 40,
+  kModeReady = 41,
+  kModeBurning = 42,
+  kModeParallelBurning = 43,
+  kModeFinished = 45,
+};
+
+// The "Status" cell for a state; nullopt leaves the cell as it is.
+std::optional<std::string> status_text(uint8_t state);
+// The "Stat" cell: " O" from state 20 on, else "--".
+std::string stat_text(uint8_t state);
+// The "Progress" cell: "50%" and one bar per step of 7 below the progress.
+std::string progress_text(int progress);
+// The row's item colour (0xBBGGRR).
+uint32_t state_colour(uint8_t state);
+// The verdict of a port at the end of the sequence: 38 or 39.
+uint8_t final_state(uint8_t state);
+
+}  // namespace burnbox::multi

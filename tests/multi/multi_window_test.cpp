@@ -1,0 +1,198 @@
+#include "multi/multi_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+
+#include "camera/camera_count.h"
+#include "multi/multi_dlg_ids.h"
+#include "sim/bench_port.h"
+#include "sim/sim_cli.h"
+#include "sim/test_images.h"
+#include "support/test_env.h"
+
+namespace burnbox::multi {
+namespace {
+
+// Downloads land in memory; a port can be made to fail its download or
+// read back something else, and a download can be held until released.
+class FakeBurner : public PortBurner {
+ public:
+  uint8_t flash_type(camera::camera&) override { return 137; }
+  Status download(PortJob& job) override {
+    job.state = kPortWriting;
+    {
+      std::unique_lock lock(mutex_);
+      released_.wait(lock, [&] { return !hold_; });
+      if (fail_.count(job.port_index) != 0 || job.image_length == 0) return kFail;
+      flash_[job.port_index].assign(job.image.begin(), job.image.begin() + job.image_length);
+    }
+    job.progress = 100;
+    return kOk;
+  }
+  bool verify(PortJob& job) override {
+    std::lock_guard lock(mutex_);
+    if (corrupt_.count(job.port_index) != 0) return false;
+    return flash_[job.port_index] == std::vector<uint8_t>(job.image.begin(), job.image.begin() + job.image_length);
+  }
+  void hold(bool on) {
+    std::lock_guard lock(mutex_);
+    hold_ = on;
+    released_.notify_all();
+  }
+
+  std::set<int> fail_, corrupt_;
+  std::map<int, std::vector<uint8_t>> flash_;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool hold_ = false;
+};
+
+class MultiWindowTest : public burnbox::testing::EnvTest {
+ protected:
+  int sim(std::vector<std::string> args) {
+    std::ostringstream out, err;
+    std::vector<std::string> full{args[0], env.bench().string()};
+    full.insert(full.end(), args.begin() + 1, args.end());
+    return sim::run_sim_cli(full, out, err);
+  }
+  void bench(int cameras) {
+    ASSERT_EQ(sim({"new"}), 0);
+    for (int p = 1; p <= cameras; ++p) ASSERT_EQ(sim({"plug", "--port", std::to_string(p), "--family", "h"}), 0);
+    std::string error;
+    port = sim::open_bench(env.bench(), error);
+    ASSERT_NE(port, nullptr) << error;
+  }
+  // Remembers the bench's ports in port order, as port learning would.
+  void remember_ports() {
+    camera::CameraList list(*port);
+    uint32_t count = 0;
+    camera::Howmany_Arvelon_Camera(list, count);
+    std::vector<platform::RememberedPort> ports;
+    for (const auto& entry : list.entries()) ports.push_back({entry.identity.hub_id, entry.identity.port});
+    std::sort(ports.begin(), ports.end(), [](auto& a, auto& b) { return a.port_number < b.port_number; });
+    ASSERT_TRUE(platform::PortMemoryStore().save(ports));
+  }
+  void settings(const std::string& extra) {
+    env.write_file("home/setting.ini", "[SETTING]\nBIN=sf.bin\n" + extra);
+    sim::testing::Ids ids{0x1B3F, 0x2E02, 0x0100};
+    std::vector<uint8_t> image = sim::testing::header_image(ids, {"Maker", "Cam", "SN"});
+    // The string area as one run of slots, with room after it to grow.
+    size_t at = 0x300;
+    for (size_t i = 0; i < 5; ++i) {
+      put_be16(&image[0x40 + 32 + 2 * i], static_cast<uint16_t>(at));
+      sim::testing::put_slot(image, at, i < 3 ? std::array<std::string, 3>{"Maker", "Cam", "SN"}[i] : "x");
+      at += image[at + 2] + 2u;
+    }
+    std::fill(image.begin() + static_cast<long>(at), image.begin() + 0x1000, 0xFF);
+    env.write_file("home/sf.bin", std::string(image.begin(), image.end()));
+  }
+  void open() {
+    dlg = std::make_unique<Burnbox_MultiDlg>(*port, burner, platform::PortMemoryStore());
+    dlg->on_init(window);
+  }
+  void burn() {
+    dlg->on_command(window, ids::kBurn);
+    ASSERT_TRUE(loop.run_until([&] { return dlg->mode() == kModeFinished && !dlg->burning(); }, 3'600'000));
+  }
+  std::string cell(int row, int col) const { return window.cell(ids::kPortList, row, col); }
+
+  std::unique_ptr<device::DevicePort> port;
+  FakeBurner burner;
+  ui::EventLoop loop;
+  ui::ScriptedPrompter prompter;
+  ui::Window window{loop, prompter};
+  std::unique_ptr<Burnbox_MultiDlg> dlg;
+};
+
+TEST_F(MultiWindowTest, CamerasPluggedOneByOneAreLearnedInArrivalOrder) {
+  bench(0);
+  settings("");
+  open();
+  EXPECT_EQ(dlg->mode(), kModeLearning);
+  for (int p : {3, 1}) {
+    size_t learned = static_cast<size_t>(dlg->port_memory().learned_count());
+    ASSERT_EQ(sim({"plug", "--port", std::to_string(p), "--family", "h"}), 0);
+    ASSERT_TRUE(loop.run_until([&] { return dlg->port_memory().learned_count() > static_cast<int>(learned); }, 600'000));
+    ASSERT_EQ(sim({"unplug", "--port", std::to_string(p)}), 0);
+    ASSERT_TRUE(loop.run_until([&] { return dlg->expected_count() == 0; }, 600'000));
+  }
+  EXPECT_EQ(dlg->port_memory()[0].port_number, 3);
+  EXPECT_EQ(dlg->port_memory()[1].port_number, 1);
+  // Learned ports reach the store only through Port Setting and OK.
+  EXPECT_FALSE(platform::PortMemoryStore().saved_count().has_value());
+}
+
+TEST_F(MultiWindowTest, FourPortsBurnInParallelAndOneFailureStaysInItsRow) {
+  bench(4);
+  remember_ports();
+  settings("MultiDeviceCount=4\n");
+  burner.fail_ = {2};
+  open();
+  EXPECT_EQ(dlg->mode(), kModeReady);
+  ASSERT_EQ(dlg->ScanAndAssign(), 4);
+  EXPECT_EQ(cell(0, ids::kColSerial), "*NO update*");
+  EXPECT_EQ(cell(1, ids::kColStatus), "Ready");
+  EXPECT_TRUE(window.enabled(ids::kBurn));
+  burn();
+  const std::string log = dlg->log_text();
+  EXPECT_NE(log.find("Camera No. 01 Download OK.\r\n"), std::string::npos);
+  EXPECT_NE(log.find("Camera No. 03 Download Fail.\r\n"), std::string::npos);
+  EXPECT_NE(log.find("All Operation Finished"), std::string::npos);
+  for (int row = 0; row < 4; ++row) {
+    EXPECT_EQ(dlg->job(row).state.load(), row == 2 ? kPortFailed : kPortPassed) << row;
+  }
+  EXPECT_TRUE(loop.run_until([&] { return window.enabled(ids::kRescan); }, 10000));
+}
+
+TEST_F(MultiWindowTest, RowsShowTheValuesEachPortWillReceive) {
+  bench(3);
+  remember_ports();
+  settings("MultiDeviceCount=3\n[STRING]\niSBurn=1\niSAutoPlus=1\niSBurnRuleType=1\n");
+  env.write_file("home/iSerialNumber.txt", "SN****\r\nSN0001\r\n");
+  open();
+  ASSERT_EQ(dlg->ScanAndAssign(), 3);
+  EXPECT_EQ(cell(0, ids::kColSerial), "SN0001");
+  EXPECT_EQ(cell(2, ids::kColSerial), "SN0003");
+  EXPECT_EQ(cell(0, ids::kColBin), "sf.bin");
+}
+
+TEST_F(MultiWindowTest, VerifyFailsOnlyTheCorruptedPort) {
+  bench(2);
+  remember_ports();
+  settings("MultiDeviceCount=2\nVerifyFW=1\n");
+  burner.corrupt_ = {1};
+  open();
+  ASSERT_EQ(dlg->ScanAndAssign(), 2);
+  burn();
+  EXPECT_EQ(dlg->job(0).state.load(), kPortPassed);
+  EXPECT_EQ(dlg->job(1).state.load(), kPortFailed);
+  EXPECT_NE(dlg->log_text().find("Camera No. 02 Verifing...\r\n"), std::string::npos);
+}
+
+TEST_F(MultiWindowTest, ClosingDuringABurnJoinsItsWorkers) {
+  bench(2);
+  remember_ports();
+  settings("MultiDeviceCount=2\n");
+  open();
+  ASSERT_EQ(dlg->ScanAndAssign(), 2);
+  burner.hold(true);
+  dlg->on_command(window, ids::kBurn);
+  EXPECT_TRUE(dlg->burning());
+  std::thread release([&] {
+    clock::sleep_ms(50);
+    burner.hold(false);
+  });
+  dlg->on_close(window);
+  release.join();
+  EXPECT_FALSE(dlg->burning());
+  EXPECT_EQ(window.result(), ui::IDCANCEL);
+}
+
+}  // namespace
+}  // namespace burnbox::multi
