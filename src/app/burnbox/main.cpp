@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -12,6 +14,9 @@
 #include "app/burnbox/inspect_command.h"
 #include "device_port_choice.h"
 #include "list_command.h"
+#include "multi/multi_dlg.h"
+#include "multi/port_burner.h"
+#include "platform/port_memory_store.h"
 #include "platform/folders.h"
 #include "single/burnbox_app.h"
 #include "single/exit_codes.h"
@@ -93,24 +98,21 @@ int list_cameras(const Options& options) {
 // The window that a signal closes, once it runs.
 class SignalTarget {
  public:
-  void attach(burnbox::single::SingleWindowSession* session) {
+  using Closer = std::function<void()>;
+  void attach(Closer closer) {
     std::lock_guard lock(mutex_);
-    session_ = session;
-    if (session_ != nullptr && requested_) session_->request_close();
+    closer_ = std::move(closer);
+    if (closer_ && requested_) closer_();
   }
   void close() {
     std::lock_guard lock(mutex_);
     requested_ = true;
-    if (session_ != nullptr) session_->request_close();
-  }
-  bool requested() const {
-    std::lock_guard lock(mutex_);
-    return requested_;
+    if (closer_) closer_();
   }
 
  private:
-  mutable std::mutex mutex_;
-  burnbox::single::SingleWindowSession* session_ = nullptr;
+  std::mutex mutex_;
+  Closer closer_;
   bool requested_ = false;
 };
 
@@ -133,9 +135,30 @@ int run_single_window(const Options& options, const burnbox::single::CommandLine
     return burnbox::single::kExitJobFailed;
   }
   burnbox::single::SingleWindowSession session(*port, state, prompter, print_log);
-  signals.attach(&session);
+  signals.attach([&session] { session.request_close(); });
   const int code = session.run();
-  signals.attach(nullptr);
+  signals.attach({});
+  return code;
+}
+
+int run_multi_window(const Options& options, burnbox::ui::Prompter& prompter, SignalTarget& signals) {
+  std::string error;
+  auto port = burnbox::app::choose_device_port(options.bench, error);
+  if (!port) {
+    std::fprintf(stderr, "burnbox: %s\n", error.empty() ? "no camera backend on this system" : error.c_str());
+    return burnbox::single::kExitJobFailed;
+  }
+  std::unique_ptr<burnbox::multi::PortBurner> burner = burnbox::multi::make_port_burner();
+  burnbox::ui::EventLoop loop;
+  burnbox::ui::Window window(loop, prompter);
+  burnbox::multi::Burnbox_MultiDlg dialog(*port, *burner, burnbox::platform::PortMemoryStore());
+  signals.attach([&loop, &window, &dialog] {
+    loop.post([&window, &dialog] {
+      if (!window.ended()) dialog.on_close(window);
+    });
+  });
+  const int code = window.run_modal(dialog);
+  signals.attach({});
   return code;
 }
 
@@ -171,11 +194,7 @@ int main(int argc, char** argv) {
   burnbox::ui::HeadlessPrompter prompter;
   burnbox::single::CBurnboxApp app(
       options.switches,
-      {.run_multi =
-           [] {
-             std::fputs("burnbox: the multi-camera window (MultipleMode = 1) is not part of this build\n", stderr);
-             return 1;
-           },
+      {.run_multi = [&] { return run_multi_window(options, prompter, signals); },
        .run_single = [&](const burnbox::single::CommandLineState& state) {
          return run_single_window(options, state, prompter, signals);
        }},
