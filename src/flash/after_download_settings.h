@@ -1,0 +1,16 @@
+#pragma once
+
+#include "base/status.h"
+
+namespace burnbox::flash {
+
+class XuLink;
+
+// What a family 'n' camera needs after a download to leave its loader and
+// run the new image: chips 0x0E and 0x0F restart through the restart timer
+// in its post-download mode and pulse the control register; other chips with
+// an even identity get the mode request 0xA5. Returns the status of the last
+// register access.
+Status after_download_settings(XuLink& link);
+
+}  // namespace burnbox::flash

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "base/status.h"
+#include "flash/download_job.h"
+
+namespace burnbox::flash {
+
+class FlashCamera;
+
+// Family 'j': the image streamed to the camera's loader in blocks of the
+// length of selector 10, the last block padded with 0xFF, then the loader's
+// checksum (selector 11) compared with the XOR of everything sent. Every
+// retry counts as an error, and a download that needed one fails even when
+// the checksums match. With the reset-after flag the camera restarts at the
+// end. Results: 0 success, 1 failure, 160 when the command table could not be
+// set.
+Status download_dfu(FlashCamera& fc, DownloadJob& job);
+
+// The single-camera window's form: the loader is opened with 1 + 2 × the
+// camera's batch index, the failure mark goes to the camera's batch results
+// when it has them, and the camera always restarts at the end.
+Status download_dfu_puma(FlashCamera& fc, DownloadJob& job);
+
+}  // namespace burnbox::flash

@@ -1,0 +1,25 @@
+#include "flash/download_job.h"
+
+namespace burnbox::flash {
+
+void report(const DownloadJob& job, uint8_t status, uint8_t percentage) {
+  report_bytes(job, status, percentage);
+  if (job.callback) job.callback(percentage);
+}
+
+void report_percentage(const DownloadJob& job, uint8_t percentage) {
+  put(job.percentage, percentage);
+  if (job.callback) job.callback(percentage);
+}
+
+void report_bytes(const DownloadJob& job, uint8_t status, uint8_t percentage) {
+  put(job.status, status);
+  put(job.percentage, percentage);
+}
+
+uint8_t writing_percentage(uint64_t done, uint64_t length) {
+  if (length == 0) return kPercentStarted;
+  return static_cast<uint8_t>(kPercentStarted + 90 * done / length);
+}
+
+}  // namespace burnbox::flash

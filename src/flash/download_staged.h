@@ -1,0 +1,20 @@
+#pragma once
+
+#include "base/status.h"
+#include "flash/download_job.h"
+
+namespace burnbox::flash {
+
+class XuLink;
+struct EngineState;
+
+// The download for cameras whose flash may hold a two-stage layout (a loader
+// below 0x7000, the info block at 0x7000, the application stage above):
+// refuses images that would destroy a loader the camera depends on ("you
+// cannot pass"), writes either the whole image from address 0 (a camera
+// without the layout) or the stage at the address its info block names, reads
+// it back, and then rewrites the info block to point at the new stage.
+// 0 success; 1 failure, with status 27, percentage 100 and callback 100.
+Status download_staged(XuLink& link, EngineState& state, const DownloadJob& job);
+
+}  // namespace burnbox::flash

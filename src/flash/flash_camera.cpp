@@ -1,0 +1,48 @@
+#include "flash/flash_camera.h"
+
+#include "platform/key_state.h"
+
+namespace burnbox::flash {
+
+FlashCamera::FlashCamera(camera::camera& cam, EngineState state) : cam_(cam), state_(std::move(state)) {}
+
+XuLink* FlashCamera::link() {
+  const camera::xu_channel* channel = cam_.engine ? cam_.engine->channel : nullptr;
+  if (channel == nullptr) {
+    bound_ = nullptr;
+    filtered_.reset();
+    channel_link_.reset();
+    return nullptr;
+  }
+  if (channel != bound_ || !channel_link_) {
+    filtered_.reset();
+    channel_link_ = std::make_unique<ChannelLink>(*cam_.engine->channel);
+    bound_ = channel;
+    if (filter_) filtered_ = filter_(*channel_link_);
+  }
+  return filtered_ ? filtered_.get() : static_cast<XuLink*>(channel_link_.get());
+}
+
+char FlashCamera::family() {
+  XuLink* l = link();
+  return l != nullptr ? l->family() : 'd';
+}
+
+void FlashCamera::rebind() {
+  filtered_.reset();
+  channel_link_.reset();
+  bound_ = nullptr;
+}
+
+void FlashCamera::set_link_filter(LinkFilter filter) {
+  filter_ = std::move(filter);
+  filtered_.reset();
+  channel_link_.reset();
+  bound_ = nullptr;
+}
+
+bool shift_and_control_held() {
+  return platform::key_held(platform::Key::kShift) && platform::key_held(platform::Key::kControl);
+}
+
+}  // namespace burnbox::flash

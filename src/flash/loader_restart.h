@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+
+#include "base/status.h"
+#include "flash/download_job.h"
+
+namespace burnbox::flash {
+
+class FlashCamera;
+
+struct LoaderRestart {
+  // kOk when the camera runs its loader and is open again; otherwise the
+  // download's result (status 27 and percentage 100 already written).
+  Status result = kOk;
+  // The flash type for the rest of the download (120 becomes 180).
+  uint8_t flash_type = 0;
+};
+
+// Family 'n' downloads run in the controller's loader: checks that the image
+// suits the camera's layout, asks the controller to restart into the loader
+// (register 0x20D8 = 0x5A, or 0x20DA = 0x78 for the flash's own loader stage),
+// finds the camera again by its location and readies the flash service with
+// the command table and no chip-erase opcode. `stage` and `variant` are the
+// values of registers 0x20DA and 0x20D9 read before.
+LoaderRestart restart_into_loader(FlashCamera& fc, const DownloadJob& job, uint8_t stage, uint8_t variant);
+
+}  // namespace burnbox::flash

@@ -1,0 +1,61 @@
+#include "flash/maker_assets.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "flash/builtin_assets.h"
+#include "flash/image_marks.h"
+
+namespace burnbox::flash {
+namespace {
+
+struct AssetRule {
+  const char* what;
+  uint32_t size;
+};
+
+AssetRule rule_for(MakerAsset which) {
+  if (which == MakerAsset::LoaderImage) return {.what = "flash loader image", .size = kLoaderImageSize};
+  return {.what = "boot block", .size = kBootBlockSize};
+}
+
+ImageResult read_asset_file(const std::filesystem::path& path, const AssetRule& rule, std::vector<uint8_t>& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return ImageResult::failure("Cannot read the maker's " + std::string(rule.what) + " \"" + path.string() + "\".");
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.size() != rule.size) {
+    return ImageResult::failure("The maker's " + std::string(rule.what) + " \"" + path.string() + "\" holds " +
+                                std::to_string(bytes.size()) + " bytes instead of " + std::to_string(rule.size) + ".");
+  }
+  out = std::move(bytes);
+  return {};
+}
+
+}  // namespace
+
+ImageResult load_maker_asset(MakerAsset which, const MakerAssets& assets, bool real_hardware,
+                             std::vector<uint8_t>& out) {
+  const AssetRule rule = rule_for(which);
+  const std::filesystem::path& path = which == MakerAsset::LoaderImage ? assets.loader_image : assets.boot_block;
+  if (path.empty()) {
+    if (real_hardware) {
+      return ImageResult::failure("The built-in " + std::string(rule.what) +
+                                  " is for the virtual bench only: name the maker's file in the settings to "
+                                  "program a real camera.");
+    }
+    std::span<const uint8_t> builtin =
+        which == MakerAsset::LoaderImage ? builtin_loader_image() : builtin_boot_block();
+    out.assign(builtin.begin(), builtin.end());
+    return {};
+  }
+  ImageResult read = read_asset_file(path, rule, out);
+  if (!read.ok()) return read;
+  if (which == MakerAsset::LoaderImage && !(out[0] == kHeaderMark && out[1] == kHeaderIbex)) {
+    out.clear();
+    return ImageResult::failure("The maker's flash loader image \"" + path.string() +
+                                "\" does not start with the header 0x89 0x26.");
+  }
+  return {};
+}
+
+}  // namespace burnbox::flash

@@ -1,0 +1,56 @@
+#include "flash/read_range.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "base/byte_order.h"
+#include "base/protocol.h"
+#include "flash/command_table_loader.h"
+#include "flash/window_route.h"
+#include "flash/xu_link.h"
+
+namespace burnbox::flash {
+namespace {
+
+constexpr uint32_t kSelfAdvancingBlock = 4096;
+
+Status set_address(XuLink& link, uint32_t address) {
+  uint8_t bytes[4];
+  put_le32(bytes, address);
+  return link.put_property(protocol::XU_FLASH_ADDRESS, sizeof bytes, bytes);
+}
+
+void store(std::span<uint8_t> out, uint32_t address, uint32_t end, const std::vector<uint8_t>& data) {
+  for (size_t i = 0; i < data.size() && address + i < end && address + i < out.size(); ++i) out[address + i] = data[i];
+}
+
+int read_through_window(XuLink& link, std::span<uint8_t> out, uint32_t start, uint32_t end) {
+  for (uint32_t address = start; address < end; address += kWindowSize) {
+    std::vector<uint8_t> data(kWindowSize);
+    if (set_address(link, address) != kOk) return 0;
+    if (link.get_property(protocol::XU_MEMORY_WINDOW, kWindowSize, data.data()) != kOk) return 0;
+    store(out, address, end, data);
+  }
+  return 1;
+}
+
+}  // namespace
+
+int read_range(XuLink& link, std::span<uint8_t> out, uint8_t flash_type, uint32_t start, uint32_t end) {
+  load_command_table(link, flash_type);
+  uint32_t block = 0;
+  if (link.get_property_size(protocol::XU_FLASH_BLOCK, block) != kOk || block == 0) {
+    return read_through_window(link, out, start, end);
+  }
+  const bool self_advancing = block == kSelfAdvancingBlock;
+  if (self_advancing && set_address(link, start) != kOk) return 0;
+  for (uint32_t address = start; address < end; address += block) {
+    if (!self_advancing && set_address(link, address) != kOk) return 0;
+    std::vector<uint8_t> data(block);
+    if (link.get_property(protocol::XU_FLASH_BLOCK, block, data.data()) != kOk) return 0;
+    store(out, address, end, data);
+  }
+  return 1;
+}
+
+}  // namespace burnbox::flash

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace burnbox::flash {
+
+class XuLink;
+
+// Reads flash [start, end) through the firmware's flash service into `out`,
+// which is indexed by flash address (bytes past its end are not stored).
+// Loads the type's command table first. In blocks of the transfer length of
+// selector 15; with a length of 4096 the address is set once and the service
+// advances it itself. A camera that answers no length is read through the
+// 64-byte window instead. 1 read, 0 when a transfer failed.
+int read_range(XuLink& link, std::span<uint8_t> out, uint8_t flash_type, uint32_t start, uint32_t end);
+
+}  // namespace burnbox::flash

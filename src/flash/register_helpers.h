@@ -1,0 +1,30 @@
+#pragma once
+
+#include "base/status.h"
+
+namespace burnbox::flash {
+
+class FlashCamera;
+class XuLink;
+
+// Register steps around the serial downloads of families 'k' and 'm'. Each
+// returns the status of its last register or flash write; kFail when the
+// camera has no channel.
+
+// Register 0x2501 with bit 1 cleared.
+Status clear_burn_bits(FlashCamera& fc);
+// Register 0x20EB with bit 7 set.
+Status set_boot_bit(FlashCamera& fc);
+// Two zero bytes at flash address 0, so the controller no longer finds a
+// header there (family 'n' keeps no header there: nothing is written).
+Status clear_flash_header(FlashCamera& fc);
+Status clear_flash_header(XuLink& link);
+// Family 'k': clear_flash_header, then clear_burn_bits; family 'm':
+// clear_burn_bits; other families nothing. Returns 0.
+Status prepare_burn(FlashCamera& fc);
+
+// The windows' picture check after a download: more than one of the exposure
+// bits (register 0x059A, bits 6 and 7 of 0x059B) set.
+bool exposure_ok(FlashCamera& fc);
+
+}  // namespace burnbox::flash

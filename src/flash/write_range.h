@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "flash/download_job.h"
+
+namespace burnbox::flash {
+
+class XuLink;
+
+// Rewrites flash [start, end) from `data` (indexed by flash address): the
+// type's command table, every 4 KiB sector of the range erased, then the
+// range written in transfer blocks with status 23 and the percentage before
+// each. 32-byte page parts on families 'f', 'g', 'h' take the interleaved
+// page writes. 1 written, 0 when any erase or write failed.
+int write_range(XuLink& link, std::span<const uint8_t> data, uint8_t flash_type, uint32_t start, uint32_t end,
+                ReportByte* status, ReportByte* percentage);
+
+}  // namespace burnbox::flash
