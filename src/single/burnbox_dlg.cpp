@@ -123,6 +123,8 @@ void CBurnboxDlg::InitDevices() {
   definitionKey_ = flash::kBuiltinDefinitionKey;
   const std::string key_text = config::read_text(settingsFile_.path, config::keys::ExtensionKey);
   if (std::optional<flash::DefinitionKey> key = flash::definition_key_from_setting(key_text)) definitionKey_ = *key;
+  assets_ = {.loader_image = config::read_text(settingsFile_.path, config::keys::LoaderImage),
+             .boot_block = config::read_text(settingsFile_.path, config::keys::BootBlock)};
 
   rebuild_camera_list();
   if (cameras.empty() && (cmd_.silentMode || cmd_.dumpMode)) {
@@ -157,7 +159,7 @@ void CBurnboxDlg::rebuild_camera_list() {
   camera::Howmany_Arvelon_Camera(list_, count);
   window_->clear_rows(ids::kCameraList);
   cameras.clear();
-  for (uint32_t i = 0; i < count; ++i) cameras.push_back(std::make_unique<WindowCamera>(list_, definitionKey_));
+  for (uint32_t i = 0; i < count; ++i) cameras.push_back(std::make_unique<WindowCamera>(list_, definitionKey_, assets_));
   size_t filled = 0;
   const int tries = std::min<int>(kMaxOpenAttempts, static_cast<int>(count));
   for (int index = 0; index < tries && filled < cameras.size(); ++index) {
@@ -169,7 +171,7 @@ void CBurnboxDlg::rebuild_camera_list() {
   for (size_t row = 0; row < cameras.size(); ++row) {
     camera::CameraIdentity id;
     std::string name;
-    if (cameras[row]->opened && cameras[row]->cam->Get_information_OS(id) == kOk) name = id.friendly_name;
+    if (cameras[row]->opened() && cameras[row]->cam->Get_information_OS(id) == kOk) name = id.friendly_name;
     if (name.empty() && row < entries.size()) name = entries[row].friendly_name;
     window_->add_row(ids::kCameraList, {format("%zu:%s", row, name.c_str())});
   }
@@ -247,14 +249,14 @@ void CBurnboxDlg::apply_visibility() {
 void CBurnboxDlg::family_m_start_up_check() {
   bool handled = false;
   for (auto& cam : cameras) {
-    if (!cam->opened || cam->family() != 'm') continue;
+    if (!cam->opened() || cam->family() != 'm') continue;
     uint8_t value = 0;
     if (cam->cam->ReadRegister(0x2517, value) != kOk || value != 4) continue;
     busy = true;
     uint8_t bits = 0;
     cam->cam->ReadRegister(0x20EB, bits);
     cam->cam->WriteRegister(0x20EB, static_cast<uint8_t>(bits | 0x80));
-    flash::ChannelLink link = cam->link();
+    flash::XuLink& link = cam->link();
     flash::reset_chip(link);
     handled = true;
   }

@@ -29,7 +29,8 @@
 #include "single/command_line_info.h"
 #include "single/dialog_ids.h"
 #include "single/family_step.h"
-#include "single/job_bytes.h"
+#include "flash/download_job.h"
+#include "flash/maker_assets.h"
 #include "single/window_camera.h"
 #include "ui/window.h"
 
@@ -199,6 +200,7 @@ class CBurnboxDlg : public ui::Controller {
   std::filesystem::path programFolder_;
   std::filesystem::path tempFolder_;
   flash::DefinitionKey definitionKey_ = flash::kBuiltinDefinitionKey;
+  flash::MakerAssets assets_;
 
   // Cameras: one object per listed camera, in list order.
   std::vector<std::unique_ptr<WindowCamera>> cameras;
@@ -237,7 +239,7 @@ class CBurnboxDlg : public ui::Controller {
   std::atomic<bool> previewedOnce{false};
   std::atomic<int> exitCode{0};
   std::atomic<int> autoDlCheckVer_{1};
-  JobBytes job_;  // status, percentage and checksum bytes the engine writes
+  flash::DownloadReport job_;  // status, percentage and checksum bytes the engine writes
   std::atomic<uint8_t> statusState{kStateIdle};
   int retryCount = 0;
   // The next dispatch is the command line's automatic start: it passes the

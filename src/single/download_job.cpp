@@ -42,10 +42,10 @@ void CBurnboxDlg::DownloadAllCommand() {
   // A dump drives the camera from its own thread; a job must not join in.
   if (selectedCamera == nullptr || dumpRunning_) return;
   WindowCamera& cam = *selectedCamera;
-  flash::ChannelLink link = cam.link();
-  if (settings_.sf_type == 0) flashType = flash::detect_flash_type(link, cam.state);
+  flash::XuLink& link = cam.link();
+  if (settings_.sf_type == 0) flashType = flash::detect_flash_type(link, cam.state());
   if (flashType == flash::kFlashTypeUnknown && settings_.is_mcm == 0) {
-    if (settings_.enable_extension == 1 && flash::set_flash_type(link, cam.state, flash::kFlashTypeCustom) == kOk) {
+    if (settings_.enable_extension == 1 && flash::set_flash_type(link, cam.state(), flash::kFlashTypeCustom) == kOk) {
       flashType = flash::kFlashTypeCustom;
     } else if (window_->message_box("Unknown flash type!\nDo you really want to download?", "Warning",
                                     ui::MessageIcon::Warning, ui::MessageButtons::YesNo) != ui::Answer::Yes) {
@@ -86,7 +86,7 @@ void CBurnboxDlg::build_walk_list() {
   walkList.clear();
   for (auto& cam : cameras) {
     camera::CameraIdentity id;
-    if (cam->opened && cam->cam->Get_information_OS(id) == kOk) {
+    if (cam->opened() && cam->cam->Get_information_OS(id) == kOk) {
       walkList.push_back(std::make_unique<WalkEntry>(id.hub_id, id.port));
     }
   }
@@ -128,7 +128,7 @@ void CBurnboxDlg::on_dispatch_timer() {
       const WalkEntry& entry = *walkList[static_cast<size_t>(index)];
       for (size_t i = 0; i < cameras.size(); ++i) {
         camera::CameraIdentity id;
-        if (cameras[i]->opened && cameras[i]->cam->Get_information_OS(id) == kOk && id.hub_id == entry.hub_id &&
+        if (cameras[i]->opened() && cameras[i]->cam->Get_information_OS(id) == kOk && id.hub_id == entry.hub_id &&
             id.port == entry.port) {
           selectedIndex = static_cast<int>(i);
           break;
@@ -292,7 +292,7 @@ int CBurnboxDlg::StartJob() {
   jobSucceeded = false;
   jobDone = false;
   job_.status = 0;
-  job_.percent = 0;
+  job_.percentage = 0;
   cam.cam->batch_index = 1;
   cam.cam->batch_results = batchResults_.data();
   clock::sleep_ms(100);
@@ -308,7 +308,7 @@ int CBurnboxDlg::StartJob() {
 
 void CBurnboxDlg::on_progress_timer() {
   if (!jobDone) {
-    const int percent = job_.percent;
+    const int percent = job_.percentage;
     window_->set_progress(ids::kProgress, percent);
     window_->set_text(ids::kPercentText, format("%d%%", percent));
     if (percent > 70 && percent < 80) ShowStatus(pictures::kCountThree);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/status.h"
-#include "single/job_bytes.h"
+#include "flash/download_job.h"
 #include "single/window_camera.h"
 
 // The flash engine's download, dump, erase and range operations as the
@@ -23,11 +23,11 @@ struct DownloadArgs {
 };
 
 // 0 success, 1 failure, 160 unsupported, or a failing transfer's status.
-Status download_firmware(WindowCamera& cam, const DownloadArgs& args, JobBytes& bytes);
+Status download_firmware(WindowCamera& cam, const DownloadArgs& args, flash::DownloadReport& bytes);
 // Family 'j': 0, 1 or 160.
-Status download_dfu_puma(WindowCamera& cam, std::span<uint8_t> image, uint8_t flash_type, JobBytes& bytes);
+Status download_dfu_puma(WindowCamera& cam, std::span<uint8_t> image, uint8_t flash_type, flash::DownloadReport& bytes);
 // Family 'm' parallel flash: 0, 1 or 160.
-Status Download_Fw(WindowCamera& cam, std::span<uint8_t> image, uint8_t flash_type, JobBytes& bytes,
+Status Download_Fw(WindowCamera& cam, std::span<uint8_t> image, uint8_t flash_type, flash::DownloadReport& bytes,
                    int timeout_seconds);
 Status prepare_parallel_flash(WindowCamera& cam);
 Status prepare_burn(WindowCamera& cam);
@@ -35,7 +35,7 @@ Status clear_burn_bits(WindowCamera& cam);
 Status set_boot_bit(WindowCamera& cam);
 Status clear_flash_header(WindowCamera& cam);
 // Family 'l': 0 or 1. The marks are 0, 'P', 'Q' or 'R'.
-Status download_mcm(WindowCamera& cam, std::span<uint8_t> image, JobBytes& bytes, uint8_t stage_mark,
+Status download_mcm(WindowCamera& cam, std::span<uint8_t> image, flash::DownloadReport& bytes, uint8_t stage_mark,
                     uint8_t family_mark);
 bool exposure_ok(WindowCamera& cam);
 
@@ -45,7 +45,7 @@ int erase_flash(WindowCamera& cam, uint8_t flash_type);
 int read_range(WindowCamera& cam, std::span<uint8_t> out, uint8_t flash_type, uint32_t start, uint32_t end);
 // 1 written, 0 failed. `data` is indexed by flash address.
 int write_range(WindowCamera& cam, std::span<const uint8_t> data, uint8_t flash_type, uint32_t start, uint32_t end,
-                JobBytes& bytes);
+                flash::DownloadReport& bytes);
 // 0 read, 1 failed.
 int read_flash(WindowCamera& cam, std::span<uint8_t> out, uint8_t flash_type, uint32_t size);
 // 0 read, 1 failed, 160 unsupported flash type. `out` holds 4 KiB.

@@ -26,7 +26,7 @@ StepOutcome CBurnboxDlg::family_step_k() {
   config::WriteBurnLog("    normal serial download");
   if (settings_.ram_burn != 1) {
     clear_burn_bit(*selectedCamera);
-    flash::ChannelLink link = selectedCamera->link();
+    flash::XuLink& link = selectedCamera->link();
     if (selectedCamera->family() != 'n') {
       const uint8_t zeros[2] = {0, 0};
       if (flash::write_bytes(link, 0, 2, zeros) != kOk) return abort_job("\tclear flash fail.");

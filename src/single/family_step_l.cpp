@@ -3,14 +3,13 @@
 #include "base/maker_ids.h"
 #include "base/protocol.h"
 #include "config/burn_log.h"
-#include "config/settings_access.h"
 #include "flash/chip_reset.h"
 #include "flash/flash_bytes.h"
 #include "flash/flash_detection.h"
 #include "flash/flash_type_table.h"
 #include "flash/image_marks.h"
 #include "flash/image_view.h"
-#include "single/boot_block.h"
+#include "flash/maker_assets.h"
 #include "single/burnbox_dlg.h"
 #include "single/engine_calls.h"
 
@@ -18,6 +17,13 @@ namespace burnbox::single {
 namespace {
 
 constexpr size_t kBootRead = 0x3000;
+constexpr size_t kBootBlockSize = flash::kBootBlockSize;
+constexpr size_t kBootVersionHigh = 0x1FFC;
+constexpr size_t kBootVersionLow = 0x1FFE;
+// The version of the project's boot block; a camera's or an image's older
+// block is replaced by it.
+constexpr uint16_t kBuiltinBootVersionHigh = 0x2017;
+constexpr uint16_t kBuiltinBootVersionLow = 0x0816;
 constexpr uint32_t kStringBlockStart = 0xE000;
 constexpr uint32_t kStringBlockEnd = 0xF000;
 constexpr uint16_t kBootBlockBcd = 0xBEEF;
@@ -65,8 +71,8 @@ StepOutcome CBurnboxDlg::family_step_l() {
 
   Status result = kOk;
   {
-    flash::ChannelLink link = selectedCamera->link();
-    const uint8_t type = flash::detect_flash_type(link, selectedCamera->state);
+    flash::XuLink& link = selectedCamera->link();
+    const uint8_t type = flash::detect_flash_type(link, selectedCamera->state());
     if (type == flash::kFlashTypeUnknown || (is_reference_loader(identity) && identity.bcd_device <= kOldLoaderBcd)) {
       result = setFlashTypeResult_;
     } else if (engine::write_range(*selectedCamera, stringBlock_, type, kStringBlockStart, kStringBlockEnd, job_) ==
@@ -89,10 +95,10 @@ StepOutcome CBurnboxDlg::family_step_l() {
     clock::sleep_ms(100);
     if (RefindCamera(*selectedCamera, camera::kFamilyAny) != kOk) {
       job_.status = kStatusFailed;
-      job_.percent = 100;
+      job_.percentage = 100;
       return {.result = kFail, .aborted = true};
     }
-    job_.percent = 0;
+    job_.percentage = 0;
     job_.status = kStatusWaitChecksum;
     selectedCamera->cam->Get_information_OS(identity);
 
@@ -104,13 +110,13 @@ StepOutcome CBurnboxDlg::family_step_l() {
       t = view.be16(kBootVersionHigh).value_or(0);
       u = view.be16(kBootVersionLow).value_or(0);
       if (kBuiltinBootVersionHigh > t || kBuiltinBootVersionLow > u) {
-        std::string error;
-        std::optional<std::vector<uint8_t>> block = boot_block_for(
-            config::read_text(settingsFile_.path, config::keys::BootBlock), port_.uses_real_hardware(), error);
-        if (!block) return abort_job(error);
-        std::copy(block->begin(), block->end(), image.bytes.begin());
-        t = get_be16(block->data() + kBootVersionHigh);
-        u = get_be16(block->data() + kBootVersionLow);
+        std::vector<uint8_t> block;
+        flash::ImageResult loaded = flash::load_maker_asset(flash::MakerAsset::BootBlock, selectedCamera->fc->assets,
+                                                            selectedCamera->fc->real_hardware(), block);
+        if (!loaded.ok()) return abort_job(loaded.message);
+        std::copy(block.begin(), block.end(), image.bytes.begin());
+        t = get_be16(block.data() + kBootVersionHigh);
+        u = get_be16(block.data() + kBootVersionLow);
       }
       family_mark = t >= boot.v1 && u > boot.v2 ? 'R' : 'Q';
     }
@@ -140,7 +146,7 @@ StepOutcome CBurnboxDlg::family_step_l() {
       }
       clock::sleep_ms(100);
     }
-    job_.percent = 0;
+    job_.percentage = 0;
     job_.status = kStatusWaitChecksum;
     result = engine::download_mcm(*selectedCamera, image.bytes, job_, stage_mark, family_mark);
   }

@@ -35,12 +35,12 @@ StepOutcome CBurnboxDlg::family_step_m() {
     engine::set_boot_bit(*selectedCamera);
     engine::clear_flash_header(*selectedCamera);
     config::WriteBurnLog("\tReset Device before download.");
-    flash::ChannelLink link = selectedCamera->link();
+    flash::XuLink& link = selectedCamera->link();
     if (!flash::reset_chip(link)) return abort_job("     *Reset fail, stop download.");
     busy = true;
     idle = false;
     clock::sleep_ms(1000);
-    replacementCamera_ = std::make_unique<WindowCamera>(list_, definitionKey_);
+    replacementCamera_ = std::make_unique<WindowCamera>(list_, definitionKey_, assets_);
     selectedCamera = replacementCamera_.get();
     if (RefindCamera(*selectedCamera, camera::kFamilyAny) != kOk) return {.result = kFail, .aborted = true};
   }

@@ -100,8 +100,8 @@ StepOutcome CBurnboxDlg::prepare_camera_image(WindowCamera& cam) {
   busy = true;
   idle = false;
   previewedOnce = false;
-  flash::ChannelLink link = cam.link();
-  setFlashTypeResult_ = flash::set_flash_type(link, cam.state, flashType);
+  flash::XuLink& link = cam.link();
+  setFlashTypeResult_ = flash::set_flash_type(link, cam.state(), flashType);
   if (cam.family() != 'n') {
     CameraFlashReader reader(cam, flashType);
     flash::ImageResult carried = flash::carry_calibration(image.bytes, reader);

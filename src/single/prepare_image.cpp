@@ -72,8 +72,8 @@ std::vector<uint8_t> make_string_block(const Ids& ids, const flash::ImageLayout&
 bool CBurnboxDlg::PrepareImage() {
   uint8_t type = flashType;
   if (type == flash::kFlashTypeUnknown && selectedCamera != nullptr) {
-    flash::ChannelLink link = selectedCamera->link();
-    type = flash::detect_flash_type(link, selectedCamera->state);
+    flash::XuLink& link = selectedCamera->link();
+    type = flash::detect_flash_type(link, selectedCamera->state());
   }
   const flash::ImageCode code = flash::classify_image(image.bytes);
   layout_ = flash::ImageLayout{};

@@ -71,7 +71,7 @@ void CBurnboxDlg::SelectCamera() {
   }
   const bool last_row = selectedIndex + 1 >= static_cast<int>(cameras.size());
   selectedCamera = cameras[static_cast<size_t>(selectedIndex)].get();
-  if (!selectedCamera->opened) {
+  if (!selectedCamera->opened()) {
     driverConnected = false;
     AppendLog("Driver Connection Fail\r\n");
     config::WriteBurnLog("Driver Connection Fail.");
@@ -89,10 +89,10 @@ void CBurnboxDlg::SelectCamera() {
   driverConnected = true;
   familyCode = settings_.pf_burn == 1 ? 'l' : cam.family();
 
-  flash::ChannelLink link = cam.link();
+  flash::XuLink& link = cam.link();
   window_->set_text(ids::kFlashId, flash::raw_flash_id_text(link));
   const flash::FlashDescription described =
-      flash::describe_flash(link, cam.state,
+      flash::describe_flash(link, cam.state(),
                             {.sf_type = static_cast<uint8_t>(settings_.sf_type),
                              .enable_extension = settings_.enable_extension == 1,
                              .is_mcm = settings_.is_mcm == 1});
@@ -252,9 +252,9 @@ std::string CBurnboxDlg::resolve_image(const std::string& name, bool also_temp, 
 
 bool CBurnboxDlg::dump_mode_read() {
   WindowCamera& cam = *selectedCamera;
-  flash::ChannelLink link = cam.link();
-  const uint8_t type = flash::detect_flash_type(link, cam.state);
-  const uint32_t size = flash::flash_size_for_type(link, cam.state, type);
+  flash::XuLink& link = cam.link();
+  const uint8_t type = flash::detect_flash_type(link, cam.state());
+  const uint32_t size = flash::flash_size_for_type(link, cam.state(), type);
   std::vector<uint8_t> buffer(size, 0xFF);
   const bool read = read_whole_flash(cam, buffer, type);
   if (cam.family() == 'n') busy = false;

@@ -80,11 +80,11 @@ void CBurnboxDlg::start_dump() {
   if (!path) return;
   statusState = kStateIdle;
   if (selectedCamera == nullptr) {
-    replacementCamera_ = std::make_unique<WindowCamera>(list_, definitionKey_);
+    replacementCamera_ = std::make_unique<WindowCamera>(list_, definitionKey_, assets_);
     replacementCamera_->open(settings_.pf_burn == 1 ? 'l' : camera::kFamilyAny, selectedIndex);
     selectedCamera = replacementCamera_.get();
   }
-  if (!selectedCamera->opened) {
+  if (!selectedCamera->opened()) {
     AppendLog("Driver Connection Fail\r\n");
     return;
   }
@@ -110,8 +110,8 @@ void CBurnboxDlg::DumpThread(std::string path) {
   } else if (settings_.is_mcm == 1) {
     read = engine::dump_parallel(cam, std::span<uint8_t>(buffer).first(kParallelReadSize));
   } else {
-    flash::ChannelLink link = cam.link();
-    size = flash::flash_size_for_type(link, cam.state, sfType);
+    flash::XuLink& link = cam.link();
+    size = flash::flash_size_for_type(link, cam.state(), sfType);
     if (size > buffer.size()) buffer.resize(size, 0xFF);
     read = read_whole_flash(cam, std::span<uint8_t>(buffer).first(size), sfType);
   }
@@ -146,7 +146,7 @@ void CBurnboxDlg::erase() {
   if (selectedCamera == nullptr || dumpRunning_ || !idle) return;
   const int result = engine::erase_flash(*selectedCamera, flashType);
   AppendLog(result == 1 ? "Erase SF ok.\r\n" : "Erase SF fail.\r\n");
-  flash::ChannelLink link = selectedCamera->link();
+  flash::XuLink& link = selectedCamera->link();
   flash::reset_chip(link);
   show_log();
 }
@@ -159,7 +159,7 @@ void CBurnboxDlg::toggle_rework() {
 void CBurnboxDlg::toggle_preview() { previewSetting_ = window_->checked(ids::kPreview) ? 1 : 0; }
 
 void CBurnboxDlg::set_leds(bool on) {
-  if (selectedCamera == nullptr || !selectedCamera->opened || dumpRunning_ || !idle) return;
+  if (selectedCamera == nullptr || !selectedCamera->opened() || dumpRunning_ || !idle) return;
   const uint8_t value = on ? 0xFF : 0xFD;
   selectedCamera->cam->WriteRegister(0x2041, value);
   selectedCamera->cam->WriteRegister(0x2043, value);
@@ -196,8 +196,8 @@ void CBurnboxDlg::toggle_string_only() {
 }
 
 void CBurnboxDlg::open_custom_flash() {
-  if (selectedCamera != nullptr && selectedCamera->opened) {
-    flash::ChannelLink link = selectedCamera->link();
+  if (selectedCamera != nullptr && selectedCamera->opened()) {
+    flash::XuLink& link = selectedCamera->link();
     flash::CCustomFlash dialog(&link, programFolder_);
     run_dialog(dialog);
   } else {
@@ -220,7 +220,7 @@ void CBurnboxDlg::StartPreview() {
   if (!preview_) return;
   preview_->index = selectedIndex;
   std::optional<std::string> path;
-  if (selectedCamera != nullptr && selectedCamera->opened) path = selectedCamera->cam->engine->device_path;
+  if (selectedCamera != nullptr && selectedCamera->opened()) path = selectedCamera->cam->engine->device_path;
   if (preview_->StartPreview(path) != 1) AppendLog("Preview fail.\r\n");
   show_log();
   window_->set_timer(timers::kPreviewEnd, settings_.preview_time_ms);
