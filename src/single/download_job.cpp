@@ -289,6 +289,9 @@ int CBurnboxDlg::StartJob() {
   ShowStatus(pictures::kRunning);
 
   idle = false;
+  // Plug handling must leave the cameras alone from now on, not only once
+  // the worker has begun: a rebuild due now would free the camera under it.
+  busy = true;
   jobSucceeded = false;
   jobDone = false;
   job_.status = 0;

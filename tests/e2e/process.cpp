@@ -16,7 +16,7 @@ constexpr double kHangSeconds = 120;
 }
 
 Process::Process(const std::filesystem::path& program, const std::vector<std::string>& args,
-                 const std::filesystem::path& output)
+                 const std::filesystem::path& output, const std::filesystem::path& folder)
     : output_(output) {
   // Everything the child needs is made before the fork: the test process
   // has threads, and the child may only make system calls.
@@ -26,6 +26,7 @@ Process::Process(const std::filesystem::path& program, const std::vector<std::st
   for (std::string& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
   const std::string output_path = output.string();
+  const std::string folder_path = folder.string();
   pid_ = ::fork();
   if (pid_ == 0) {
     int fd = ::open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -33,6 +34,7 @@ Process::Process(const std::filesystem::path& program, const std::vector<std::st
     ::dup2(null, 0);
     ::dup2(fd, 1);
     ::dup2(fd, 2);
+    if (!folder_path.empty() && ::chdir(folder_path.c_str()) != 0) ::_exit(126);
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
@@ -76,12 +78,13 @@ std::string Process::output() const {
   return text.str();
 }
 
-int run_to_end(const std::filesystem::path& program, const std::vector<std::string>& args, std::string* output) {
+int run_to_end(const std::filesystem::path& program, const std::vector<std::string>& args, std::string* output,
+               const std::filesystem::path& folder) {
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / ("burnbox-e2e-" + std::to_string(::getpid()) + ".out");
   int code = -1;
   {
-    Process process(program, args, file);
+    Process process(program, args, file, folder);
     code = process.wait(kHangSeconds).value_or(-1);
     if (output != nullptr) *output = process.output();
   }

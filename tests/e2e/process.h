@@ -13,8 +13,9 @@ namespace burnbox::e2e {
 // and stderr together) going to a file.
 class Process {
  public:
+  // Runs in `folder` when one is given, else in the caller's current folder.
   Process(const std::filesystem::path& program, const std::vector<std::string>& args,
-          const std::filesystem::path& output);
+          const std::filesystem::path& output, const std::filesystem::path& folder = {});
   ~Process();
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
@@ -34,6 +35,7 @@ class Process {
 
 // Runs `program` to its end (limit: a generous real time that only a hang
 // exceeds); its exit code, -1 for a hang.
-int run_to_end(const std::filesystem::path& program, const std::vector<std::string>& args, std::string* output = nullptr);
+int run_to_end(const std::filesystem::path& program, const std::vector<std::string>& args, std::string* output = nullptr,
+               const std::filesystem::path& folder = {});
 
 }  // namespace burnbox::e2e

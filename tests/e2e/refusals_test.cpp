@@ -59,6 +59,17 @@ TEST_F(Refusal, ImageForAnotherChipIsRefusedWithoutATerminal) {
   EXPECT_TRUE(contains(output, "other.bin\" is not for this camera's chip.")) << output;
 }
 
+TEST_F(Refusal, UnknownFlashIsNotProgrammedUnattended) {
+  plug(1, "k");
+  sample_image("cam.bin");
+  // A flash that stays busy answers no identification.
+  sim("fault", {"--port", "1", "--stuck-busy"});
+  std::string output;
+  EXPECT_EQ(burnbox({"-s", "cam.bin"}, &output), 6) << output;
+  EXPECT_TRUE(contains(output, "Unknown flash type!")) << output;
+  EXPECT_FALSE(home_has("Result.txt"));
+}
+
 TEST_F(Refusal, WaitingWindowEndsOnSigtermWithItsExitCode) {
   sample_image("cam.bin");
   std::unique_ptr<Process> waiting = start_burnbox({"-s", "cam.bin"});

@@ -54,7 +54,7 @@ int Station::burnbox(const std::vector<std::string>& args, std::string* output) 
   if (!fs::exists(env.bench() / "bench.txt")) sim("new");
   std::vector<std::string> all = {"--bench", env.bench().string()};
   all.insert(all.end(), args.begin(), args.end());
-  return run_to_end(bin_dir() / "burnbox", all, output);
+  return run_to_end(bin_dir() / "burnbox", all, output, env.home());
 }
 
 std::unique_ptr<Process> Station::start_burnbox(const std::vector<std::string>& args) {

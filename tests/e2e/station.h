@@ -24,6 +24,7 @@ class Station : public burnbox::testing::EnvTest {
                     const std::string& pid = "C123");
 
   // burnbox --bench BENCH ARGS... to its end; its exit code and output.
+  // It runs in the program folder.
   int burnbox(const std::vector<std::string>& args, std::string* output = nullptr);
   // burnbox started in the background.
   std::unique_ptr<Process> start_burnbox(const std::vector<std::string>& args);
