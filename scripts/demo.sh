@@ -1,10 +1,55 @@
 #!/usr/bin/env bash
-# Builds the product and runs its main job on the demo bench.
+# Builds the product and runs its main job for real: a station with a device
+# set and a serial-number rule burns the sample image, unattended, into two
+# cameras of different chip families on the demo bench, one after the other.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 dir=$(scripts/build.sh | tail -n 1)
-bin="$dir/bin"
-echo "The unattended burn has not landed yet; showing what exists."
-"$bin/burnbox" --version
-"$bin/burnbox-sim" --version
+bin="$(pwd)/$dir/bin"
+demo=$(mktemp -d -t burnbox-demo.XXXXXX)
+trap 'rm -rf "$demo"' EXIT
+
+# Every wait and every simulated device time at a small fraction of its length.
+export BURNBOX_TIME_SCALE=${BURNBOX_TIME_SCALE:-0.002}
+export XDG_RUNTIME_DIR="$demo/runtime" XDG_CONFIG_HOME="$demo/config"
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+station="$demo/station"
+bench="$demo/bench"
+cp -r data/demo/station "$station"
+data/demo/make-sample-image.sh "$station/sample.bin" 1B40 C123 0102 "Burnbox Demo" "Demo Camera" DEMO000000
+"$bin/burnbox-sim" new "$bench" >/dev/null
+while read -r port family; do
+  "$bin/burnbox-sim" plug "$bench" --port "$port" --family "$family" >/dev/null
+done < data/demo/cameras.txt
+
+section() { printf '\n== %s\n' "$*"; }
+
+section "The station"
+echo "settings file:"; sed 's/^/  /' "$station/setting.ini"
+echo "serial number rule:"; sed 's/^/  /' "$station/iSerialNumber.txt"
+"$bin/burnbox" --inspect "$station/sample.bin" | sed 's/^/  /'
+
+section "The bench before"
+"$bin/burnbox-sim" show "$bench"
+mapfile -t device_ids < <("$bin/burnbox" --bench "$bench" --list | cut -f 8)
+
+n=0
+for id in "${device_ids[@]}"; do
+  n=$((n + 1))
+  section "Burn $n: burnbox -s sample.bin -HWID $id"
+  set +e
+  "$bin/burnbox" --home "$station" --bench "$bench" -s sample.bin -HWID "$id" 2>"$demo/log-$n.txt"
+  code=$?
+  set -e
+  grep -E 'Select camera|Download|Start|Retry|fail|Fail' "$demo/log-$n.txt" | sed 's/^/  /' || true
+  echo "exit code: $code"
+  echo "Result.txt: $(cat "$station/Result.txt" 2>/dev/null || echo '(none)')"
+  echo "next serial number in the rule file: $(sed -n 2p "$station/iSerialNumber.txt")"
+done
+
+section "CmdModeLog.log"
+sed 's/^/  /' "$station/CmdModeLog.log"
+
+section "The bench after: each camera's new identity"
+"$bin/burnbox-sim" show "$bench"

@@ -105,6 +105,13 @@ inline constexpr SettingKey CustomerVid{
     .section = kSettingSection, .name = "CustomerVid", .type = ValueType::Hex, .buffer_chars = kShortHexChars};
 // The key that decrypts custom flash definitions: 48 hexadecimal digits.
 // Empty (the default) keeps the built-in key.
+// The maker's files for real cameras: the family 'l' boot block (0x2000
+// bytes) and the 8 KiB flash loader image. Empty: the project's own
+// stand-ins, which only the virtual bench runs.
+inline constexpr SettingKey BootBlock{
+    .section = kSettingSection, .name = "BootBlock", .type = ValueType::Text, .buffer_chars = kPathChars};
+inline constexpr SettingKey LoaderImage{
+    .section = kSettingSection, .name = "LoaderImage", .type = ValueType::Text, .buffer_chars = kPathChars};
 inline constexpr SettingKey ExtensionKey{
     .section = kSettingSection, .name = "ExtensionKey", .type = ValueType::Text, .buffer_chars = 64};
 

@@ -1,20 +1,48 @@
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app/burnbox/close_on_signal.h"
 #include "app/burnbox/inspect_command.h"
 #include "device_port_choice.h"
 #include "list_command.h"
+#include "multi/multi_dlg.h"
+#include "multi/port_burner.h"
+#include "platform/port_memory_store.h"
 #include "platform/folders.h"
+#include "single/burnbox_app.h"
+#include "single/exit_codes.h"
+#include "single/single_window_session.h"
+#include "ui/prompter.h"
 
 namespace {
 
 const char* const kUsage =
     "Usage: burnbox [options] [switches]\n"
-    "Programs the SPI flash of USB cameras.\n"
+    "Programs the SPI flash of USB cameras. Without switches the window waits for\n"
+    "cameras and the operator; with switches it runs unattended and ends with an\n"
+    "exit code.\n"
+    "\n"
+    "Switches (also with '/' instead of '-'):\n"
+    "  -s FILE, -f FILE  program FILE into the attached camera (waits for one)\n"
+    "  -silent           unattended: no camera ends at once; no Result.txt or CmdModeLog.log\n"
+    "  -dump             write the first camera's flash to dump.bin in the current folder\n"
+    "  -HWID ID          prefer the camera whose device id contains ID (21 characters or more)\n"
+    "  -m                show the message boxes of command-line mode\n"
+    "  -w                show the power-source check's boxes in command-line mode\n"
+    "  -sa               allow a second instance\n"
+    "\n"
+    "Exit codes: 0 pass, 1 fail, 2 rework fail, 3 string change fail, 5 flash information\n"
+    "late, 6 unknown flash refused, 10 no usable image, 30 camera matches no device set,\n"
+    "31 no camera, 38 interrupted during a job, 100 camera streaming, 190 nothing done.\n"
     "\n"
     "Options:\n"
     "  --home DIR     program folder (settings file, rule files, logs); also BURNBOX_HOME\n"
@@ -27,15 +55,19 @@ const char* const kUsage =
 struct Options {
   bool list = false;
   std::optional<std::filesystem::path> bench;
+  std::vector<std::string> switches;  // everything that is not an option of the tool itself
 };
 
-// Reads the options of the tool itself; false on an option it does not know
-// or one without its value.
+// Reads the options of the tool itself ("--..."); every other argument is a
+// switch of the command line. False on an option it does not know or one
+// without its value.
 bool parse_options(int argc, char** argv, Options& options) {
   if (const char* bench = std::getenv("BURNBOX_BENCH"); bench != nullptr && *bench != '\0') options.bench = bench;
   for (int i = 1; i < argc; ++i) {
     const bool has_value = i + 1 < argc;
-    if (std::strcmp(argv[i], "--list") == 0) {
+    if (std::strncmp(argv[i], "--", 2) != 0) {
+      options.switches.emplace_back(argv[i]);
+    } else if (std::strcmp(argv[i], "--list") == 0) {
       options.list = true;
     } else if (std::strcmp(argv[i], "--bench") == 0 && has_value) {
       options.bench = argv[++i];
@@ -61,6 +93,73 @@ int list_cameras(const Options& options) {
     return 0;
   }
   return burnbox::app::run_list_command(*port, stdout);
+}
+
+// The window that a signal closes, once it runs.
+class SignalTarget {
+ public:
+  using Closer = std::function<void()>;
+  void attach(Closer closer) {
+    std::lock_guard lock(mutex_);
+    closer_ = std::move(closer);
+    if (closer_ && requested_) closer_();
+  }
+  void close() {
+    std::lock_guard lock(mutex_);
+    requested_ = true;
+    if (closer_) closer_();
+  }
+
+ private:
+  std::mutex mutex_;
+  Closer closer_;
+  bool requested_ = false;
+};
+
+void print_log(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c != '\r') out += c;
+  }
+  std::fputs(out.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+int run_single_window(const Options& options, const burnbox::single::CommandLineState& state,
+                      burnbox::ui::Prompter& prompter, SignalTarget& signals) {
+  std::string error;
+  auto port = burnbox::app::choose_device_port(options.bench, error);
+  if (!port) {
+    std::fprintf(stderr, "burnbox: %s\n", error.empty() ? "no camera backend on this system" : error.c_str());
+    return burnbox::single::kExitJobFailed;
+  }
+  burnbox::single::SingleWindowSession session(*port, state, prompter, print_log);
+  signals.attach([&session] { session.request_close(); });
+  const int code = session.run();
+  signals.attach({});
+  return code;
+}
+
+int run_multi_window(const Options& options, burnbox::ui::Prompter& prompter, SignalTarget& signals) {
+  std::string error;
+  auto port = burnbox::app::choose_device_port(options.bench, error);
+  if (!port) {
+    std::fprintf(stderr, "burnbox: %s\n", error.empty() ? "no camera backend on this system" : error.c_str());
+    return burnbox::single::kExitJobFailed;
+  }
+  std::unique_ptr<burnbox::multi::PortBurner> burner = burnbox::multi::make_port_burner();
+  burnbox::ui::EventLoop loop;
+  burnbox::ui::Window window(loop, prompter);
+  burnbox::multi::Burnbox_MultiDlg dialog(*port, *burner, burnbox::platform::PortMemoryStore());
+  signals.attach([&loop, &window, &dialog] {
+    loop.post([&window, &dialog] {
+      if (!window.ended()) dialog.on_close(window);
+    });
+  });
+  const int code = window.run_modal(dialog);
+  signals.attach({});
+  return code;
 }
 
 }  // namespace
@@ -89,6 +188,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.list) return list_cameras(options);
-  std::fputs(kUsage, stderr);
-  return 2;
+
+  SignalTarget signals;
+  burnbox::app::CloseOnSignal close_on_signal([&signals] { signals.close(); });
+  burnbox::ui::HeadlessPrompter prompter;
+  burnbox::single::CBurnboxApp app(
+      options.switches,
+      {.run_multi = [&] { return run_multi_window(options, prompter, signals); },
+       .run_single = [&](const burnbox::single::CommandLineState& state) {
+         return run_single_window(options, state, prompter, signals);
+       }},
+      prompter);
+  // The process exit status keeps the low eight bits of the window's code.
+  return app.InitInstance();
 }

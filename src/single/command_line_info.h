@@ -1,0 +1,53 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+// The switches of the unattended command line: every argument starting with
+// '-' (or '/', see parse_command_line) is a flag, and the argument after a
+// flag is its value.
+namespace burnbox::single {
+
+class CCommandLineInfoEx {
+ public:
+  // One argument: `flag` says it was a flag (its '-' or '/' already removed).
+  void ParseParam(const std::string& param, bool flag, bool last);
+
+  bool GetOption(const std::string& name) const;
+  bool GetOption(const std::string& name, std::string& value) const;
+
+  // Every flag seen with its value ("TRUE" for a flag without one); names
+  // are compared exactly.
+  std::map<std::string, std::string> options;
+  // The last flag still waiting for its value; empty when none.
+  std::string lastOption;
+};
+
+// The switch names the tool knows. On Linux an argument starting with '/' is
+// an absolute path, so '/' introduces a switch only when one of these names
+// follows; '-' always introduces one.
+bool is_switch_name(const std::string& name);
+
+// Runs ParseParam over the arguments (without the program name).
+CCommandLineInfoEx parse_command_line(const std::vector<std::string>& args);
+
+// What the switches tell the single-camera window before it opens.
+struct CommandLineState {
+  bool cmdLineMode = false;
+  bool silentMode = false;
+  bool dumpMode = false;
+  bool msgBoxes = false;
+  bool powerMsgBoxes = false;
+  bool hwidGiven = false;
+  std::string hwidFilter;
+  std::string cmdImageArg;
+};
+
+// Looks the switches up in the order of the switch table.
+CommandLineState switches_from(const CCommandLineInfoEx& info);
+
+// The switch "sa": a second instance may run.
+bool allows_second_instance(const CCommandLineInfoEx& info);
+
+}  // namespace burnbox::single

@@ -1,0 +1,95 @@
+#include "base/clock.h"
+#include "config/burn_log.h"
+#include "flash/chip_reset.h"
+#include "single/burnbox_dlg.h"
+
+namespace burnbox::single {
+namespace {
+
+constexpr uint32_t kArrivalMs = 100;
+constexpr uint32_t kRemovalMs = 10;
+
+}  // namespace
+
+// Every video device arrival or removal restarts a short timer, so that a
+// burst of notifications leads to one rebuild.
+bool CBurnboxDlg::on_device_change(const device::DeviceEvent& event) {
+  if (ended_) return false;
+  if (busy || dumpRunning_) {
+    eventMissed_ = true;
+    return false;
+  }
+  if (event.kind == device::DeviceEvent::Kind::Arrival) {
+    window_->set_timer(timers::kArrival, kArrivalMs);
+  } else {
+    window_->set_timer(timers::kRemoval, kRemovalMs);
+  }
+  show_log();
+  return true;
+}
+
+void CBurnboxDlg::RefreshDevices(bool arrival) {
+  if (ended_ || dumpRunning_) return;
+  if (arrival) {
+    if (busy) return;
+    const int remembered = window_->selected_row(ids::kCameraList);
+    selectedCamera = nullptr;
+    rebuild_camera_list();
+    if (jobSucceeded && previewSetting_ == 1 && !previewedOnce && selectedIndex < static_cast<int>(cameras.size())) {
+      previewedOnce = true;
+      selectedCamera = cameras[static_cast<size_t>(selectedIndex)].get();
+      clock::sleep_ms(300);
+      StartPreview();
+    }
+    if (remembered < 0) selectedIndex = 0;
+    if (settings_.download_all == 1 && remembered >= 0 && remembered < static_cast<int>(cameras.size())) {
+      selectedIndex = remembered;
+      clock::sleep_ms(200);
+    }
+    window_->set_enabled(ids::kRework, true);
+    window_->select_row(ids::kCameraList, selectedIndex);
+    if (!preview_ || (!preview_->running() && previewSetting_ == 1)) SelectCamera();
+    if (ended_) return;
+    if (autoDlCheckVer_ == 2) autoDlCheckVer_ = 0;
+  } else {
+    if (!idle) {
+      busy = false;
+      return;
+    }
+    driverConnected = false;
+    if (previewSetting_ == 1 && previewedOnce) jobSucceeded = false;
+    window_->clear_rows(ids::kCameraList);
+    AppendLog("Camera Plug Out\r\n");
+    AppendLog("====================================\r\n");
+    config::WriteBurnLog("Camera Plug Out");
+    config::WriteBurnLog("====================================");
+    clear_removed_camera_texts();
+    if (previewSetting_ == 1 && preview_ && preview_->running()) StopPreview();
+    clock::sleep_ms(300);
+    selectedIndex = 0;
+    selectedCamera = nullptr;
+    rebuild_camera_list();
+    if (!cameras.empty()) {
+      window_->select_row(ids::kCameraList, selectedIndex);
+      SelectCamera();
+      if (ended_) return;
+    }
+  }
+  family_m_start_up_check();
+  show_log();
+}
+
+void CBurnboxDlg::clear_removed_camera_texts() {
+  ui::Window& w = *window_;
+  w.set_enabled(ids::kDownload, false);
+  w.set_enabled(ids::kDump, false);
+  w.set_text(ids::kFlashName, "");
+  imagePath.clear();
+  ShowStatus(pictures::kNeutral);
+  for (int id : {ids::kDevPid, ids::kDevVid, ids::kDevBcd}) w.set_text(id, " ____ ");
+  for (int id : {ids::kCurManufacturer, ids::kCurProduct, ids::kCurSerial}) w.set_text(id, "____________________");
+  w.set_text(ids::kFlashId, "");
+  show_log();
+}
+
+}  // namespace burnbox::single

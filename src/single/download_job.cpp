@@ -1,0 +1,473 @@
+#include <chrono>
+#include <ctime>
+
+#include "base/clock.h"
+#include "base/text.h"
+#include "camera/firmware_protection.h"
+#include "config/burn_log.h"
+#include "config/result_file.h"
+#include "config/stress_log.h"
+#include "flash/command_table_loader.h"
+#include "flash/flash_detection.h"
+#include "flash/flash_type_table.h"
+#include "flash/image_fits_camera.h"
+#include "rules/rule_file.h"
+#include "single/burnbox_dlg.h"
+#include "single/exit_codes.h"
+
+namespace burnbox::single {
+namespace {
+
+constexpr uint32_t kDispatchMs = 200;
+constexpr uint32_t kWalkPollMs = 500;
+constexpr uint32_t kRetryMs = 3000;
+constexpr uint32_t kProgressMs = 100;
+constexpr uint32_t kSettleMs = 200;
+constexpr uint32_t kFlashInfoPolls = 30;
+constexpr uint8_t kStreamingThreshold = 15;
+constexpr size_t kSerialTextChars = 32;
+
+int64_t wall_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
+
+}  // namespace
+
+void CBurnboxDlg::DownloadAllCommand() {
+  if (ended_) return;
+  if (stressCount_ >= 1) {
+    window_->set_text(ids::kDownload, "Canceling.");
+    window_->set_enabled(ids::kDownload, false);
+    stressCancel_ = true;
+    return;
+  }
+  // A dump drives the camera from its own thread; a job must not join in.
+  if (selectedCamera == nullptr || dumpRunning_) return;
+  WindowCamera& cam = *selectedCamera;
+  flash::XuLink& link = cam.link();
+  if (settings_.sf_type == 0) flashType = flash::detect_flash_type(link, cam.state());
+  if (flashType == flash::kFlashTypeUnknown && settings_.is_mcm == 0) {
+    if (settings_.enable_extension == 1 && flash::set_flash_type(link, cam.state(), flash::kFlashTypeCustom) == kOk) {
+      flashType = flash::kFlashTypeCustom;
+    } else if (window_->message_box("Unknown flash type!\nDo you really want to download?", "Warning",
+                                    ui::MessageIcon::Warning, ui::MessageButtons::YesNo) != ui::Answer::Yes) {
+      if (cmd_.cmdLineMode) end_process(kExitUnknownFlash);
+      return;
+    } else {
+      sfType = 0;
+    }
+  }
+  if (camera::IsFirmwareProtected(cam.channel()) != 0) {
+    AppendLog("\r\n *** This device is protected *** \r\n");
+    // Unattended, nobody would ever see the refusal.
+    if (cmd_.cmdLineMode) {
+      config::WriteStatusLine(" This device is protected.", record_mode());
+      end_process(kExitJobFailed);
+    }
+    return;
+  }
+  if (settings_.download_all == 1) {
+    lastDevice = false;
+    window_->select_row(ids::kCameraList, 0);
+    SelectCamera();
+    if (ended_) return;
+  } else {
+    lastDevice = true;
+  }
+  stressCount_ = 0;
+  compareCount_ = 0;
+  stressRow_ = window_->selected_row(ids::kCameraList);
+  stressCancel_ = false;
+  if (window_->checked(ids::kStressCheck) && !stress_set_up()) return;
+  build_walk_list();
+  commandLineStart_ = false;
+  window_->set_timer(timers::kDispatch, kDispatchMs);
+}
+
+void CBurnboxDlg::build_walk_list() {
+  walkList.clear();
+  for (auto& cam : cameras) {
+    camera::CameraIdentity id;
+    if (cam->opened() && cam->cam->Get_information_OS(id) == kOk) {
+      walkList.push_back(std::make_unique<WalkEntry>(id.hub_id, id.port));
+    }
+  }
+}
+
+void CBurnboxDlg::on_dispatch_timer() {
+  window_->kill_timer(timers::kDispatch);
+  if (commandLineStart_) {
+    commandLineStart_ = false;
+    bool walking = false;
+    for (const auto& entry : walkList) walking |= settings_.download_all == 1 && !entry->done;
+    if (!walking) {
+      DownloadAllCommand();
+      return;
+    }
+  }
+  if (window_->checked(ids::kStressCheck)) {
+    on_stress_timer();
+    return;
+  }
+  if (settings_.download_all == 0) {
+    StartJob();
+    return;
+  }
+  if (!idle) {
+    window_->set_timer(timers::kDispatch, kWalkPollMs);
+    return;
+  }
+  if (window_->selected_row(ids::kCameraList) == 0) {
+    int index = -1;
+    for (size_t i = 0; i < walkList.size() && index < 0; ++i) {
+      if (!walkList[i]->done) index = static_cast<int>(i);
+    }
+    walkIndex = index;
+    selectedIndex = index;
+    int done = 0;
+    for (const auto& entry : walkList) done += entry->done ? 1 : 0;
+    if (index >= 0) {
+      const WalkEntry& entry = *walkList[static_cast<size_t>(index)];
+      for (size_t i = 0; i < cameras.size(); ++i) {
+        camera::CameraIdentity id;
+        if (cameras[i]->opened() && cameras[i]->cam->Get_information_OS(id) == kOk && id.hub_id == entry.hub_id &&
+            id.port == entry.port) {
+          selectedIndex = static_cast<int>(i);
+          break;
+        }
+      }
+    }
+    if (selectedIndex != -1) {
+      window_->select_row(ids::kCameraList, selectedIndex);
+      SelectCamera();
+      if (ended_) return;
+      if (static_cast<int>(walkList.size()) == done + 1) {
+        lastDevice = true;
+      } else {
+        window_->set_timer(timers::kDispatch, kWalkPollMs);
+      }
+    }
+  }
+  StartJob();
+  if (ended_) return;
+  AppendLog(format("\r\n\tStart Downloading device (%d/%zu) \r\n", walkIndex.load() + 1, cameras.size()));
+}
+
+std::string CBurnboxDlg::burn_mode_text() const {
+  const config::StringRuleSet& s = settings_.strings;
+  if (settings_.burn_sn == 1 || s[config::StringKind::Product].burn == 1 ||
+      s[config::StringKind::Manufacturer].burn == 1 || s[config::StringKind::SerialNumber].burn == 1) {
+    return "\r\nStart Download (Change String)... ";
+  }
+  return rework_ ? "\r\nStart Rework... " : "\r\nStart Download... ";
+}
+
+// A refusal before the job in command-line mode ends the process, so that
+// an unattended station never waits on a camera it will not program.
+void CBurnboxDlg::refuse_in_command_line(int code) {
+  if (cmd_.cmdLineMode) end_process(code);
+}
+
+bool CBurnboxDlg::check_pid_vid() {
+  config::WriteBurnLog(format("Device VID:0x%04x  PID:0x%04x  SN:%su.", devVid, devPid, serialText.c_str()));
+  if (devPid == filePid && devVid == fileVid) return true;
+  std::string text = "Please check pid/vid !\r\n Device PID\t | Device VID\r\n";
+  text += format(" 0x%04x \t\t | 0x%04x \r\n", devPid, devVid);
+  text += "------------------------------------ \r\n File PID\t\t | File VID\r\n";
+  if (filePid != devPid && fileVid != devVid) {
+    text += format(" 0x%04x (x)\t | 0x%04x (x)", filePid, fileVid);
+  } else if (filePid != devPid) {
+    text += format(" 0x%04x (x)\t | 0x%04x    ", filePid, fileVid);
+  } else {
+    text += format(" 0x%04x \t\t | 0x%04x (x)", filePid, fileVid);
+  }
+  text += "\r\n";
+  config::WriteBurnLog(text);
+  if (cmd_.cmdLineMode) {
+    config::WriteBurnLog(text);
+    if (cmd_.msgBoxes) window_->message_box(text, "Error", ui::MessageIcon::Error);
+    end_process(kExitDeviceNotMatch);
+    return false;
+  }
+  AppendLog(text);
+  window_->message_box(text, "Error", ui::MessageIcon::Error);
+  ShowStatus(pictures::kFail);
+  return false;
+}
+
+int CBurnboxDlg::StartJob() {
+  if (ended_) return kExitJobFailed;
+  jobStartTime_ = wall_seconds();
+  AppendLog("\r\n\tStart Downloading device \r\n");
+  if (!deviceMatched) {
+    AppendLog("\r\n *** Device not match.\r\n");
+    if (!cmd_.cmdLineMode) return kExitDeviceNotMatch;
+    if (cmd_.msgBoxes) window_->message_box("Device not match.", "Error", ui::MessageIcon::Error);
+    config::WriteStatusLine("Device not match.", record_mode());
+    end_process(kExitDeviceNotMatch);
+    return kExitDeviceNotMatch;
+  }
+  if (selectedCamera == nullptr) {
+    AppendLog("\r\n *** Device not found! ***\r\n\r\n");
+    if (settings_.fail_retry == 1 && retryCount < settings_.retry_times && !jobSucceeded) {
+      AppendLog(format("Retry after 3 seconds... (%d/%d) \r\n", retryCount + 1, settings_.retry_times));
+      window_->set_timer(timers::kDispatch, kRetryMs);
+    } else if (cmd_.silentMode || cmd_.dumpMode) {
+      end_process(kExitNoCamera);
+    }
+    return kExitNoCamera;
+  }
+  WindowCamera& cam = *selectedCamera;
+  config::WriteBurnLog(" click download.");
+  std::string text;
+  if (settings_.strings.swap_imis != 0) {
+    cam.cam->ReadCurrentSerial(&text);
+  } else {
+    cam.cam->ReadCurrentManufacturer(&text);
+  }
+  serialText = text.substr(0, kSerialTextChars);
+  if (rework_ && settings_.check_pid_vid == 1 && !check_pid_vid()) return kExitDeviceNotMatch;
+  if (!imageLoaded) {
+    window_->message_box("Please load file first!", "Error", ui::MessageIcon::Error);
+    refuse_in_command_line(kExitNoImage);
+    return kExitNoImage;
+  }
+  const flash::ImageCode code = imageCode_ == 'n' && image.bytes.size() == 0x20000 ? 'j' : imageCode_;
+  imageFitsIc = flash::image_fits_camera(code, image.bytes, familyCode);
+  if (!imageFitsIc) {
+    config::WriteBurnLog("it seems bin file not match IC");
+    if (window_->message_box("It seems that the bincode is NOT for the IC\nDo you really want to download?", "Warning",
+                             ui::MessageIcon::Warning, ui::MessageButtons::YesNo) != ui::Answer::Yes) {
+      AppendLog("\"" + imagePath + "\" is not for this camera's chip.\r\n");
+      refuse_in_command_line(kExitNoImage);
+      return kExitNoImage;
+    }
+  }
+  if (familyCode == 'l') {
+    for (uint32_t i = 0; i < kFlashInfoPolls && !sfInfoReady; ++i) clock::sleep_ms(100);
+    if (!sfInfoReady) {
+      AppendLog("\r\n Internal Error, cannot get SF information.\r\n\r\n");
+      ShowStatus(pictures::kFail);
+      refuse_in_command_line(kExitFlashInfoLate);
+      return kExitFlashInfoLate;
+    }
+  }
+  if (settings_.is_mcm != 1 && !PrepareImage()) {
+    AppendLog("Binary file parse Fail\r\n");
+    config::WriteBurnLog("  Binary file parse Fail.");
+    statusState = kStateFail;
+    ShowStatus(pictures::kFail);
+    refuse_in_command_line(kExitNoImage);
+    return kExitNoImage;
+  }
+  const std::string start = burn_mode_text();
+  AppendLog(start);
+  if (start == "\r\nStart Rework... ") config::WriteBurnLog("  Start Rework... ");
+  if (start == "\r\nStart Download... ") config::WriteBurnLog("  Start Download... ");
+  if (previewSetting_ == 1) {
+    window_->set_visible(ids::kPreviewLabel, false);
+    window_->set_visible(ids::kLog, true);
+    StopPreview();
+  }
+  uint8_t streaming = 0;
+  cam.cam->ReadRegister(0x2509, streaming);
+  if (streaming > kStreamingThreshold) {
+    AppendLog("\r\n Fail, please stop preview first.");
+    config::WriteBurnLog("   Fail, stop preview first.");
+    config::WriteStatusLine(" Fail, stop preview first.", record_mode());
+    if (cmd_.silentMode) end_process(kExitStreaming);
+    return kExitStreaming;
+  }
+  if (lastCameraStatus_ != kOk) {
+    AppendLog("Driver Connection Fail\r\n");
+    config::WriteBurnLog("  Driver Connect Fail.");
+    statusState = kStateFail;
+    ShowStatus(pictures::kFail);
+    if (cmd_.silentMode || cmd_.dumpMode) end_process(kExitJobFailed);
+    return kExitDriverFail;
+  }
+  show_log();
+  statusState = kStateRunning;
+  ShowStatus(pictures::kRunning);
+
+  idle = false;
+  // Plug handling must leave the cameras alone from now on, not only once
+  // the worker has begun: a rebuild due now would free the camera under it.
+  busy = true;
+  jobSucceeded = false;
+  jobDone = false;
+  job_.status = 0;
+  job_.percentage = 0;
+  cam.cam->batch_index = 1;
+  cam.cam->batch_results = batchResults_.data();
+  clock::sleep_ms(100);
+  if (worker_.joinable()) worker_.join();
+  worker_ = std::thread([this] { JobWorker(); });
+  for (int id : {ids::kDownload, ids::kPreview, ids::kRework, ids::kCameraList, ids::kDump}) {
+    window_->set_enabled(id, false);
+  }
+  window_->set_progress(ids::kProgress, 0);
+  window_->set_timer(timers::kProgress, kProgressMs);
+  return kExitSuccess;
+}
+
+void CBurnboxDlg::on_progress_timer() {
+  if (!jobDone) {
+    const int percent = job_.percentage;
+    window_->set_progress(ids::kProgress, percent);
+    window_->set_text(ids::kPercentText, format("%d%%", percent));
+    if (percent > 70 && percent < 80) ShowStatus(pictures::kCountThree);
+    if (percent > 80 && percent < 90) ShowStatus(pictures::kCountTwo);
+    if (percent > 90 && percent < 100) ShowStatus(pictures::kCountOne);
+    busy = true;
+    return;
+  }
+  complete_job();
+}
+
+// Reads a rule's current value again after a success: the value the next
+// camera will get (the rule file was advanced before the job).
+void CBurnboxDlg::reread_rule(config::StringKind kind) {
+  if (settingsFile_.kind == config::kDogwoodIni) return;
+  const config::StringRule& rule = settings_.strings[kind];
+  rules::RuleBuffers buffers;
+  std::string value, log;
+  if (!rules::LoadRuleValue(rule.file, buffers, rule.rule_type, 0, value, log)) {
+    AppendLog(log);
+    return;
+  }
+  constexpr int kControls[] = {ids::kNewManufacturer, ids::kNewProduct, ids::kNewSerial};
+  window_->set_text(kControls[static_cast<size_t>(kind)], value);
+}
+
+void CBurnboxDlg::complete_job() {
+  // What the worker does after its done flag is clean-up of the image and
+  // the walk; it must be over before anything here touches them.
+  if (worker_.joinable()) worker_.join();
+  const config::RecordMode mode = record_mode();
+  const config::StringRuleSet& s = settings_.strings;
+  const bool iS = s[config::StringKind::SerialNumber].burn == 1;
+  const bool iM = s[config::StringKind::Manufacturer].burn == 1;
+  const bool iP = s[config::StringKind::Product].burn == 1;
+  const bool succeeded = jobSucceeded;
+
+  config::WriteStatusLine(" Download Progress end.", mode);
+  resultLine = format("%32s,    ", serialText.c_str());
+  if (lastDevice) window_->set_enabled(ids::kCameraList, true);
+  clock::sleep_ms(1000);
+  window_->set_progress(ids::kProgress, 100);
+  if (succeeded) {
+    retryCount = 0;
+    window_->set_text(ids::kPercentText, "100%");
+    if (rework_) {
+      AppendLog("Rework complete.\r\n");
+      config::WriteStatusLine("Rework complete.", mode);
+      resultLine += "Pass,       0;";
+    } else if (settings_.burn_sn == 1) {
+      AppendLog("Download (Change SN) complete.\r\n");
+      config::WriteStatusLine("Download (Change SN) complete.", mode);
+    } else if (iS) {
+      reread_rule(config::StringKind::SerialNumber);
+      AppendLog("Download (Change iS) complete.\r\n");
+      config::WriteStatusLine("Download (Change iS) complete.", mode);
+      config::WriteStressLog("Download (Change iS) complete.", mode);
+    }
+    if (iM) {
+      reread_rule(config::StringKind::Manufacturer);
+      AppendLog("Download (Change iM) complete.\r\n");
+      config::WriteStatusLine("Download (Change iM) complete.", mode);
+    }
+    if (iP) {
+      reread_rule(config::StringKind::Product);
+      AppendLog("Download (Change iP) complete.\r\n");
+      config::WriteStatusLine("Download (Change iP) complete.", mode);
+    } else {
+      AppendLog("Download complete.\r\n\r\n");
+      config::WriteStatusLine(" Download complete.", mode);
+      resultLine += "Pass,       0;";
+    }
+    if (previewSetting_ == 1) {
+      window_->set_enabled(ids::kCameraList, false);
+      AppendLog("Try to preview camera, please wait...\r\n");
+      config::WriteStatusLine(" Try to preview camera.", mode);
+    }
+    config::WriteResultFile(true, mode);
+    statusState = kStateSuccess;
+    ShowStatus(pictures::kSuccess);
+    exitCode = kExitSuccess;
+  } else {
+    struct Outcome {
+      bool applies;
+      const char* text;
+      int code;
+    };
+    const Outcome outcomes[] = {{rework_, "Rework fail.", kExitReworkFailed},
+                                {settings_.burn_sn == 1, "Download (Change SN) fail.", kExitStringFailed},
+                                {iM, "Download (Change iM) fail.", kExitStringFailed},
+                                {iP, "Download (Change iP) fail.", kExitStringFailed},
+                                {iS, "Download (Change iS) fail.", kExitStringFailed},
+                                {true, "Download fail.", kExitJobFailed}};
+    for (const Outcome& outcome : outcomes) {
+      if (!outcome.applies) continue;
+      AppendLog(std::string(outcome.text) + "\r\n");
+      const bool plain = outcome.code == kExitJobFailed;
+      config::WriteStatusLine(plain ? std::string(" ") + outcome.text : outcome.text, mode);
+      if (rework_) resultLine += "Fail,       1;";
+      if (plain) resultLine += "Fail,       2;";
+      exitCode = outcome.code;
+      break;
+    }
+    config::WriteResultFile(false, mode);
+    statusState = kStateFail;
+    ShowStatus(pictures::kFail);
+  }
+
+  const bool retry = settings_.fail_retry == 1 && retryCount < settings_.retry_times && !succeeded;
+  if (retry) {
+    AppendLog(format("Retry after 3 seconds... (%d/%d) \r\n", retryCount + 1, settings_.retry_times));
+    window_->set_timer(timers::kDispatch, kRetryMs);
+  }
+  window_->set_enabled(ids::kRework, false);
+  jobDone = false;
+  window_->kill_timer(timers::kProgress);
+  clock::sleep_ms(100);
+  show_log();
+  clock::sleep_ms(100);
+  window_->set_timer(timers::kSettle, kSettleMs);
+
+  if (cmd_.msgBoxes && cmd_.cmdLineMode) {
+    if (succeeded) {
+      window_->message_box(rework_ ? "Rework complete!" : "Download complete!", "Success",
+                           ui::MessageIcon::Information);
+    } else if (settings_.fail_retry == 1 && retryCount < settings_.retry_times) {
+      window_->message_box(resultLine, "Fail", ui::MessageIcon::Error);
+    } else if (settings_.fail_retry == 1) {
+      window_->message_box(format(rework_ ? "Rework Fail! retry %d times" : "Download Fail! retry %d times", retryCount),
+                           "Fail", ui::MessageIcon::Error);
+    } else {
+      window_->message_box(rework_ ? "Rework Fail!" : "Download Fail!", "Fail", ui::MessageIcon::Error);
+    }
+  }
+
+  const bool ends_run = cmd_.silentMode || cmd_.dumpMode;
+  if (retry) {
+    ++retryCount;
+  } else if (settings_.fail_retry == 1) {
+    if (cmd_.cmdLineMode && ((settings_.download_all == 1 && lastDevice) || ends_run)) {
+      end_process(exitCode);
+    } else if (!succeeded) {
+      ++retryCount;
+    }
+  } else if (cmd_.cmdLineMode && (lastDevice || ends_run)) {
+    end_process(exitCode);
+  }
+}
+
+void CBurnboxDlg::on_settle_timer() {
+  window_->kill_timer(timers::kSettle);
+  if (previewSetting_ == 0 || !jobSucceeded) idle = true;
+  AppendLog("=======================================\r\n");
+  show_log();
+  busy = false;
+  RefreshDevices(true);
+}
+
+}  // namespace burnbox::single

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "base/status.h"
+#include "flash/download_job.h"
+#include "single/window_camera.h"
+
+// The flash engine's download, dump, erase and range operations as the
+// single-camera window calls them on one opened camera, with the window's
+// status and percentage bytes. Results keep the engine's conventions, which
+// differ per operation and are noted with each.
+namespace burnbox::single::engine {
+
+// Download arguments shared by the entries.
+struct DownloadArgs {
+  std::span<uint8_t> image;  // its size is the image length
+  uint8_t flash_type = 120;
+  bool reset_after = true;
+  bool size_from_type = false;  // ClearAllFlash
+};
+
+// 0 success, 1 failure, 160 unsupported, or a failing transfer's status.
+Status download_firmware(WindowCamera& cam, const DownloadArgs& args, flash::DownloadReport& bytes);
+// Family 'j': 0, 1 or 160.
+Status download_dfu_puma(WindowCamera& cam, std::span<uint8_t> image, uint8_t flash_type, flash::DownloadReport& bytes);
+// Family 'm' parallel flash: 0, 1 or 160.
+Status Download_Fw(WindowCamera& cam, std::span<uint8_t> image, uint8_t flash_type, flash::DownloadReport& bytes,
+                   int timeout_seconds);
+Status prepare_parallel_flash(WindowCamera& cam);
+Status prepare_burn(WindowCamera& cam);
+Status clear_burn_bits(WindowCamera& cam);
+Status set_boot_bit(WindowCamera& cam);
+Status clear_flash_header(WindowCamera& cam);
+// Family 'l': 0 or 1. The marks are 0, 'P', 'Q' or 'R'.
+Status download_mcm(WindowCamera& cam, std::span<uint8_t> image, flash::DownloadReport& bytes, uint8_t stage_mark,
+                    uint8_t family_mark);
+bool exposure_ok(WindowCamera& cam);
+
+// 1 erased, 0 failed, 160 unsupported flash type.
+int erase_flash(WindowCamera& cam, uint8_t flash_type);
+// 1 read, 0 failed. `out` is indexed by flash address.
+int read_range(WindowCamera& cam, std::span<uint8_t> out, uint8_t flash_type, uint32_t start, uint32_t end);
+// 1 written, 0 failed. `data` is indexed by flash address.
+int write_range(WindowCamera& cam, std::span<const uint8_t> data, uint8_t flash_type, uint32_t start, uint32_t end,
+                flash::DownloadReport& bytes);
+// 0 read, 1 failed.
+int read_flash(WindowCamera& cam, std::span<uint8_t> out, uint8_t flash_type, uint32_t size);
+// 0 read, 1 failed, 160 unsupported flash type. `out` holds 4 KiB.
+int read_sector(WindowCamera& cam, std::span<uint8_t> out, uint32_t index, uint8_t flash_type);
+bool read_parallel(WindowCamera& cam, std::span<uint8_t> out);
+bool dump_parallel(WindowCamera& cam, std::span<uint8_t> out);
+
+}  // namespace burnbox::single::engine

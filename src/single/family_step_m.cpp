@@ -1,0 +1,60 @@
+#include "base/clock.h"
+#include "config/burn_log.h"
+#include "flash/chip_reset.h"
+#include "flash/flash_type_table.h"
+#include "single/burnbox_dlg.h"
+#include "single/engine_calls.h"
+
+namespace burnbox::single {
+namespace {
+
+constexpr size_t kSerialFlashImageLimit = 0x10000;
+constexpr uint8_t kParallelTypeA = 0xFE;
+constexpr uint8_t kParallelTypeB = 0xFF;
+// Serial parts that the controller can only take after a restart into its
+// boot code.
+constexpr uint8_t kRomBurnTypes[] = {0x84, 0x85};
+constexpr uint8_t kUnknownTypeStandIn = 126;
+
+}  // namespace
+
+StepOutcome CBurnboxDlg::family_step_m() {
+  config::WriteBurnLog("    Kiwi download");
+  const bool mcm = settings_.is_mcm == 1;
+  if (mcm || image.bytes.size() > kSerialFlashImageLimit) sfType = kParallelTypeA;
+  if (mcm || sfType == kParallelTypeA || sfType == kParallelTypeB) {
+    engine::prepare_parallel_flash(*selectedCamera);
+    engine::prepare_burn(*selectedCamera);
+    return {.result = engine::Download_Fw(*selectedCamera, image.bytes, sfType, job_, settings_.timeout)};
+  }
+  for (uint8_t type : kRomBurnTypes) {
+    if (flashType == type) settings_.rom_burn = 1;
+  }
+  if (settings_.rom_burn == 1) {
+    engine::clear_burn_bits(*selectedCamera);
+    engine::set_boot_bit(*selectedCamera);
+    engine::clear_flash_header(*selectedCamera);
+    config::WriteBurnLog("\tReset Device before download.");
+    flash::XuLink& link = selectedCamera->link();
+    if (!flash::reset_chip(link)) return abort_job("     *Reset fail, stop download.");
+    busy = true;
+    idle = false;
+    clock::sleep_ms(1000);
+    replacementCamera_ = std::make_unique<WindowCamera>(list_, definitionKey_, assets_);
+    selectedCamera = replacementCamera_.get();
+    if (RefindCamera(*selectedCamera, camera::kFamilyAny) != kOk) return {.result = kFail, .aborted = true};
+  }
+  engine::clear_burn_bits(*selectedCamera);
+  engine::set_boot_bit(*selectedCamera);
+  if (flashType == flash::kFlashTypeUnknown) {
+    flashType = kUnknownTypeStandIn;
+    sfType = 0;
+  }
+  const Status result = engine::download_firmware(
+      *selectedCamera, {.image = image.bytes, .flash_type = flashType, .reset_after = true,
+                        .size_from_type = settings_.clear_all_flash == 1},
+      job_);
+  return {.result = result};
+}
+
+}  // namespace burnbox::single

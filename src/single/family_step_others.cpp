@@ -1,0 +1,18 @@
+#include "config/burn_log.h"
+#include "single/burnbox_dlg.h"
+#include "single/engine_calls.h"
+
+namespace burnbox::single {
+
+// The plain download through the camera's flash service, restarting the
+// camera afterwards.
+StepOutcome CBurnboxDlg::family_step_others() {
+  if (familyCode != 'o') config::WriteBurnLog("    others download");
+  const Status result = engine::download_firmware(
+      *selectedCamera, {.image = image.bytes, .flash_type = flashType, .reset_after = true,
+                        .size_from_type = settings_.clear_all_flash == 1},
+      job_);
+  return {.result = result};
+}
+
+}  // namespace burnbox::single

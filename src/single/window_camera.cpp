@@ -1,0 +1,42 @@
+#include "single/window_camera.h"
+
+namespace burnbox::single {
+
+WindowCamera::WindowCamera(camera::CameraList& list, const flash::DefinitionKey& key, flash::MakerAssets assets)
+    : cam(std::make_unique<camera::camera>(list)), key_(key), assets_(std::move(assets)) {
+  make_flash_camera();
+}
+
+void WindowCamera::make_flash_camera() {
+  flash::EngineState state;
+  state.definition_key = key_;
+  fc = std::make_unique<flash::FlashCamera>(*cam, std::move(state));
+  fc->assets = assets_;
+}
+
+Status WindowCamera::open(camera::FamilyCode wanted, int index) {
+  const Status status = cam->Init(wanted, index);
+  if (status == kOk) cam->publish();
+  fc->rebind();
+  return status;
+}
+
+void WindowCamera::release() {
+  cam->Release();
+  make_flash_camera();
+}
+
+bool WindowCamera::opened() const {
+  return cam->engine && cam->engine->channel != nullptr &&
+         cam->engine->channel->transport != camera::XuTransport::Unbound;
+}
+
+camera::FamilyCode WindowCamera::family() const { return opened() ? cam->engine->channel->family : 'd'; }
+
+flash::XuLink& WindowCamera::link() {
+  if (!opened()) return unbound_link_;
+  flash::XuLink* link = fc->link();
+  return link != nullptr ? *link : unbound_link_;
+}
+
+}  // namespace burnbox::single

@@ -1,0 +1,249 @@
+#include <fstream>
+
+#include "base/clock.h"
+#include "base/text.h"
+#include "config/burn_log.h"
+#include "config/settings_access.h"
+#include "config/stress_log.h"
+#include "flash/chip_reset.h"
+#include "flash/custom_flash_dialog.h"
+#include "flash/flash_detection.h"
+#include "platform/editor.h"
+#include "rules/string_rule_dlg.h"
+#include "single/burnbox_dlg.h"
+#include "single/engine_calls.h"
+#include "toolconfig/tool_config_dlg.h"
+
+namespace burnbox::single {
+namespace {
+
+constexpr uint32_t kParallelDumpSize = 0x10000;
+constexpr uint32_t kParallelReadSize = 0x20000;
+constexpr uint16_t kBankRegister = 0x2C09;
+constexpr uint8_t kTwoBanks = 0x40;
+
+bool write_file(const std::string& path, std::span<const uint8_t> bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int CBurnboxDlg::run_dialog(ui::Controller& dialog) {
+  if (dialogRunner_) return dialogRunner_(dialog);
+  ui::Window child(window_->loop(), window_->prompter());
+  return child.run_modal(dialog);
+}
+
+void CBurnboxDlg::choose_image() {
+  ui::FileDialog dialog{.save = false,
+                        .folder = false,
+                        .title = "Please select a bin file",
+                        .filter = "BIN Files|*.bin||",
+                        .initial_path = (programFolder_ / "*.bin").string()};
+  std::optional<std::string> chosen = window_->file_dialog(dialog);
+  if (!chosen) return;
+  imagePath = *chosen;
+  if (!LoadImage(imagePath)) {
+    AppendLog("load \r\n  \"" + imagePath + "\"\r\n fail.\r\n");
+    return;
+  }
+  window_->set_enabled(ids::kDownload, true);
+  statusState = kStateIdle;
+  ShowStatus(pictures::kNeutral);
+  window_->set_progress(ids::kProgress, 0);
+}
+
+// Family 'o' controllers with two flash banks show one bank at a time.
+bool CBurnboxDlg::read_whole_flash(WindowCamera& cam, std::span<uint8_t> buffer, uint8_t type) {
+  uint8_t banks = 0;
+  cam.cam->ReadRegister(0x2051, banks);
+  if (cam.family() != 'o' || banks < kTwoBanks) return engine::read_flash(cam, buffer, type, buffer.size()) == 0;
+  uint8_t kept = 0;
+  cam.cam->ReadRegister(kBankRegister, kept);
+  const size_t half = buffer.size() / 2;
+  cam.cam->WriteRegister(kBankRegister, 0);
+  bool ok = engine::read_flash(cam, buffer.first(half), type, static_cast<uint32_t>(half)) == 0;
+  cam.cam->WriteRegister(kBankRegister, 1);
+  ok = engine::read_flash(cam, buffer.subspan(half), type, static_cast<uint32_t>(half)) == 0 && ok;
+  cam.cam->WriteRegister(kBankRegister, kept);
+  return ok;
+}
+
+void CBurnboxDlg::start_dump() {
+  if (dumpRunning_) return;
+  std::optional<std::string> path = window_->file_dialog(
+      {.save = true, .folder = false, .title = "Dump", .filter = "BIN Files|*.bin||", .initial_path = "DUMP_BIN.bin"});
+  if (!path) return;
+  statusState = kStateIdle;
+  if (selectedCamera == nullptr) {
+    replacementCamera_ = std::make_unique<WindowCamera>(list_, definitionKey_, assets_);
+    replacementCamera_->open(settings_.pf_burn == 1 ? 'l' : camera::kFamilyAny, selectedIndex);
+    selectedCamera = replacementCamera_.get();
+  }
+  if (!selectedCamera->opened()) {
+    AppendLog("Driver Connection Fail\r\n");
+    return;
+  }
+  if (dumpThread_.joinable()) dumpThread_.join();
+  dumpRunning_ = true;
+  window_->set_progress(ids::kProgress, 0);
+  ShowStatus(pictures::kRunning);
+  dumpThread_ = std::thread([this, file = *path] { DumpThread(file); });
+}
+
+// Reads the flash beside the window and writes it to the chosen file. The
+// window stays usable, but leaves the camera to the dump until it is over.
+void CBurnboxDlg::DumpThread(std::string path) {
+  WindowCamera& cam = *selectedCamera;
+  const bool family_n = cam.family() == 'n';
+  if (family_n) busy = true;
+  std::vector<uint8_t>& buffer = dumpBuffer_;
+  std::fill(buffer.begin(), buffer.end(), 0xFF);
+  bool read = false;
+  size_t size = kParallelDumpSize;
+  if (settings_.pf_burn == 1) {
+    read = engine::read_parallel(cam, std::span<uint8_t>(buffer).first(kParallelDumpSize));
+  } else if (settings_.is_mcm == 1) {
+    read = engine::dump_parallel(cam, std::span<uint8_t>(buffer).first(kParallelReadSize));
+  } else {
+    flash::XuLink& link = cam.link();
+    size = flash::flash_size_for_type(link, cam.state(), sfType);
+    if (size > buffer.size()) buffer.resize(size, 0xFF);
+    read = read_whole_flash(cam, std::span<uint8_t>(buffer).first(size), sfType);
+  }
+  if (family_n) busy = false;
+  std::string text;
+  int picture = pictures::kSuccess;
+  if (!read) {
+    text = "Read flash fail.\r\n";
+    picture = pictures::kFail;
+  } else if (!write_file(path, std::span<const uint8_t>(buffer).first(size))) {
+    text = "Create dump file : \"" + path + "\"\r\nfail. \r\n";
+    picture = pictures::kFail;
+  } else {
+    text = std::string(settings_.pf_burn == 1 ? "DUMP internal Parallel Flash to\r\n"
+                                              : "DUMP internal Serial Flash to\r\n") +
+           path + "\r\n";
+  }
+  AppendLog(text);
+  window_->post([this, picture, alive = std::weak_ptr<bool>(alive_)] {
+    if (!alive.lock()) return;
+    ShowStatus(picture);
+    window_->set_progress(ids::kProgress, 100);
+    dumpRunning_ = false;
+    if (eventMissed_) {
+      eventMissed_ = false;
+      window_->set_timer(timers::kArrival, 100);
+    }
+  });
+}
+
+void CBurnboxDlg::erase() {
+  if (selectedCamera == nullptr || dumpRunning_ || !idle) return;
+  const int result = engine::erase_flash(*selectedCamera, flashType);
+  AppendLog(result == 1 ? "Erase SF ok.\r\n" : "Erase SF fail.\r\n");
+  flash::XuLink& link = selectedCamera->link();
+  flash::reset_chip(link);
+  show_log();
+}
+
+void CBurnboxDlg::toggle_rework() {
+  rework_ = window_->checked(ids::kRework);
+  window_->set_text(ids::kDownload, rework_ ? "Re-Work" : "Download");
+}
+
+void CBurnboxDlg::toggle_preview() { previewSetting_ = window_->checked(ids::kPreview) ? 1 : 0; }
+
+void CBurnboxDlg::set_leds(bool on) {
+  if (selectedCamera == nullptr || !selectedCamera->opened() || dumpRunning_ || !idle) return;
+  const uint8_t value = on ? 0xFF : 0xFD;
+  selectedCamera->cam->WriteRegister(0x2041, value);
+  selectedCamera->cam->WriteRegister(0x2043, value);
+}
+
+void CBurnboxDlg::open_config() {
+  toolconfig::CToolConfigDlg dialog(settingsFile_.path, settings_.strings);
+  if (run_dialog(dialog) != ui::IDOK) return;
+  read_settings();
+  apply_settings();
+  apply_visibility();
+  SelectCamera();
+}
+
+void CBurnboxDlg::open_string_rules() {
+  rules::StringRuleDlg dialog(settings_.strings, settingsFile_.path);
+  const int result = run_dialog(dialog);
+  const config::StringRuleSet& s = settings_.strings;
+  const bool any = s[config::StringKind::SerialNumber].burn == 1 || s[config::StringKind::Manufacturer].burn == 1 ||
+                   s[config::StringKind::Product].burn == 1;
+  window_->set_enabled(ids::kStringOnly, any);
+  if (!any) {
+    window_->set_checked(ids::kStringOnly, false);
+    settings_.download_string_only = 0;
+    config::write_flag(settingsFile_.path, config::keys::DownloadStringOnly, false);
+  }
+  if (result == ui::IDOK) SelectCamera();
+}
+
+void CBurnboxDlg::toggle_string_only() {
+  const bool on = window_->checked(ids::kStringOnly);
+  settings_.download_string_only = on ? 1 : 0;
+  config::write_flag(settingsFile_.path, config::keys::DownloadStringOnly, on);
+}
+
+void CBurnboxDlg::open_custom_flash() {
+  if (selectedCamera != nullptr && selectedCamera->opened()) {
+    flash::XuLink& link = selectedCamera->link();
+    flash::CCustomFlash dialog(&link, programFolder_);
+    run_dialog(dialog);
+  } else {
+    flash::CCustomFlash dialog(nullptr, programFolder_);
+    run_dialog(dialog);
+  }
+}
+
+void CBurnboxDlg::open_settings_file() {
+  window_->message_box(settingsFile_.path.string(), "", ui::MessageIcon::None);
+  platform::EditorOutcome outcome = platform::open_in_editor(settingsFile_.path);
+  if (outcome.kind == platform::EditorOutcome::Kind::kFailed) {
+    window_->message_box(outcome.error, "Error", ui::MessageIcon::Error);
+    return;
+  }
+  window_->message_box("ok", "", ui::MessageIcon::None);
+}
+
+void CBurnboxDlg::StartPreview() {
+  if (!preview_) return;
+  preview_->index = selectedIndex;
+  std::optional<std::string> path;
+  if (selectedCamera != nullptr && selectedCamera->opened()) path = selectedCamera->cam->engine->device_path;
+  if (preview_->StartPreview(path) != 1) AppendLog("Preview fail.\r\n");
+  show_log();
+  window_->set_timer(timers::kPreviewEnd, settings_.preview_time_ms);
+}
+
+void CBurnboxDlg::StopPreview() {
+  if (!preview_) return;
+  preview_->index = selectedIndex;
+  if (preview_->running()) preview_->StopPreview();
+  show_log();
+}
+
+void CBurnboxDlg::on_preview_end_timer() {
+  window_->kill_timer(timers::kPreviewEnd);
+  if (previewSetting_ != 1) return;
+  window_->set_visible(ids::kPreviewLabel, false);
+  window_->set_visible(ids::kLog, true);
+  StopPreview();
+  config::WriteStatusLine(" Preview finished.", record_mode());
+  AppendLog("Preview finished.\r\n");
+  window_->set_enabled(ids::kCameraList, true);
+  idle = true;
+  SelectCamera();
+}
+
+}  // namespace burnbox::single

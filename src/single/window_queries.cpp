@@ -1,0 +1,18 @@
+#include "single/burnbox_dlg.h"
+#include "single/power_check.h"
+
+namespace burnbox::single {
+
+// The power-source check a driving program asks for before an update. It
+// runs only when the settings ask for it; its boxes show outside
+// command-line mode, or in it with the switch w.
+int CBurnboxDlg::power_check() {
+  if (settings_.check_ac != 1) return kPowerOk;
+  const PowerVerdict verdict = check_power_source(platform::get_system_power_status(powerSupplyRoot_));
+  if (!cmd_.cmdLineMode || cmd_.powerMsgBoxes) {
+    for (const std::string& text : verdict.texts) window_->message_box(text, "Error", ui::MessageIcon::Error);
+  }
+  return verdict.result;
+}
+
+}  // namespace burnbox::single

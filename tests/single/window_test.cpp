@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <thread>
+
+#include "base/text.h"
+#include "single/exit_codes.h"
+#include "single/station.h"
+#include "single/window_query_server.h"
+
+namespace burnbox::single::testing {
+namespace {
+
+CommandLineState silent() {
+  CommandLineState state;
+  state.cmdLineMode = state.silentMode = true;
+  return state;
+}
+
+CommandLineState burn(const std::string& image) {
+  CommandLineState state;
+  state.cmdLineMode = true;
+  state.cmdImageArg = image;
+  return state;
+}
+
+bool logged(const Station& station, const std::string& text) { return station.log().find(text) != std::string::npos; }
+
+using Window = Station;
+
+TEST_F(Window, SilentRunWithoutCameraEndsWith31AndWritesNoResultFiles) {
+  EXPECT_EQ(run(silent()), kExitNoCamera);
+  EXPECT_FALSE(home_has("Result.txt"));
+  EXPECT_FALSE(home_has("CmdModeLog.log"));
+}
+
+TEST_F(Window, CameraMatchingNoDeviceSetEndsWith30) {
+  plug(1);
+  sample_image("cam.bin");
+  settings(
+      "[SETTING]\nFindDeviceInSet=1\nDeviceSetCount=1\n[DEVICE]\nBACKEND_1=N/A\nVID_1=0C45\nPID_1=6366\nTOFU_1=FF\n"
+      "BIN_1=cam.bin\n");
+  EXPECT_EQ(run(burn("cam.bin")), kExitDeviceNotMatch);
+  EXPECT_TRUE(logged(*this, "*** Device not match."));
+  EXPECT_NE(home_file("CmdModeLog.log").find("]Device not match.\r\n"), std::string::npos);
+  EXPECT_FALSE(home_has("Result.txt"));
+}
+
+TEST_F(Window, MissingImageEndsWith10AndNamesTheFile) {
+  plug(1);
+  EXPECT_EQ(run(burn("missing.bin")), kExitNoImage);
+  EXPECT_TRUE(logged(*this, "\"missing.bin\"\r\nNot found."));
+  ASSERT_FALSE(prompter.boxes.empty());
+  EXPECT_EQ(prompter.boxes.back().text, "Please load file first!");
+}
+
+TEST_F(Window, ImageForAnotherChipIsRefusedWhenTheOperatorSaysNo) {
+  plug(1, "k");
+  // Code 'h' images (header 0x16) are made for family 'j' only.
+  const std::filesystem::path image = sample_image("other.bin");
+  std::string bytes = burnbox::testing::TestEnv::read_file(image);
+  bytes[1] = 0x16;
+  env.write_file("home/other.bin", bytes);
+  EXPECT_EQ(run(burn("other.bin")), kExitNoImage);
+  ASSERT_FALSE(prompter.boxes.empty());
+  EXPECT_EQ(prompter.boxes.back().text, "It seems that the bincode is NOT for the IC\nDo you really want to download?");
+  EXPECT_TRUE(logged(*this, "other.bin\" is not for this camera's chip."));
+}
+
+TEST_F(Window, HwidChoosesTheCameraWhoseDeviceIdItContains) {
+  plug(1);
+  plug(2);
+  CommandLineState state = burn("missing.bin");
+  state.hwidGiven = true;
+  state.hwidFilter = to_upper_ascii(device_ids().at(0));  // compared without regard to case
+  EXPECT_EQ(run(state), kExitNoImage);
+  EXPECT_TRUE(logged(*this, "=== Select camera 0 :"));
+  EXPECT_FALSE(logged(*this, "=== Select camera 1 :"));
+}
+
+TEST_F(Window, ShortHwidNeverMatchesSoTheLastCameraIsTaken) {
+  plug(1);
+  plug(2);
+  CommandLineState state = burn("missing.bin");
+  state.hwidGiven = true;
+  state.hwidFilter = "usb\\vid_1b3f&pid_0b1";  // 20 characters, found in both
+  EXPECT_EQ(run(state), kExitNoImage);
+  EXPECT_TRUE(logged(*this, "=== Select camera 1 :"));
+  EXPECT_FALSE(logged(*this, "=== Select camera 0 :")) << log();
+}
+
+TEST_F(Window, AnswersQueriesOfTheSameUserOverItsSocket) {
+  plug(1);
+  sample_image("SF.bin");
+  settings("[SETTING]\nBIN=SF.bin\ncheckac=1\n");
+  // A desktop on mains without a battery.
+  env.write_file("power/AC/type", "Mains\n");
+  env.write_file("power/AC/online", "1\n");
+  std::array<std::optional<int>, 4> answers;
+  std::atomic<size_t> answered{0};
+  std::thread asker;
+  bool asked = false;
+  const int code = run_until({}, [&](SingleWindowSession& session) {
+    if (!asked && logged(*this, "USB Driver Connected")) {
+      asked = true;
+      session.dialog().set_power_supply_root(env.root() / "power");
+      asker = std::thread([&answers, &answered, socket = session.query_socket()] {
+        std::string error;
+        for (int message : {kWmAppDeviceMatched, kWmAppImageLoaded, kWmAppPowerCheck, kWmReservedRegistered}) {
+          answers[answered] = ask_window(socket, message, error);
+          ++answered;
+        }
+      });
+    }
+    return answered == answers.size();
+  });
+  asker.join();
+  EXPECT_EQ(code, kExitListBuilt);
+  EXPECT_EQ(answers[0], 1);
+  EXPECT_EQ(answers[1], 1);
+  EXPECT_EQ(answers[2], 128);
+  EXPECT_EQ(answers[3], 0);
+  // Outside command-line mode the power texts are shown.
+  ASSERT_EQ(prompter.boxes.size(), 2u);
+  EXPECT_EQ(prompter.boxes[1].text.rfind("System battery is not installed", 0), 0u);
+}
+
+}  // namespace
+}  // namespace burnbox::single::testing
