@@ -13,9 +13,9 @@ namespace burnbox::flash {
 // bench understands.
 struct MakerAssets {
   // The 8 KiB flash loader image of the family 'm' parallel-flash download.
-  std::filesystem::path loader_image;
+  std::filesystem::path loader_image{};
   // The 0x2000-byte boot block of family 'l' controllers.
-  std::filesystem::path boot_block;
+  std::filesystem::path boot_block{};
 };
 
 enum class MakerAsset { LoaderImage, BootBlock };

@@ -20,8 +20,13 @@ Status set_address(XuLink& link, uint32_t address) {
   return link.put_property(protocol::XU_FLASH_ADDRESS, sizeof bytes, bytes);
 }
 
-void store(std::span<uint8_t> out, uint32_t address, uint32_t end, const std::vector<uint8_t>& data) {
-  for (size_t i = 0; i < data.size() && address + i < end && address + i < out.size(); ++i) out[address + i] = data[i];
+// `out` holds the range from `start` on.
+void store(std::span<uint8_t> out, uint32_t start, uint32_t address, uint32_t end, const std::vector<uint8_t>& data) {
+  for (size_t i = 0; i < data.size() && address + i < end; ++i) {
+    const size_t at = address - start + i;
+    if (at >= out.size()) return;
+    out[at] = data[i];
+  }
 }
 
 int read_through_window(XuLink& link, std::span<uint8_t> out, uint32_t start, uint32_t end) {
@@ -29,7 +34,7 @@ int read_through_window(XuLink& link, std::span<uint8_t> out, uint32_t start, ui
     std::vector<uint8_t> data(kWindowSize);
     if (set_address(link, address) != kOk) return 0;
     if (link.get_property(protocol::XU_MEMORY_WINDOW, kWindowSize, data.data()) != kOk) return 0;
-    store(out, address, end, data);
+    store(out, start, address, end, data);
   }
   return 1;
 }
@@ -37,6 +42,10 @@ int read_through_window(XuLink& link, std::span<uint8_t> out, uint32_t start, ui
 }  // namespace
 
 int read_range(XuLink& link, std::span<uint8_t> out, uint8_t flash_type, uint32_t start, uint32_t end) {
+  return read_range_at(link, start < out.size() ? out.subspan(start) : std::span<uint8_t>(), flash_type, start, end);
+}
+
+int read_range_at(XuLink& link, std::span<uint8_t> out, uint8_t flash_type, uint32_t start, uint32_t end) {
   load_command_table(link, flash_type);
   uint32_t block = 0;
   if (link.get_property_size(protocol::XU_FLASH_BLOCK, block) != kOk || block == 0) {
@@ -48,7 +57,7 @@ int read_range(XuLink& link, std::span<uint8_t> out, uint8_t flash_type, uint32_
     if (!self_advancing && set_address(link, address) != kOk) return 0;
     std::vector<uint8_t> data(block);
     if (link.get_property(protocol::XU_FLASH_BLOCK, block, data.data()) != kOk) return 0;
-    store(out, address, end, data);
+    store(out, start, address, end, data);
   }
   return 1;
 }

@@ -15,4 +15,8 @@ class XuLink;
 // 64-byte window instead. 1 read, 0 when a transfer failed.
 int read_range(XuLink& link, std::span<uint8_t> out, uint8_t flash_type, uint32_t start, uint32_t end);
 
+// The same, with `out` holding the range from its first byte (out[0] is the
+// byte at `start`), for ranges far up in a large flash.
+int read_range_at(XuLink& link, std::span<uint8_t> out, uint8_t flash_type, uint32_t start, uint32_t end);
+
 }  // namespace burnbox::flash

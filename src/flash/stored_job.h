@@ -10,7 +10,7 @@ namespace burnbox::flash {
 // A download the multi-camera window prepares on its thread and a port's
 // worker runs later: a copy of the image and where the results go.
 struct StoredJob {
-  std::vector<uint8_t> image;
+  std::vector<uint8_t> image{};
   uint8_t flash_type = 0;
   ReportByte* checksum_out = nullptr;
   ReportByte* device_checksum_out = nullptr;

@@ -87,7 +87,8 @@ bool FlashService::erase_sector(uint32_t address) {
 }
 
 bool FlashService::page_program(uint32_t address, std::span<const uint8_t> data) {
-  if (all_erased(data)) return true;
+  // A parallel part is written only through the loader.
+  if (flash_ == nullptr || all_erased(data)) return true;
   uint32_t a = physical(address);
   if (!write_enable()) return false;
   std::vector<uint8_t> out{table_.entry[CommandTable::kPageProgram], uint8_t(a >> 16), uint8_t(a >> 8), uint8_t(a)};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "base/status.h"
+#include "flash/download_job.h"
+
+namespace burnbox::flash {
+
+class FlashCamera;
+
+// Streams the 8 KiB flash loader image (the maker's file named in the
+// settings, or on the bench this project's stand-in) to the camera's loader
+// and checks the loader's checksum; then marks the flash as the family's
+// boot code expects. 0 success, 1 failure (also when the image may not be
+// sent: `fc.refusal` says why), 160 when the command table could not be set.
+Status download_loader_image(FlashCamera& fc, uint8_t flash_type, ReportByte* checksum_out,
+                             ReportByte* device_checksum_out, ReportByte* status);
+
+// The same with the loader image's bytes already in hand.
+Status download_loader_image(FlashCamera& fc, std::span<const uint8_t> loader, uint8_t flash_type,
+                             ReportByte* checksum_out, ReportByte* device_checksum_out, ReportByte* status);
+
+}  // namespace burnbox::flash

@@ -1,0 +1,56 @@
+#include "flash/erase_flash.h"
+
+#include "base/protocol.h"
+#include "flash/command_table_loader.h"
+#include "flash/dfu_stream.h"
+#include "flash/flash_camera.h"
+#include "flash/flash_detection.h"
+#include "flash/flash_protection.h"
+#include "flash/flash_service.h"
+
+namespace burnbox::flash {
+namespace {
+
+constexpr uint16_t kBankLayoutRegister = 0x2051;
+constexpr uint8_t kTwoBanks = 0x40;
+constexpr uint16_t kBankSelectRegister = 0x2C09;
+
+bool erase_all(XuLink& link, uint32_t size) {
+  for (uint32_t sector = 0; sector * kSectorSize < size; ++sector) {
+    if (failed(erase_sector(link, sector))) return false;
+  }
+  return true;
+}
+
+int erase_both_banks(XuLink& link, uint32_t size) {
+  uint8_t kept = 0;
+  link.read_register(kBankSelectRegister, kept);
+  bool erased = true;
+  for (uint8_t bank : {0, 1}) {
+    if (!erased) break;
+    erased = link.write_register(kBankSelectRegister, bank) == kOk && erase_all(link, size);
+  }
+  link.write_register(kBankSelectRegister, kept);
+  return erased ? 1 : 0;
+}
+
+}  // namespace
+
+int erase_flash(FlashCamera& fc, uint8_t flash_type) {
+  XuLink* link = fc.link();
+  if (link == nullptr) return 0;
+  const char family = link->family();
+  if (family != 'n' && set_flash_type(*link, fc.state(), flash_type, fc.definitions) != kOk) return kUnsupported;
+  unprotect_flash(*link, fc.state(), flash_type, fc.definitions);
+  const uint32_t size = flash_size_for_type(*link, fc.state(), flash_type, fc.definitions);
+  if (family != 'o') return erase_all(*link, size) ? 1 : 0;
+  uint8_t layout = 0;
+  if (put_byte(*link, protocol::XU_ISP_ENABLE, kIspOpen) != kOk ||
+      link->read_register(kBankLayoutRegister, layout) != kOk) {
+    return 0;
+  }
+  if (layout < kTwoBanks) return erase_all(*link, size) ? 1 : 0;
+  return erase_both_banks(*link, size);
+}
+
+}  // namespace burnbox::flash

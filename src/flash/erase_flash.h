@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+
+namespace burnbox::flash {
+
+class FlashCamera;
+
+// Erases the whole flash of the type's size, sector by sector, after
+// clearing the status-register protection (the downloads leave the part
+// protected, and a protected part would erase nothing). Family 'o'
+// controllers with two flash banks have both erased and their bank register
+// restored. Stops at the first sector that fails; the sectors before it stay
+// erased. 1 erased, 0 failed, 160 a flash type whose command table cannot be
+// set.
+int erase_flash(FlashCamera& fc, uint8_t flash_type);
+
+}  // namespace burnbox::flash

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "base/protocol.h"
+#include "dl_bench.h"
+#include "dl_images.h"
+#include "dl_link_spy.h"
+#include "flash/download_firmware.h"
+#include "flash/erase_flash.h"
+#include "flash/flash_camera.h"
+#include "flash/parallel_read.h"
+#include "flash/read_flash.h"
+#include "flash/read_range.h"
+#include "flash/verify.h"
+#include "platform/key_state.h"
+
+namespace burnbox::flash {
+namespace {
+
+using testing::DownloadBench;
+using testing::family_image;
+using testing::SpiedTransfer;
+
+bool all_erased(const std::vector<uint8_t>& bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0xFF; });
+}
+
+class DumpEraseVerify : public DownloadBench {};
+
+// Erase covers the type's size, clears the protection a download left
+// behind first, and on a two-bank controller erases both banks and gives the
+// bank register back.
+TEST_F(DumpEraseVerify, EraseCoversTheWholePartEvenAfterAProtectingDownload) {
+  std::vector<uint8_t> old = testing::pattern(0x10000, 3);
+  plug(1, {"--family", "f", "--flash-type", "137"});
+  plug(2, {"--family", "o", "--flash-type", "145", "--reg", "0x2051=0x40"}, testing::pattern(0x20000, 5));
+  plug(3, {"--family", "k", "--flash-type", "172"}, testing::pattern(0x8000, 7));
+  plug(4, {"--family", "k", "--flash", "EF3011"}, old);
+  open_bench();
+  {
+    auto cam = open_camera(1);
+    FlashCamera fc(*cam);
+    std::vector<uint8_t> image = family_image('f', {0x1B40, 0x7601, 0x0107});
+    DownloadJob job{.image = image, .flash_type = 137, .reset_after = false};
+    ASSERT_EQ(download_firmware(fc, job), kOk);
+    EXPECT_EQ(erase_flash(fc, 137), 1);
+  }
+  EXPECT_TRUE(all_erased(flash(1))) << "a protected part erases nothing";
+
+  {
+    auto cam = open_camera(2);
+    FlashCamera fc(*cam);
+    uint8_t bank_before = 0xEE;
+    fc.link()->read_register(0x2C09, bank_before);
+    EXPECT_EQ(erase_flash(fc, 145), 1);
+    uint8_t bank_after = 0xEE;
+    fc.link()->read_register(0x2C09, bank_after);
+    EXPECT_EQ(bank_after, bank_before);
+  }
+  EXPECT_TRUE(all_erased(flash(2))) << "both banks";
+
+  struct SectorCount {
+    uint32_t port;
+    uint8_t type;
+    size_t sectors;
+  };
+  for (SectorCount c : {SectorCount{3, 172, 8}, SectorCount{4, 120, 32}}) {
+    auto cam = open_camera(c.port);
+    FlashCamera fc(*cam);
+    auto log = testing::spy_on(fc);
+    EXPECT_EQ(erase_flash(fc, c.type), 1);
+    EXPECT_EQ(testing::puts_on(*log, protocol::XU_SECTOR_ERASE).size(), c.sectors) << int(c.type);
+  }
+}
+
+// The dump read returns what the flash holds: through the flash service on
+// every family but 'n'; on family 'n' from the end of the loader of a
+// two-stage layout (from 0 with Shift and Control held), and through the
+// controller's loader for a flash without the layout.
+TEST_F(DumpEraseVerify, DumpReadsWhatTheFlashHolds) {
+  std::vector<uint8_t> plain = testing::pattern(0x20000, 11);
+  std::vector<uint8_t> staged = testing::pattern(0x20000, 13);
+  staged[0x100] = 'C', staged[0x101] = 'Y';
+  staged[0x7000] = 'C', staged[0x7001] = 'Y';
+  staged[0x7064] = 0, staged[0x7065] = 0, staged[0x7066] = 0x80, staged[0x7067] = 0;
+  std::vector<uint8_t> loader_read = testing::pattern(0x20000, 17);
+  loader_read[0x100] = 0;
+  plug(1, {"--family", "i", "--flash-type", "137", "--block", "4096"}, plain);
+  plug(2, {"--family", "n", "--flash-type", "145"}, staged);
+  plug(3, {"--family", "n", "--flash-type", "145"}, loader_read);
+  open_bench();
+
+  std::vector<uint8_t> out(0x20000);
+  {
+    auto cam = open_camera(1);
+    FlashCamera fc(*cam);
+    auto log = testing::spy_on(fc);
+    ASSERT_EQ(read_flash(fc, out, 137, 0x20000), kOk);
+    EXPECT_EQ(out, plain);
+    EXPECT_EQ(testing::puts_on(*log, protocol::XU_FLASH_ADDRESS).size(), 1u)
+        << "4096-byte blocks: the service advances the address itself";
+    std::vector<uint8_t> sector(4096);
+    ASSERT_EQ(read_sector(fc, sector, 15, 137), kOk);
+    EXPECT_TRUE(std::equal(sector.begin(), sector.end(), plain.begin() + 0xF000));
+    EXPECT_EQ(read_sector(fc, sector, 15, 99), kUnsupported);
+  }
+  {
+    auto cam = open_camera(2);
+    FlashCamera fc(*cam);
+    std::vector<uint8_t> stage(0x20000, 0);
+    ASSERT_EQ(read_flash(fc, stage, 145, 0x20000), kOk);
+    EXPECT_TRUE(std::equal(staged.begin() + 0x8000, staged.end(), stage.begin())) << "from the loader's end";
+    platform::KeyboardState keys;
+    keys.set_held(platform::Key::kShift, true);
+    keys.set_held(platform::Key::kControl, true);
+    platform::set_key_state_port(&keys);
+    ASSERT_EQ(read_flash(fc, stage, 145, 0x20000), kOk);
+    platform::set_key_state_port(nullptr);
+    EXPECT_TRUE(std::equal(staged.begin(), staged.begin() + 0x18000, stage.begin())) << "from 0 with the keys held";
+  }
+  {
+    auto cam = open_camera(3);
+    FlashCamera fc(*cam);
+    std::vector<uint8_t> whole(0x20000, 0);
+    ASSERT_EQ(read_flash(fc, whole, 145, 0x20000), kOk);
+    EXPECT_EQ(whole, loader_read);
+    EXPECT_EQ(fc.link(), nullptr) << "the camera was left to restart";
+  }
+}
+
+// The multi-camera compare masks what differs from camera to camera; the
+// region verify reads only its region.
+TEST_F(DumpEraseVerify, ComparesMaskPerCameraAreasAndVerifyReadsItsRegion) {
+  std::vector<uint8_t> image = family_image('h', {0x1B40, 0x7701, 0x0108});
+  plug(1, {"--family", "h", "--flash-type", "137", "--block", "4096"}, image);
+  open_bench();
+  auto cam = open_camera(1);
+  FlashCamera fc(*cam);
+  std::vector<uint8_t> work(0x10000);
+  EXPECT_EQ(compare_with_flash(*fc.link(), image, work, 0x10000, 137, 'h'), -1);
+  std::vector<uint8_t> other = image;
+  other[0x4123] ^= 0xFF;
+  other[0x501F] ^= 0xFF;
+  EXPECT_EQ(compare_with_flash(*fc.link(), other, work, 0x10000, 137, 'h'), -1) << "per-camera areas";
+  other[0x3000] ^= 0xFF;
+  EXPECT_EQ(compare_with_flash(*fc.link(), other, work, 0x10000, 137, 'h'), 0x3000);
+
+  auto log = testing::spy_on(fc);
+  EXPECT_EQ(verify_regions(*fc.link(), image, 137, 3), 1);
+  auto addresses = testing::puts_on(*log, protocol::XU_FLASH_ADDRESS);
+  ASSERT_EQ(addresses.size(), 1u);
+  EXPECT_EQ(addresses[0].bytes, (std::vector<uint8_t>{0x00, 0xD0, 0x00, 0x00}));
+  other = image;
+  other[0xE000] ^= 1;
+  EXPECT_EQ(verify_regions(*fc.link(), other, 137, 3), 0);
+  EXPECT_EQ(verify_regions(*fc.link(), other, 137, 2), 1);
+  EXPECT_EQ(verify_regions(*fc.link(), other, 137, 0xE000), 1) << "the first 0xE000 bytes";
+}
+
+// Parallel parts behind the loader read back through their own selectors.
+TEST_F(DumpEraseVerify, ParallelReadsReturnTheParallelFlash) {
+  std::vector<uint8_t> image = family_image('l', {0x1B40, 0x7801, 0x0109}, 0x10000);
+  plug(1, {"--family", "l", "--flash-type", "254"}, image);
+  std::vector<uint8_t> other = testing::pattern(0x20000, 21);
+  plug(2, {"--family", "m", "--flash-type", "255"}, other);
+  open_bench();
+  {
+    auto cam = open_camera(1);
+    ASSERT_NE(cam, nullptr);
+    FlashCamera fc(*cam);
+    std::vector<uint8_t> out(0x10000);
+    ASSERT_TRUE(read_parallel(*fc.link(), out, 0x10000));
+    EXPECT_EQ(out, image);
+    std::vector<uint8_t> work(0x10000);
+    EXPECT_EQ(compare_with_flash(*fc.link(), image, work, 0x10000, 254, 'l'), -1);
+  }
+  auto cam = open_camera(2);
+  ASSERT_NE(cam, nullptr);
+  FlashCamera fc(*cam);
+  std::vector<uint8_t> out(kParallelDumpSize);
+  ASSERT_TRUE(dump_parallel(*fc.link(), out));
+  EXPECT_EQ(out, other);
+}
+
+}  // namespace
+}  // namespace burnbox::flash
