@@ -51,7 +51,7 @@ void CBurnboxDlg::join_threads() {
 }
 
 config::RecordMode CBurnboxDlg::record_mode() const {
-  return {.stress_test = window_ != nullptr && window_->checked(ids::kStressCheck),
+  return {.stress_test = stressChecked_.load(),
           .command_line = cmd_.cmdLineMode,
           .silent = cmd_.silentMode};
 }
@@ -278,6 +278,11 @@ void CBurnboxDlg::update_colours() {
 
 void CBurnboxDlg::on_command(ui::Window& /*window*/, int control_id) {
   if (ended_) return;
+  // The dialogs change settings and the Custom Flash dialog drives the
+  // camera: none of them while a job works with both.
+  const bool needs_idle = control_id == ids::kConfig || control_id == ids::kStringRules ||
+                          control_id == ids::kCustomFlash || control_id == ids::kErase || control_id == ids::kIni;
+  if (needs_idle && (!idle || dumpRunning_)) return;
   switch (control_id) {
     case ids::kDownload: DownloadAllCommand(); break;
     case ids::kChooseImage: choose_image(); break;
@@ -290,7 +295,10 @@ void CBurnboxDlg::on_command(ui::Window& /*window*/, int control_id) {
     case ids::kTest2: RefreshDevices(false); break;
     case ids::kLedOn: set_leds(true); break;
     case ids::kLedOff: set_leds(false); break;
-    case ids::kStressCheck: stress_button_caption(); break;
+    case ids::kStressCheck:
+      stressChecked_ = window_->checked(ids::kStressCheck);
+      stress_button_caption();
+      break;
     case ids::kConfig: open_config(); break;
     case ids::kStringRules: open_string_rules(); break;
     case ids::kStringOnly: toggle_string_only(); break;
@@ -299,6 +307,13 @@ void CBurnboxDlg::on_command(ui::Window& /*window*/, int control_id) {
     case ids::kExit: end_process(exitCode); break;
     default: break;  // FastDL, Output Log File, Support List and the labels do nothing
   }
+}
+
+void CBurnboxDlg::on_activate() {
+  constexpr int kStatePictures[] = {pictures::kNeutral, pictures::kSuccess, pictures::kFail, pictures::kRunning};
+  const uint8_t state = statusState;
+  if (state < std::size(kStatePictures)) ShowStatus(kStatePictures[state]);
+  focusedControl_ = ids::kFlashName;
 }
 
 bool CBurnboxDlg::on_key(int key) {

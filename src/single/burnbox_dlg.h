@@ -70,11 +70,16 @@ class CBurnboxDlg : public ui::Controller {
   // the UI thread.
   int answer_query(int message);
 
+  // The window became active: the status panel shows the picture of its
+  // state again and the flash name box takes the focus.
+  void on_activate();
+
   // A key pressed in the window, before the window's own handling; true
   // when it is swallowed.
   bool on_key(int key);
 
   int exit_code() const { return exitCode.load(); }
+  int focused_control() const { return focusedControl_; }
   std::string log_text() const;
   bool device_matched() const { return deviceMatched.load(); }
   bool image_loaded() const { return imageLoaded; }
@@ -161,6 +166,7 @@ class CBurnboxDlg : public ui::Controller {
   void toggle_rework();
   void toggle_preview();
   void set_leds(bool on);
+  void write_leds(WindowCamera& cam, bool on);
   void open_config();
   void open_string_rules();
   void toggle_string_only();
@@ -272,7 +278,9 @@ class CBurnboxDlg : public ui::Controller {
   std::unique_ptr<camera::CapturePreview> preview_;
   int previewSetting_ = 0;  // [PREVIEW] Preview as the window holds it (in memory)
 
-  // Stress test.
+  // Stress test. The check box's state is kept here too, for the worker's
+  // records.
+  std::atomic<bool> stressChecked_{false};
   int stressTimes_ = 0;
   int stressCount_ = 0;
   int compareCount_ = 0;
@@ -282,6 +290,7 @@ class CBurnboxDlg : public ui::Controller {
   mutable std::mutex logMutex_;
   std::string logText;
   bool ended_ = false;
+  int focusedControl_ = 0;
 };
 
 }  // namespace burnbox::single

@@ -38,6 +38,9 @@ void CBurnboxDlg::RefreshDevices(bool arrival) {
     if (jobSucceeded && previewSetting_ == 1 && !previewedOnce && selectedIndex < static_cast<int>(cameras.size())) {
       previewedOnce = true;
       selectedCamera = cameras[static_cast<size_t>(selectedIndex)].get();
+      // With the LED test on, the camera that passed lights up for the
+      // operator's look at its picture.
+      if (settings_.led_test == 1) write_leds(*selectedCamera, true);
       clock::sleep_ms(300);
       StartPreview();
     }

@@ -159,10 +159,15 @@ void CBurnboxDlg::toggle_rework() {
 void CBurnboxDlg::toggle_preview() { previewSetting_ = window_->checked(ids::kPreview) ? 1 : 0; }
 
 void CBurnboxDlg::set_leds(bool on) {
-  if (selectedCamera == nullptr || !selectedCamera->opened() || dumpRunning_ || !idle) return;
+  if (selectedCamera == nullptr || dumpRunning_ || !idle) return;
+  write_leds(*selectedCamera, on);
+}
+
+void CBurnboxDlg::write_leds(WindowCamera& cam, bool on) {
+  if (!cam.opened()) return;
   const uint8_t value = on ? 0xFF : 0xFD;
-  selectedCamera->cam->WriteRegister(0x2041, value);
-  selectedCamera->cam->WriteRegister(0x2043, value);
+  cam.cam->WriteRegister(0x2041, value);
+  cam.cam->WriteRegister(0x2043, value);
 }
 
 void CBurnboxDlg::open_config() {
