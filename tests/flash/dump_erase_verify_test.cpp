@@ -13,6 +13,7 @@
 #include "flash/read_flash.h"
 #include "flash/read_range.h"
 #include "flash/verify.h"
+#include "flash/write_range.h"
 #include "platform/key_state.h"
 
 namespace burnbox::flash {
@@ -156,6 +157,28 @@ TEST_F(DumpEraseVerify, ComparesMaskPerCameraAreasAndVerifyReadsItsRegion) {
   EXPECT_EQ(verify_regions(*fc.link(), other, 137, 3), 0);
   EXPECT_EQ(verify_regions(*fc.link(), other, 137, 2), 1);
   EXPECT_EQ(verify_regions(*fc.link(), other, 137, 0xE000), 1) << "the first 0xE000 bytes";
+}
+
+// The range rewrite of the string block: erased and written in transfer
+// blocks, or as interleaved pages on a 32-byte page part.
+TEST_F(DumpEraseVerify, RangeRewriteReplacesOnlyItsRange) {
+  std::vector<uint8_t> old = testing::pattern(0x10000, 23);
+  plug(1, {"--family", "k", "--flash-type", "137"}, old);
+  plug(2, {"--family", "f", "--flash-type", "166"}, old);
+  open_bench();
+  std::vector<uint8_t> block = testing::pattern(0x10000, 29);
+  for (uint32_t port : {1u, 2u}) {
+    auto cam = open_camera(port);
+    FlashCamera fc(*cam);
+    ReportByte status{0};
+    ReportByte percentage{0};
+    EXPECT_EQ(write_range(*fc.link(), block, port == 1 ? 137 : 166, 0xE000, 0xF000, &status, &percentage), 1);
+    EXPECT_EQ(status, kDownloadWriting);
+    std::vector<uint8_t> flash = this->flash(port);
+    EXPECT_TRUE(std::equal(block.begin() + 0xE000, block.begin() + 0xF000, flash.begin() + 0xE000)) << port;
+    EXPECT_TRUE(std::equal(old.begin(), old.begin() + 0xE000, flash.begin())) << port;
+    EXPECT_TRUE(std::equal(old.begin() + 0xF000, old.end(), flash.begin() + 0xF000)) << port;
+  }
 }
 
 // Parallel parts behind the loader read back through their own selectors.
