@@ -23,7 +23,10 @@ StepOutcome CBurnboxDlg::family_step_m() {
   const bool mcm = settings_.is_mcm == 1;
   if (mcm || image.bytes.size() > kSerialFlashImageLimit) sfType = kParallelTypeA;
   if (mcm || sfType == kParallelTypeA || sfType == kParallelTypeB) {
-    engine::prepare_parallel_flash(*selectedCamera);
+    if (engine::prepare_parallel_flash(*selectedCamera, job_) != kOk) {
+      const std::string& refusal = selectedCamera->fc->refusal;
+      return abort_job(refusal.empty() ? "The camera did not come back for its flash loader." : refusal);
+    }
     engine::prepare_burn(*selectedCamera);
     return {.result = engine::Download_Fw(*selectedCamera, image.bytes, sfType, job_, settings_.timeout)};
   }

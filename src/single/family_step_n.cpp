@@ -3,7 +3,7 @@
 #include "flash/calibration.h"
 #include "flash/serial_area.h"
 #include "single/burnbox_dlg.h"
-#include "single/camera_flash_reader.h"
+#include "flash/camera_flash_reader.h"
 #include "single/engine_calls.h"
 
 namespace burnbox::single {
@@ -29,7 +29,7 @@ void after_download_registers(WindowCamera& cam) {
 
 StepOutcome CBurnboxDlg::family_step_n() {
   WindowCamera& cam = *selectedCamera;
-  CameraFlashReader reader(cam, flashType);
+  flash::CameraFlashReader reader(cam.link(), flashType);
   flash::ImageResult carried = flash::carry_calibration(image.bytes, reader);
   if (!carried.ok()) return abort_job("Calibration: " + carried.message);
   if (rework_) {

@@ -13,7 +13,7 @@
 #include "flash/type_number.h"
 #include "rules/rule_file.h"
 #include "single/burnbox_dlg.h"
-#include "single/camera_flash_reader.h"
+#include "flash/camera_flash_reader.h"
 #include "single/engine_calls.h"
 #include "single/exit_codes.h"
 
@@ -168,7 +168,7 @@ void CBurnboxDlg::SelectCamera() {
   window_->set_text(ids::kDevBcd, bcd_text);
   AppendLog("(Camera) Current bcdDevice version = " + bcd_text + "\r\n");
   config::WriteBurnLog("(Camera) Current bcdDevice version = " + bcd_text);
-  CameraFlashReader reader(cam, flashType);
+  flash::CameraFlashReader reader(cam.link(), flashType);
   std::string type_number;
   flash::read_type_number(reader, type_number);
   if (settings_.show_fw_ver == 1) AppendLog("(Camera) Type Number = " + type_number + "\r\n");

@@ -6,7 +6,7 @@
 #include "config/stress_log.h"
 #include "flash/serial_area.h"
 #include "single/burnbox_dlg.h"
-#include "single/camera_flash_reader.h"
+#include "flash/camera_flash_reader.h"
 #include "single/engine_calls.h"
 
 namespace burnbox::single {
@@ -173,7 +173,7 @@ int CBurnboxDlg::CompareFlash() {
     case 'l': break;
     default: {
       mask(flash_copy, expected, 2, 3);
-      CameraFlashReader reader(cam, sfType);
+      flash::CameraFlashReader reader(cam.link(), sfType);
       mask(flash_copy, expected, flash::serial_area_address(reader), size);
       break;
     }
