@@ -154,7 +154,7 @@ void CBurnboxDlg::InitDevices() {
 // row's camera.
 void CBurnboxDlg::rebuild_camera_list() {
   // The background flash read works on one of the objects rebuilt here.
-  if (sfInfoThread_.joinable()) sfInfoThread_.join();
+  finish_background_read();
   uint32_t count = 0;
   camera::Howmany_Arvelon_Camera(list_, count);
   window_->clear_rows(ids::kCameraList);
@@ -283,6 +283,7 @@ void CBurnboxDlg::on_command(ui::Window& /*window*/, int control_id) {
   const bool needs_idle = control_id == ids::kConfig || control_id == ids::kStringRules ||
                           control_id == ids::kCustomFlash || control_id == ids::kErase || control_id == ids::kIni;
   if (needs_idle && (!idle || dumpRunning_)) return;
+  finish_background_read();
   switch (control_id) {
     case ids::kDownload: DownloadAllCommand(); break;
     case ids::kChooseImage: choose_image(); break;

@@ -119,6 +119,7 @@ class CBurnboxDlg : public ui::Controller {
   void fill_new_strings();
   void start_automatic_download();
   void start_background_flash_read();
+  void finish_background_read();
   bool hwid_accepts(const camera::CameraIdentity& id) const;
 
   // Image (load_image.cpp).

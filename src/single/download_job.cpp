@@ -41,6 +41,7 @@ void CBurnboxDlg::DownloadAllCommand() {
   }
   // A dump drives the camera from its own thread; a job must not join in.
   if (selectedCamera == nullptr || dumpRunning_) return;
+  finish_background_read();
   WindowCamera& cam = *selectedCamera;
   flash::XuLink& link = cam.link();
   if (settings_.sf_type == 0) flashType = flash::detect_flash_type(link, cam.state());
@@ -250,6 +251,7 @@ int CBurnboxDlg::StartJob() {
       return kExitFlashInfoLate;
     }
   }
+  finish_background_read();
   if (settings_.is_mcm != 1 && !PrepareImage()) {
     AppendLog("Binary file parse Fail\r\n");
     config::WriteBurnLog("  Binary file parse Fail.");
@@ -292,6 +294,9 @@ int CBurnboxDlg::StartJob() {
   // Plug handling must leave the cameras alone from now on, not only once
   // the worker has begun: a rebuild due now would free the camera under it.
   busy = true;
+  // A rebuild that plugging had asked for waits for the one after the job.
+  window_->kill_timer(timers::kArrival);
+  window_->kill_timer(timers::kRemoval);
   jobSucceeded = false;
   jobDone = false;
   job_.status = 0;

@@ -59,6 +59,7 @@ void CBurnboxDlg::select_next_row_and_retry(int row) {
 void CBurnboxDlg::SelectCamera() {
   if (ended_ || !idle || dumpRunning_) return;
   if (cameras.empty() && selectedCamera == nullptr) return;
+  finish_background_read();
   if (preview_ && preview_->running()) preview_->StopPreview();
   window_->set_enabled(ids::kDownload, false);
   window_->set_enabled(ids::kDump, false);
@@ -284,7 +285,7 @@ bool CBurnboxDlg::dump_mode_read() {
 // Family 'l' jobs need the first 64 KiB of the flash, which take a while to
 // read; they are read beside the window from the selection on.
 void CBurnboxDlg::start_background_flash_read() {
-  if (sfInfoThread_.joinable()) sfInfoThread_.join();
+  finish_background_read();
   sfInfoReady = familyCode != 'l' || flashType == flash::kFlashTypeUnknown;
   sfInfo_.assign(kFlashInfoSize, 0);
   if (sfInfoReady) return;
@@ -294,6 +295,12 @@ void CBurnboxDlg::start_background_flash_read() {
     engine::read_flash(*cam, sfInfo_, type, kFlashInfoSize);
     sfInfoReady = true;
   });
+}
+
+// A camera is driven by one thread at a time: whatever else wants the
+// camera waits until the background read is over.
+void CBurnboxDlg::finish_background_read() {
+  if (sfInfoThread_.joinable()) sfInfoThread_.join();
 }
 
 void CBurnboxDlg::fill_new_strings() {
