@@ -24,6 +24,8 @@ std::atomic<double>& scale_slot() {
 
 std::atomic<bool> real_time{false};
 
+thread_local uint64_t protocol_sleep_ms = 0;
+
 }  // namespace
 
 double time_scale() { return real_time.load() ? 1.0 : scale_slot().load(); }
@@ -49,7 +51,12 @@ void sleep_for(std::chrono::microseconds device_time) {
   if (wait.count() > 0) std::this_thread::sleep_for(wait);
 }
 
-void sleep_ms(uint32_t ms) { sleep_for(std::chrono::milliseconds(ms)); }
+void sleep_ms(uint32_t ms) {
+  protocol_sleep_ms += ms;
+  sleep_for(std::chrono::milliseconds(ms));
+}
+
+uint64_t thread_protocol_sleep_ms() { return protocol_sleep_ms; }
 
 TimePoint now() { return std::chrono::steady_clock::now(); }
 

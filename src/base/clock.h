@@ -27,6 +27,9 @@ Duration scaled_ms(uint32_t ms);
 
 // Sleeps for `ms` milliseconds of protocol time.
 void sleep_ms(uint32_t ms);
+// The protocol time the calling thread has slept through sleep_ms so far, in
+// unscaled milliseconds (benchmarks tell the protocol's own waits apart).
+uint64_t thread_protocol_sleep_ms();
 void sleep_for(std::chrono::microseconds device_time);
 
 TimePoint now();
