@@ -445,8 +445,9 @@ void CBurnboxDlg::complete_job() {
     } else if (settings_.fail_retry == 1 && retryCount < settings_.retry_times) {
       window_->message_box(resultLine, "Fail", ui::MessageIcon::Error);
     } else if (settings_.fail_retry == 1) {
-      window_->message_box(format(rework_ ? "Rework Fail! retry %d times" : "Download Fail! retry %d times", retryCount),
-                           "Fail", ui::MessageIcon::Error);
+      window_->message_box(
+          format(rework_ ? "Rework Fail! retry %d times" : "Download Fail! retry %d times", retryCount), "Fail",
+          ui::MessageIcon::Error);
     } else {
       window_->message_box(rework_ ? "Rework Fail!" : "Download Fail!", "Fail", ui::MessageIcon::Error);
     }

@@ -5,6 +5,7 @@
 #include "config/burn_log.h"
 #include "config/match_device_set.h"
 #include "config/stress_log.h"
+#include "flash/camera_flash_reader.h"
 #include "flash/flash_description.h"
 #include "flash/flash_detection.h"
 #include "flash/flash_id.h"
@@ -13,7 +14,6 @@
 #include "flash/type_number.h"
 #include "rules/rule_file.h"
 #include "single/burnbox_dlg.h"
-#include "flash/camera_flash_reader.h"
 #include "single/engine_calls.h"
 #include "single/exit_codes.h"
 
@@ -92,11 +92,10 @@ void CBurnboxDlg::SelectCamera() {
 
   flash::XuLink& link = cam.link();
   window_->set_text(ids::kFlashId, flash::raw_flash_id_text(link));
-  const flash::FlashDescription described =
-      flash::describe_flash(link, cam.state(),
-                            {.sf_type = static_cast<uint8_t>(settings_.sf_type),
-                             .enable_extension = settings_.enable_extension == 1,
-                             .is_mcm = settings_.is_mcm == 1});
+  const flash::FlashDescription described = flash::describe_flash(link, cam.state(),
+                                                                  {.sf_type = static_cast<uint8_t>(settings_.sf_type),
+                                                                   .enable_extension = settings_.enable_extension == 1,
+                                                                   .is_mcm = settings_.is_mcm == 1});
   flashType = described.type;
   sfType = flashType;
   window_->set_text(ids::kFlashName, described.shown_name);
@@ -119,12 +118,12 @@ void CBurnboxDlg::SelectCamera() {
 
   std::string set_image;
   if (settings_.find_device_in_set == 1) {
-    const config::DeviceSetMatch match = config::MatchDeviceSet(
-        settings_.device_sets, {.vid = identity.vid,
-                                .pid = identity.pid,
-                                .bcd_device = identity.bcd_device,
-                                .chip_identity = reg20FF_,
-                                .tofu = reg2051_});
+    const config::DeviceSetMatch match =
+        config::MatchDeviceSet(settings_.device_sets, {.vid = identity.vid,
+                                                       .pid = identity.pid,
+                                                       .bcd_device = identity.bcd_device,
+                                                       .chip_identity = reg20FF_,
+                                                       .tofu = reg2051_});
     matchedSet = match.index;
     set_image = match.image;
     if (matchedSet < 0) {
@@ -347,8 +346,8 @@ void CBurnboxDlg::start_automatic_download() {
     if (devBcd < fileBcd) {
       window_->set_timer(timers::kAutoDownload, kAutoDownloadMs);
     } else {
-      AppendLog(format(" Auto download stop : \r\n   device bcdDevice(%04x) >= file bcdDevice(%04x)\r\n", devBcd,
-                       fileBcd));
+      AppendLog(
+          format(" Auto download stop : \r\n   device bcdDevice(%04x) >= file bcdDevice(%04x)\r\n", devBcd, fileBcd));
     }
   } else if (check == 0) {
     window_->set_timer(timers::kAutoDownload, kAutoDownloadMs);
