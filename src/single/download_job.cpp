@@ -95,6 +95,12 @@ void CBurnboxDlg::build_walk_list() {
 
 void CBurnboxDlg::on_dispatch_timer() {
   window_->kill_timer(timers::kDispatch);
+  // A job that has ended is settled first (its rebuild of the list), even
+  // when a slow machine lets a retry fall due before that.
+  if (window_->timer_running(timers::kSettle) || worker_.joinable()) {
+    window_->set_timer(timers::kDispatch, kWalkPollMs);
+    return;
+  }
   if (commandLineStart_) {
     commandLineStart_ = false;
     bool walking = false;
@@ -196,6 +202,7 @@ bool CBurnboxDlg::check_pid_vid() {
 
 int CBurnboxDlg::StartJob() {
   if (ended_) return kExitJobFailed;
+  if (worker_.joinable()) return kExitJobRunning;  // one job at a time
   jobStartTime_ = wall_seconds();
   AppendLog("\r\n\tStart Downloading device \r\n");
   if (!deviceMatched) {
