@@ -20,7 +20,7 @@ struct CameraFacts {
 };
 
 struct DeviceSetMatch {
-  int index = -1;       // the set's index; -1 when none fits or its image name is empty
+  int index = -1;        // the set's index; -1 when none fits or its image name is empty
   bool matched = false;  // a set fits (even one without an image)
   std::string image;     // the fitting set's image name
 };

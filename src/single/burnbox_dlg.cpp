@@ -9,8 +9,8 @@
 #include "flash/chip_reset.h"
 #include "flash/definition_cipher.h"
 #include "flash/flash_type_table.h"
-#include "platform/key_state.h"
 #include "platform/folders.h"
+#include "platform/key_state.h"
 #include "platform/process_memory.h"
 #include "single/exit_codes.h"
 #include "single/title_text.h"
@@ -25,14 +25,36 @@ constexpr ui::Rgb kRed{255, 0, 0};
 constexpr ui::Rgb kBlack{0, 0, 0};
 
 // Controls hidden until the settings show them.
-constexpr int kHiddenAtStart[] = {ids::kCombo,          ids::kDump,           ids::kErase,        ids::kFastDl,
-                                  ids::kStringsCurLabel, ids::kManufacturerLabel, ids::kProductLabel,
-                                  ids::kSerialLabel,     ids::kNewLabel,       ids::kCurManufacturer,
-                                  ids::kNewManufacturer, ids::kCurProduct,     ids::kNewProduct,   ids::kCurSerial,
-                                  ids::kNewSerial,       ids::kRework,         ids::kPreview,      ids::kTest2,
-                                  ids::kPreviewLabel,    ids::kTest,           ids::kOutputLogFile, ids::kLedOn,
-                                  ids::kLedOff,          ids::kStringOnly,     ids::kCustomFlash,  ids::kStressCheck,
-                                  ids::kStressTimes,     ids::kStressProgress, ids::kIni,          ids::kSupportList};
+constexpr int kHiddenAtStart[] = {ids::kCombo,
+                                  ids::kDump,
+                                  ids::kErase,
+                                  ids::kFastDl,
+                                  ids::kStringsCurLabel,
+                                  ids::kManufacturerLabel,
+                                  ids::kProductLabel,
+                                  ids::kSerialLabel,
+                                  ids::kNewLabel,
+                                  ids::kCurManufacturer,
+                                  ids::kNewManufacturer,
+                                  ids::kCurProduct,
+                                  ids::kNewProduct,
+                                  ids::kCurSerial,
+                                  ids::kNewSerial,
+                                  ids::kRework,
+                                  ids::kPreview,
+                                  ids::kTest2,
+                                  ids::kPreviewLabel,
+                                  ids::kTest,
+                                  ids::kOutputLogFile,
+                                  ids::kLedOn,
+                                  ids::kLedOff,
+                                  ids::kStringOnly,
+                                  ids::kCustomFlash,
+                                  ids::kStressCheck,
+                                  ids::kStressTimes,
+                                  ids::kStressProgress,
+                                  ids::kIni,
+                                  ids::kSupportList};
 
 }  // namespace
 
@@ -51,9 +73,7 @@ void CBurnboxDlg::join_threads() {
 }
 
 config::RecordMode CBurnboxDlg::record_mode() const {
-  return {.stress_test = stressChecked_.load(),
-          .command_line = cmd_.cmdLineMode,
-          .silent = cmd_.silentMode};
+  return {.stress_test = stressChecked_.load(), .command_line = cmd_.cmdLineMode, .silent = cmd_.silentMode};
 }
 
 std::string CBurnboxDlg::log_text() const {
@@ -154,12 +174,13 @@ void CBurnboxDlg::InitDevices() {
 // row's camera.
 void CBurnboxDlg::rebuild_camera_list() {
   // The background flash read works on one of the objects rebuilt here.
-  if (sfInfoThread_.joinable()) sfInfoThread_.join();
+  finish_background_read();
   uint32_t count = 0;
   camera::Howmany_Arvelon_Camera(list_, count);
   window_->clear_rows(ids::kCameraList);
   cameras.clear();
-  for (uint32_t i = 0; i < count; ++i) cameras.push_back(std::make_unique<WindowCamera>(list_, definitionKey_, assets_));
+  for (uint32_t i = 0; i < count; ++i)
+    cameras.push_back(std::make_unique<WindowCamera>(list_, definitionKey_, assets_));
   size_t filled = 0;
   const int tries = std::min<int>(kMaxOpenAttempts, static_cast<int>(count));
   for (int index = 0; index < tries && filled < cameras.size(); ++index) {
@@ -283,29 +304,65 @@ void CBurnboxDlg::on_command(ui::Window& /*window*/, int control_id) {
   const bool needs_idle = control_id == ids::kConfig || control_id == ids::kStringRules ||
                           control_id == ids::kCustomFlash || control_id == ids::kErase || control_id == ids::kIni;
   if (needs_idle && (!idle || dumpRunning_)) return;
+  finish_background_read();
   switch (control_id) {
-    case ids::kDownload: DownloadAllCommand(); break;
-    case ids::kChooseImage: choose_image(); break;
-    case ids::kCameraList: SelectCamera(); break;
-    case ids::kDump: start_dump(); break;
-    case ids::kErase: erase(); break;
-    case ids::kRework: toggle_rework(); break;
-    case ids::kPreview: toggle_preview(); break;
-    case ids::kTest: RefreshDevices(true); break;
-    case ids::kTest2: RefreshDevices(false); break;
-    case ids::kLedOn: set_leds(true); break;
-    case ids::kLedOff: set_leds(false); break;
+    case ids::kDownload:
+      DownloadAllCommand();
+      break;
+    case ids::kChooseImage:
+      choose_image();
+      break;
+    case ids::kCameraList:
+      SelectCamera();
+      break;
+    case ids::kDump:
+      start_dump();
+      break;
+    case ids::kErase:
+      erase();
+      break;
+    case ids::kRework:
+      toggle_rework();
+      break;
+    case ids::kPreview:
+      toggle_preview();
+      break;
+    case ids::kTest:
+      RefreshDevices(true);
+      break;
+    case ids::kTest2:
+      RefreshDevices(false);
+      break;
+    case ids::kLedOn:
+      set_leds(true);
+      break;
+    case ids::kLedOff:
+      set_leds(false);
+      break;
     case ids::kStressCheck:
       stressChecked_ = window_->checked(ids::kStressCheck);
       stress_button_caption();
       break;
-    case ids::kConfig: open_config(); break;
-    case ids::kStringRules: open_string_rules(); break;
-    case ids::kStringOnly: toggle_string_only(); break;
-    case ids::kCustomFlash: open_custom_flash(); break;
-    case ids::kIni: open_settings_file(); break;
-    case ids::kExit: end_process(exitCode); break;
-    default: break;  // FastDL, Output Log File, Support List and the labels do nothing
+    case ids::kConfig:
+      open_config();
+      break;
+    case ids::kStringRules:
+      open_string_rules();
+      break;
+    case ids::kStringOnly:
+      toggle_string_only();
+      break;
+    case ids::kCustomFlash:
+      open_custom_flash();
+      break;
+    case ids::kIni:
+      open_settings_file();
+      break;
+    case ids::kExit:
+      end_process(exitCode);
+      break;
+    default:
+      break;  // FastDL, Output Log File, Support List and the labels do nothing
   }
 }
 
@@ -330,10 +387,18 @@ bool CBurnboxDlg::on_key(int key) {
 void CBurnboxDlg::on_timer(ui::Window& window, uint32_t timer_id) {
   if (ended_) return;
   switch (timer_id) {
-    case timers::kTitle: update_title(); break;
-    case timers::kProgress: on_progress_timer(); break;
-    case timers::kSettle: on_settle_timer(); break;
-    case timers::kDispatch: on_dispatch_timer(); break;
+    case timers::kTitle:
+      update_title();
+      break;
+    case timers::kProgress:
+      on_progress_timer();
+      break;
+    case timers::kSettle:
+      on_settle_timer();
+      break;
+    case timers::kDispatch:
+      on_dispatch_timer();
+      break;
     case timers::kAutoDownload:
       window.kill_timer(timer_id);
       DownloadAllCommand();
@@ -351,8 +416,12 @@ void CBurnboxDlg::on_timer(ui::Window& window, uint32_t timer_id) {
       busy = false;
       RefreshDevices(true);
       break;
-    case timers::kPreviewEnd: on_preview_end_timer(); break;
-    default: window.kill_timer(timer_id); break;
+    case timers::kPreviewEnd:
+      on_preview_end_timer();
+      break;
+    default:
+      window.kill_timer(timer_id);
+      break;
   }
 }
 
@@ -378,10 +447,14 @@ void CBurnboxDlg::release_all() {
 
 int CBurnboxDlg::answer_query(int message) {
   switch (message) {
-    case kWmAppPowerCheck: return power_check();
-    case kWmAppDeviceMatched: return deviceMatched ? 1 : 0;
-    case kWmAppImageLoaded: return imageLoaded ? 1 : 0;
-    default: return 0;
+    case kWmAppPowerCheck:
+      return power_check();
+    case kWmAppDeviceMatched:
+      return deviceMatched ? 1 : 0;
+    case kWmAppImageLoaded:
+      return imageLoaded ? 1 : 0;
+    default:
+      return 0;
   }
 }
 

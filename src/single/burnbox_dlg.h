@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <span>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,15 +22,15 @@
 #include "device/device_event.h"
 #include "device/device_port.h"
 #include "flash/definition_cipher.h"
+#include "flash/download_job.h"
 #include "flash/engine_state.h"
 #include "flash/fw_image.h"
 #include "flash/image_layout.h"
+#include "flash/maker_assets.h"
 #include "platform/power_status.h"
 #include "single/command_line_info.h"
 #include "single/dialog_ids.h"
 #include "single/family_step.h"
-#include "flash/download_job.h"
-#include "flash/maker_assets.h"
 #include "single/window_camera.h"
 #include "ui/window.h"
 
@@ -119,6 +119,7 @@ class CBurnboxDlg : public ui::Controller {
   void fill_new_strings();
   void start_automatic_download();
   void start_background_flash_read();
+  void finish_background_read();
   bool hwid_accepts(const camera::CameraIdentity& id) const;
 
   // Image (load_image.cpp).

@@ -7,8 +7,9 @@ namespace burnbox::single {
 namespace {
 
 constexpr std::array<std::string_view, 19> kSwitchNames = {
-    "s",   "S",    "f",    "F",    "forcerestart", "Forcerestart", "silent", "Silent", "unattended", "Unattended",
-    "HWID", "hwid", "Hwid", "HwId", "m",            "w",            "W",      "dump",   "sa"};
+    "s",          "S",          "f",    "F",    "forcerestart", "Forcerestart", "silent", "Silent",
+    "unattended", "Unattended", "HWID", "hwid", "Hwid",         "HwId",         "m",      "w",
+    "W",          "dump",       "sa"};
 
 // The first of `names` that is present, with its value.
 bool first_option(const CCommandLineInfoEx& info, std::initializer_list<const char*> names, std::string& value) {

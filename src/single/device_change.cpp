@@ -56,7 +56,9 @@ void CBurnboxDlg::RefreshDevices(bool arrival) {
     if (autoDlCheckVer_ == 2) autoDlCheckVer_ = 0;
   } else {
     if (!idle) {
-      busy = false;
+      // A preview may be stopped by plugging; a running job keeps the
+      // cameras to itself until it has ended.
+      if (!worker_.joinable()) busy = false;
       return;
     }
     driverConnected = false;

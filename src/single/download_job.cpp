@@ -41,6 +41,7 @@ void CBurnboxDlg::DownloadAllCommand() {
   }
   // A dump drives the camera from its own thread; a job must not join in.
   if (selectedCamera == nullptr || dumpRunning_) return;
+  finish_background_read();
   WindowCamera& cam = *selectedCamera;
   flash::XuLink& link = cam.link();
   if (settings_.sf_type == 0) flashType = flash::detect_flash_type(link, cam.state());
@@ -94,6 +95,12 @@ void CBurnboxDlg::build_walk_list() {
 
 void CBurnboxDlg::on_dispatch_timer() {
   window_->kill_timer(timers::kDispatch);
+  // A job that has ended is settled first (its rebuild of the list), even
+  // when a slow machine lets a retry fall due before that.
+  if (window_->timer_running(timers::kSettle) || worker_.joinable()) {
+    window_->set_timer(timers::kDispatch, kWalkPollMs);
+    return;
+  }
   if (commandLineStart_) {
     commandLineStart_ = false;
     bool walking = false;
@@ -195,6 +202,7 @@ bool CBurnboxDlg::check_pid_vid() {
 
 int CBurnboxDlg::StartJob() {
   if (ended_) return kExitJobFailed;
+  if (worker_.joinable()) return kExitJobRunning;  // one job at a time
   jobStartTime_ = wall_seconds();
   AppendLog("\r\n\tStart Downloading device \r\n");
   if (!deviceMatched) {
@@ -250,6 +258,7 @@ int CBurnboxDlg::StartJob() {
       return kExitFlashInfoLate;
     }
   }
+  finish_background_read();
   if (settings_.is_mcm != 1 && !PrepareImage()) {
     AppendLog("Binary file parse Fail\r\n");
     config::WriteBurnLog("  Binary file parse Fail.");
@@ -292,6 +301,9 @@ int CBurnboxDlg::StartJob() {
   // Plug handling must leave the cameras alone from now on, not only once
   // the worker has begun: a rebuild due now would free the camera under it.
   busy = true;
+  // A rebuild that plugging had asked for waits for the one after the job.
+  window_->kill_timer(timers::kArrival);
+  window_->kill_timer(timers::kRemoval);
   jobSucceeded = false;
   jobDone = false;
   job_.status = 0;
@@ -440,8 +452,9 @@ void CBurnboxDlg::complete_job() {
     } else if (settings_.fail_retry == 1 && retryCount < settings_.retry_times) {
       window_->message_box(resultLine, "Fail", ui::MessageIcon::Error);
     } else if (settings_.fail_retry == 1) {
-      window_->message_box(format(rework_ ? "Rework Fail! retry %d times" : "Download Fail! retry %d times", retryCount),
-                           "Fail", ui::MessageIcon::Error);
+      window_->message_box(
+          format(rework_ ? "Rework Fail! retry %d times" : "Download Fail! retry %d times", retryCount), "Fail",
+          ui::MessageIcon::Error);
     } else {
       window_->message_box(rework_ ? "Rework Fail!" : "Download Fail!", "Fail", ui::MessageIcon::Error);
     }

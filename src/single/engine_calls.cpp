@@ -1,8 +1,16 @@
 #include "single/engine_calls.h"
 
-#include "base/trace.h"
+#include <algorithm>
+
 #include "flash/download_dfu.h"
 #include "flash/download_firmware.h"
+#include "flash/download_fw.h"
+#include "flash/download_mcm.h"
+#include "flash/erase_flash.h"
+#include "flash/flash_type_table.h"
+#include "flash/parallel_flash.h"
+#include "flash/parallel_read.h"
+#include "flash/read_flash.h"
 #include "flash/read_range.h"
 #include "flash/register_helpers.h"
 #include "flash/write_range.h"
@@ -16,17 +24,6 @@ flash::DownloadJob job_for(std::span<uint8_t> image, uint8_t flash_type, flash::
   job.flash_type = flash_type;
   bytes.attach(job);
   return job;
-}
-
-// Operations of the flash engine this build does not have yet fail as a
-// camera that does not answer would.
-Status missing(const char* name, flash::DownloadReport* bytes = nullptr) {
-  trace("%s: not available in this build\n", name);
-  if (bytes != nullptr) {
-    bytes->status = flash::kDownloadFailed;
-    bytes->percentage = flash::kPercentDone;
-  }
-  return kFail;
 }
 
 }  // namespace
@@ -44,20 +41,29 @@ Status download_dfu_puma(WindowCamera& cam, std::span<uint8_t> image, uint8_t fl
   return flash::download_dfu_puma(*cam.fc, job);
 }
 
-Status Download_Fw(WindowCamera&, std::span<uint8_t>, uint8_t, flash::DownloadReport& bytes, int) {
-  return missing("Download_Fw", &bytes);
+Status Download_Fw(WindowCamera& cam, std::span<uint8_t> image, uint8_t flash_type, flash::DownloadReport& bytes,
+                   int timeout_seconds) {
+  flash::DownloadJob job = job_for(image, flash_type, bytes);
+  return flash::Download_Fw(*cam.fc, job, static_cast<uint32_t>(std::max(timeout_seconds, 0)));
 }
-Status prepare_parallel_flash(WindowCamera&) { return missing("prepare_parallel_flash"); }
+
+Status prepare_parallel_flash(WindowCamera& cam, flash::DownloadReport& bytes) {
+  return flash::prepare_parallel_flash(*cam.fc, &bytes.status);
+}
 Status prepare_burn(WindowCamera& cam) { return flash::prepare_burn(*cam.fc); }
 Status clear_burn_bits(WindowCamera& cam) { return flash::clear_burn_bits(*cam.fc); }
 Status set_boot_bit(WindowCamera& cam) { return flash::set_boot_bit(*cam.fc); }
 Status clear_flash_header(WindowCamera& cam) { return flash::clear_flash_header(*cam.fc); }
-Status download_mcm(WindowCamera&, std::span<uint8_t>, flash::DownloadReport& bytes, uint8_t, uint8_t) {
-  return missing("download_mcm", &bytes);
+
+Status download_mcm(WindowCamera& cam, std::span<uint8_t> image, flash::DownloadReport& bytes, uint8_t stage_mark,
+                    uint8_t family_mark) {
+  flash::DownloadJob job = job_for(image, flash::kFlashTypeParallel16, bytes);
+  return flash::download_mcm(*cam.fc, job, static_cast<char>(stage_mark), static_cast<char>(family_mark));
 }
+
 bool exposure_ok(WindowCamera& cam) { return flash::exposure_ok(*cam.fc); }
 
-int erase_flash(WindowCamera&, uint8_t) { return missing("erase_flash") == kOk ? 1 : 0; }
+int erase_flash(WindowCamera& cam, uint8_t flash_type) { return flash::erase_flash(*cam.fc, flash_type); }
 
 int read_range(WindowCamera& cam, std::span<uint8_t> out, uint8_t flash_type, uint32_t start, uint32_t end) {
   if (!cam.opened()) return 0;
@@ -70,26 +76,26 @@ int write_range(WindowCamera& cam, std::span<const uint8_t> data, uint8_t flash_
   return flash::write_range(cam.link(), data, flash_type, start, end, &bytes.status, &bytes.percentage);
 }
 
-// Until the engine's own dump read is part of this build, the whole flash is
-// read as one range (the families whose dumps need more are refused).
 int read_flash(WindowCamera& cam, std::span<uint8_t> out, uint8_t flash_type, uint32_t size) {
-  if (cam.family() == 'n') return missing("read_flash");
-  const uint32_t length = std::max<uint32_t>(size, 0x10000);
-  std::vector<uint8_t> buffer(length, 0xFF);
-  if (read_range(cam, buffer, flash_type, 0, length) != 1) return 1;
-  std::copy_n(buffer.begin(), std::min<size_t>(out.size(), buffer.size()), out.begin());
-  return 0;
+  // The dump read fills at least 64 KiB.
+  std::vector<uint8_t> buffer(std::max<size_t>({size, 0x10000, out.size()}), 0xFF);
+  const Status status = flash::read_flash(*cam.fc, buffer, flash_type, size);
+  std::copy_n(buffer.begin(), out.size(), out.begin());
+  return status;
 }
 
 int read_sector(WindowCamera& cam, std::span<uint8_t> out, uint32_t index, uint8_t flash_type) {
-  const uint32_t start = index * 0x1000;
-  std::vector<uint8_t> buffer(start + 0x1000, 0xFF);
-  if (read_range(cam, buffer, flash_type, start, start + 0x1000) != 1) return 1;
-  std::copy_n(buffer.begin() + start, std::min<size_t>(out.size(), 0x1000), out.begin());
-  return 0;
+  return flash::read_sector(*cam.fc, out, index, flash_type);
 }
 
-bool read_parallel(WindowCamera&, std::span<uint8_t>) { return missing("read_parallel") == kOk; }
-bool dump_parallel(WindowCamera&, std::span<uint8_t>) { return missing("dump_parallel") == kOk; }
+bool read_parallel(WindowCamera& cam, std::span<uint8_t> out) {
+  if (!cam.opened()) return false;
+  return flash::read_parallel(cam.link(), out, static_cast<uint32_t>(out.size()));
+}
+
+bool dump_parallel(WindowCamera& cam, std::span<uint8_t> out) {
+  if (!cam.opened()) return false;
+  return flash::dump_parallel(cam.link(), out);
+}
 
 }  // namespace burnbox::single::engine

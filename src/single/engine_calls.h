@@ -29,7 +29,8 @@ Status download_dfu_puma(WindowCamera& cam, std::span<uint8_t> image, uint8_t fl
 // Family 'm' parallel flash: 0, 1 or 160.
 Status Download_Fw(WindowCamera& cam, std::span<uint8_t> image, uint8_t flash_type, flash::DownloadReport& bytes,
                    int timeout_seconds);
-Status prepare_parallel_flash(WindowCamera& cam);
+// Family 'm' parallel flash: streams the flash loader image first.
+Status prepare_parallel_flash(WindowCamera& cam, flash::DownloadReport& bytes);
 Status prepare_burn(WindowCamera& cam);
 Status clear_burn_bits(WindowCamera& cam);
 Status set_boot_bit(WindowCamera& cam);

@@ -47,9 +47,7 @@ CameraBoot camera_boot(std::span<const uint8_t> flash_head) {
   const uint16_t pid = view.le16(*at + flash::kDescriptorPid).value_or(0);
   const uint16_t bcd = view.le16(*at + flash::kDescriptorBcd).value_or(0);
   if (vid == 0 && pid == 0 && bcd == 0) return {};
-  return {.bcd = bcd,
-          .v1 = view.be16(kBootVersionHigh).value_or(0),
-          .v2 = view.be16(kBootVersionLow).value_or(0)};
+  return {.bcd = bcd, .v1 = view.be16(kBootVersionHigh).value_or(0), .v2 = view.be16(kBootVersionLow).value_or(0)};
 }
 
 bool is_reference_loader(const camera::CameraIdentity& id) {

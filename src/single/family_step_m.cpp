@@ -23,7 +23,10 @@ StepOutcome CBurnboxDlg::family_step_m() {
   const bool mcm = settings_.is_mcm == 1;
   if (mcm || image.bytes.size() > kSerialFlashImageLimit) sfType = kParallelTypeA;
   if (mcm || sfType == kParallelTypeA || sfType == kParallelTypeB) {
-    engine::prepare_parallel_flash(*selectedCamera);
+    if (engine::prepare_parallel_flash(*selectedCamera, job_) != kOk) {
+      const std::string& refusal = selectedCamera->fc->refusal;
+      return abort_job(refusal.empty() ? "The camera did not come back for its flash loader." : refusal);
+    }
     engine::prepare_burn(*selectedCamera);
     return {.result = engine::Download_Fw(*selectedCamera, image.bytes, sfType, job_, settings_.timeout)};
   }
@@ -50,10 +53,12 @@ StepOutcome CBurnboxDlg::family_step_m() {
     flashType = kUnknownTypeStandIn;
     sfType = 0;
   }
-  const Status result = engine::download_firmware(
-      *selectedCamera, {.image = image.bytes, .flash_type = flashType, .reset_after = true,
-                        .size_from_type = settings_.clear_all_flash == 1},
-      job_);
+  const Status result = engine::download_firmware(*selectedCamera,
+                                                  {.image = image.bytes,
+                                                   .flash_type = flashType,
+                                                   .reset_after = true,
+                                                   .size_from_type = settings_.clear_all_flash == 1},
+                                                  job_);
   return {.result = result};
 }
 

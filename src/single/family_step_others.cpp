@@ -8,10 +8,12 @@ namespace burnbox::single {
 // camera afterwards.
 StepOutcome CBurnboxDlg::family_step_others() {
   if (familyCode != 'o') config::WriteBurnLog("    others download");
-  const Status result = engine::download_firmware(
-      *selectedCamera, {.image = image.bytes, .flash_type = flashType, .reset_after = true,
-                        .size_from_type = settings_.clear_all_flash == 1},
-      job_);
+  const Status result = engine::download_firmware(*selectedCamera,
+                                                  {.image = image.bytes,
+                                                   .flash_type = flashType,
+                                                   .reset_after = true,
+                                                   .size_from_type = settings_.clear_all_flash == 1},
+                                                  job_);
   return {.result = result};
 }
 

@@ -7,10 +7,10 @@
 #include "config/match_device_set.h"
 #include "config/stress_log.h"
 #include "flash/calibration.h"
+#include "flash/camera_flash_reader.h"
 #include "flash/command_table_loader.h"
 #include "flash/serial_area.h"
 #include "single/burnbox_dlg.h"
-#include "single/camera_flash_reader.h"
 #include "single/engine_calls.h"
 #include "single/exit_codes.h"
 #include "single/family_step.h"
@@ -89,7 +89,7 @@ StepOutcome CBurnboxDlg::prepare_camera_image(WindowCamera& cam) {
   if (settings_.burn_sn != 1 && rework_ && !boot_code) {
     config::WriteBurnLog("    REWORK!");
     if (cam.family() != 'n') {
-      CameraFlashReader reader(cam, flashType);
+      flash::CameraFlashReader reader(cam.link(), flashType);
       flash::ImageResult kept = flash::keep_serial_area(image.bytes, reader);
       if (!kept.ok()) return abort_job("Rework: " + kept.message);
     }
@@ -103,7 +103,7 @@ StepOutcome CBurnboxDlg::prepare_camera_image(WindowCamera& cam) {
   flash::XuLink& link = cam.link();
   setFlashTypeResult_ = flash::set_flash_type(link, cam.state(), flashType);
   if (cam.family() != 'n') {
-    CameraFlashReader reader(cam, flashType);
+    flash::CameraFlashReader reader(cam.link(), flashType);
     flash::ImageResult carried = flash::carry_calibration(image.bytes, reader);
     if (!carried.ok()) return abort_job("Calibration: " + carried.message);
   }

@@ -25,8 +25,8 @@ PowerVerdict check_power_source(const platform::SystemPowerStatus& status) {
   }
   if (status.battery_life_percent < 25) {
     add(verdict, kPowerBatteryLow,
-        format("System battery power is less than 25%% (Charge Percentage = %d%% ).\n %s",
-               status.battery_life_percent, kInorderToProceed));
+        format("System battery power is less than 25%% (Charge Percentage = %d%% ).\n %s", status.battery_life_percent,
+               kInorderToProceed));
   } else if (status.battery_life_percent == platform::kPowerUnknown) {
     add(verdict, kPowerBatteryPercentUnknown,
         std::string("System battery power percentage value is unknown.\n") + kInorderToProceed);
@@ -35,8 +35,7 @@ PowerVerdict check_power_source(const platform::SystemPowerStatus& status) {
     add(verdict, kPowerBatteryStatusUnknown, std::string("System battery status is unknown.\n") + kInorderToProceed);
   }
   if (status.battery_flag == platform::kNoSystemBattery) {
-    add(verdict, kPowerNoBattery,
-        std::string("System battery is not installed in the system.\n") + kInorderToProceed);
+    add(verdict, kPowerNoBattery, std::string("System battery is not installed in the system.\n") + kInorderToProceed);
   }
   return verdict;
 }

@@ -17,8 +17,8 @@ inline constexpr int kPowerBatteryStatusUnknown = 129;
 inline constexpr int kPowerNoBattery = 128;
 
 struct PowerVerdict {
-  int result = kPowerOk;            // the last code set wins
-  std::vector<std::string> texts;   // one message box each, in order
+  int result = kPowerOk;           // the last code set wins
+  std::vector<std::string> texts;  // one message box each, in order
 };
 
 // The checks in their order; the caller decides whether the boxes show.

@@ -28,9 +28,12 @@ struct Ids {
 
 int slot_of(config::StringKind kind) {
   switch (kind) {
-    case config::StringKind::SerialNumber: return flash::kSerialString;
-    case config::StringKind::Manufacturer: return flash::kManufacturerString;
-    case config::StringKind::Product: return flash::kProductString;
+    case config::StringKind::SerialNumber:
+      return flash::kSerialString;
+    case config::StringKind::Manufacturer:
+      return flash::kManufacturerString;
+    case config::StringKind::Product:
+      return flash::kProductString;
   }
   return flash::kSerialString;
 }
@@ -48,9 +51,16 @@ std::vector<uint8_t> make_string_block(const Ids& ids, const flash::ImageLayout&
   std::vector<uint8_t> block(kStringBlockSize, 0);
   block[0] = 0xFF;
   const uint8_t vid_lo = ids.vid & 0xFF, vid_hi = ids.vid >> 8, pid_lo = ids.pid & 0xFF, pid_hi = ids.pid >> 8;
-  const uint8_t identity[] = {0x00,   0x08,   vid_lo,  vid_hi,  pid_lo,
-                              pid_hi, static_cast<uint8_t>(~vid_lo), static_cast<uint8_t>(~vid_hi),
-                              static_cast<uint8_t>(~pid_lo), static_cast<uint8_t>(~pid_hi)};
+  const uint8_t identity[] = {0x00,
+                              0x08,
+                              vid_lo,
+                              vid_hi,
+                              pid_lo,
+                              pid_hi,
+                              static_cast<uint8_t>(~vid_lo),
+                              static_cast<uint8_t>(~vid_hi),
+                              static_cast<uint8_t>(~pid_lo),
+                              static_cast<uint8_t>(~pid_hi)};
   std::copy(std::begin(identity), std::end(identity), block.begin() + kIdentityRecordAt);
   const uint8_t bcd_lo = ids.bcd & 0xFF, bcd_hi = ids.bcd >> 8;
   const uint8_t bcd[] = {0x00, 0x04, bcd_lo, bcd_hi, static_cast<uint8_t>(~bcd_lo), static_cast<uint8_t>(~bcd_hi)};

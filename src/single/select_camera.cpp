@@ -5,6 +5,7 @@
 #include "config/burn_log.h"
 #include "config/match_device_set.h"
 #include "config/stress_log.h"
+#include "flash/camera_flash_reader.h"
 #include "flash/flash_description.h"
 #include "flash/flash_detection.h"
 #include "flash/flash_id.h"
@@ -13,7 +14,6 @@
 #include "flash/type_number.h"
 #include "rules/rule_file.h"
 #include "single/burnbox_dlg.h"
-#include "single/camera_flash_reader.h"
 #include "single/engine_calls.h"
 #include "single/exit_codes.h"
 
@@ -59,6 +59,7 @@ void CBurnboxDlg::select_next_row_and_retry(int row) {
 void CBurnboxDlg::SelectCamera() {
   if (ended_ || !idle || dumpRunning_) return;
   if (cameras.empty() && selectedCamera == nullptr) return;
+  finish_background_read();
   if (preview_ && preview_->running()) preview_->StopPreview();
   window_->set_enabled(ids::kDownload, false);
   window_->set_enabled(ids::kDump, false);
@@ -91,11 +92,10 @@ void CBurnboxDlg::SelectCamera() {
 
   flash::XuLink& link = cam.link();
   window_->set_text(ids::kFlashId, flash::raw_flash_id_text(link));
-  const flash::FlashDescription described =
-      flash::describe_flash(link, cam.state(),
-                            {.sf_type = static_cast<uint8_t>(settings_.sf_type),
-                             .enable_extension = settings_.enable_extension == 1,
-                             .is_mcm = settings_.is_mcm == 1});
+  const flash::FlashDescription described = flash::describe_flash(link, cam.state(),
+                                                                  {.sf_type = static_cast<uint8_t>(settings_.sf_type),
+                                                                   .enable_extension = settings_.enable_extension == 1,
+                                                                   .is_mcm = settings_.is_mcm == 1});
   flashType = described.type;
   sfType = flashType;
   window_->set_text(ids::kFlashName, described.shown_name);
@@ -118,12 +118,12 @@ void CBurnboxDlg::SelectCamera() {
 
   std::string set_image;
   if (settings_.find_device_in_set == 1) {
-    const config::DeviceSetMatch match = config::MatchDeviceSet(
-        settings_.device_sets, {.vid = identity.vid,
-                                .pid = identity.pid,
-                                .bcd_device = identity.bcd_device,
-                                .chip_identity = reg20FF_,
-                                .tofu = reg2051_});
+    const config::DeviceSetMatch match =
+        config::MatchDeviceSet(settings_.device_sets, {.vid = identity.vid,
+                                                       .pid = identity.pid,
+                                                       .bcd_device = identity.bcd_device,
+                                                       .chip_identity = reg20FF_,
+                                                       .tofu = reg2051_});
     matchedSet = match.index;
     set_image = match.image;
     if (matchedSet < 0) {
@@ -168,7 +168,7 @@ void CBurnboxDlg::SelectCamera() {
   window_->set_text(ids::kDevBcd, bcd_text);
   AppendLog("(Camera) Current bcdDevice version = " + bcd_text + "\r\n");
   config::WriteBurnLog("(Camera) Current bcdDevice version = " + bcd_text);
-  CameraFlashReader reader(cam, flashType);
+  flash::CameraFlashReader reader(cam.link(), flashType);
   std::string type_number;
   flash::read_type_number(reader, type_number);
   if (settings_.show_fw_ver == 1) AppendLog("(Camera) Type Number = " + type_number + "\r\n");
@@ -284,7 +284,7 @@ bool CBurnboxDlg::dump_mode_read() {
 // Family 'l' jobs need the first 64 KiB of the flash, which take a while to
 // read; they are read beside the window from the selection on.
 void CBurnboxDlg::start_background_flash_read() {
-  if (sfInfoThread_.joinable()) sfInfoThread_.join();
+  finish_background_read();
   sfInfoReady = familyCode != 'l' || flashType == flash::kFlashTypeUnknown;
   sfInfo_.assign(kFlashInfoSize, 0);
   if (sfInfoReady) return;
@@ -294,6 +294,12 @@ void CBurnboxDlg::start_background_flash_read() {
     engine::read_flash(*cam, sfInfo_, type, kFlashInfoSize);
     sfInfoReady = true;
   });
+}
+
+// A camera is driven by one thread at a time: whatever else wants the
+// camera waits until the background read is over.
+void CBurnboxDlg::finish_background_read() {
+  if (sfInfoThread_.joinable()) sfInfoThread_.join();
 }
 
 void CBurnboxDlg::fill_new_strings() {
@@ -340,8 +346,8 @@ void CBurnboxDlg::start_automatic_download() {
     if (devBcd < fileBcd) {
       window_->set_timer(timers::kAutoDownload, kAutoDownloadMs);
     } else {
-      AppendLog(format(" Auto download stop : \r\n   device bcdDevice(%04x) >= file bcdDevice(%04x)\r\n", devBcd,
-                       fileBcd));
+      AppendLog(
+          format(" Auto download stop : \r\n   device bcdDevice(%04x) >= file bcdDevice(%04x)\r\n", devBcd, fileBcd));
     }
   } else if (check == 0) {
     window_->set_timer(timers::kAutoDownload, kAutoDownloadMs);

@@ -35,7 +35,9 @@ void SingleWindowSession::request_close() {
   });
 }
 
-std::filesystem::path SingleWindowSession::query_socket() const { return server_ ? server_->path() : std::filesystem::path(); }
+std::filesystem::path SingleWindowSession::query_socket() const {
+  return server_ ? server_->path() : std::filesystem::path();
+}
 
 std::optional<int> SingleWindowSession::answer_on_ui_thread(int message) {
   auto promise = std::make_shared<std::promise<int>>();

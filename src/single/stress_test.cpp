@@ -4,9 +4,9 @@
 #include "base/clock.h"
 #include "base/text.h"
 #include "config/stress_log.h"
+#include "flash/camera_flash_reader.h"
 #include "flash/serial_area.h"
 #include "single/burnbox_dlg.h"
-#include "single/camera_flash_reader.h"
 #include "single/engine_calls.h"
 
 namespace burnbox::single {
@@ -170,10 +170,11 @@ int CBurnboxDlg::CompareFlash() {
       mask(flash_copy, expected, 0x5000, 0x6000);
       mask(flash_copy, expected, 0x6010, 0x6011);
       break;
-    case 'l': break;
+    case 'l':
+      break;
     default: {
       mask(flash_copy, expected, 2, 3);
-      CameraFlashReader reader(cam, sfType);
+      flash::CameraFlashReader reader(cam.link(), sfType);
       mask(flash_copy, expected, flash::serial_area_address(reader), size);
       break;
     }

@@ -1,7 +1,6 @@
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "e2e/station.h"
 
@@ -40,7 +39,8 @@ TEST_F(Burn, GoodBurnPassesAndTheCameraComesBackWithTheImagesIdsAndItsSerial) {
   EXPECT_TRUE(contains(log, "] Download Progress end.\r\n")) << log;
   EXPECT_TRUE(contains(log, "]Download (Change iS) complete.\r\n")) << log;
   EXPECT_TRUE(contains(log, "] Download complete.\r\n")) << log;
-  EXPECT_TRUE(contains(shown(1), "1b40:c123 bcdDevice 0102 \"Burnbox Test\" \"Test Camera\" \"LINE-0007\"")) << shown(1);
+  EXPECT_TRUE(contains(shown(1), "1b40:c123 bcdDevice 0102 \"Burnbox Test\" \"Test Camera\" \"LINE-0007\""))
+      << shown(1);
   EXPECT_EQ(home_file("iSerialNumber.txt"), "LINE-****\r\nLINE-0008\r\n");
 }
 

@@ -35,7 +35,7 @@ class Process {
 
 // Runs `program` to its end (limit: a generous real time that only a hang
 // exceeds); its exit code, -1 for a hang.
-int run_to_end(const std::filesystem::path& program, const std::vector<std::string>& args, std::string* output = nullptr,
-               const std::filesystem::path& folder = {});
+int run_to_end(const std::filesystem::path& program, const std::vector<std::string>& args,
+               std::string* output = nullptr, const std::filesystem::path& folder = {});
 
 }  // namespace burnbox::e2e

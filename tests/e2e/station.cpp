@@ -1,10 +1,10 @@
 #include "e2e/station.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <sstream>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 namespace burnbox::e2e {
 namespace {

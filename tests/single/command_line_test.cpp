@@ -24,26 +24,25 @@ TEST_P(SwitchTable, SetsTheWindowsCommandLineState) {
   EXPECT_EQ(state.cmdImageArg, c.image);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Switches, SwitchTable,
-    ::testing::Values(
-        // s without a value: command-line mode, the image comes from the settings.
-        SwitchCase{{"-s"}, true, false, false, "TRUE"},
-        // Order does not matter, and '/' introduces a known switch.
-        SwitchCase{{"-silent", "/s", "image.bin"}, true, true, false, "image.bin"},
-        SwitchCase{{"/s", "image.bin", "-silent"}, true, true, false, "image.bin"},
-        SwitchCase{{"/S", "cam.bin"}, true, false, false, "cam.bin"},
-        // Only "dump" is the dump switch; names compare exactly.
-        SwitchCase{{"/Dump"}, false, false, false, ""},
-        SwitchCase{{"-Dump"}, false, false, false, ""},
-        SwitchCase{{"-dump"}, true, false, true, ""},
-        // s wins over f.
-        SwitchCase{{"-f", "f.bin", "-s", "s.bin"}, true, false, false, "s.bin"},
-        // An absolute path is a value, never a flag.
-        SwitchCase{{"-s", "/srv/fw/cam.bin"}, true, false, false, "/srv/fw/cam.bin"},
-        SwitchCase{{"-Unattended"}, true, true, false, ""},
-        // A flag given twice keeps the last value.
-        SwitchCase{{"-s", "a.bin", "-s", "b.bin"}, true, false, false, "b.bin"}));
+INSTANTIATE_TEST_SUITE_P(Switches, SwitchTable,
+                         ::testing::Values(
+                             // s without a value: command-line mode, the image comes from the settings.
+                             SwitchCase{{"-s"}, true, false, false, "TRUE"},
+                             // Order does not matter, and '/' introduces a known switch.
+                             SwitchCase{{"-silent", "/s", "image.bin"}, true, true, false, "image.bin"},
+                             SwitchCase{{"/s", "image.bin", "-silent"}, true, true, false, "image.bin"},
+                             SwitchCase{{"/S", "cam.bin"}, true, false, false, "cam.bin"},
+                             // Only "dump" is the dump switch; names compare exactly.
+                             SwitchCase{{"/Dump"}, false, false, false, ""},
+                             SwitchCase{{"-Dump"}, false, false, false, ""},
+                             SwitchCase{{"-dump"}, true, false, true, ""},
+                             // s wins over f.
+                             SwitchCase{{"-f", "f.bin", "-s", "s.bin"}, true, false, false, "s.bin"},
+                             // An absolute path is a value, never a flag.
+                             SwitchCase{{"-s", "/srv/fw/cam.bin"}, true, false, false, "/srv/fw/cam.bin"},
+                             SwitchCase{{"-Unattended"}, true, true, false, ""},
+                             // A flag given twice keeps the last value.
+                             SwitchCase{{"-s", "a.bin", "-s", "b.bin"}, true, false, false, "b.bin"}));
 
 TEST(CommandLine, ReadsHwidMessageAndPowerSwitches) {
   CCommandLineInfoEx info = parse_command_line({"-HwId", "usb\\vid_1b40&pid_c123&mi_00\\7&1", "-m", "/W", "-sa"});

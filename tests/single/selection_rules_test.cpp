@@ -33,7 +33,8 @@ TEST(MatchDeviceSet, TakesTheFirstSetThatFitsTheCamera) {
 }
 
 TEST(MatchDeviceSet, TofuBootCodeAndEmptyImages) {
-  const std::vector<DeviceSet> by_tofu = {{.backend = "N/A", .vid = 0x1B40, .pid = 0xC123, .tofu = 0x21, .image = "t.bin"}};
+  const std::vector<DeviceSet> by_tofu = {
+      {.backend = "N/A", .vid = 0x1B40, .pid = 0xC123, .tofu = 0x21, .image = "t.bin"}};
   EXPECT_EQ(config::MatchDeviceSet(by_tofu, {.vid = 0x1B40, .pid = 0xC123, .tofu = 0x21}).index, 0);
   EXPECT_FALSE(config::MatchDeviceSet(by_tofu, {.vid = 0x1B40, .pid = 0xC124, .tofu = 0x21}).matched);
   // A controller in its boot code fits by its chip alone.
@@ -68,8 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A notebook on battery at 20 %.
         PowerCase{{.ac_line_status = 0, .battery_flag = 2, .battery_life_percent = 20}, kPowerBatteryLow, 2},
         PowerCase{{.ac_line_status = 1, .battery_flag = 1, .battery_life_percent = 90}, kPowerOk, 0},
-        PowerCase{{.ac_line_status = 1, .battery_flag = 255, .battery_life_percent = 50}, kPowerBatteryStatusUnknown,
-                  1}));
+        PowerCase{
+            {.ac_line_status = 1, .battery_flag = 255, .battery_life_percent = 50}, kPowerBatteryStatusUnknown, 1}));
 
 TEST(PowerCheck, TextsAreFormattedOnce) {
   PowerVerdict verdict = check_power_source({.ac_line_status = 1, .battery_flag = 2, .battery_life_percent = 20});

@@ -42,18 +42,17 @@ TEST_F(Commands, StressTestDownloadsAndComparesTheGivenNumberOfTimes) {
   sample_image("SF.bin");
   settings("[SETTING]\nBIN=SF.bin\nStressTest=1\n");
   Script script;
-  script.steps = {
-      {logged(*this, "USB Driver Connected"),
-       [](SingleWindowSession& s) {
-         s.window().set_text(ids::kStressTimes, "abc");
-         s.window().set_checked(ids::kStressCheck, true);
-         click(s, ids::kStressCheck);
-         click(s, ids::kDownload);  // no number: refused
-         s.window().set_text(ids::kStressTimes, "2");
-         click(s, ids::kDownload);
-       }},
-      {[](SingleWindowSession& s) { return s.window().text(ids::kDownload) == "Stress test"; },
-       [](SingleWindowSession&) {}}};
+  script.steps = {{logged(*this, "USB Driver Connected"),
+                   [](SingleWindowSession& s) {
+                     s.window().set_text(ids::kStressTimes, "abc");
+                     s.window().set_checked(ids::kStressCheck, true);
+                     click(s, ids::kStressCheck);
+                     click(s, ids::kDownload);  // no number: refused
+                     s.window().set_text(ids::kStressTimes, "2");
+                     click(s, ids::kDownload);
+                   }},
+                  {[](SingleWindowSession& s) { return s.window().text(ids::kDownload) == "Stress test"; },
+                   [](SingleWindowSession&) {}}};
   EXPECT_EQ(run_until({}, std::ref(script)), kExitSuccess) << log();
   ASSERT_FALSE(prompter.boxes.empty());
   EXPECT_EQ(prompter.boxes.front().text, "Please set test times");

@@ -16,8 +16,8 @@
 #include "list_command.h"
 #include "multi/multi_dlg.h"
 #include "multi/port_burner.h"
-#include "platform/port_memory_store.h"
 #include "platform/folders.h"
+#include "platform/port_memory_store.h"
 #include "single/burnbox_app.h"
 #include "single/exit_codes.h"
 #include "single/single_window_session.h"
@@ -192,13 +192,13 @@ int main(int argc, char** argv) {
   SignalTarget signals;
   burnbox::app::CloseOnSignal close_on_signal([&signals] { signals.close(); });
   burnbox::ui::HeadlessPrompter prompter;
-  burnbox::single::CBurnboxApp app(
-      options.switches,
-      {.run_multi = [&] { return run_multi_window(options, prompter, signals); },
-       .run_single = [&](const burnbox::single::CommandLineState& state) {
-         return run_single_window(options, state, prompter, signals);
-       }},
-      prompter);
+  burnbox::single::CBurnboxApp app(options.switches,
+                                   {.run_multi = [&] { return run_multi_window(options, prompter, signals); },
+                                    .run_single =
+                                        [&](const burnbox::single::CommandLineState& state) {
+                                          return run_single_window(options, state, prompter, signals);
+                                        }},
+                                   prompter);
   // The process exit status keeps the low eight bits of the window's code.
   return app.InitInstance();
 }
