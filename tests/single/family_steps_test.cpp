@@ -47,5 +47,27 @@ TEST_F(FamilyStep, ParallelFlashOfFamilyMGoesThroughTheFlashLoader) {
   EXPECT_NE(shown(env.bench()).find("1b40:c123 bcdDevice 0102"), std::string::npos) << shown(env.bench());
 }
 
+// Every family burns the sample image unattended through its own step and
+// comes back with the image's ids.
+class EveryFamily : public Station, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EveryFamily, BurnsTheSampleImageAndComesBackWithItsIds) {
+  sim({"new"});
+  sim({"plug", "--port", "1", "--family", GetParam()});
+  if (std::string(GetParam()) == "n") {  // a single-stage configuration-block image
+    std::vector<uint8_t> image = sim::testing::config_block_image({0x1B40, 0xC123, 0x0102});
+    image[0x100] = 'C';
+    image[0x101] = 'Y';
+    env.write_file("home/cam.bin", std::string(image.begin(), image.end()));
+  } else {
+    sample_image("cam.bin");
+  }
+  EXPECT_EQ(run(silent_burn("cam.bin")), kExitSuccess) << log();
+  EXPECT_NE(shown(env.bench()).find("1b40:c123 bcdDevice 0102"), std::string::npos) << shown(env.bench());
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, EveryFamily, ::testing::Values("f", "g", "h", "i", "j", "k", "m", "n", "o"),
+                         [](const ::testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
+
 }  // namespace
 }  // namespace burnbox::single::testing
