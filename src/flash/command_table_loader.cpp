@@ -6,14 +6,22 @@
 
 namespace burnbox::flash {
 
+// Every send is checked: a slot selection that did not arrive puts the next
+// opcode into the wrong slot, and a loader streaming with such a table
+// programs nothing while its checksum of the received data still matches.
 Status send_command_table(XuLink& link, const CommandTable& table) {
+  Status first_failure = kOk;
+  auto keep = [&first_failure](Status s) {
+    if (first_failure == kOk && s != kOk) first_failure = s;
+  };
   for (uint8_t slot = 1; slot <= kOpcodeSlots; ++slot) {
-    link.put_property(protocol::XU_FLASH_SLOT, 1, &slot);
-    link.put_property(protocol::XU_FLASH_SLOT_VALUE, 1, &table[slot - 1]);
+    keep(link.put_property(protocol::XU_FLASH_SLOT, 1, &slot));
+    keep(link.put_property(protocol::XU_FLASH_SLOT_VALUE, 1, &table[slot - 1]));
   }
-  link.put_property(protocol::XU_FLASH_LAST_PARAMETER, 1, &table[PROGRAM_MODE]);
+  keep(link.put_property(protocol::XU_FLASH_LAST_PARAMETER, 1, &table[PROGRAM_MODE]));
   uint32_t block_size = 0;
-  return link.get_property_size(protocol::XU_FLASH_BLOCK, block_size);
+  keep(link.get_property_size(protocol::XU_FLASH_BLOCK, block_size));
+  return first_failure;
 }
 
 Status load_command_table(XuLink& link, uint8_t flash_type) {

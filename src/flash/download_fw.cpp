@@ -74,12 +74,15 @@ Status ParallelAwareDownload::run() {
     return kFail;
   }
   put(job_.checksum_out, ap_checksum(job_.image));
-  if (is_parallel(type)) {
-    send_parallel_sequence(*link, type);
-  } else if (set_flash_type(*link, fc_.state(), type, fc_.definitions) != kOk) {
+  // The program sequences and the choice of part are checked: a loader
+  // without them takes the stream and matches its checksum while the flash
+  // stays as it was.
+  const Status programmed = is_parallel(type) ? send_parallel_sequence(*link, type)
+                                              : set_flash_type(*link, fc_.state(), type, fc_.definitions);
+  if (programmed != kOk || put_byte(*link, protocol::XU_ISP_SERIAL_FLASH, is_parallel(type) ? 0 : 1) != kOk) {
+    trace("SetFlashType fail.");
     return kUnsupported;
   }
-  put_byte(*link, protocol::XU_ISP_SERIAL_FLASH, is_parallel(type) ? 0 : 1);
   uint32_t block = 0;
   if (!open_session(*link) || !query_block(*link, block) || !send(*link, block)) {
     failed_ = true;

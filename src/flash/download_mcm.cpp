@@ -67,7 +67,13 @@ bool StreamDownload::open(XuLink& link, uint32_t& block) {
       put_byte(link, protocol::XU_ISP_ENABLE, enable) != kOk) {
     return false;
   }
-  send_parallel_sequence(link, kFlashTypeParallel16);
+  // The loader programs with these sequences; without them it would take
+  // the stream, match its checksum and leave the flash as it was.
+  if (send_parallel_sequence(link, kFlashTypeParallel16) != kOk &&
+      send_parallel_sequence(link, kFlashTypeParallel16) != kOk) {
+    trace("put_Property XU_PARALLEL_SEQUENCE fail.");
+    return false;
+  }
   clock::sleep_ms(kAfterSequence_ms);
   block = 0;
   if (link.get_property_size(protocol::XU_DFU_ACCESS_CONTROL, block) != kOk &&

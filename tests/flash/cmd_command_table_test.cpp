@@ -44,11 +44,15 @@ TEST(LoadCommandTable, SendsTheClassTableAndReturnsTheClosingQuery) {
   const CommandTable class1 = {0x03, 0xFF, 0x05, 0x06, 0x04, 0x20, 0x52, 0xFF, 0x02, 0xAF, 0x50, 0x01, 0x01};
   EXPECT_EQ(camera.log, table_send(class1));
 
+  // A slot send that did not arrive fails the table even when the closing
+  // query answers; the whole table still goes out.
   FakeCamera failing;
-  failing.failing_puts = {7, 8, 16};
-  failing.size_status = kStatusDeviceNotFunctioning;
+  failing.failing_puts = {7};
   EXPECT_EQ(load_command_table(failing, 166), kStatusDeviceNotFunctioning);
-  EXPECT_EQ(failing.log.size(), 26u) << "the sends are not checked one by one";
+  EXPECT_EQ(failing.log.size(), 26u);
+  FakeCamera closing;
+  closing.size_status = E_FAIL_STATUS;
+  EXPECT_EQ(load_command_table(closing, 166), E_FAIL_STATUS);
   EXPECT_EQ(builtin_command_table(6)[PROGRAM_MODE], kProgramModePage32);
   EXPECT_EQ(builtin_command_table(2)[SECTOR_ERASE], 0xD7);
 }

@@ -8,7 +8,10 @@
 #include "dl_bench.h"
 #include "dl_images.h"
 #include "dl_link_spy.h"
+#include "flash/download_dfu.h"
 #include "flash/download_firmware.h"
+#include "flash/download_mcm.h"
+#include "flash/flash_type_table.h"
 #include "flash/flash_camera.h"
 #include "sim/bench_port.h"
 #include "sim/boot_image.h"
@@ -155,6 +158,7 @@ TEST_P(FaultMatrix, EveryTransferFailsInTurn) {
 
 INSTANTIATE_TEST_SUITE_P(Families, FaultMatrix,
                          ::testing::Values(MatrixFamily{'f', {"--family", "f", "--flash-type", "137"}, 137},
+                                           MatrixFamily{'g', {"--family", "g", "--flash-type", "137"}, 137},
                                            MatrixFamily{'h', {"--family", "h", "--flash-type", "127"}, 127},
                                            MatrixFamily{'i', {"--family", "i", "--flash-type", "170"}, 170},
                                            MatrixFamily{'k', {"--family", "k", "--flash-type", "137"}, 137},
@@ -164,6 +168,78 @@ INSTANTIATE_TEST_SUITE_P(Families, FaultMatrix,
                          [](const ::testing::TestParamInfo<MatrixFamily>& param) {
                            return std::string("Family_") + param.param.family;
                          });
+
+
+// The stream families leave the flash to their loader, which takes the image
+// only when its checksum matches: every transfer of a download fails in turn
+// here too. A download that reports success leaves the image in the flash, a
+// persistent fault before the checksum was confirmed ends in failure, and
+// nothing crashes or hangs.
+struct StreamFamily {
+  char family;
+  std::vector<std::string> plug;
+  uint8_t type;
+  Status (*download)(FlashCamera&, DownloadJob&);
+  std::vector<uint8_t> (*old_flash)();
+};
+
+class StreamFaultMatrix : public DownloadBench, public ::testing::WithParamInterface<StreamFamily> {
+ protected:
+  std::unique_ptr<camera::camera> fresh_camera(std::vector<std::string> faults) {
+    sim({"unplug", "--port", "1"});
+    plug(1, GetParam().plug, GetParam().old_flash());
+    if (auto* bench = dynamic_cast<sim::BenchPort*>(&port())) bench->reload();
+    auto cam = open_camera(1);
+    if (cam && !faults.empty()) fault(1, faults);
+    return cam;
+  }
+};
+
+TEST_P(StreamFaultMatrix, EveryTransferFailsInTurn) {
+  const StreamFamily& f = GetParam();
+  const std::vector<uint8_t> fresh = family_image(f.family, {0x1B40, 0x7B03, 0x0300}, 0x3000);
+  plug(1, f.plug, f.old_flash());
+  open_bench();
+  uint64_t total = 0;
+  uint64_t confirmed = 0;  // the last transfer that the loader's session needs
+  {
+    auto cam = fresh_camera({});
+    ASSERT_NE(cam, nullptr);
+    FlashCamera fc(*cam);
+    auto log = testing::spy_on(fc);
+    std::vector<uint8_t> image = fresh;
+    DownloadJob job{.image = image, .flash_type = f.type};
+    ASSERT_EQ(f.download(fc, job), kOk);
+    for (const testing::SpiedTransfer& t : *log) {
+      total += (t.kind == 'r' || t.kind == 'w') ? 2 : 1;
+      // The session closes with puts; the restart's register writes follow.
+      if (t.kind == 'p') confirmed = total;
+    }
+  }
+  for (const FaultKind& kind : kFaultKinds) {
+    for (uint64_t k = 1; k <= total; ++k) {
+      SCOPED_TRACE(std::string(kind.name) + " at transfer " + std::to_string(k));
+      auto cam = fresh_camera(kind.arm(k));
+      ASSERT_NE(cam, nullptr);
+      FlashCamera fc(*cam);
+      std::vector<uint8_t> image = fresh;
+      DownloadJob job{.image = image, .flash_type = f.type};
+      if (f.download(fc, job) != kOk) continue;
+      const std::vector<uint8_t> flash = this->flash(1);
+      EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin())) << "a download that passed must leave the image";
+      EXPECT_FALSE(kind.persistent && k <= confirmed) << "a persistent fault cannot pass";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, StreamFaultMatrix,
+    ::testing::Values(StreamFamily{'j', {"--family", "j", "--flash-type", "134"}, 134, download_dfu,
+                                   [] { return matrix_image('k', {0x1B40, 0x7B01, 0x0100}); }},
+                      StreamFamily{'l', {"--family", "l", "--flash-type", "254"}, kFlashTypeParallel16,
+                                   [](FlashCamera& fc, DownloadJob& job) { return download_mcm(fc, job, 'P', 'R'); },
+                                   [] { return std::vector<uint8_t>{}; }}),
+    [](const ::testing::TestParamInfo<StreamFamily>& param) { return std::string("Family_") + param.param.family; });
 
 }  // namespace
 }  // namespace burnbox::flash
