@@ -149,6 +149,7 @@ class CBurnboxDlg : public ui::Controller {
   StepOutcome family_step_l();
   StepOutcome family_step_n();
   StepOutcome family_step_others();
+  StepOutcome plain_download();
 
   // Image preparation and refinding (prepare_image.cpp, refind_camera.cpp).
   bool PrepareImage();

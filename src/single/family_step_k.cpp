@@ -40,13 +40,7 @@ StepOutcome CBurnboxDlg::family_step_k() {
     if (RefindCamera(*selectedCamera, camera::kFamilyAny) != kOk) return {.result = kFail, .aborted = true};
   }
   clear_burn_bit(*selectedCamera);
-  const Status result = engine::download_firmware(*selectedCamera,
-                                                  {.image = image.bytes,
-                                                   .flash_type = flashType,
-                                                   .reset_after = true,
-                                                   .size_from_type = settings_.clear_all_flash == 1},
-                                                  job_);
-  return {.result = result};
+  return plain_download();
 }
 
 }  // namespace burnbox::single

@@ -53,13 +53,7 @@ StepOutcome CBurnboxDlg::family_step_m() {
     flashType = kUnknownTypeStandIn;
     sfType = 0;
   }
-  const Status result = engine::download_firmware(*selectedCamera,
-                                                  {.image = image.bytes,
-                                                   .flash_type = flashType,
-                                                   .reset_after = true,
-                                                   .size_from_type = settings_.clear_all_flash == 1},
-                                                  job_);
-  return {.result = result};
+  return plain_download();
 }
 
 }  // namespace burnbox::single

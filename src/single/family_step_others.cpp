@@ -5,9 +5,8 @@
 namespace burnbox::single {
 
 // The plain download through the camera's flash service, restarting the
-// camera afterwards.
-StepOutcome CBurnboxDlg::family_step_others() {
-  if (familyCode != 'o') config::WriteBurnLog("    others download");
+// camera afterwards; with ClearAllFlash the whole part is erased.
+StepOutcome CBurnboxDlg::plain_download() {
   const Status result = engine::download_firmware(*selectedCamera,
                                                   {.image = image.bytes,
                                                    .flash_type = flashType,
@@ -15,6 +14,11 @@ StepOutcome CBurnboxDlg::family_step_others() {
                                                    .size_from_type = settings_.clear_all_flash == 1},
                                                   job_);
   return {.result = result};
+}
+
+StepOutcome CBurnboxDlg::family_step_others() {
+  if (familyCode != 'o') config::WriteBurnLog("    others download");
+  return plain_download();
 }
 
 }  // namespace burnbox::single
