@@ -206,5 +206,40 @@ TEST_F(DumpEraseVerify, ParallelReadsReturnTheParallelFlash) {
   EXPECT_EQ(out, other);
 }
 
+// On every family that runs the flash service: a burned image dumps back
+// whole, verifies over its region, and erases to a blank part.
+class EveryFamily : public DownloadBench, public ::testing::WithParamInterface<char> {};
+
+TEST_P(EveryFamily, BurnDumpVerifyErase) {
+  const char family = GetParam();
+  constexpr uint8_t kType = 145;
+  plug(1, {"--family", std::string(1, family), "--flash-type", std::to_string(kType)});
+  open_bench();
+  std::vector<uint8_t> image = family_image(family, {0x1B40, 0x7701, 0x0101}, 0x10000);
+  {
+    auto cam = open_camera(1);
+    ASSERT_NE(cam, nullptr);
+    FlashCamera fc(*cam);
+    DownloadJob job{.image = image, .flash_type = kType, .reset_after = false};
+    ASSERT_EQ(download_firmware(fc, job), kOk);
+  }
+  close_bench();
+  open_bench();
+  auto cam = open_camera(1);
+  ASSERT_NE(cam, nullptr);
+  FlashCamera fc(*cam);
+  std::vector<uint8_t> dumped(image.size(), 0);
+  if (family != 'n') {  // family 'n' dumps through its loader, covered above
+    ASSERT_EQ(read_flash(fc, dumped, kType, static_cast<uint32_t>(dumped.size())), kOk);
+    EXPECT_EQ(dumped, image);
+  }
+  EXPECT_EQ(verify_regions(*fc.link(), image, kType, 4), 1);
+  EXPECT_EQ(erase_flash(fc, kType), 1);
+  EXPECT_TRUE(all_erased(flash(1)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, EveryFamily, ::testing::Values('f', 'g', 'h', 'i', 'j', 'k', 'm', 'n', 'o'),
+                         [](const ::testing::TestParamInfo<char>& param) { return std::string(1, param.param); });
+
 }  // namespace
 }  // namespace burnbox::flash
