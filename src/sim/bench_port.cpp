@@ -192,6 +192,7 @@ void BenchPort::collect_changes(BenchCamera& camera, std::vector<device::DeviceE
 }
 
 void BenchPort::reload() {
+  std::lock_guard reloading(reload_mutex_);
   std::string error;
   std::optional<BenchDescription> bench = load_bench(state_->dir, error);
   if (!bench) {

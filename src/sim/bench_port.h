@@ -61,6 +61,9 @@ class BenchPort final : public device::DevicePort {
 
   std::recursive_mutex listener_mutex_;
   device::DeviceEventListener listener_;
+  // One reload at a time, from reading the file to applying it: otherwise a
+  // reload that read an older description could apply it after a newer one.
+  std::mutex reload_mutex_;
 
   int inotify_fd_ = -1;
   int wake_fd_ = -1;
