@@ -7,6 +7,7 @@
 
 #include "base/clock.h"
 #include "camera/camera_count.h"
+#include "flash/parallel_read.h"
 #include "multi/job_image.h"
 #include "multi/multi_dlg.h"
 #include "multi/multi_dlg_ids.h"
@@ -26,6 +27,7 @@ constexpr uint32_t kRecountDotMs = 300;
 constexpr uint32_t kRecountRestMs = 400;
 constexpr int kRecountCycles = 30;
 constexpr uint32_t kBeforeVerifyMs = 1000;
+constexpr uint32_t kFlashHeadSize = 0x10000;
 
 std::string port_line(const char* pattern, int port) {
   char text[96];
@@ -87,8 +89,8 @@ void Burnbox_MultiDlg::burn_multiple() {
   for (PortJob& job : jobs_) {
     job.image_length = 0;
     job.flash_type = 120;
-    job.download_flags[0] = 0;
-    job.download_flags[1] = 1;
+    job.checksums[0] = 0;
+    job.checksums[1] = 1;
     job.progress = 0;
   }
   for (int row = 0; row < kPortCount; ++row) {
@@ -123,18 +125,17 @@ bool Burnbox_MultiDlg::prepare_port(int row, const std::vector<uint8_t>& global_
   PortJob& job = jobs_[static_cast<size_t>(row)];
   camera::camera& cam = *cameras_[static_cast<size_t>(row)];
   auto fail = [&](const char* bin_text) {
-    if (bin_text != nullptr) window_->set_cell(ids::kPortList, row, ids::kColBin, bin_text);
+    window_->set_cell(ids::kPortList, row, ids::kColBin, bin_text);
     job.progress = 0;
     job.state = kPortError;
     job.done = 1;
     return false;
   };
-  job.flash_type = burner_.flash_type(cam);
   std::vector<uint8_t> image;
   const config::DeviceSet* set = nullptr;
   if (settings_.find_device_in_set == 1) {
     std::string file;
-    int index = MatchDeviceSet(read_chip_facts(cam), settings_, file);
+    int index = MatchDeviceSet(cam, settings_, file);
     if (index == -1) return fail("Load bin fail.");
     std::optional<fs::path> path = resolve_set_image(file);
     if (!path) return fail("bin not found!");
@@ -143,23 +144,36 @@ bool Burnbox_MultiDlg::prepare_port(int row, const std::vector<uint8_t>& global_
     image = std::move(*bytes);
     set = &settings_.device_sets[static_cast<size_t>(index)];
     job.image_file = file;
-    window_->set_cell(ids::kPortList, row, ids::kColBin, file);
   } else {
     if (settings_.device_sets.empty()) settings_.device_sets.resize(1);
     image = global_image;
     set = &settings_.device_sets[0];
     job.image_file = settings_.bin;
   }
+  PortCamera port_camera;
+  port_camera.flash_type = burner_.flash_type(job);
+  cam.GetFamily(port_camera.family);
+  cam.Get_information_OS(port_camera.identity);
+  if (needs_flash_head(settings_, port_camera.family)) read_flash_head(job, port_camera.flash_head);
   RowValues values;
   std::string log;
-  int32_t length = prepare_job_image(settings_, *set, job.flash_type, std::move(image), job, values, log);
+  int32_t length = prepare_job_image(settings_, *set, port_camera, std::move(image), job, values, log);
   if (!log.empty()) append_log(log);
+  if (settings_.find_device_in_set == 1) window_->set_cell(ids::kPortList, row, ids::kColBin, job.image_file);
   if (length > 0) window_->set_cell(ids::kPortList, row, ids::kColVidPid, values.vid_pid);
   job.image_length = length;
   job.done = 1;
+  job.flash_type = burner_.flash_type(job);
   // A job without an image still runs: its download fails and the port ends
   // in 27 like any other failed download.
+  burner_.store(job);
   return true;
+}
+
+void Burnbox_MultiDlg::read_flash_head(PortJob& job, std::vector<uint8_t>& head) {
+  head.assign(kFlashHeadSize, 0xFF);
+  flash::XuLink* link = job.fc != nullptr ? job.fc->link() : nullptr;
+  if (link == nullptr || !flash::read_parallel(*link, head, kFlashHeadSize)) head.clear();
 }
 
 bool Burnbox_MultiDlg::pause_ms(uint32_t ms) {
@@ -274,7 +288,9 @@ void Burnbox_MultiDlg::verify_ports() {
     {
       std::lock_guard lock(workers_mutex_);
       workers_.emplace_back([this, &job] {
-        bool equal = burner_.verify(job);
+        camera::FamilyCode family = 'd';
+        if (job.cam != nullptr) job.cam->GetFamily(family);
+        bool equal = burner_.verify(job, settings_.pf_burn == 1 ? 'l' : family);
         if (equal) job.progress = 100;
         job.state = equal ? kPortVerifyEqual : kPortVerifyDiffers;
       });

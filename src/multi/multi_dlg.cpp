@@ -6,7 +6,9 @@
 
 #include "base/clock.h"
 #include "camera/camera_count.h"
+#include "config/settings_access.h"
 #include "config/settings_file.h"
+#include "config/settings_keys.h"
 #include "multi/job_image.h"
 #include "multi/multi_dlg_ids.h"
 #include "multi/port_state.h"
@@ -89,7 +91,13 @@ void Burnbox_MultiDlg::on_init(ui::Window& window) {
 }
 
 void Burnbox_MultiDlg::read_settings() {
-  settings_ = config::read_multi_window_settings(config::FindSettingsFile(config::SettingsReader::MultiWindow));
+  const config::SettingsFile file = config::FindSettingsFile(config::SettingsReader::MultiWindow);
+  settings_ = config::read_multi_window_settings(file);
+  definition_key_ = flash::kBuiltinDefinitionKey;
+  const std::string key_text = config::read_text(file.path, config::keys::ExtensionKey);
+  if (std::optional<flash::DefinitionKey> key = flash::definition_key_from_setting(key_text)) definition_key_ = *key;
+  assets_ = {.loader_image = config::read_text(file.path, config::keys::LoaderImage),
+             .boot_block = config::read_text(file.path, config::keys::BootBlock)};
   config::apply_parallel_flash_rule(settings_.strings, settings_.pf_burn, settings_.pf_string_loc);
 }
 
@@ -302,14 +310,25 @@ int Burnbox_MultiDlg::BindCamerasToPorts(camera::FamilyCode family) {
       job.state = kPortOpenFailed;
       continue;
     }
-    auto& cam = cameras_[static_cast<size_t>(r)];
-    if (!cam) cam = std::make_unique<camera::camera>(list_);
-    cam->Release();
-    result = cam->Init(family, static_cast<int>(i)) == kOk ? 0 : 1;
-    if (result == 0) cam->publish();
-    cam->hub_text = identity.hub_id;
+    if (!cameras_[static_cast<size_t>(r)]) make_row_camera(r);
+    camera::camera& cam = *cameras_[static_cast<size_t>(r)];
+    cam.Release();
+    result = cam.Init(family, static_cast<int>(i)) == kOk ? 0 : 1;
+    if (result == 0) cam.publish();
+    flash_cameras_[static_cast<size_t>(r)]->rebind();
+    cam.hub_text = identity.hub_id;
   }
   return result;
+}
+
+void Burnbox_MultiDlg::make_row_camera(int row) {
+  const auto r = static_cast<size_t>(row);
+  flash_cameras_[r].reset();
+  cameras_[r] = std::make_unique<camera::camera>(list_);
+  flash::EngineState state;
+  state.definition_key = definition_key_;
+  flash_cameras_[r] = std::make_unique<flash::FlashCamera>(*cameras_[r], std::move(state));
+  flash_cameras_[r]->assets = assets_;
 }
 
 int Burnbox_MultiDlg::ScanAndAssign() {
@@ -317,7 +336,7 @@ int Burnbox_MultiDlg::ScanAndAssign() {
   show_camera_count(count);
   if (count > 0) {
     mode_ = kModeReady;
-    for (auto& cam : cameras_) cam = std::make_unique<camera::camera>(list_);
+    for (int row = 0; row < kPortCount; ++row) make_row_camera(row);
     for (PortJob& job : jobs_) job.reset();
     BindCamerasToPorts(bind_family());
     MarkPresentPorts();
@@ -354,8 +373,8 @@ void Burnbox_MultiDlg::assign_row(int row, int k, uint32_t) {
   job.hub_name = identity.hub_id;
   job.device_path = cam.engine ? cam.engine->device_path : std::string();
   job.cam = &cam;
+  job.fc = flash_cameras_[static_cast<size_t>(row)].get();
   cam.slot_index = row;
-  cam.batch_index = row;
 
   std::string image_file;
   int set_index;
@@ -370,7 +389,7 @@ void Burnbox_MultiDlg::assign_row(int row, int k, uint32_t) {
     set_index = 0;
     image_file = settings_.bin;
   } else {
-    set_index = MatchDeviceSet(read_chip_facts(cam), settings_, image_file);
+    set_index = MatchDeviceSet(cam, settings_, image_file);
   }
   if (set_index == -1) {
     window_->set_cell(ids::kPortList, row, ids::kColBin, "Load bin fail.");

@@ -13,6 +13,9 @@
 #include "config/window_settings.h"
 #include "device/device_event.h"
 #include "device/device_port.h"
+#include "flash/definition_cipher.h"
+#include "flash/flash_camera.h"
+#include "flash/maker_assets.h"
 #include "multi/identify_hub.h"
 #include "multi/port_burner.h"
 #include "multi/port_job.h"
@@ -67,6 +70,7 @@ class Burnbox_MultiDlg : public ui::Controller {
   bool on_ui_thread() const { return std::this_thread::get_id() == ui_thread_; }
   void draw_rows();
   void clear_row(int row);
+  void make_row_camera(int row);
   camera::FamilyCode bind_family() const { return settings_.pf_burn == 1 ? 'l' : 'e'; }
 
   void learn_ports(bool arrival);
@@ -79,6 +83,7 @@ class Burnbox_MultiDlg : public ui::Controller {
   void tool_setting();
   void burn_multiple();
   bool prepare_port(int row, const std::vector<uint8_t>& global_image);
+  void read_flash_head(PortJob& job, std::vector<uint8_t>& head);
   bool pause_ms(uint32_t ms);
   bool wait_for_states(std::initializer_list<uint8_t> states);
   void burn_supervisor();
@@ -105,6 +110,10 @@ class Burnbox_MultiDlg : public ui::Controller {
   std::array<bool, kPortCount> present_{};
   std::array<bool, kPortCount> taking_part_{};
   std::array<std::unique_ptr<camera::camera>, kPortCount> cameras_;
+  // The flash layer's view of each row's camera; goes with the camera.
+  std::array<std::unique_ptr<flash::FlashCamera>, kPortCount> flash_cameras_;
+  flash::MakerAssets assets_;
+  flash::DefinitionKey definition_key_ = flash::kBuiltinDefinitionKey;
 
   mutable std::mutex log_mutex_;
   std::string log_;

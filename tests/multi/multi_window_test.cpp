@@ -21,7 +21,9 @@ namespace {
 // read back something else, and a download can be held until released.
 class FakeBurner : public PortBurner {
  public:
-  uint8_t flash_type(camera::camera&) override { return 137; }
+  uint8_t flash_type(PortJob&) override { return 137; }
+  void store(PortJob&) override {}
+  Status download_parallel(PortJob& job) override { return download(job); }
   Status download(PortJob& job) override {
     job.state = kPortWriting;
     {
@@ -33,7 +35,7 @@ class FakeBurner : public PortBurner {
     job.progress = 100;
     return kOk;
   }
-  bool verify(PortJob& job) override {
+  bool verify(PortJob& job, char) override {
     std::lock_guard lock(mutex_);
     if (corrupt_.count(job.port_index) != 0) return false;
     return flash_[job.port_index] == std::vector<uint8_t>(job.image.begin(), job.image.begin() + job.image_length);
