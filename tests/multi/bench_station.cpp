@@ -1,0 +1,98 @@
+#include "bench_station.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "camera/camera_count.h"
+#include "camera/camera_list.h"
+#include "platform/port_memory_store.h"
+#include "sim/bench_port.h"
+#include "sim/sim_cli.h"
+
+namespace burnbox::multi::testing {
+namespace {
+
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+}  // namespace
+
+BenchStation::~BenchStation() { dlg.reset(); }
+
+std::string BenchStation::sim(const std::string& verb, const std::vector<std::string>& args) {
+  std::vector<std::string> all = {verb, env.bench().string()};
+  all.insert(all.end(), args.begin(), args.end());
+  std::ostringstream out, err;
+  EXPECT_EQ(sim::run_sim_cli(all, out, err), 0) << err.str();
+  return out.str();
+}
+
+void BenchStation::plug(int port, const std::string& family, const std::vector<std::string>& more) {
+  if (!std::filesystem::exists(env.bench() / "bench.txt")) sim("new");
+  std::vector<std::string> args = {"--port", std::to_string(port), "--family", family};
+  args.insert(args.end(), more.begin(), more.end());
+  sim("plug", args);
+}
+
+void BenchStation::remember_ports() {
+  std::string error;
+  if (!bench_port) bench_port = sim::open_bench(env.bench(), error);
+  ASSERT_NE(bench_port, nullptr) << error;
+  camera::CameraList list(*bench_port);
+  uint32_t count = 0;
+  camera::Howmany_Arvelon_Camera(list, count);
+  std::vector<platform::RememberedPort> ports;
+  for (const auto& entry : list.entries()) ports.push_back({entry.identity.hub_id, entry.identity.port});
+  std::sort(ports.begin(), ports.end(), [](auto& a, auto& b) { return a.port_number < b.port_number; });
+  ASSERT_TRUE(platform::PortMemoryStore().save(ports));
+}
+
+void BenchStation::settings(const std::string& text) { env.write_file("home/setting.ini", text); }
+
+void BenchStation::sample_image(const std::string& name, const std::string& pid) {
+  const std::string command = quoted((burnbox::testing::source_dir() / "data/demo/make-sample-image.sh").string()) +
+                              " " + quoted((env.home() / name).string()) + " 1B40 " + pid +
+                              " 0102 'Burnbox Test' 'Test Camera' SN0001";
+  std::string output;
+  ASSERT_EQ(burnbox::testing::run_command(command, &output), 0) << output;
+}
+
+void BenchStation::serial_rule(const std::string& value) {
+  env.write_file("home/iSerialNumber.txt", "LINE-****\r\n" + value + "\r\n");
+}
+
+void BenchStation::open() {
+  std::string error;
+  if (!bench_port) bench_port = sim::open_bench(env.bench(), error);
+  ASSERT_NE(bench_port, nullptr) << error;
+  dlg = std::make_unique<Burnbox_MultiDlg>(*bench_port, burner, platform::PortMemoryStore());
+  dlg->on_init(window);
+  dlg->ScanAndAssign();
+}
+
+void BenchStation::burn() {
+  dlg->on_command(window, ids::kBurn);
+  ASSERT_TRUE(loop.run_until([&] { return dlg->mode() == kModeFinished && !dlg->burning(); }, 3'600'000))
+      << dlg->log_text();
+}
+
+std::vector<uint8_t> BenchStation::flash(int port) {
+  const std::filesystem::path out = env.root() / ("flash-" + std::to_string(port) + ".bin");
+  sim("read", {"--port", std::to_string(port), "--out", out.string()});
+  const std::string bytes = burnbox::testing::TestEnv::read_file(out);
+  return {bytes.begin(), bytes.end()};
+}
+
+std::string BenchStation::shown(int port) {
+  std::istringstream lines(sim("show"));
+  const std::string prefix = "hub1 " + std::to_string(port) + " ";
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(prefix, 0) == 0) return line;
+  }
+  return {};
+}
+
+}  // namespace burnbox::multi::testing
