@@ -79,6 +79,9 @@ void Burnbox_MultiDlg::burn_multiple() {
     return;
   }
   stop_workers();  // the previous sequence has ended; reap its threads
+  // A scan due from a plug event must not rebuild the cameras under the
+  // workers.
+  window_->kill_timer(ids::kScanTimer);
   stopping_ = false;
   for (int id : {ids::kPortSetting, ids::kRescan, ids::kBurn}) window_->set_enabled(id, false);
   {

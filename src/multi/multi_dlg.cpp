@@ -162,7 +162,7 @@ void Burnbox_MultiDlg::on_command(ui::Window& window, int control_id) {
 void Burnbox_MultiDlg::on_timer(ui::Window& window, uint32_t timer_id) {
   if (timer_id == ids::kScanTimer) {
     window.kill_timer(ids::kScanTimer);
-    ScanAndAssign();
+    if (!burning_.load()) ScanAndAssign();
   }
 }
 

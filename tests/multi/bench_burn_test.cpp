@@ -93,7 +93,8 @@ TEST_F(BenchFailures, AMissingImageFailsOnlyItsPort) {
 TEST_F(BenchFailures, ACameraThatDoesNotComeBackIsCountedAndFails) {
   station(4, "VerifyFW=1\n");
   burner.after_download = [this](PortJob& job) {
-    if (job.port_index == 3) sim("unplug", {"--port", "4"});
+    if (job.port_index != 3) return;
+    EXPECT_TRUE(unplug_now(4));
   };
   open();
   burn();

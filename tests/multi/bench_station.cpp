@@ -79,6 +79,14 @@ void BenchStation::burn() {
       << dlg->log_text();
 }
 
+bool BenchStation::unplug_now(int port) {
+  sim("unplug", {"--port", std::to_string(port)});
+  auto* bench = dynamic_cast<sim::BenchPort*>(bench_port.get());
+  if (bench == nullptr) return false;
+  bench->reload();
+  return true;
+}
+
 std::vector<uint8_t> BenchStation::flash(int port) {
   const std::filesystem::path out = env.root() / ("flash-" + std::to_string(port) + ".bin");
   sim("read", {"--port", std::to_string(port), "--out", out.string()});

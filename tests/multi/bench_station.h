@@ -81,6 +81,9 @@ class BenchStation : public burnbox::testing::EnvTest {
   // Presses "Burn-Mutiple" and runs the window until the sequence has ended.
   void burn();
 
+  // Unplugs the camera on `port` and brings the open bench up to date at
+  // once (its watcher would do so a moment later).
+  bool unplug_now(int port);
   // The camera's whole flash as the bench holds it.
   std::vector<uint8_t> flash(int port);
   // burnbox-sim show's line for hub1's port.
