@@ -195,7 +195,7 @@ void Burnbox_MultiDlg::learn_ports(bool arrival) {
   clock::sleep_ms(kLearnDelayMs);
   uint32_t count = enumerate();
   if (!arrival) {
-    if (count == 0 && port_dialog_open_) port_dialog_.ShowPortMessage("Please use the same camera plug in!");
+    if (count == 0 && port_dialog_open_) show_port_message("Please use the same camera plug in!");
     return;
   }
   for (uint32_t i = 0; i < count; ++i) {
@@ -209,13 +209,28 @@ void Burnbox_MultiDlg::learn_ports(bool arrival) {
       std::string text = format("Port %02d remember!", index + 1);
       if (index < kPortCount - 1) text += format("  (plug-out and plug-in port %d)", index + 2);
       port_dialog_.FillPortList();
-      port_dialog_.ShowPortMessage(text);
+      show_port_message(text);
     } else if (index >= kPortCount && memory_.FindRememberedPort(identity.hub_id, identity.port) == -1) {
-      port_dialog_.ShowPortMessage("All 8 ports are remembered; press Celar to learn them again.");
+      show_port_message("All 8 ports are remembered; press Celar to learn them again.");
     }
     temporary.Release();
   }
 }
+
+void Burnbox_MultiDlg::show_port_message(const std::string& text) {
+  port_dialog_.ShowPortMessage(text);
+  if (port_message_observer) port_message_observer(text);
+}
+
+void Burnbox_MultiDlg::start_port_learning() {
+  memory_.clear();
+  mode_ = kModeLearning;
+  window_->kill_timer(ids::kScanTimer);
+  // The removal messages are the dialog's; the command line shows them too.
+  port_dialog_open_ = true;
+}
+
+bool Burnbox_MultiDlg::save_port_memory() { return memory_.save(store_); }
 
 void Burnbox_MultiDlg::device_change_ready(bool arrival) {
   clock::sleep_ms(kReadyDelayMs);

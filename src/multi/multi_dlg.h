@@ -60,6 +60,15 @@ class Burnbox_MultiDlg : public ui::Controller {
   // Asks the supervisor and workers to stop and joins them.
   void stop_workers();
 
+  // Port learning without the Port Setting dialog (for the command line):
+  // forgets the learned ports in memory, as "Celar" does, and learns the
+  // ports of the cameras as they arrive.
+  void start_port_learning();
+  // Writes the learned ports to the store; false when that failed.
+  bool save_port_memory();
+  // Hears every message the Port Setting dialog would show during learning.
+  std::function<void(const std::string&)> port_message_observer;
+
  private:
   void read_settings();
   uint32_t enumerate();
@@ -74,6 +83,7 @@ class Burnbox_MultiDlg : public ui::Controller {
   camera::FamilyCode bind_family() const { return settings_.pf_burn == 1 ? 'l' : 'e'; }
 
   void learn_ports(bool arrival);
+  void show_port_message(const std::string& text);
   void device_change_ready(bool arrival);
   void device_change_finished(bool arrival);
   void assign_row(int row, int k, uint32_t count);
