@@ -260,6 +260,8 @@ void Burnbox_MultiDlg::burn_supervisor() {
     append_log("* device enumeration fail, stop progress.\r\n");
     return finish_burn();
   }
+  if (settings_.preview == 1) preview_ports();
+  if (stopping_.load()) return finish_burn();
   if (settings_.verify_fw == 1) verify_ports();
   if (stopping_.load()) return finish_burn();
   for (int row = 0; row < kPortCount; ++row) {

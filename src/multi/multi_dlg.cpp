@@ -160,7 +160,11 @@ void Burnbox_MultiDlg::on_command(ui::Window& window, int control_id) {
 }
 
 void Burnbox_MultiDlg::on_timer(ui::Window& window, uint32_t timer_id) {
-  if (timer_id == ids::kScanTimer) {
+  if (timer_id >= ids::kPreviewStartTimer && timer_id < ids::kPreviewStartTimer + kPortCount) {
+    start_preview(static_cast<int>(timer_id - ids::kPreviewStartTimer));
+  } else if (timer_id >= ids::kPreviewEndTimer && timer_id < ids::kPreviewEndTimer + kPortCount) {
+    end_preview(static_cast<int>(timer_id - ids::kPreviewEndTimer));
+  } else if (timer_id == ids::kScanTimer) {
     window.kill_timer(ids::kScanTimer);
     if (!burning_.load()) ScanAndAssign();
   }
@@ -351,7 +355,11 @@ int Burnbox_MultiDlg::ScanAndAssign() {
   show_camera_count(count);
   if (count > 0) {
     mode_ = kModeReady;
-    for (int row = 0; row < kPortCount; ++row) make_row_camera(row);
+    for (int row = 0; row < kPortCount; ++row) {
+      make_row_camera(row);
+      auto& preview = previews_[static_cast<size_t>(row)];
+      if (!preview) preview = std::make_unique<camera::CapturePreview>(port_, false, ids::kPreviewOutput + row);
+    }
     for (PortJob& job : jobs_) job.reset();
     BindCamerasToPorts(bind_family());
     MarkPresentPorts();
@@ -389,6 +397,7 @@ void Burnbox_MultiDlg::assign_row(int row, int k, uint32_t) {
   job.device_path = cam.engine ? cam.engine->device_path : std::string();
   job.cam = &cam;
   job.fc = flash_cameras_[static_cast<size_t>(row)].get();
+  job.preview = previews_[static_cast<size_t>(row)].get();
   cam.slot_index = row;
 
   std::string image_file;
@@ -469,6 +478,8 @@ void Burnbox_MultiDlg::rescan() {
 }
 
 void Burnbox_MultiDlg::tool_setting() {
+  // New settings and a scan would change what the workers are reading.
+  if (burning_.load()) return;
   config::SettingsFile file = config::FindSettingsFile(config::SettingsReader::MultiWindow);
   config::StringRuleSet rules = settings_.strings;
   toolconfig::CToolConfigDlg dialog(file.path, rules);

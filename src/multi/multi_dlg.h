@@ -10,6 +10,7 @@
 
 #include "camera/camera.h"
 #include "camera/camera_list.h"
+#include "camera/capture_preview.h"
 #include "config/window_settings.h"
 #include "device/device_event.h"
 #include "device/device_port.h"
@@ -99,6 +100,9 @@ class Burnbox_MultiDlg : public ui::Controller {
   void burn_supervisor();
   bool recount_cameras(bool warn);
   void verify_ports();
+  void preview_ports();
+  void start_preview(int row);
+  void end_preview(int row);
   void finish_burn();
 
   device::DevicePort& port_;
@@ -123,6 +127,11 @@ class Burnbox_MultiDlg : public ui::Controller {
   // The flash layer's view of each row's camera; goes with the camera.
   std::array<std::unique_ptr<flash::FlashCamera>, kPortCount> flash_cameras_;
   flash::MakerAssets assets_;
+  // One preview per row, built at the first scan; started and stopped on
+  // the window thread only, as is the count of those running.
+  std::array<std::unique_ptr<camera::CapturePreview>, kPortCount> previews_;
+  std::array<int, kPortCount> preview_attempts_{};
+  int running_previews_ = 0;
   flash::DefinitionKey definition_key_ = flash::kBuiltinDefinitionKey;
 
   mutable std::mutex log_mutex_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "bench_station.h"
@@ -122,6 +123,24 @@ TEST_F(BenchFailures, AFlashThatReadsBackWrongFailsItsVerify) {
     EXPECT_EQ(burner.verified(row), row != 2) << row;
     EXPECT_EQ(dlg->job(row).state.load(), row == 2 ? kPortFailed : kPortPassed) << row;
   }
+}
+
+TEST_F(BenchFailures, PreviewsRunTwoAtATimeBeforeTheVerify) {
+  station(4, "VerifyFW=1\n[PREVIEW]\nPreview=1\nPreviewTime=2\n");
+  open();
+  int most_at_once = 0;
+  burn([&] {
+    int previewing = 0;
+    for (int row = 0; row < 4; ++row) previewing += dlg->job(row).state.load() == kPortPreview ? 1 : 0;
+    most_at_once = std::max(most_at_once, previewing);
+  });
+  EXPECT_EQ(most_at_once, 2);
+  const std::string log = dlg->log_text();
+  for (int row = 0; row < 4; ++row) {
+    EXPECT_TRUE(contains(log, "Camera No. " + std::to_string(row + 1) + " Preview Finish.\r\n")) << log;
+    EXPECT_EQ(dlg->job(row).state.load(), kPortPassed) << row;
+  }
+  EXPECT_LT(log.find("All Preview Finished"), log.find("=== Operation : FW Verify ===")) << log;
 }
 
 }  // namespace

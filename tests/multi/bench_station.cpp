@@ -64,19 +64,59 @@ void BenchStation::serial_rule(const std::string& value) {
   env.write_file("home/iSerialNumber.txt", "LINE-****\r\n" + value + "\r\n");
 }
 
+namespace {
+
+constexpr uint32_t kCheckTimer = 9901;
+
+// Runs the window as its modal loop would, checking the test's condition
+// between events.
+class Driver final : public ui::Controller {
+ public:
+  Driver(Burnbox_MultiDlg& dlg, bool& initialised, const std::function<void()>& start,
+         const std::function<bool()>& done)
+      : dlg_(dlg), initialised_(initialised), start_(start), done_(done) {}
+  void on_init(ui::Window& window) override {
+    if (!initialised_) dlg_.on_init(window);
+    initialised_ = true;
+    start_();
+    window.set_timer(kCheckTimer, 1);
+  }
+  void on_command(ui::Window& window, int control_id) override { dlg_.on_command(window, control_id); }
+  void on_timer(ui::Window& window, uint32_t timer_id) override {
+    if (timer_id != kCheckTimer) return dlg_.on_timer(window, timer_id);
+    if (!done_()) return;
+    window.kill_timer(kCheckTimer);
+    window.end_dialog(ui::IDOK);
+  }
+
+ private:
+  Burnbox_MultiDlg& dlg_;
+  bool& initialised_;
+  const std::function<void()>& start_;
+  const std::function<bool()>& done_;
+};
+
+}  // namespace
+
+void BenchStation::run(const std::function<void()>& start, const std::function<bool()>& done) {
+  Driver driver(*dlg, initialised_, start, done);
+  window.run_modal(driver);
+}
+
 void BenchStation::open() {
   std::string error;
   if (!bench_port) bench_port = sim::open_bench(env.bench(), error);
   ASSERT_NE(bench_port, nullptr) << error;
   dlg = std::make_unique<Burnbox_MultiDlg>(*bench_port, burner, platform::PortMemoryStore());
-  dlg->on_init(window);
-  dlg->ScanAndAssign();
+  run([&] { dlg->ScanAndAssign(); }, [] { return true; });
 }
 
-void BenchStation::burn() {
-  dlg->on_command(window, ids::kBurn);
-  ASSERT_TRUE(loop.run_until([&] { return dlg->mode() == kModeFinished && !dlg->burning(); }, 3'600'000))
-      << dlg->log_text();
+void BenchStation::burn(const std::function<void()>& watch) {
+  run([&] { dlg->on_command(window, ids::kBurn); },
+      [&] {
+        if (watch) watch();
+        return dlg->mode() == kModeFinished && !dlg->burning();
+      });
 }
 
 bool BenchStation::unplug_now(int port) {

@@ -78,8 +78,11 @@ class BenchStation : public burnbox::testing::EnvTest {
 
   // Opens the window and scans, as the scan timer would.
   void open();
-  // Presses "Burn-Mutiple" and runs the window until the sequence has ended.
-  void burn();
+  // Presses "Burn-Mutiple" and runs the window until the sequence has ended;
+  // `watch` is called between the window's events meanwhile.
+  void burn(const std::function<void()>& watch = {});
+  // Runs the window (its timers reach it) from `start` until `done` holds.
+  void run(const std::function<void()>& start, const std::function<bool()>& done);
 
   // Unplugs the camera on `port` and brings the open bench up to date at
   // once (its watcher would do so a moment later).
@@ -96,6 +99,7 @@ class BenchStation : public burnbox::testing::EnvTest {
   ui::ScriptedPrompter prompter;
   ui::Window window{loop, prompter};
   std::unique_ptr<Burnbox_MultiDlg> dlg;
+  bool initialised_ = false;
 };
 
 }  // namespace burnbox::multi::testing
