@@ -67,6 +67,14 @@ std::optional<fs::path> resolve_set_image(const std::string& name) {
 }  // namespace
 
 void Burnbox_MultiDlg::burn_multiple() {
+  // The parallel-flash sequence (preparation pass, mode bytes, timer 2309)
+  // is not built yet: refuse rather than run the serial download on
+  // parallel-flash cameras.
+  if (settings_.pf_burn == 1) {
+    window_->message_box("Parallel-flash burning (PF_Burn=1) is not available in the multi-camera window yet.",
+                         "Error", ui::MessageIcon::Error);
+    return;
+  }
   std::optional<fs::path> global_path = resolve_global_image(settings_.bin);
   std::optional<std::vector<uint8_t>> global_image;
   if (global_path) global_image = read_image(*global_path, kGlobalImageSize);
@@ -110,6 +118,7 @@ void Burnbox_MultiDlg::burn_multiple() {
     PortJob& job = jobs_[static_cast<size_t>(row)];
     if (!prepare_port(row, *global_image)) continue;
     std::lock_guard lock(workers_mutex_);
+    job.download_ended = false;
     workers_.emplace_back([this, &job] {
       Status result = burner_.download(job);
       if (result == kOk) {
@@ -118,6 +127,7 @@ void Burnbox_MultiDlg::burn_multiple() {
       } else {
         job.state = kPortError;
       }
+      job.download_ended = true;
     });
     clock::sleep_ms(kWorkerStartGapMs);
   }
@@ -191,8 +201,9 @@ bool Burnbox_MultiDlg::wait_for_states(std::initializer_list<uint8_t> states) {
     bool all = true;
     for (int row = 0; row < kPortCount; ++row) {
       if (!taking_part_[static_cast<size_t>(row)]) continue;
-      uint8_t state = jobs_[static_cast<size_t>(row)].state.load();
-      if (std::find(states.begin(), states.end(), state) == states.end()) all = false;
+      const PortJob& job = jobs_[static_cast<size_t>(row)];
+      const uint8_t state = job.state.load();
+      if (std::find(states.begin(), states.end(), state) == states.end() || !job.download_ended.load()) all = false;
     }
     if (all) return true;
   }

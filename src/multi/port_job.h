@@ -52,6 +52,10 @@ struct PortJob {
   uint16_t new_vid = 0;
   uint16_t new_pid = 0;
   std::string serial, manufacturer, product;
+  // False while the port's download worker runs: the download writes its
+  // status (25 also after a failure) into `state` before the worker gives
+  // the port its own verdict, which is what the supervisor waits for.
+  std::atomic<bool> download_ended{true};
   // Whether the camera was found on its port again after the burn.
   std::atomic<bool> returned{false};
 
