@@ -165,8 +165,7 @@ std::vector<uint8_t> family_f_block(uint16_t vid, uint16_t pid, uint16_t bcd, co
   std::vector<uint8_t> block(kFamilyFBlockSize, 0xFF);
   block[kIdentityRecordAt] = 0x00;
   block[kIdentityRecordAt + 1] = 0x08;
-  put_record(block, kIdentityRecordAt + 2,
-             {vid, pid, static_cast<uint16_t>(~vid), static_cast<uint16_t>(~pid)});
+  put_record(block, kIdentityRecordAt + 2, {vid, pid, static_cast<uint16_t>(~vid), static_cast<uint16_t>(~pid)});
   block[kBcdRecordAt] = 0x00;
   block[kBcdRecordAt + 1] = 0x04;
   put_record(block, kBcdRecordAt + 2, {bcd, static_cast<uint16_t>(~bcd)});

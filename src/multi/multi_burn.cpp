@@ -71,8 +71,8 @@ void Burnbox_MultiDlg::burn_multiple() {
   // is not built yet: refuse rather than run the serial download on
   // parallel-flash cameras.
   if (settings_.pf_burn == 1) {
-    window_->message_box("Parallel-flash burning (PF_Burn=1) is not available in the multi-camera window yet.",
-                         "Error", ui::MessageIcon::Error);
+    window_->message_box("Parallel-flash burning (PF_Burn=1) is not available in the multi-camera window yet.", "Error",
+                         ui::MessageIcon::Error);
     return;
   }
   std::optional<fs::path> global_path = resolve_global_image(settings_.bin);
@@ -244,9 +244,9 @@ void Burnbox_MultiDlg::burn_supervisor() {
     if (!taking_part_[static_cast<size_t>(row)]) continue;
     PortJob& job = jobs_[static_cast<size_t>(row)];
     job.done = 1;
-    append_log(port_line(job.state.load() == kPortComplete ? "Camera No. %.2d Download OK.\r\n"
-                                                           : "Camera No. %.2d Download Fail.\r\n",
-                         row + 1));
+    append_log(port_line(
+        job.state.load() == kPortComplete ? "Camera No. %.2d Download OK.\r\n" : "Camera No. %.2d Download Fail.\r\n",
+        row + 1));
     show_log();
   }
   UpdatePortRows();

@@ -69,8 +69,8 @@ void Burnbox_MultiDlg::on_init(ui::Window& window) {
   }
   window.set_enabled(ids::kBurn, false);
   window.set_visible(ids::kToolSetting, settings_.show_setting == 1);
-  window.set_columns(ids::kPortList,
-                     {"NO.", "Stat", "Progress", "Status", "Bin", "VID/PID", "iSerialNumber", "iManufacturer", "iProduct"});
+  window.set_columns(ids::kPortList, {"NO.", "Stat", "Progress", "Status", "Bin", "VID/PID", "iSerialNumber",
+                                      "iManufacturer", "iProduct"});
   for (int i = 0; i < kPortCount; ++i) {
     window.add_row(ids::kPortList, {format("%02d", i + 1), "", "", "", "", "", "", "", ""});
   }
@@ -403,7 +403,8 @@ void Burnbox_MultiDlg::assign_row(int row, int k, uint32_t) {
   std::string image_file;
   int set_index;
   if (settings_.find_device_in_set == 0) {
-    if (settings_.device_sets.size() <= static_cast<size_t>(k)) settings_.device_sets.resize(static_cast<size_t>(k) + 1);
+    if (settings_.device_sets.size() <= static_cast<size_t>(k))
+      settings_.device_sets.resize(static_cast<size_t>(k) + 1);
     config::DeviceSet& set = settings_.device_sets[static_cast<size_t>(k)];
     set.vid = identity.vid;
     set.pid = identity.pid;

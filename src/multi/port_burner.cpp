@@ -43,9 +43,8 @@ class FlashPortBurner final : public PortBurner {
   bool verify(PortJob& job, char family) override {
     flash::XuLink* link = job.fc != nullptr ? job.fc->link() : nullptr;
     if (link == nullptr || job.image_length <= 0) return false;
-    const int last_difference = flash::compare_with_flash(*link, prepared(job), job.read_back,
-                                                          static_cast<uint32_t>(job.image_length), job.flash_type,
-                                                          family);
+    const int last_difference = flash::compare_with_flash(
+        *link, prepared(job), job.read_back, static_cast<uint32_t>(job.image_length), job.flash_type, family);
     return last_difference == -1;
   }
 };

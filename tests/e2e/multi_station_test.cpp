@@ -61,8 +61,10 @@ TEST_F(MultiStation, PortsLearnedInArrivalOrderGiveTheRowsOfTheBatch) {
   std::string output;
   EXPECT_EQ(burnbox({"--multi-once"}, &output), 0) << output;
   // Row 01 is the port learned first: port 3 receives the first serial.
-  EXPECT_TRUE(contains(output, "port 01: state 38 pass, image \"cam.bin\", VID/PID 1B40/C123, iSerialNumber "
-                               "\"LINE-0007\"")) << output;
+  EXPECT_TRUE(contains(output,
+                       "port 01: state 38 pass, image \"cam.bin\", VID/PID 1B40/C123, iSerialNumber "
+                       "\"LINE-0007\""))
+      << output;
   EXPECT_TRUE(contains(output, "port 02: state 38 pass")) << output;
   EXPECT_TRUE(contains(shown(3), "\"LINE-0007\"")) << shown(3);
   EXPECT_TRUE(contains(shown(1), "\"LINE-0008\"")) << shown(1);

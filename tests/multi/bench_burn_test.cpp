@@ -26,7 +26,9 @@ std::string serial(int n) {
 }
 
 // Bytes that the download itself patches into the image (the flash code).
-bool patched_by_download(size_t offset) { return offset == 2 || offset == 0xC006 || offset == 0x501F || offset == 0x6010; }
+bool patched_by_download(size_t offset) {
+  return offset == 2 || offset == 0xC006 || offset == 0x501F || offset == 0x6010;
+}
 
 class BenchBurn : public BenchStation, public ::testing::WithParamInterface<int> {
  protected:

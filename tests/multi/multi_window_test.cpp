@@ -1,5 +1,3 @@
-#include "multi/multi_dlg.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -8,6 +6,7 @@
 #include <sstream>
 
 #include "camera/camera_count.h"
+#include "multi/multi_dlg.h"
 #include "multi/multi_dlg_ids.h"
 #include "sim/bench_port.h"
 #include "sim/sim_cli.h"
@@ -120,7 +119,8 @@ TEST_F(MultiWindowTest, CamerasPluggedOneByOneAreLearnedInArrivalOrder) {
   for (int p : {3, 1}) {
     size_t learned = static_cast<size_t>(dlg->port_memory().learned_count());
     ASSERT_EQ(sim({"plug", "--port", std::to_string(p), "--family", "h"}), 0);
-    ASSERT_TRUE(loop.run_until([&] { return dlg->port_memory().learned_count() > static_cast<int>(learned); }, 600'000));
+    ASSERT_TRUE(
+        loop.run_until([&] { return dlg->port_memory().learned_count() > static_cast<int>(learned); }, 600'000));
     ASSERT_EQ(sim({"unplug", "--port", std::to_string(p)}), 0);
     ASSERT_TRUE(loop.run_until([&] { return dlg->expected_count() == 0; }, 600'000));
   }

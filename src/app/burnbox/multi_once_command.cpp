@@ -95,7 +95,8 @@ class MultiOnce final : public ui::Controller {
       const bool back = job.returned.load();
       const bool passed = state == multi::kPortPassed && back;
       all_passed = all_passed && passed;
-      std::fprintf(out_, "port %02d: state %d %s%s, image %s, VID/PID %s/%s, iSerialNumber %s, iManufacturer %s, "
+      std::fprintf(out_,
+                   "port %02d: state %d %s%s, image %s, VID/PID %s/%s, iSerialNumber %s, iManufacturer %s, "
                    "iProduct %s\n",
                    row + 1, state, passed ? "pass" : "fail", back ? "" : " (camera not back on its port)",
                    shown_value(job.image_file).c_str(), hex4(job.new_vid).c_str(), hex4(job.new_pid).c_str(),
@@ -125,8 +126,8 @@ class MultiOnce final : public ui::Controller {
 
 }  // namespace
 
-int run_multi_once_command(device::DevicePort& port, ui::Prompter& prompter, const AttachCloser& attach,
-                           std::FILE* out, std::FILE* log) {
+int run_multi_once_command(device::DevicePort& port, ui::Prompter& prompter, const AttachCloser& attach, std::FILE* out,
+                           std::FILE* log) {
   std::unique_ptr<multi::PortBurner> burner = multi::make_port_burner();
   ui::EventLoop loop;
   ui::Window window(loop, prompter);

@@ -16,7 +16,7 @@ namespace burnbox::app {
 // 0 only when every such port ended in 38 with its camera back on its port,
 // else 1 (also when no port is remembered, the burn could not start, or a
 // signal ended the wait).
-int run_multi_once_command(device::DevicePort& port, ui::Prompter& prompter, const AttachCloser& attach,
-                           std::FILE* out, std::FILE* log);
+int run_multi_once_command(device::DevicePort& port, ui::Prompter& prompter, const AttachCloser& attach, std::FILE* out,
+                           std::FILE* log);
 
 }  // namespace burnbox::app
