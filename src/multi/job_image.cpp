@@ -1,13 +1,16 @@
 #include "multi/job_image.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 
-#include "base/protocol.h"
+#include "base/byte_order.h"
 #include "camera/camera.h"
-#include "camera/chip_backend_table.h"
+#include "config/match_device_set.h"
 #include "flash/classify_image.h"
+#include "flash/image_marks.h"
+#include "flash/image_view.h"
 #include "flash/locate_image_fields.h"
 #include "flash/rebuild_string_area.h"
 #include "flash/string_slot.h"
@@ -18,6 +21,11 @@ namespace burnbox::multi {
 namespace {
 
 using config::StringKind;
+
+constexpr size_t kFamilyFBlockSize = 0x10000;
+constexpr size_t kIdentityRecordAt = 0xEA00;
+constexpr size_t kBcdRecordAt = 0xEB00;
+constexpr size_t kDescriptorSearchFrom = 0x2000;
 
 // Columns 6, 7, 8 and the patcher's string numbers, in the order the values
 // are taken.
@@ -30,6 +38,12 @@ constexpr std::array<StringColumn, 3> kStringColumns{{
     {StringKind::Manufacturer, flash::kManufacturerString},
     {StringKind::Product, flash::kProductString},
 }};
+
+struct Ids {
+  uint16_t vid = 0;
+  uint16_t pid = 0;
+  uint16_t bcd = 0;
+};
 
 std::string hex4_or(uint16_t value, const char* format, const char* none) {
   if (value == 0) return none;
@@ -57,45 +71,74 @@ bool rule_files_present(const config::StringRuleSet& rules, RowValues& values) {
   return true;
 }
 
-bool machine_boot_code(const camera::CameraIdentity& id) {
-  return id.vid == protocol::MakerVid && (id.pid == 0x0B09 || id.pid == 0x0B13 || id.pid == 0x0B10);
+void put_le16_at(std::vector<uint8_t>& image, std::optional<uint32_t> offset, uint16_t value) {
+  if (offset && flash::ImageView(image).contains(*offset, 2)) put_le16(image.data() + *offset, value);
 }
 
-void put_le16(std::vector<uint8_t>& image, std::optional<uint32_t> offset, uint16_t value) {
-  if (!offset || *offset + 1 >= image.size()) return;
-  image[*offset] = static_cast<uint8_t>(value);
-  image[*offset + 1] = static_cast<uint8_t>(value >> 8);
+uint16_t le16_at(std::span<const uint8_t> bytes, std::optional<uint32_t> offset) {
+  return offset ? flash::ImageView(bytes).le16(*offset).value_or(0) : 0;
 }
 
-uint16_t get_le16(const std::vector<uint8_t>& image, std::optional<uint32_t> offset) {
-  if (!offset || *offset + 1 >= image.size()) return 0;
-  return static_cast<uint16_t>(image[*offset] | image[*offset + 1] << 8);
+Ids ids_at(std::span<const uint8_t> bytes, const flash::ImageLayout& layout) {
+  return {le16_at(bytes, layout.vid_offset), le16_at(bytes, layout.pid_offset), le16_at(bytes, layout.bcd_offset)};
+}
+
+bool unusable(uint16_t word) { return word == 0 || word == 0xFFFF; }
+
+// The ids the camera has before the device set's new ones apply.
+Ids current_ids(const config::MultiWindowSettings& settings, const PortCamera& camera, flash::ImageCode code,
+                std::vector<uint8_t>& image, const flash::ImageLayout& layout) {
+  Ids ids = ids_at(image, layout);
+  if (settings.pf_string_loc == flash::kStringLocBlock && camera.family == 'l') {
+    ids = ids_at(camera.flash_head, layout);
+    if (unusable(ids.vid) || unusable(ids.pid) || unusable(ids.bcd)) {
+      ids = {camera.identity.vid, camera.identity.pid, camera.identity.bcd_device};
+    }
+  }
+  if (code == 'f') {
+    const flash::ImageView view(image);
+    std::optional<size_t> at = flash::find_pattern(view, flash::kUsb2Descriptor, kDescriptorSearchFrom, view.size());
+    const Ids in_image = ids_at(image, layout);
+    if (at && settings.pf_string_loc == flash::kStringLocTop && in_image.vid == 0 && in_image.pid == 0 &&
+        in_image.bcd == 0) {
+      ids = {view.le16(*at + flash::kDescriptorVid).value_or(0), view.le16(*at + flash::kDescriptorPid).value_or(0),
+             view.le16(*at + flash::kDescriptorBcd).value_or(0)};
+      put_le16_at(image, layout.vid_offset, ids.vid);
+      put_le16_at(image, layout.pid_offset, ids.pid);
+      put_le16_at(image, layout.bcd_offset, ids.bcd);
+    }
+  }
+  return ids;
+}
+
+uint16_t apply_new(std::vector<uint8_t>& image, std::optional<uint32_t> offset, uint16_t current, uint16_t wanted) {
+  if (wanted == 0) return current;
+  put_le16_at(image, offset, wanted);
+  return wanted;
+}
+
+void put_record(std::vector<uint8_t>& block, size_t at, std::initializer_list<uint16_t> words) {
+  for (uint16_t word : words) {
+    put_le16(block.data() + at, word);
+    at += 2;
+  }
 }
 
 }  // namespace
 
-ChipFacts read_chip_facts(camera::camera& cam) {
-  ChipFacts facts;
+int MatchDeviceSet(camera::camera& cam, const config::MultiWindowSettings& settings, std::string& image_file) {
+  config::CameraFacts facts;
   cam.ReadRegister(0x2051, facts.tofu);
-  cam.ReadRegister(0x20FF, facts.identity_register);
-  cam.Get_information_OS(facts.identity);
-  return facts;
-}
-
-int MatchDeviceSet(const ChipFacts& facts, const config::MultiWindowSettings& settings, std::string& image_file) {
+  cam.ReadRegister(0x20FF, facts.chip_identity);
+  camera::CameraIdentity identity;
+  cam.Get_information_OS(identity);
+  facts.vid = identity.vid;
+  facts.pid = identity.pid;
+  facts.bcd_device = identity.bcd_device;
   if (settings.device_set_count < 1) return -1;
-  const camera::CameraIdentity& id = facts.identity;
-  for (size_t i = 0; i < settings.device_sets.size(); ++i) {
-    const config::DeviceSet& set = settings.device_sets[i];
-    bool ids_match = set.pid == id.pid && set.vid == id.vid && (set.bcd == 0 || set.bcd == id.bcd_device);
-    if (!ids_match && !machine_boot_code(id)) continue;
-    bool by_backend = camera::BackendMatchesChip(facts.identity_register, set.backend) != 0;
-    bool by_tofu = set.tofu != 0xFF && set.tofu == facts.tofu;
-    if (!by_backend && !by_tofu) continue;
-    image_file = by_backend && settings.find_device_in_set == 0 ? settings.bin : set.image;
-    return image_file.empty() ? -1 : static_cast<int>(i);
-  }
-  return -1;
+  const config::DeviceSetMatch match = config::MatchDeviceSet(settings.device_sets, facts);
+  if (match.index >= 0) image_file = match.image;
+  return match.index;
 }
 
 bool preview_job_values(const config::MultiWindowSettings& settings, const config::DeviceSet& set, int steps,
@@ -113,14 +156,41 @@ bool preview_job_values(const config::MultiWindowSettings& settings, const confi
   return true;
 }
 
+bool needs_flash_head(const config::MultiWindowSettings& settings, char family) {
+  return settings.pf_string_loc == flash::kStringLocBlock && family == 'l';
+}
+
+std::vector<uint8_t> family_f_block(uint16_t vid, uint16_t pid, uint16_t bcd, const flash::ImageLayout& layout,
+                                    bool swap) {
+  std::vector<uint8_t> block(kFamilyFBlockSize, 0xFF);
+  block[kIdentityRecordAt] = 0x00;
+  block[kIdentityRecordAt + 1] = 0x08;
+  put_record(block, kIdentityRecordAt + 2, {vid, pid, static_cast<uint16_t>(~vid), static_cast<uint16_t>(~pid)});
+  block[kBcdRecordAt] = 0x00;
+  block[kBcdRecordAt + 1] = 0x04;
+  put_record(block, kBcdRecordAt + 2, {bcd, static_cast<uint16_t>(~bcd)});
+  for (size_t i = 0; i < layout.strings.size() && i < 3; ++i) {
+    size_t source = i;
+    if (swap && i != flash::kProductString) {
+      source = i == flash::kManufacturerString ? flash::kSerialString : flash::kManufacturerString;
+    }
+    const flash::StringSlot& place = layout.strings[i];
+    const flash::StringSlot& slot = layout.strings[source];
+    if (place.offset + slot.bytes.size() <= block.size()) {
+      std::copy(slot.bytes.begin(), slot.bytes.end(), block.begin() + place.offset);
+    }
+  }
+  return block;
+}
+
 int32_t prepare_job_image(const config::MultiWindowSettings& settings, const config::DeviceSet& set,
-                          uint8_t flash_type, std::vector<uint8_t> image, PortJob& job, RowValues& values,
+                          const PortCamera& camera, std::vector<uint8_t> image, PortJob& job, RowValues& values,
                           std::string& log) {
   if (image.empty() || !rule_files_present(settings.strings, values)) return 0;
-  flash::ImageCode code = flash::classify_image(image);
+  const flash::ImageCode code = flash::classify_image(image);
   flash::ImageLayout layout;
   int string_mode = settings.pf_string_loc;
-  flash::ImageResult located = flash::locate_image_fields(image, flash_type, code, layout, string_mode);
+  flash::ImageResult located = flash::locate_image_fields(image, camera.flash_type, code, layout, string_mode);
   if (!located.ok()) {
     log += located.message + "\r\n";
     return 0;
@@ -133,20 +203,22 @@ int32_t prepare_job_image(const config::MultiWindowSettings& settings, const con
     if (!take.ok()) return 0;
     std::string error;
     if (!flash::make_string_slot(take.value(), kStringColumns[i].slot, layout, &error)) {
-      log += error + "\r\n";
+      log += "\"" + take.value() + "\": " + error + "\r\n";
       return 0;
     }
     if (!take.advance(log)) return 0;
     values.strings[i] = take.value();
   }
-  uint16_t vid = set.new_vid != 0 ? set.new_vid : get_le16(image, layout.vid_offset);
-  uint16_t pid = set.new_pid != 0 ? set.new_pid : get_le16(image, layout.pid_offset);
-  if (set.new_vid != 0) put_le16(image, layout.vid_offset, set.new_vid);
-  if (set.new_pid != 0) put_le16(image, layout.pid_offset, set.new_pid);
-  if (set.new_bcd != 0) put_le16(image, layout.bcd_offset, set.new_bcd);
-  values.vid_pid = vid_pid_text(vid, pid);
-  job.new_vid = vid;
-  job.new_pid = pid;
+  Ids ids = current_ids(settings, camera, code, image, layout);
+  ids.vid = apply_new(image, layout.vid_offset, ids.vid, set.new_vid);
+  ids.pid = apply_new(image, layout.pid_offset, ids.pid, set.new_pid);
+  ids.bcd = apply_new(image, layout.bcd_offset, ids.bcd, set.new_bcd);
+  values.vid_pid = vid_pid_text(ids.vid, ids.pid);
+  job.new_vid = ids.vid;
+  job.new_pid = ids.pid;
+  if (code == 'f' && camera.flash_type != 120) {
+    job.second_image = family_f_block(ids.vid, ids.pid, ids.bcd, layout, settings.strings.swap_imis != 0);
+  }
 
   bool any_string = false;
   for (const StringColumn& column : kStringColumns) any_string = any_string || settings.strings[column.kind].burn != 0;

@@ -7,6 +7,7 @@
 
 #include "camera/camera_identity.h"
 #include "config/window_settings.h"
+#include "flash/image_layout.h"
 #include "multi/port_job.h"
 
 namespace burnbox::camera {
@@ -17,17 +18,9 @@ class camera;
 // camera will receive (display) or the patched image itself (burn).
 namespace burnbox::multi {
 
-// What the device-set match compares.
-struct ChipFacts {
-  camera::CameraIdentity identity;
-  uint8_t tofu = 0;      // register 0x2051
-  uint8_t identity_register = 0;  // register 0x20FF
-};
-
-ChipFacts read_chip_facts(camera::camera& cam);
-
-// The matching device set and the image file it names, or -1.
-int MatchDeviceSet(const ChipFacts& facts, const config::MultiWindowSettings& settings, std::string& image_file);
+// The matching device set and the image file it names, or -1 (also when no
+// set is configured).
+int MatchDeviceSet(camera::camera& cam, const config::MultiWindowSettings& settings, std::string& image_file);
 
 // The values a row shows: columns 5 to 8.
 struct RowValues {
@@ -41,11 +34,32 @@ struct RowValues {
 bool preview_job_values(const config::MultiWindowSettings& settings, const config::DeviceSet& set, int steps,
                         RowValues& values, std::string& log);
 
-// Burn mode: patches `image` (its first `length` bytes) with the next
-// values of the rule files, which advance, and the device set's new ids; fills
-// the job's image and returns its length, 0 on failure (message in `log`).
+// What the burn preparation takes from the port's camera.
+struct PortCamera {
+  char family = 'd';
+  uint8_t flash_type = 120;
+  camera::CameraIdentity identity;
+  // The first 64 KiB of its flash; read only where the ids are taken from
+  // the camera (family 'l' with the strings in their own block).
+  std::vector<uint8_t> flash_head;
+};
+
+// Whether the preparation of a camera of `family` needs its flash head.
+bool needs_flash_head(const config::MultiWindowSettings& settings, char family);
+
+// Burn mode: patches `image` with the next values of the rule files, which
+// advance, and the device set's new ids; fills the job's image (and, for
+// family 'f' images, its identity and string block) and returns its length,
+// 0 on failure (message in `log`).
 int32_t prepare_job_image(const config::MultiWindowSettings& settings, const config::DeviceSet& set,
-                          uint8_t flash_type, std::vector<uint8_t> image, PortJob& job, RowValues& values,
+                          const PortCamera& camera, std::vector<uint8_t> image, PortJob& job, RowValues& values,
                           std::string& log);
+
+// The 64 KiB identity and string block of a family 'f' image: 0xFF but for
+// the vendor/product record at 0xEA00, the bcdDevice record at 0xEB00 and
+// the three string slots at their offsets (iManufacturer and iSerialNumber
+// exchanged with `swap`).
+std::vector<uint8_t> family_f_block(uint16_t vid, uint16_t pid, uint16_t bcd, const flash::ImageLayout& layout,
+                                    bool swap);
 
 }  // namespace burnbox::multi

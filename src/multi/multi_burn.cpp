@@ -7,6 +7,7 @@
 
 #include "base/clock.h"
 #include "camera/camera_count.h"
+#include "flash/parallel_read.h"
 #include "multi/job_image.h"
 #include "multi/multi_dlg.h"
 #include "multi/multi_dlg_ids.h"
@@ -26,6 +27,7 @@ constexpr uint32_t kRecountDotMs = 300;
 constexpr uint32_t kRecountRestMs = 400;
 constexpr int kRecountCycles = 30;
 constexpr uint32_t kBeforeVerifyMs = 1000;
+constexpr uint32_t kFlashHeadSize = 0x10000;
 
 std::string port_line(const char* pattern, int port) {
   char text[96];
@@ -65,6 +67,14 @@ std::optional<fs::path> resolve_set_image(const std::string& name) {
 }  // namespace
 
 void Burnbox_MultiDlg::burn_multiple() {
+  // The parallel-flash sequence (preparation pass, mode bytes, timer 2309)
+  // is not built yet: refuse rather than run the serial download on
+  // parallel-flash cameras.
+  if (settings_.pf_burn == 1) {
+    window_->message_box("Parallel-flash burning (PF_Burn=1) is not available in the multi-camera window yet.", "Error",
+                         ui::MessageIcon::Error);
+    return;
+  }
   std::optional<fs::path> global_path = resolve_global_image(settings_.bin);
   std::optional<std::vector<uint8_t>> global_image;
   if (global_path) global_image = read_image(*global_path, kGlobalImageSize);
@@ -77,6 +87,9 @@ void Burnbox_MultiDlg::burn_multiple() {
     return;
   }
   stop_workers();  // the previous sequence has ended; reap its threads
+  // A scan due from a plug event must not rebuild the cameras under the
+  // workers.
+  window_->kill_timer(ids::kScanTimer);
   stopping_ = false;
   for (int id : {ids::kPortSetting, ids::kRescan, ids::kBurn}) window_->set_enabled(id, false);
   {
@@ -87,8 +100,8 @@ void Burnbox_MultiDlg::burn_multiple() {
   for (PortJob& job : jobs_) {
     job.image_length = 0;
     job.flash_type = 120;
-    job.download_flags[0] = 0;
-    job.download_flags[1] = 1;
+    job.checksums[0] = 0;
+    job.checksums[1] = 1;
     job.progress = 0;
   }
   for (int row = 0; row < kPortCount; ++row) {
@@ -105,6 +118,7 @@ void Burnbox_MultiDlg::burn_multiple() {
     PortJob& job = jobs_[static_cast<size_t>(row)];
     if (!prepare_port(row, *global_image)) continue;
     std::lock_guard lock(workers_mutex_);
+    job.download_ended = false;
     workers_.emplace_back([this, &job] {
       Status result = burner_.download(job);
       if (result == kOk) {
@@ -113,6 +127,7 @@ void Burnbox_MultiDlg::burn_multiple() {
       } else {
         job.state = kPortError;
       }
+      job.download_ended = true;
     });
     clock::sleep_ms(kWorkerStartGapMs);
   }
@@ -123,18 +138,17 @@ bool Burnbox_MultiDlg::prepare_port(int row, const std::vector<uint8_t>& global_
   PortJob& job = jobs_[static_cast<size_t>(row)];
   camera::camera& cam = *cameras_[static_cast<size_t>(row)];
   auto fail = [&](const char* bin_text) {
-    if (bin_text != nullptr) window_->set_cell(ids::kPortList, row, ids::kColBin, bin_text);
+    window_->set_cell(ids::kPortList, row, ids::kColBin, bin_text);
     job.progress = 0;
     job.state = kPortError;
     job.done = 1;
     return false;
   };
-  job.flash_type = burner_.flash_type(cam);
   std::vector<uint8_t> image;
   const config::DeviceSet* set = nullptr;
   if (settings_.find_device_in_set == 1) {
     std::string file;
-    int index = MatchDeviceSet(read_chip_facts(cam), settings_, file);
+    int index = MatchDeviceSet(cam, settings_, file);
     if (index == -1) return fail("Load bin fail.");
     std::optional<fs::path> path = resolve_set_image(file);
     if (!path) return fail("bin not found!");
@@ -143,23 +157,36 @@ bool Burnbox_MultiDlg::prepare_port(int row, const std::vector<uint8_t>& global_
     image = std::move(*bytes);
     set = &settings_.device_sets[static_cast<size_t>(index)];
     job.image_file = file;
-    window_->set_cell(ids::kPortList, row, ids::kColBin, file);
   } else {
     if (settings_.device_sets.empty()) settings_.device_sets.resize(1);
     image = global_image;
     set = &settings_.device_sets[0];
     job.image_file = settings_.bin;
   }
+  PortCamera port_camera;
+  port_camera.flash_type = burner_.flash_type(job);
+  cam.GetFamily(port_camera.family);
+  cam.Get_information_OS(port_camera.identity);
+  if (needs_flash_head(settings_, port_camera.family)) read_flash_head(job, port_camera.flash_head);
   RowValues values;
   std::string log;
-  int32_t length = prepare_job_image(settings_, *set, job.flash_type, std::move(image), job, values, log);
+  int32_t length = prepare_job_image(settings_, *set, port_camera, std::move(image), job, values, log);
   if (!log.empty()) append_log(log);
+  if (settings_.find_device_in_set == 1) window_->set_cell(ids::kPortList, row, ids::kColBin, job.image_file);
   if (length > 0) window_->set_cell(ids::kPortList, row, ids::kColVidPid, values.vid_pid);
   job.image_length = length;
   job.done = 1;
+  job.flash_type = burner_.flash_type(job);
   // A job without an image still runs: its download fails and the port ends
   // in 27 like any other failed download.
+  burner_.store(job);
   return true;
+}
+
+void Burnbox_MultiDlg::read_flash_head(PortJob& job, std::vector<uint8_t>& head) {
+  head.assign(kFlashHeadSize, 0xFF);
+  flash::XuLink* link = job.fc != nullptr ? job.fc->link() : nullptr;
+  if (link == nullptr || !flash::read_parallel(*link, head, kFlashHeadSize)) head.clear();
 }
 
 bool Burnbox_MultiDlg::pause_ms(uint32_t ms) {
@@ -174,8 +201,9 @@ bool Burnbox_MultiDlg::wait_for_states(std::initializer_list<uint8_t> states) {
     bool all = true;
     for (int row = 0; row < kPortCount; ++row) {
       if (!taking_part_[static_cast<size_t>(row)]) continue;
-      uint8_t state = jobs_[static_cast<size_t>(row)].state.load();
-      if (std::find(states.begin(), states.end(), state) == states.end()) all = false;
+      const PortJob& job = jobs_[static_cast<size_t>(row)];
+      const uint8_t state = job.state.load();
+      if (std::find(states.begin(), states.end(), state) == states.end() || !job.download_ended.load()) all = false;
     }
     if (all) return true;
   }
@@ -216,9 +244,9 @@ void Burnbox_MultiDlg::burn_supervisor() {
     if (!taking_part_[static_cast<size_t>(row)]) continue;
     PortJob& job = jobs_[static_cast<size_t>(row)];
     job.done = 1;
-    append_log(port_line(job.state.load() == kPortComplete ? "Camera No. %.2d Download OK.\r\n"
-                                                           : "Camera No. %.2d Download Fail.\r\n",
-                         row + 1));
+    append_log(port_line(
+        job.state.load() == kPortComplete ? "Camera No. %.2d Download OK.\r\n" : "Camera No. %.2d Download Fail.\r\n",
+        row + 1));
     show_log();
   }
   UpdatePortRows();
@@ -243,6 +271,8 @@ void Burnbox_MultiDlg::burn_supervisor() {
     append_log("* device enumeration fail, stop progress.\r\n");
     return finish_burn();
   }
+  if (settings_.preview == 1) preview_ports();
+  if (stopping_.load()) return finish_burn();
   if (settings_.verify_fw == 1) verify_ports();
   if (stopping_.load()) return finish_burn();
   for (int row = 0; row < kPortCount; ++row) {
@@ -274,7 +304,9 @@ void Burnbox_MultiDlg::verify_ports() {
     {
       std::lock_guard lock(workers_mutex_);
       workers_.emplace_back([this, &job] {
-        bool equal = burner_.verify(job);
+        camera::FamilyCode family = 'd';
+        if (job.cam != nullptr) job.cam->GetFamily(family);
+        bool equal = burner_.verify(job, settings_.pf_burn == 1 ? 'l' : family);
         if (equal) job.progress = 100;
         job.state = equal ? kPortVerifyEqual : kPortVerifyDiffers;
       });

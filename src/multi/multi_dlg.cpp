@@ -6,7 +6,9 @@
 
 #include "base/clock.h"
 #include "camera/camera_count.h"
+#include "config/settings_access.h"
 #include "config/settings_file.h"
+#include "config/settings_keys.h"
 #include "multi/job_image.h"
 #include "multi/multi_dlg_ids.h"
 #include "multi/port_state.h"
@@ -67,8 +69,8 @@ void Burnbox_MultiDlg::on_init(ui::Window& window) {
   }
   window.set_enabled(ids::kBurn, false);
   window.set_visible(ids::kToolSetting, settings_.show_setting == 1);
-  window.set_columns(ids::kPortList,
-                     {"NO.", "Stat", "Progress", "Status", "Bin", "VID/PID", "iSerialNumber", "iManufacturer", "iProduct"});
+  window.set_columns(ids::kPortList, {"NO.", "Stat", "Progress", "Status", "Bin", "VID/PID", "iSerialNumber",
+                                      "iManufacturer", "iProduct"});
   for (int i = 0; i < kPortCount; ++i) {
     window.add_row(ids::kPortList, {format("%02d", i + 1), "", "", "", "", "", "", "", ""});
   }
@@ -89,7 +91,13 @@ void Burnbox_MultiDlg::on_init(ui::Window& window) {
 }
 
 void Burnbox_MultiDlg::read_settings() {
-  settings_ = config::read_multi_window_settings(config::FindSettingsFile(config::SettingsReader::MultiWindow));
+  const config::SettingsFile file = config::FindSettingsFile(config::SettingsReader::MultiWindow);
+  settings_ = config::read_multi_window_settings(file);
+  definition_key_ = flash::kBuiltinDefinitionKey;
+  const std::string key_text = config::read_text(file.path, config::keys::ExtensionKey);
+  if (std::optional<flash::DefinitionKey> key = flash::definition_key_from_setting(key_text)) definition_key_ = *key;
+  assets_ = {.loader_image = config::read_text(file.path, config::keys::LoaderImage),
+             .boot_block = config::read_text(file.path, config::keys::BootBlock)};
   config::apply_parallel_flash_rule(settings_.strings, settings_.pf_burn, settings_.pf_string_loc);
 }
 
@@ -152,9 +160,13 @@ void Burnbox_MultiDlg::on_command(ui::Window& window, int control_id) {
 }
 
 void Burnbox_MultiDlg::on_timer(ui::Window& window, uint32_t timer_id) {
-  if (timer_id == ids::kScanTimer) {
+  if (timer_id >= ids::kPreviewStartTimer && timer_id < ids::kPreviewStartTimer + kPortCount) {
+    start_preview(static_cast<int>(timer_id - ids::kPreviewStartTimer));
+  } else if (timer_id >= ids::kPreviewEndTimer && timer_id < ids::kPreviewEndTimer + kPortCount) {
+    end_preview(static_cast<int>(timer_id - ids::kPreviewEndTimer));
+  } else if (timer_id == ids::kScanTimer) {
     window.kill_timer(ids::kScanTimer);
-    ScanAndAssign();
+    if (!burning_.load()) ScanAndAssign();
   }
 }
 
@@ -187,7 +199,7 @@ void Burnbox_MultiDlg::learn_ports(bool arrival) {
   clock::sleep_ms(kLearnDelayMs);
   uint32_t count = enumerate();
   if (!arrival) {
-    if (count == 0 && port_dialog_open_) port_dialog_.ShowPortMessage("Please use the same camera plug in!");
+    if (count == 0 && port_dialog_open_) show_port_message("Please use the same camera plug in!");
     return;
   }
   for (uint32_t i = 0; i < count; ++i) {
@@ -201,13 +213,28 @@ void Burnbox_MultiDlg::learn_ports(bool arrival) {
       std::string text = format("Port %02d remember!", index + 1);
       if (index < kPortCount - 1) text += format("  (plug-out and plug-in port %d)", index + 2);
       port_dialog_.FillPortList();
-      port_dialog_.ShowPortMessage(text);
+      show_port_message(text);
     } else if (index >= kPortCount && memory_.FindRememberedPort(identity.hub_id, identity.port) == -1) {
-      port_dialog_.ShowPortMessage("All 8 ports are remembered; press Celar to learn them again.");
+      show_port_message("All 8 ports are remembered; press Celar to learn them again.");
     }
     temporary.Release();
   }
 }
+
+void Burnbox_MultiDlg::show_port_message(const std::string& text) {
+  port_dialog_.ShowPortMessage(text);
+  if (port_message_observer) port_message_observer(text);
+}
+
+void Burnbox_MultiDlg::start_port_learning() {
+  memory_.clear();
+  mode_ = kModeLearning;
+  window_->kill_timer(ids::kScanTimer);
+  // The removal messages are the dialog's; the command line shows them too.
+  port_dialog_open_ = true;
+}
+
+bool Burnbox_MultiDlg::save_port_memory() { return memory_.save(store_); }
 
 void Burnbox_MultiDlg::device_change_ready(bool arrival) {
   clock::sleep_ms(kReadyDelayMs);
@@ -302,14 +329,25 @@ int Burnbox_MultiDlg::BindCamerasToPorts(camera::FamilyCode family) {
       job.state = kPortOpenFailed;
       continue;
     }
-    auto& cam = cameras_[static_cast<size_t>(r)];
-    if (!cam) cam = std::make_unique<camera::camera>(list_);
-    cam->Release();
-    result = cam->Init(family, static_cast<int>(i)) == kOk ? 0 : 1;
-    if (result == 0) cam->publish();
-    cam->hub_text = identity.hub_id;
+    if (!cameras_[static_cast<size_t>(r)]) make_row_camera(r);
+    camera::camera& cam = *cameras_[static_cast<size_t>(r)];
+    cam.Release();
+    result = cam.Init(family, static_cast<int>(i)) == kOk ? 0 : 1;
+    if (result == 0) cam.publish();
+    flash_cameras_[static_cast<size_t>(r)]->rebind();
+    cam.hub_text = identity.hub_id;
   }
   return result;
+}
+
+void Burnbox_MultiDlg::make_row_camera(int row) {
+  const auto r = static_cast<size_t>(row);
+  flash_cameras_[r].reset();
+  cameras_[r] = std::make_unique<camera::camera>(list_);
+  flash::EngineState state;
+  state.definition_key = definition_key_;
+  flash_cameras_[r] = std::make_unique<flash::FlashCamera>(*cameras_[r], std::move(state));
+  flash_cameras_[r]->assets = assets_;
 }
 
 int Burnbox_MultiDlg::ScanAndAssign() {
@@ -317,7 +355,11 @@ int Burnbox_MultiDlg::ScanAndAssign() {
   show_camera_count(count);
   if (count > 0) {
     mode_ = kModeReady;
-    for (auto& cam : cameras_) cam = std::make_unique<camera::camera>(list_);
+    for (int row = 0; row < kPortCount; ++row) {
+      make_row_camera(row);
+      auto& preview = previews_[static_cast<size_t>(row)];
+      if (!preview) preview = std::make_unique<camera::CapturePreview>(port_, false, ids::kPreviewOutput + row);
+    }
     for (PortJob& job : jobs_) job.reset();
     BindCamerasToPorts(bind_family());
     MarkPresentPorts();
@@ -354,13 +396,15 @@ void Burnbox_MultiDlg::assign_row(int row, int k, uint32_t) {
   job.hub_name = identity.hub_id;
   job.device_path = cam.engine ? cam.engine->device_path : std::string();
   job.cam = &cam;
+  job.fc = flash_cameras_[static_cast<size_t>(row)].get();
+  job.preview = previews_[static_cast<size_t>(row)].get();
   cam.slot_index = row;
-  cam.batch_index = row;
 
   std::string image_file;
   int set_index;
   if (settings_.find_device_in_set == 0) {
-    if (settings_.device_sets.size() <= static_cast<size_t>(k)) settings_.device_sets.resize(static_cast<size_t>(k) + 1);
+    if (settings_.device_sets.size() <= static_cast<size_t>(k))
+      settings_.device_sets.resize(static_cast<size_t>(k) + 1);
     config::DeviceSet& set = settings_.device_sets[static_cast<size_t>(k)];
     set.vid = identity.vid;
     set.pid = identity.pid;
@@ -370,7 +414,7 @@ void Burnbox_MultiDlg::assign_row(int row, int k, uint32_t) {
     set_index = 0;
     image_file = settings_.bin;
   } else {
-    set_index = MatchDeviceSet(read_chip_facts(cam), settings_, image_file);
+    set_index = MatchDeviceSet(cam, settings_, image_file);
   }
   if (set_index == -1) {
     window_->set_cell(ids::kPortList, row, ids::kColBin, "Load bin fail.");
@@ -435,6 +479,8 @@ void Burnbox_MultiDlg::rescan() {
 }
 
 void Burnbox_MultiDlg::tool_setting() {
+  // New settings and a scan would change what the workers are reading.
+  if (burning_.load()) return;
   config::SettingsFile file = config::FindSettingsFile(config::SettingsReader::MultiWindow);
   config::StringRuleSet rules = settings_.strings;
   toolconfig::CToolConfigDlg dialog(file.path, rules);

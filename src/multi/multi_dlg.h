@@ -10,9 +10,13 @@
 
 #include "camera/camera.h"
 #include "camera/camera_list.h"
+#include "camera/capture_preview.h"
 #include "config/window_settings.h"
 #include "device/device_event.h"
 #include "device/device_port.h"
+#include "flash/definition_cipher.h"
+#include "flash/flash_camera.h"
+#include "flash/maker_assets.h"
 #include "multi/identify_hub.h"
 #include "multi/port_burner.h"
 #include "multi/port_job.h"
@@ -57,6 +61,15 @@ class Burnbox_MultiDlg : public ui::Controller {
   // Asks the supervisor and workers to stop and joins them.
   void stop_workers();
 
+  // Port learning without the Port Setting dialog (for the command line):
+  // forgets the learned ports in memory, as "Celar" does, and learns the
+  // ports of the cameras as they arrive.
+  void start_port_learning();
+  // Writes the learned ports to the store; false when that failed.
+  bool save_port_memory();
+  // Hears every message the Port Setting dialog would show during learning.
+  std::function<void(const std::string&)> port_message_observer;
+
  private:
   void read_settings();
   uint32_t enumerate();
@@ -67,9 +80,11 @@ class Burnbox_MultiDlg : public ui::Controller {
   bool on_ui_thread() const { return std::this_thread::get_id() == ui_thread_; }
   void draw_rows();
   void clear_row(int row);
+  void make_row_camera(int row);
   camera::FamilyCode bind_family() const { return settings_.pf_burn == 1 ? 'l' : 'e'; }
 
   void learn_ports(bool arrival);
+  void show_port_message(const std::string& text);
   void device_change_ready(bool arrival);
   void device_change_finished(bool arrival);
   void assign_row(int row, int k, uint32_t count);
@@ -79,11 +94,15 @@ class Burnbox_MultiDlg : public ui::Controller {
   void tool_setting();
   void burn_multiple();
   bool prepare_port(int row, const std::vector<uint8_t>& global_image);
+  void read_flash_head(PortJob& job, std::vector<uint8_t>& head);
   bool pause_ms(uint32_t ms);
   bool wait_for_states(std::initializer_list<uint8_t> states);
   void burn_supervisor();
   bool recount_cameras(bool warn);
   void verify_ports();
+  void preview_ports();
+  void start_preview(int row);
+  void end_preview(int row);
   void finish_burn();
 
   device::DevicePort& port_;
@@ -105,6 +124,15 @@ class Burnbox_MultiDlg : public ui::Controller {
   std::array<bool, kPortCount> present_{};
   std::array<bool, kPortCount> taking_part_{};
   std::array<std::unique_ptr<camera::camera>, kPortCount> cameras_;
+  // The flash layer's view of each row's camera; goes with the camera.
+  std::array<std::unique_ptr<flash::FlashCamera>, kPortCount> flash_cameras_;
+  flash::MakerAssets assets_;
+  // One preview per row, built at the first scan; started and stopped on
+  // the window thread only, as is the count of those running.
+  std::array<std::unique_ptr<camera::CapturePreview>, kPortCount> previews_;
+  std::array<int, kPortCount> preview_attempts_{};
+  int running_previews_ = 0;
+  flash::DefinitionKey definition_key_ = flash::kBuiltinDefinitionKey;
 
   mutable std::mutex log_mutex_;
   std::string log_;

@@ -1,32 +1,56 @@
 #include "multi/port_burner.h"
 
-#include "base/trace.h"
-#include "camera/camera.h"
-#include "flash/channel_link.h"
-#include "flash/engine_state.h"
+#include <span>
+
+#include "flash/flash_camera.h"
 #include "flash/flash_detection.h"
+#include "flash/flash_type_table.h"
+#include "flash/multi_job.h"
+#include "flash/verify.h"
 #include "multi/port_job.h"
 
 namespace burnbox::multi {
 namespace {
 
-class DetectingBurner final : public PortBurner {
+std::span<const uint8_t> prepared(const PortJob& job) {
+  return {job.image.data(), static_cast<size_t>(job.image_length)};
+}
+
+class FlashPortBurner final : public PortBurner {
  public:
-  uint8_t flash_type(camera::camera& cam) override {
-    if (!cam.engine || cam.engine->channel == nullptr) return 120;
-    flash::ChannelLink link(*cam.engine->channel);
-    flash::EngineState state;
-    return flash::detect_flash_type(link, state);
+  uint8_t flash_type(PortJob& job) override {
+    flash::XuLink* link = job.fc != nullptr ? job.fc->link() : nullptr;
+    if (link == nullptr) return flash::kFlashTypeUnknown;
+    return flash::detect_flash_type(*link, job.fc->state());
   }
+
+  void store(PortJob& job) override {
+    if (job.fc == nullptr) return;
+    flash::store_job(*job.fc, prepared(job), job.flash_type, job.checksums, &job.state, &job.progress,
+                     static_cast<char>(job.mode_bytes[0]), static_cast<char>(job.mode_bytes[1]));
+  }
+
   Status download(PortJob& job) override {
-    trace("multi: no download procedure for port %d\n", job.port_index + 1);
-    return kFail;
+    if (job.fc == nullptr) return kFail;
+    return flash::run_stored_download(*job.fc);
   }
-  bool verify(PortJob&) override { return false; }
+
+  Status download_parallel(PortJob& job) override {
+    if (job.fc == nullptr) return kFail;
+    return flash::run_stored_mcm(*job.fc);
+  }
+
+  bool verify(PortJob& job, char family) override {
+    flash::XuLink* link = job.fc != nullptr ? job.fc->link() : nullptr;
+    if (link == nullptr || job.image_length <= 0) return false;
+    const int last_difference = flash::compare_with_flash(
+        *link, prepared(job), job.read_back, static_cast<uint32_t>(job.image_length), job.flash_type, family);
+    return last_difference == -1;
+  }
 };
 
 }  // namespace
 
-std::unique_ptr<PortBurner> make_port_burner() { return std::make_unique<DetectingBurner>(); }
+std::unique_ptr<PortBurner> make_port_burner() { return std::make_unique<FlashPortBurner>(); }
 
 }  // namespace burnbox::multi

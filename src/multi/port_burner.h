@@ -5,31 +5,31 @@
 
 #include "base/status.h"
 
-namespace burnbox::camera {
-class camera;
-}
-
 namespace burnbox::multi {
 
 struct PortJob;
 
-// The flash operations the multi-camera window runs on one port's camera:
-// the flash type, the serial download of a prepared job (which reports its
-// phases through the job's state and progress), and the read-back compare.
-// Each call runs on the thread that owns the port at that moment.
+// The flash operations the multi-camera window runs on one port's camera
+// (the job's camera and its flash layer view). Each call runs on the thread
+// that owns the port at that moment.
 class PortBurner {
  public:
   virtual ~PortBurner() = default;
-  virtual uint8_t flash_type(camera::camera& cam) = 0;
-  // 0 when the image is in the flash.
+  virtual uint8_t flash_type(PortJob& job) = 0;
+  // Hands the prepared image, its flash type and the job's report bytes to
+  // the camera's engine (window thread, before the worker starts).
+  virtual void store(PortJob& job) = 0;
+  // The serial download of the stored job; 0 when the image is in the flash.
+  // The download reports its phases through the job's state and progress.
   virtual Status download(PortJob& job) = 0;
-  // True when the flash holds the job's image.
-  virtual bool verify(PortJob& job) = 0;
+  // The parallel-flash download of the stored job with its mode bytes.
+  virtual Status download_parallel(PortJob& job) = 0;
+  // True when the flash holds the job's image; `family` is the family the
+  // camera is read as.
+  virtual bool verify(PortJob& job, char family) = 0;
 };
 
-// Detects the flash type through the camera's channel. Downloads and
-// compares are refused until the flash layer's download procedures are
-// linked in, so no port can pass without them.
+// Drives the cameras through the flash layer.
 std::unique_ptr<PortBurner> make_port_burner();
 
 }  // namespace burnbox::multi

@@ -5,12 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "flash/download_job.h"
 #include "multi/port_state.h"
 
 namespace burnbox::camera {
 class camera;
 class CapturePreview;
 }  // namespace burnbox::camera
+
+namespace burnbox::flash {
+class FlashCamera;
+}
 
 namespace burnbox::multi {
 
@@ -25,9 +30,10 @@ struct PortJob {
   std::vector<uint8_t> image = std::vector<uint8_t>(kJobImageSize, 0);
   int32_t image_length = 0;
   uint8_t flash_type = 120;
-  uint8_t download_flags[2] = {0, 1};
-  std::atomic<uint8_t> state{kPortEmpty};
-  std::atomic<uint8_t> progress{0};
+  // The checksum sent and the device's, written by the download.
+  flash::ReportByte checksums[2] = {0, 1};
+  flash::ReportByte state{kPortEmpty};
+  flash::ReportByte progress{0};
   int32_t port_index = 0;
   int32_t remembered_index = -1;
   std::string hub_name;
@@ -37,6 +43,7 @@ struct PortJob {
   std::vector<uint8_t> second_image = std::vector<uint8_t>(kJobImageSize, 0xFF);
   std::vector<uint8_t> read_back = std::vector<uint8_t>(kJobImageSize, 0);
   camera::camera* cam = nullptr;
+  flash::FlashCamera* fc = nullptr;
   camera::CapturePreview* preview = nullptr;
   std::atomic<int32_t> done{0};
 
@@ -45,6 +52,10 @@ struct PortJob {
   uint16_t new_vid = 0;
   uint16_t new_pid = 0;
   std::string serial, manufacturer, product;
+  // False while the port's download worker runs: the download writes its
+  // status (25 also after a failure) into `state` before the worker gives
+  // the port its own verdict, which is what the supervisor waits for.
+  std::atomic<bool> download_ended{true};
   // Whether the camera was found on its port again after the burn.
   std::atomic<bool> returned{false};
 
@@ -58,6 +69,7 @@ struct PortJob {
     hub_name.clear();
     device_path.clear();
     cam = nullptr;
+    fc = nullptr;
     preview = nullptr;
     image_file.clear();
     new_vid = new_pid = 0;

@@ -1,5 +1,3 @@
-#include "multi/multi_dlg.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -8,6 +6,7 @@
 #include <sstream>
 
 #include "camera/camera_count.h"
+#include "multi/multi_dlg.h"
 #include "multi/multi_dlg_ids.h"
 #include "sim/bench_port.h"
 #include "sim/sim_cli.h"
@@ -21,7 +20,9 @@ namespace {
 // read back something else, and a download can be held until released.
 class FakeBurner : public PortBurner {
  public:
-  uint8_t flash_type(camera::camera&) override { return 137; }
+  uint8_t flash_type(PortJob&) override { return 137; }
+  void store(PortJob&) override {}
+  Status download_parallel(PortJob& job) override { return download(job); }
   Status download(PortJob& job) override {
     job.state = kPortWriting;
     {
@@ -33,7 +34,7 @@ class FakeBurner : public PortBurner {
     job.progress = 100;
     return kOk;
   }
-  bool verify(PortJob& job) override {
+  bool verify(PortJob& job, char) override {
     std::lock_guard lock(mutex_);
     if (corrupt_.count(job.port_index) != 0) return false;
     return flash_[job.port_index] == std::vector<uint8_t>(job.image.begin(), job.image.begin() + job.image_length);
@@ -118,7 +119,8 @@ TEST_F(MultiWindowTest, CamerasPluggedOneByOneAreLearnedInArrivalOrder) {
   for (int p : {3, 1}) {
     size_t learned = static_cast<size_t>(dlg->port_memory().learned_count());
     ASSERT_EQ(sim({"plug", "--port", std::to_string(p), "--family", "h"}), 0);
-    ASSERT_TRUE(loop.run_until([&] { return dlg->port_memory().learned_count() > static_cast<int>(learned); }, 600'000));
+    ASSERT_TRUE(
+        loop.run_until([&] { return dlg->port_memory().learned_count() > static_cast<int>(learned); }, 600'000));
     ASSERT_EQ(sim({"unplug", "--port", std::to_string(p)}), 0);
     ASSERT_TRUE(loop.run_until([&] { return dlg->expected_count() == 0; }, 600'000));
   }

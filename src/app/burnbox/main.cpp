@@ -12,11 +12,16 @@
 
 #include "app/burnbox/close_on_signal.h"
 #include "app/burnbox/inspect_command.h"
+#include "app/burnbox/learn_ports_command.h"
+#include "app/burnbox/multi_once_command.h"
+#include "config/settings_file.h"
+#include "config/start_up_settings.h"
 #include "device_port_choice.h"
 #include "list_command.h"
 #include "multi/multi_dlg.h"
 #include "multi/port_burner.h"
 #include "platform/folders.h"
+#include "platform/instance_lock.h"
 #include "platform/port_memory_store.h"
 #include "single/burnbox_app.h"
 #include "single/exit_codes.h"
@@ -49,14 +54,32 @@ const char* const kUsage =
     "  --bench DIR    use the virtual bench in DIR instead of the machine's cameras; also BURNBOX_BENCH\n"
     "  --list         print the attached cameras, one line each\n"
     "  --inspect FILE show what an image file holds: code, ids, type number, strings, fitting cameras\n"
+    "  --multi-once   burn one batch in the multi-camera window: wait for the configured number of\n"
+    "                 cameras (or take those present at start), burn, preview and verify as the\n"
+    "                 settings say, print one line per port; exit 0 only when every port passed and\n"
+    "                 its camera is back on its port, else 1\n"
+    "  --learn-ports [N]\n"
+    "                 learn N hub ports (default: MultiDeviceCount) in the order cameras arrive,\n"
+    "                 save them and exit 0\n"
     "  --help         show this text\n"
     "  --version      show the version\n";
 
 struct Options {
   bool list = false;
+  bool multi_once = false;
+  bool learn_ports = false;
+  std::optional<int> port_count;  // --learn-ports N
   std::optional<std::filesystem::path> bench;
   std::vector<std::string> switches;  // everything that is not an option of the tool itself
 };
+
+bool is_number(const char* text) {
+  if (*text == '\0' || std::strlen(text) > 3) return false;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return false;
+  }
+  return true;
+}
 
 // Reads the options of the tool itself ("--..."); every other argument is a
 // switch of the command line. False on an option it does not know or one
@@ -69,6 +92,11 @@ bool parse_options(int argc, char** argv, Options& options) {
       options.switches.emplace_back(argv[i]);
     } else if (std::strcmp(argv[i], "--list") == 0) {
       options.list = true;
+    } else if (std::strcmp(argv[i], "--multi-once") == 0) {
+      options.multi_once = true;
+    } else if (std::strcmp(argv[i], "--learn-ports") == 0) {
+      options.learn_ports = true;
+      if (has_value && is_number(argv[i + 1])) options.port_count = std::atoi(argv[++i]);
     } else if (std::strcmp(argv[i], "--bench") == 0 && has_value) {
       options.bench = argv[++i];
     } else if (std::strcmp(argv[i], "--home") == 0 && has_value) {
@@ -162,6 +190,28 @@ int run_multi_window(const Options& options, burnbox::ui::Prompter& prompter, Si
   return code;
 }
 
+// The station commands of the multi-camera window: one instance at a time,
+// with the maker ids of the settings file, like the window itself.
+int run_station_command(const Options& options, burnbox::ui::Prompter& prompter, SignalTarget& signals) {
+  burnbox::platform::InstanceLock instance;
+  if (instance.another_instance_runs()) {
+    std::fprintf(stderr, "burnbox: %s\n", burnbox::single::kAnotherInstanceText);
+    return 1;
+  }
+  burnbox::config::apply_maker_ids(burnbox::config::FindSettingsFile(burnbox::config::SettingsReader::StartUp));
+  std::string error;
+  auto port = burnbox::app::choose_device_port(options.bench, error);
+  if (!port) {
+    std::fprintf(stderr, "burnbox: %s\n", error.empty() ? "no camera backend on this system" : error.c_str());
+    return 1;
+  }
+  auto attach = [&signals](std::function<void()> closer) { signals.attach(std::move(closer)); };
+  if (options.learn_ports) {
+    return burnbox::app::run_learn_ports_command(*port, prompter, options.port_count, attach, stdout);
+  }
+  return burnbox::app::run_multi_once_command(*port, prompter, attach, stdout, stderr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -192,6 +242,7 @@ int main(int argc, char** argv) {
   SignalTarget signals;
   burnbox::app::CloseOnSignal close_on_signal([&signals] { signals.close(); });
   burnbox::ui::HeadlessPrompter prompter;
+  if (options.multi_once || options.learn_ports) return run_station_command(options, prompter, signals);
   burnbox::single::CBurnboxApp app(options.switches,
                                    {.run_multi = [&] { return run_multi_window(options, prompter, signals); },
                                     .run_single =

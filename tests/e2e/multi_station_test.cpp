@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "e2e/station.h"
+
+// The multi-camera station run by scripts: learning the hub ports from the
+// command line, and one batch burned with a verdict per port.
+namespace burnbox::e2e {
+namespace {
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class MultiStation : public Station {
+ protected:
+  void serial_station(int cameras, const std::string& extra = "") {
+    sample_image("cam.bin");
+    settings("[SETTING]\nBIN=cam.bin\nMultipleMode=1\nMultiDeviceCount=" + std::to_string(cameras) + "\n" + extra +
+             "[STRING]\niSBurn=1\niSAutoPlus=1\niSBurnRuleType=1\n");
+    rule_file("iSerialNumber.txt", "LINE-****", "LINE-0007");
+  }
+  // Waits (bounded) until the running process has printed `text`.
+  static bool wait_for_output(Process& process, const std::string& text) {
+    for (int i = 0; i < 12000 && process.running(); ++i) {
+      if (contains(process.output(), text)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return contains(process.output(), text);
+  }
+  // Learns the ports in this order with one camera of family 'h'.
+  void learn(const std::vector<int>& ports) {
+    std::unique_ptr<Process> learning = start_burnbox({"--learn-ports", std::to_string(ports.size())});
+    ASSERT_TRUE(wait_for_output(*learning, "Please use the same camera plug in!")) << learning->output();
+    for (size_t i = 0; i < ports.size(); ++i) {
+      plug(ports[i], "h");
+      char text[32];
+      std::snprintf(text, sizeof text, "Port %02d remember!", static_cast<int>(i + 1));
+      ASSERT_TRUE(wait_for_output(*learning, text)) << learning->output();
+      sim("unplug", {"--port", std::to_string(ports[i])});
+    }
+    EXPECT_EQ(learning->wait(120), 0) << learning->output();
+    learned_output = learning->output();
+  }
+
+  std::string learned_output;
+};
+
+TEST_F(MultiStation, PortsLearnedInArrivalOrderGiveTheRowsOfTheBatch) {
+  serial_station(2);
+  learn({3, 1});
+  EXPECT_TRUE(contains(learned_output, "Port 01 remember!  (plug-out and plug-in port 2)\n")) << learned_output;
+  EXPECT_TRUE(contains(learned_output, "2 ports saved.")) << learned_output;
+  const std::string memory = burnbox::testing::TestEnv::read_file(env.config() / "burnbox" / "AV_BBX-MULTI.ini");
+  EXPECT_TRUE(contains(memory, "SavedCount=2")) << memory;
+
+  plug(1, "h");
+  plug(3, "k");
+  std::string output;
+  EXPECT_EQ(burnbox({"--multi-once"}, &output), 0) << output;
+  // Row 01 is the port learned first: port 3 receives the first serial.
+  EXPECT_TRUE(contains(output,
+                       "port 01: state 38 pass, image \"cam.bin\", VID/PID 1B40/C123, iSerialNumber "
+                       "\"LINE-0007\""))
+      << output;
+  EXPECT_TRUE(contains(output, "port 02: state 38 pass")) << output;
+  EXPECT_TRUE(contains(shown(3), "\"LINE-0007\"")) << shown(3);
+  EXPECT_TRUE(contains(shown(1), "\"LINE-0008\"")) << shown(1);
+  EXPECT_EQ(home_file("iSerialNumber.txt"), "LINE-****\r\nLINE-0009\r\n");
+}
+
+TEST_F(MultiStation, WithoutRememberedPortsNothingIsBurned) {
+  serial_station(1);
+  plug(1, "h");
+  std::string output;
+  EXPECT_EQ(burnbox({"--multi-once"}, &output), 1) << output;
+  EXPECT_TRUE(contains(output, "--learn-ports")) << output;
+  EXPECT_EQ(home_file("iSerialNumber.txt"), "LINE-****\r\nLINE-0007\r\n");
+}
+
+TEST_F(MultiStation, AFailedPortFailsTheBatch) {
+  serial_station(2, "FindDeviceInSet=1\nDeviceSetCount=1\n[DEVICE]\nBACKEND_1=AVC4130CA-QF56\nBIN_1=cam.bin\n");
+  learn({1, 2});
+  plug(1, "h");
+  plug(2, "k");  // no device set names its chip
+  std::string output;
+  EXPECT_EQ(burnbox({"--multi-once"}, &output), 1) << output;
+  EXPECT_TRUE(contains(output, "port 01: state 38 pass")) << output;
+  EXPECT_TRUE(contains(output, "port 02: state 39 fail")) << output;
+}
+
+// The transfer that restarts the camera at the end of its download, in a
+// trace of one batch: the last one before the first length query of the
+// camera that came back.
+uint64_t restart_transfer(const std::string& trace) {
+  std::istringstream lines(trace);
+  uint64_t last_block = 0, restart = 0, previous = 0;
+  for (std::string line; std::getline(lines, line);) {
+    const size_t hash = line.find(" #");
+    if (hash == std::string::npos) continue;
+    const uint64_t number = std::stoull(line.substr(hash + 2));
+    if (contains(line, "SET_CUR sel=15 ")) last_block = number;
+    if (last_block != 0 && restart == 0 && contains(line, "GET_LEN sel=2 ")) restart = previous;
+    previous = number;
+  }
+  return restart;
+}
+
+TEST_F(MultiStation, ACameraThatNeverCameBackIsNoPassWithoutPreviewAndVerify) {
+  serial_station(2);
+  learn({1, 2});
+  // A first batch shows which transfer restarts the camera on port 2; in
+  // the second batch that camera loses power right there, after its
+  // download succeeded.
+  const std::string trace = (env.root() / "trace.txt").string();
+  plug(1, "h");
+  plug(2, "h", {"--trace", trace});
+  ASSERT_EQ(burnbox({"--multi-once"}), 0);
+  const uint64_t restart = restart_transfer(burnbox::testing::TestEnv::read_file(trace));
+  ASSERT_NE(restart, 0u);
+  for (int port : {1, 2}) {
+    sim("unplug", {"--port", std::to_string(port)});
+    plug(port, "h");
+  }
+  sim("fault", {"--port", "2", "--drop-at", std::to_string(restart)});
+
+  std::string output;
+  EXPECT_EQ(burnbox({"--multi-once"}, &output), 1) << output;
+  EXPECT_TRUE(contains(output, "Camera No. 02 Download OK.")) << output;
+  EXPECT_TRUE(contains(output, "*Warning : Only found 1 devices..")) << output;
+  EXPECT_TRUE(contains(output, "port 01: state 38 pass")) << output;
+  EXPECT_TRUE(contains(output, "port 02: state 38 fail (camera not back on its port)")) << output;
+}
+
+}  // namespace
+}  // namespace burnbox::e2e

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "bench_station.h"
+#include "flash/flash_bytes.h"
+#include "flash/flash_camera.h"
+#include "flash/flash_protection.h"
+#include "multi/multi_dlg_ids.h"
+#include "multi/port_state.h"
+
+// Burns on benches through the flash layer: what each camera holds and
+// reports afterwards, and how a port that fails stays in its row.
+namespace burnbox::multi {
+namespace {
+
+using testing::BenchStation;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string serial(int n) {
+  char text[32];
+  std::snprintf(text, sizeof text, "LINE-%04d", n);
+  return text;
+}
+
+// Bytes that the download itself patches into the image (the flash code).
+bool patched_by_download(size_t offset) {
+  return offset == 2 || offset == 0xC006 || offset == 0x501F || offset == 0x6010;
+}
+
+class BenchBurn : public BenchStation, public ::testing::WithParamInterface<int> {
+ protected:
+  void station(int cameras, const std::string& extra = "") {
+    for (int p = 1; p <= cameras; ++p) plug(p, p % 2 == 1 ? "h" : "k");
+    remember_ports();
+    sample_image("cam.bin");
+    serial_rule("LINE-0007");
+    settings("[SETTING]\nBIN=cam.bin\nMultiDeviceCount=" + std::to_string(cameras) + "\n" + extra +
+             "[STRING]\niSBurn=1\niSAutoPlus=1\niSBurnRuleType=1\n");
+  }
+};
+
+TEST_P(BenchBurn, EveryPortHoldsItsImageAndTheNextSerialInPortOrder) {
+  const int cameras = GetParam();
+  station(cameras, "VerifyFW=1\n");
+  open();
+  burn();
+  const std::string log = dlg->log_text();
+  EXPECT_TRUE(contains(log, "All Verify Finished")) << log;
+  for (int row = 0; row < cameras; ++row) {
+    const PortJob& job = dlg->job(row);
+    EXPECT_EQ(job.state.load(), kPortPassed) << row;
+    EXPECT_TRUE(job.returned.load()) << row;
+    EXPECT_TRUE(contains(shown(row + 1), "1b40:c123")) << shown(row + 1);
+    EXPECT_TRUE(contains(shown(row + 1), "\"" + serial(7 + row) + "\"")) << shown(row + 1);
+    const std::vector<uint8_t> chip = flash(row + 1);
+    ASSERT_GE(chip.size(), static_cast<size_t>(job.image_length));
+    size_t differing = 0;
+    for (size_t i = 0; i < static_cast<size_t>(job.image_length); ++i) {
+      if (chip[i] != job.image[i] && !patched_by_download(i)) ++differing;
+    }
+    EXPECT_EQ(differing, 0u) << "port " << row + 1;
+  }
+  EXPECT_EQ(burnbox::testing::TestEnv::read_file(env.home() / "iSerialNumber.txt"),
+            "LINE-****\r\n" + serial(7 + cameras) + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(OneHub, BenchBurn, ::testing::Values(4, 8));
+
+using BenchFailures = BenchBurn;
+
+TEST_F(BenchFailures, AMissingImageFailsOnlyItsPort) {
+  for (int p = 1; p <= 4; ++p) plug(p, p == 3 ? "k" : "h");
+  remember_ports();
+  sample_image("cam.bin");
+  // Cameras with a blank flash run their boot code: the chip decides the set.
+  settings(
+      "[SETTING]\nBIN=cam.bin\nMultiDeviceCount=4\nFindDeviceInSet=1\nDeviceSetCount=2\n"
+      "[DEVICE]\nBACKEND_1=AVC6120B-LQ64\nBIN_1=missing.bin\nBACKEND_2=AVC4130CA-QF56\nBIN_2=cam.bin\n");
+  open();
+  EXPECT_EQ(cell(2, ids::kColBin), "missing.bin");
+  burn();
+  EXPECT_EQ(cell(2, ids::kColBin), "bin not found!");
+  const std::string log = dlg->log_text();
+  EXPECT_TRUE(contains(log, "Camera No. 03 Download Fail.\r\n")) << log;
+  for (int row = 0; row < 4; ++row) {
+    EXPECT_EQ(dlg->job(row).state.load(), row == 2 ? kPortFailed : kPortPassed) << row;
+    if (row != 2) {
+      EXPECT_TRUE(contains(shown(row + 1), "1b40:c123")) << shown(row + 1);
+    }
+  }
+}
+
+TEST_F(BenchFailures, ACameraThatDoesNotComeBackIsCountedAndFails) {
+  station(4, "VerifyFW=1\n");
+  burner.after_download = [this](PortJob& job) {
+    if (job.port_index != 3) return;
+    EXPECT_TRUE(unplug_now(4));
+  };
+  open();
+  burn();
+  const std::string log = dlg->log_text();
+  EXPECT_TRUE(contains(log, "\r\n*Warning : Only found 3 devices..\r\n\r\n")) << log;
+  for (int row = 0; row < 4; ++row) EXPECT_EQ(dlg->job(row).state.load(), row == 3 ? kPortFailed : kPortPassed) << row;
+  EXPECT_FALSE(dlg->job(3).returned.load());
+}
+
+TEST_F(BenchFailures, AFlashThatReadsBackWrongFailsItsVerify) {
+  station(4, "VerifyFW=1\n");
+  // Port 3's flash loses a few bytes of its image between the burn and the
+  // read-back.
+  burner.before_verify = [](PortJob& job) {
+    if (job.port_index != 2) return;
+    flash::XuLink* link = job.fc->link();
+    ASSERT_NE(link, nullptr);
+    ASSERT_EQ(flash::unprotect_flash(*link, job.fc->state(), job.flash_type), kOk);
+    const uint8_t zeros[16] = {};
+    ASSERT_EQ(flash::write_bytes(*link, 0x1000, sizeof zeros, zeros), kOk);
+  };
+  open();
+  burn();
+  for (int row = 0; row < 4; ++row) {
+    EXPECT_EQ(burner.verified(row), row != 2) << row;
+    EXPECT_EQ(dlg->job(row).state.load(), row == 2 ? kPortFailed : kPortPassed) << row;
+  }
+}
+
+TEST_F(BenchFailures, PreviewsRunTwoAtATimeBeforeTheVerify) {
+  station(4, "VerifyFW=1\n[PREVIEW]\nPreview=1\nPreviewTime=2\n");
+  open();
+  int most_at_once = 0;
+  burn([&] {
+    int previewing = 0;
+    for (int row = 0; row < 4; ++row) previewing += dlg->job(row).state.load() == kPortPreview ? 1 : 0;
+    most_at_once = std::max(most_at_once, previewing);
+  });
+  EXPECT_EQ(most_at_once, 2);
+  const std::string log = dlg->log_text();
+  for (int row = 0; row < 4; ++row) {
+    EXPECT_TRUE(contains(log, "Camera No. " + std::to_string(row + 1) + " Preview Finish.\r\n")) << log;
+    EXPECT_EQ(dlg->job(row).state.load(), kPortPassed) << row;
+  }
+  EXPECT_LT(log.find("All Preview Finished"), log.find("=== Operation : FW Verify ===")) << log;
+}
+
+}  // namespace
+}  // namespace burnbox::multi

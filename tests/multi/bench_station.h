@@ -1,0 +1,105 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "device/device_port.h"
+#include "multi/multi_dlg.h"
+#include "multi/multi_dlg_ids.h"
+#include "multi/port_burner.h"
+#include "support/test_env.h"
+#include "ui/event_loop.h"
+#include "ui/prompter.h"
+#include "ui/window.h"
+
+namespace burnbox::multi::testing {
+
+// A burner that runs the flash layer and lets a test step in after a port's
+// download or before its verify, as a camera dropping off the bus or a flash
+// going bad would.
+class SteppingBurner : public PortBurner {
+ public:
+  std::function<void(PortJob&)> after_download;
+  std::function<void(PortJob&)> before_verify;
+
+  uint8_t flash_type(PortJob& job) override { return real_->flash_type(job); }
+  void store(PortJob& job) override { real_->store(job); }
+  Status download(PortJob& job) override {
+    Status result = real_->download(job);
+    if (after_download) after_download(job);
+    return result;
+  }
+  Status download_parallel(PortJob& job) override {
+    Status result = real_->download_parallel(job);
+    if (after_download) after_download(job);
+    return result;
+  }
+  bool verify(PortJob& job, char family) override {
+    if (before_verify) before_verify(job);
+    const bool equal = real_->verify(job, family);
+    std::lock_guard lock(mutex_);
+    verified_[job.port_index] = equal;
+    return equal;
+  }
+  // What verify answered for the port (row index), if it ran.
+  std::optional<bool> verified(int row) {
+    std::lock_guard lock(mutex_);
+    auto at = verified_.find(row);
+    return at == verified_.end() ? std::nullopt : std::optional<bool>(at->second);
+  }
+
+ private:
+  std::unique_ptr<PortBurner> real_ = make_port_burner();
+  std::mutex mutex_;
+  std::map<int, bool> verified_;
+};
+
+// A multi-camera station on a bench of the test's own: cameras on hub1's
+// ports, remembered in port order, the window running headless on the real
+// flash layer.
+class BenchStation : public burnbox::testing::EnvTest {
+ protected:
+  ~BenchStation() override;
+
+  // burnbox-sim VERB BENCH ARGS...; its output.
+  std::string sim(const std::string& verb, const std::vector<std::string>& args = {});
+  void plug(int port, const std::string& family, const std::vector<std::string>& more = {});
+  // Remembers the plugged ports in port order, as port learning would.
+  void remember_ports();
+  void settings(const std::string& text);
+  // The sample image with these ids in the program folder.
+  void sample_image(const std::string& name, const std::string& pid = "C123");
+  void serial_rule(const std::string& value);
+
+  // Opens the window and scans, as the scan timer would.
+  void open();
+  // Presses "Burn-Mutiple" and runs the window until the sequence has ended;
+  // `watch` is called between the window's events meanwhile.
+  void burn(const std::function<void()>& watch = {});
+  // Runs the window (its timers reach it) from `start` until `done` holds.
+  void run(const std::function<void()>& start, const std::function<bool()>& done);
+
+  // Unplugs the camera on `port` and brings the open bench up to date at
+  // once (its watcher would do so a moment later).
+  bool unplug_now(int port);
+  // The camera's whole flash as the bench holds it.
+  std::vector<uint8_t> flash(int port);
+  // burnbox-sim show's line for hub1's port.
+  std::string shown(int port);
+  std::string cell(int row, int col) const { return window.cell(ids::kPortList, row, col); }
+
+  std::unique_ptr<device::DevicePort> bench_port;
+  SteppingBurner burner;
+  ui::EventLoop loop;
+  ui::ScriptedPrompter prompter;
+  ui::Window window{loop, prompter};
+  std::unique_ptr<Burnbox_MultiDlg> dlg;
+  bool initialised_ = false;
+};
+
+}  // namespace burnbox::multi::testing
