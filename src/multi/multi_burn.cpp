@@ -67,14 +67,6 @@ std::optional<fs::path> resolve_set_image(const std::string& name) {
 }  // namespace
 
 void Burnbox_MultiDlg::burn_multiple() {
-  // The parallel-flash sequence (preparation pass, mode bytes, timer 2309)
-  // is not built yet: refuse rather than run the serial download on
-  // parallel-flash cameras.
-  if (settings_.pf_burn == 1) {
-    window_->message_box("Parallel-flash burning (PF_Burn=1) is not available in the multi-camera window yet.", "Error",
-                         ui::MessageIcon::Error);
-    return;
-  }
   std::optional<fs::path> global_path = resolve_global_image(settings_.bin);
   std::optional<std::vector<uint8_t>> global_image;
   if (global_path) global_image = read_image(*global_path, kGlobalImageSize);
@@ -117,8 +109,9 @@ void Burnbox_MultiDlg::burn_multiple() {
     if (!taking_part_[static_cast<size_t>(row)]) continue;
     PortJob& job = jobs_[static_cast<size_t>(row)];
     if (!prepare_port(row, *global_image)) continue;
-    std::lock_guard lock(workers_mutex_);
     job.download_ended = false;
+    if (settings_.pf_burn == 1) continue;  // started together by timer 2309
+    std::lock_guard lock(workers_mutex_);
     workers_.emplace_back([this, &job] {
       Status result = burner_.download(job);
       if (result == kOk) {
@@ -132,6 +125,7 @@ void Burnbox_MultiDlg::burn_multiple() {
     clock::sleep_ms(kWorkerStartGapMs);
   }
   supervisor_ = std::thread([this] { burn_supervisor(); });
+  if (settings_.pf_burn == 1) start_parallel_preparation();
 }
 
 bool Burnbox_MultiDlg::prepare_port(int row, const std::vector<uint8_t>& global_image) {
@@ -335,6 +329,7 @@ void Burnbox_MultiDlg::finish_burn() {
 
 void Burnbox_MultiDlg::stop_workers() {
   stopping_ = true;
+  if (preparer_.joinable()) preparer_.join();
   if (supervisor_.joinable()) supervisor_.join();
   std::vector<std::thread> workers;
   {

@@ -164,6 +164,8 @@ void Burnbox_MultiDlg::on_timer(ui::Window& window, uint32_t timer_id) {
     start_preview(static_cast<int>(timer_id - ids::kPreviewStartTimer));
   } else if (timer_id >= ids::kPreviewEndTimer && timer_id < ids::kPreviewEndTimer + kPortCount) {
     end_preview(static_cast<int>(timer_id - ids::kPreviewEndTimer));
+  } else if (timer_id == ids::kParallelTimer) {
+    on_parallel_timer();
   } else if (timer_id == ids::kScanTimer) {
     window.kill_timer(ids::kScanTimer);
     if (!burning_.load()) ScanAndAssign();

@@ -105,6 +105,22 @@ class Burnbox_MultiDlg : public ui::Controller {
   void end_preview(int row);
   void finish_burn();
 
+  // The parallel-flash variant.
+  struct ParallelPrep {
+    std::string hub;
+    uint32_t port = 0;
+    uint8_t first_bytes[2] = {0, 0};
+    uint8_t reg20d0 = 0;
+    uint8_t boot_switch = 0;
+    bool switch_read = false;
+  };
+  void start_parallel_preparation();
+  void prepare_parallel_flash();
+  void enter_loader(int row, ParallelPrep& prep);
+  bool refind_row_camera(int row, const ParallelPrep& prep);
+  void decide_mode_bytes(int row, const ParallelPrep& prep);
+  void on_parallel_timer();
+
   device::DevicePort& port_;
   PortBurner& burner_;
   platform::PortMemoryStore store_;
@@ -140,6 +156,8 @@ class Burnbox_MultiDlg : public ui::Controller {
   std::atomic<bool> burning_{false};
   std::atomic<bool> stopping_{false};
   std::thread supervisor_;
+  std::thread preparer_;
+  std::atomic<bool> preparing_{false};
   std::mutex workers_mutex_;
   std::vector<std::thread> workers_;
 };

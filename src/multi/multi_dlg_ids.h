@@ -19,6 +19,7 @@ inline constexpr int kPreviewArea = 1050;
 inline constexpr int kPreviewOutput = 1129;  // + row
 
 inline constexpr uint32_t kScanTimer = 2304;
+inline constexpr uint32_t kParallelTimer = 2309;
 inline constexpr uint32_t kPreviewStartTimer = 1234;  // + row
 inline constexpr uint32_t kPreviewEndTimer = 1253;    // + row
 

@@ -1,0 +1,224 @@
+// The parallel-flash variant of the multi-camera burn: one preparation
+// thread brings every port's camera into its loader and decides the stage
+// marks of its session, then timer 2309 starts all parallel downloads
+// together.
+#include <cstdio>
+
+#include "base/clock.h"
+#include "base/maker_ids.h"
+#include "base/protocol.h"
+#include "camera/camera_count.h"
+#include "flash/boot_block_marks.h"
+#include "flash/download_mcm.h"
+#include "flash/flash_bytes.h"
+#include "flash/flash_camera.h"
+#include "flash/flash_type_table.h"
+#include "flash/image_view.h"
+#include "flash/parallel_read.h"
+#include "flash/write_range.h"
+#include "multi/multi_dlg.h"
+#include "multi/multi_dlg_ids.h"
+
+namespace burnbox::multi {
+namespace {
+
+constexpr uint32_t kStringBlockStart = 0xE000;
+constexpr uint32_t kStringBlockEnd = 0xF000;
+constexpr uint16_t kOldLoaderBcd = 0xBEF0;
+constexpr uint16_t kBoot20D0Register = 0x20D0;
+constexpr uint16_t kBootSwitchRegister = 0x004F;
+constexpr uint32_t kAfterLoaderRequestMs = 100;
+constexpr uint32_t kBeforeRecountMs = 1000;
+constexpr int kRefindAttempts = 21;
+constexpr uint32_t kRefindGapMs = 100;
+constexpr uint32_t kAfterBootBlockMs = 1000;
+constexpr uint32_t kStartDelayMs = 1000;
+constexpr uint32_t kPollMs = 200;
+// The image's own marker of a boot block in front of the application.
+constexpr uint8_t kBootBlockMarker[] = {'Q', 'V', 'X'};
+constexpr size_t kBootBlockMarkerAt = 0x2000;
+
+bool loader_keeps_string_block(const camera::CameraIdentity& id) {
+  return id.vid == maker_ids().maker_vid && id.pid == maker_ids().reference_pid && id.bcd_device >= kOldLoaderBcd;
+}
+
+}  // namespace
+
+void Burnbox_MultiDlg::start_parallel_preparation() {
+  clock::sleep_ms(100);
+  preparing_ = true;
+  preparer_ = std::thread([this] {
+    prepare_parallel_flash();
+    preparing_ = false;
+  });
+  clock::sleep_ms(10);
+}
+
+void Burnbox_MultiDlg::prepare_parallel_flash() {
+  std::array<ParallelPrep, kPortCount> prep{};
+  for (int row = 0; row < kPortCount; ++row) {
+    if (jobs_[static_cast<size_t>(row)].state.load() == kPortReady) enter_loader(row, prep[static_cast<size_t>(row)]);
+    if (stopping_.load()) return;
+  }
+  if (!pause_ms(kBeforeRecountMs)) return;
+  recount_cameras(false);
+  for (int row = 0; row < kPortCount; ++row) {
+    if (stopping_.load()) return;
+    PortJob& job = jobs_[static_cast<size_t>(row)];
+    if (job.state.load() != kPortReady) continue;
+    if (!refind_row_camera(row, prep[static_cast<size_t>(row)])) {
+      job.progress = 100;
+      job.state = kPortError;
+      job.done = 1;
+      job.download_ended = true;
+      continue;
+    }
+    job.progress = 0;
+    job.state = kPortPrepared;
+    job.done = 0;
+    decide_mode_bytes(row, prep[static_cast<size_t>(row)]);
+  }
+  UpdatePortRows();
+  show_log();
+  on_ui([this] { window_->set_timer(ids::kParallelTimer, kStartDelayMs); });
+}
+
+// First pass: the string block goes into the flash while the application
+// still runs, then the camera is asked to restart into its loader.
+void Burnbox_MultiDlg::enter_loader(int row, ParallelPrep& prep) {
+  PortJob& job = jobs_[static_cast<size_t>(row)];
+  flash::XuLink* link = job.fc != nullptr ? job.fc->link() : nullptr;
+  if (link == nullptr) return;
+  camera::CameraIdentity identity;
+  job.cam->Get_information_OS(identity);
+  prep.hub = identity.hub_id;
+  prep.port = identity.port;
+  const uint8_t type = job.flash_type;
+  if (settings_.pf_string_loc != 1 && type != flash::kFlashTypeUnknown && !loader_keeps_string_block(identity)) {
+    const bool written = flash::write_range(*link, job.second_image, type, kStringBlockStart, kStringBlockEnd,
+                                            nullptr, nullptr) == 1;
+    append_log(written ? "update flash ok\r\n" : "update flash fail!\r\n");
+  }
+  flash::read_bytes(*link, 0, 2, prep.first_bytes);
+  link->read_register(kBoot20D0Register, prep.reg20d0);
+  prep.switch_read = link->read_register(kBootSwitchRegister, prep.boot_switch) == kOk;
+  const uint8_t enter = 1;
+  link->put_property(protocol::XU_ISP_ENABLE, 1, &enter);
+  clock::sleep_ms(kAfterLoaderRequestMs);
+}
+
+// The camera restarted as a new device: the one on the same hub port is the
+// row's camera again, now opened as family 'l'.
+bool Burnbox_MultiDlg::refind_row_camera(int row, const ParallelPrep& prep) {
+  for (int attempt = 0; attempt < kRefindAttempts; ++attempt) {
+    if (attempt > 0 && !pause_ms(kRefindGapMs)) return false;
+    uint32_t count = 0;
+    camera::Howmany_Arvelon_Camera(list_, count);
+    for (uint32_t i = 0; i < count; ++i) {
+      camera::camera temporary(list_);
+      if (temporary.Init('l', static_cast<int>(i)) != kOk) continue;
+      camera::CameraIdentity identity;
+      temporary.Get_information_OS(identity);
+      temporary.Release();
+      if (identity.hub_id != prep.hub || identity.port != prep.port) continue;
+      camera::camera& cam = *cameras_[static_cast<size_t>(row)];
+      cam.Release();
+      if (cam.Init('l', static_cast<int>(i)) != kOk) continue;
+      cam.publish();
+      flash_cameras_[static_cast<size_t>(row)]->rebind();
+      return true;
+    }
+  }
+  return false;
+}
+
+// The loader session's marks, decided as the single-camera window decides
+// them, from this window's own boot-block marker in the image. When the boot
+// block has to go in first, it is programmed in a session of its own and the
+// camera found again.
+void Burnbox_MultiDlg::decide_mode_bytes(int row, const ParallelPrep& prep) {
+  PortJob& job = jobs_[static_cast<size_t>(row)];
+  flash::FlashCamera& fc = *job.fc;
+  flash::XuLink* link = fc.link();
+  if (link == nullptr) return;
+  std::vector<uint8_t> head(flash::kBootHeadRead, 0xFF);
+  if (!flash::read_parallel(*link, head, static_cast<uint32_t>(head.size()))) head.assign(head.size(), 0xFF);
+  const flash::CameraBoot boot = flash::camera_boot(head);
+  camera::CameraIdentity identity;
+  job.cam->Get_information_OS(identity);
+
+  std::span<uint8_t> image(job.image.data(), static_cast<size_t>(std::max(job.image_length, 0)));
+  const bool marked = flash::ImageView(image).matches(kBootBlockMarkerAt, kBootBlockMarker);
+  flash::BootVersion version;
+  if (marked) {
+    flash::ImageResult refreshed = flash::refresh_boot_block(image, fc.assets, fc.real_hardware(), version);
+    if (!refreshed.ok()) {
+      append_log(refreshed.message + "\r\n");
+      job.image_length = 0;  // the download then fails and the port ends in 27
+    }
+  }
+  flash::StageMarks marks = flash::decide_stage_marks(marked, version, boot, identity);
+  flash::apply_boot_switch(*link, flash::boot_switch(marks, prep.switch_read, prep.reg20d0, prep.first_bytes),
+                           prep.boot_switch);
+  uint8_t flag = 0;
+  if (flash::boot_block_first(marks) && job.image_length > 0) {
+    flash::DownloadReport scratch;
+    std::span<uint8_t> block = image.first(std::min(image.size(), size_t{flash::kBootBlockSize}));
+    flash::DownloadJob boot_job{.image = block, .flash_type = flash::kFlashTypeParallel16};
+    scratch.attach(boot_job);
+    flash::download_mcm(fc, boot_job, marks.stage, marks.image);
+    clock::sleep_ms(kAfterBootBlockMs);
+    if (!refind_row_camera(row, prep)) {
+      job.progress = 100;
+      job.state = kPortError;
+      job.done = 1;
+      job.download_ended = true;
+      return;
+    }
+    job.cam->Get_information_OS(identity);
+    marks.stage = flash::stage_mark_after_boot_block(boot, identity);
+    flag = 1;
+  }
+  job.mode_bytes[0] = static_cast<uint8_t>(marks.stage);
+  job.mode_bytes[1] = static_cast<uint8_t>(marks.image);
+  job.mode_bytes[2] = flag;
+  job.prepared = 1;
+  job.progress = 0;
+  job.state = kPortPrepared;
+  job.done = 0;
+}
+
+// Timer 2309: the downloads start together once every port is prepared. A
+// port whose preparation failed does not hold the others back.
+void Burnbox_MultiDlg::on_parallel_timer() {
+  window_->kill_timer(ids::kParallelTimer);
+  if (stopping_.load()) return;
+  bool waiting = preparing_.load();
+  for (int row = 0; row < kPortCount; ++row) {
+    if (taking_part_[static_cast<size_t>(row)] && jobs_[static_cast<size_t>(row)].state.load() == kPortReady) {
+      waiting = true;
+    }
+  }
+  if (waiting) {
+    window_->set_timer(ids::kParallelTimer, kPollMs);
+    return;
+  }
+  mode_ = kModeBurning;
+  for (int row = 0; row < kPortCount; ++row) {
+    PortJob& job = jobs_[static_cast<size_t>(row)];
+    if (!taking_part_[static_cast<size_t>(row)] || job.state.load() != kPortPrepared) continue;
+    burner_.store(job);
+    std::lock_guard lock(workers_mutex_);
+    workers_.emplace_back([this, &job] {
+      const Status result = burner_.download_parallel(job);
+      if (result == kOk) job.progress = 100;
+      job.state = result == kOk ? kPortComplete : kPortError;
+      job.mode_bytes[0] = 'P';
+      job.mode_bytes[1] = 'P';
+      job.mode_bytes[2] = 0;
+      job.download_ended = true;
+    });
+  }
+}
+
+}  // namespace burnbox::multi
