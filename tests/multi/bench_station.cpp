@@ -20,6 +20,16 @@ std::string quoted(const std::string& text) {
 
 }  // namespace
 
+bool remember_ports_in_order(device::DevicePort& port) {
+  camera::CameraList list(port);
+  uint32_t count = 0;
+  camera::Howmany_Arvelon_Camera(list, count);
+  std::vector<platform::RememberedPort> ports;
+  for (const auto& entry : list.entries()) ports.push_back({entry.identity.hub_id, entry.identity.port});
+  std::sort(ports.begin(), ports.end(), [](auto& a, auto& b) { return a.port_number < b.port_number; });
+  return platform::PortMemoryStore().save(ports);
+}
+
 BenchStation::~BenchStation() { dlg.reset(); }
 
 std::string BenchStation::sim(const std::string& verb, const std::vector<std::string>& args) {
@@ -41,13 +51,7 @@ void BenchStation::remember_ports() {
   std::string error;
   if (!bench_port) bench_port = sim::open_bench(env.bench(), error);
   ASSERT_NE(bench_port, nullptr) << error;
-  camera::CameraList list(*bench_port);
-  uint32_t count = 0;
-  camera::Howmany_Arvelon_Camera(list, count);
-  std::vector<platform::RememberedPort> ports;
-  for (const auto& entry : list.entries()) ports.push_back({entry.identity.hub_id, entry.identity.port});
-  std::sort(ports.begin(), ports.end(), [](auto& a, auto& b) { return a.port_number < b.port_number; });
-  ASSERT_TRUE(platform::PortMemoryStore().save(ports));
+  ASSERT_TRUE(remember_ports_in_order(*bench_port));
 }
 
 void BenchStation::settings(const std::string& text) { env.write_file("home/setting.ini", text); }

@@ -59,6 +59,10 @@ class SteppingBurner : public PortBurner {
   std::map<int, bool> verified_;
 };
 
+// Saves the ports of the cameras on `port` in port order, as port learning
+// would; false when the store could not be written.
+bool remember_ports_in_order(device::DevicePort& port);
+
 // A multi-camera station on a bench of the test's own: cameras on hub1's
 // ports, remembered in port order, the window running headless on the real
 // flash layer.

@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 
+#include "bench_station.h"
 #include "camera/camera_count.h"
 #include "multi/multi_dlg.h"
 #include "multi/multi_dlg_ids.h"
@@ -70,15 +71,7 @@ class MultiWindowTest : public burnbox::testing::EnvTest {
     ASSERT_NE(port, nullptr) << error;
   }
   // Remembers the bench's ports in port order, as port learning would.
-  void remember_ports() {
-    camera::CameraList list(*port);
-    uint32_t count = 0;
-    camera::Howmany_Arvelon_Camera(list, count);
-    std::vector<platform::RememberedPort> ports;
-    for (const auto& entry : list.entries()) ports.push_back({entry.identity.hub_id, entry.identity.port});
-    std::sort(ports.begin(), ports.end(), [](auto& a, auto& b) { return a.port_number < b.port_number; });
-    ASSERT_TRUE(platform::PortMemoryStore().save(ports));
-  }
+  void remember_ports() { ASSERT_TRUE(testing::remember_ports_in_order(*port)); }
   void settings(const std::string& extra) {
     env.write_file("home/setting.ini", "[SETTING]\nBIN=sf.bin\n" + extra);
     sim::testing::Ids ids{0x1B3F, 0x2E02, 0x0100};
