@@ -4,6 +4,7 @@
 
 #include "bench_station.h"
 #include "multi/port_state.h"
+#include "base/byte_order.h"
 #include "sim/test_images.h"
 
 // The parallel-flash burn: every port's camera is taken into its loader,
@@ -15,12 +16,19 @@ using testing::BenchStation;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+struct BootVersion {
+  uint16_t high;
+  uint16_t low;
+};
+
 class ParallelBurn : public BenchStation {
  protected:
   // Cameras of the loader family running an application of their own, and
   // an image of the station carrying its boot-block marker.
-  void station(int cameras) {
-    const std::vector<uint8_t> old = sim::testing::boot_block_image({0x1B40, 0x7301, 0x0301});
+  void station(int cameras, BootVersion camera_boot = {0x2017, 0x0816}) {
+    std::vector<uint8_t> old = sim::testing::boot_block_image({0x1B40, 0x7301, 0x0301});
+    put_be16(&old[0x1FFC], camera_boot.high);
+    put_be16(&old[0x1FFE], camera_boot.low);
     env.write_file("old.bin", std::string(old.begin(), old.end()));
     for (int p = 1; p <= cameras; ++p) {
       plug(p, "l", {"--flash-type", "254", "--image", (env.root() / "old.bin").string()});
@@ -56,6 +64,21 @@ TEST_F(ParallelBurn, EveryPortIsPreparedThenBurnedTogetherAndVerified) {
     EXPECT_TRUE(std::equal(chip.begin() + 0x2000, chip.begin() + length, dlg->job(row).image.begin() + 0x2000))
         << "port " << row + 1;
   }
+}
+
+// A camera whose boot block is older than the image's takes the new block in
+// a session of its own first, then the application.
+TEST_F(ParallelBurn, AnOlderBootBlockIsReplacedFirst) {
+  station(1, {0x2016, 0x0001});
+  open();
+  burn();
+  EXPECT_EQ(dlg->job(0).state.load(), kPortPassed) << dlg->log_text();
+  EXPECT_EQ(dlg->job(0).mode_bytes[2], 0) << "reset after the download";
+  const std::vector<uint8_t> chip = flash(1);
+  const auto length = static_cast<size_t>(dlg->job(0).image_length);
+  ASSERT_GE(chip.size(), length);
+  EXPECT_TRUE(std::equal(chip.begin(), chip.begin() + length, image.begin())) << "boot block and application";
+  EXPECT_TRUE(contains(shown(1), "1b40:7302")) << shown(1);
 }
 
 TEST_F(ParallelBurn, ACameraThatLeavesDuringThePreparationFailsOnlyItsPort) {
