@@ -145,5 +145,28 @@ TEST_F(BenchFailures, PreviewsRunTwoAtATimeBeforeTheVerify) {
   EXPECT_LT(log.find("All Preview Finished"), log.find("=== Operation : FW Verify ===")) << log;
 }
 
+
+// A camera that left after its burn cannot be previewed: five attempts are
+// logged, the port ends the preview in 32, is not verified and fails.
+TEST_F(BenchFailures, APreviewThatFailsFiveTimesSkipsTheVerify) {
+  station(2, "VerifyFW=1\n[PREVIEW]\nPreview=1\nPreviewTime=2\n");
+  burner.after_download = [this](PortJob& job) {
+    if (job.port_index != 1) return;
+    EXPECT_TRUE(unplug_now(2));
+  };
+  open();
+  bool preview_failed = false;
+  burn([&] { preview_failed = preview_failed || dlg->job(1).state.load() == kPortPreviewFailed; });
+  const std::string log = dlg->log_text();
+  for (int attempt = 1; attempt <= 5; ++attempt) {
+    EXPECT_TRUE(contains(log, "*Cannot preview Camera No. 02, retry " + std::to_string(attempt) + "/5 (0x")) << log;
+  }
+  EXPECT_FALSE(contains(log, "retry 6/5")) << log;
+  EXPECT_TRUE(preview_failed);
+  EXPECT_FALSE(burner.verified(1).has_value());
+  EXPECT_EQ(dlg->job(1).state.load(), kPortFailed);
+  EXPECT_EQ(dlg->job(0).state.load(), kPortPassed);
+}
+
 }  // namespace
 }  // namespace burnbox::multi
