@@ -62,6 +62,7 @@ void Burnbox_MultiDlg::on_init(ui::Window& window) {
     });
   });
   read_settings();
+  show_options();
   show_camera_count(0);
   for (int id : {ids::kInit, ids::kUnInit, ids::kTest}) {
     window.set_visible(id, false);
@@ -93,6 +94,7 @@ void Burnbox_MultiDlg::on_init(ui::Window& window) {
 void Burnbox_MultiDlg::read_settings() {
   const config::SettingsFile file = config::FindSettingsFile(config::SettingsReader::MultiWindow);
   settings_ = config::read_multi_window_settings(file);
+  settings_path_ = file.path;
   definition_key_ = flash::kBuiltinDefinitionKey;
   const std::string key_text = config::read_text(file.path, config::keys::ExtensionKey);
   if (std::optional<flash::DefinitionKey> key = flash::definition_key_from_setting(key_text)) definition_key_ = *key;
@@ -155,6 +157,7 @@ void Burnbox_MultiDlg::on_command(ui::Window& window, int control_id) {
       break;  // Escape does not close the window
     default:
       (void)window;
+      on_option(control_id);
       break;
   }
 }
@@ -489,6 +492,7 @@ void Burnbox_MultiDlg::tool_setting() {
   ui::Window child(window_->loop(), window_->prompter());
   if (child.run_modal(dialog) != ui::IDOK) return;
   read_settings();
+  show_options();
   ScanAndAssign();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -72,6 +73,10 @@ class Burnbox_MultiDlg : public ui::Controller {
 
  private:
   void read_settings();
+  void show_options();
+  // The option controls; false for any other control.
+  bool on_option(int id);
+  void choose_image();
   uint32_t enumerate();
   void show_camera_count(uint32_t found);
   void append_log(const std::string& text);
@@ -130,6 +135,7 @@ class Burnbox_MultiDlg : public ui::Controller {
   std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 
   config::MultiWindowSettings settings_;
+  std::filesystem::path settings_path_;
   std::atomic<int> mode_{kModeLearning};
   std::atomic<int> expected_count_{0};
   PortMemory memory_;

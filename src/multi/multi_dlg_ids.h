@@ -17,6 +17,18 @@ inline constexpr int kTest = 1028;
 inline constexpr int kToolSetting = 1038;
 inline constexpr int kPreviewArea = 1050;
 inline constexpr int kPreviewOutput = 1129;  // + row
+// The options the window writes back to the settings file when the operator
+// changes them: the global image and its "..." button, and the check boxes.
+inline constexpr int kImageName = 1051;
+inline constexpr int kChooseImage = 1052;
+inline constexpr int kVerifyCheck = 1053;
+inline constexpr int kPreviewCheck = 1054;
+inline constexpr int kManufacturerBurn = 1055;
+inline constexpr int kProductBurn = 1056;
+inline constexpr int kSerialBurn = 1057;
+inline constexpr int kManufacturerAutoPlus = 1058;
+inline constexpr int kProductAutoPlus = 1059;
+inline constexpr int kSerialAutoPlus = 1060;
 
 inline constexpr uint32_t kScanTimer = 2304;
 inline constexpr uint32_t kParallelTimer = 2309;

@@ -189,5 +189,37 @@ TEST_F(MultiWindowTest, ClosingDuringABurnJoinsItsWorkers) {
   EXPECT_EQ(window.result(), ui::IDCANCEL);
 }
 
+
+// The options the operator changes in the window go into the settings file
+// at once; a chosen image in the program folder is kept by its name.
+TEST_F(MultiWindowTest, OptionsAreWrittenBackWhenTheyChange) {
+  bench(0);
+  settings("VerifyFW=1\n[STRING]\niSBurn=1\n");
+  open();
+  EXPECT_EQ(window.text(ids::kImageName), "sf.bin");
+  EXPECT_TRUE(window.checked(ids::kVerifyCheck));
+  EXPECT_TRUE(window.checked(ids::kSerialBurn));
+  EXPECT_FALSE(window.checked(ids::kPreviewCheck));
+
+  const std::vector<std::pair<int, bool>> changes = {
+      {ids::kVerifyCheck, false}, {ids::kPreviewCheck, true}, {ids::kSerialBurn, false}, {ids::kProductAutoPlus, true}};
+  for (const auto& [id, on] : changes) {
+    window.set_checked(id, on);
+    dlg->on_command(window, id);
+  }
+  env.write_file("home/other.bin", "image");
+  prompter.choices.push_back((env.home() / "other.bin").string());
+  dlg->on_command(window, ids::kChooseImage);
+  EXPECT_EQ(window.text(ids::kImageName), "other.bin");
+
+  const std::string file = burnbox::testing::TestEnv::read_file(env.home() / "setting.ini");
+  for (const char* line : {"VerifyFW=0", "Preview=1", "iSBurn=0", "iPAutoPlus=1", "BIN=other.bin"}) {
+    EXPECT_NE(file.find(line), std::string::npos) << line << " in\n" << file;
+  }
+  EXPECT_EQ(dlg->settings().verify_fw, 0);
+  EXPECT_EQ(dlg->settings().preview, 1);
+  EXPECT_EQ(dlg->settings().bin, "other.bin");
+}
+
 }  // namespace
 }  // namespace burnbox::multi

@@ -1,0 +1,107 @@
+// The options of the multi-camera window that its operator changes in the
+// window itself: the global image, verify, preview and the string flags.
+// Each change goes into the settings file at once, as the next start reads it.
+#include <array>
+#include <filesystem>
+
+#include "config/settings_access.h"
+#include "config/settings_keys.h"
+#include "multi/multi_dlg.h"
+#include "multi/multi_dlg_ids.h"
+#include "platform/folders.h"
+
+namespace burnbox::multi {
+namespace fs = std::filesystem;
+
+namespace {
+
+struct StringFlagBox {
+  int id;
+  config::StringKind kind;
+  bool auto_plus;  // else the burn flag
+};
+
+constexpr std::array<StringFlagBox, 6> kStringFlagBoxes{{
+    {.id = ids::kManufacturerBurn, .kind = config::StringKind::Manufacturer, .auto_plus = false},
+    {.id = ids::kProductBurn, .kind = config::StringKind::Product, .auto_plus = false},
+    {.id = ids::kSerialBurn, .kind = config::StringKind::SerialNumber, .auto_plus = false},
+    {.id = ids::kManufacturerAutoPlus, .kind = config::StringKind::Manufacturer, .auto_plus = true},
+    {.id = ids::kProductAutoPlus, .kind = config::StringKind::Product, .auto_plus = true},
+    {.id = ids::kSerialAutoPlus, .kind = config::StringKind::SerialNumber, .auto_plus = true},
+}};
+
+const StringFlagBox* string_flag_box(int id) {
+  for (const StringFlagBox& box : kStringFlagBoxes) {
+    if (box.id == id) return &box;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void Burnbox_MultiDlg::show_options() {
+  window_->set_text(ids::kImageName, settings_.bin);
+  window_->set_checked(ids::kVerifyCheck, settings_.verify_fw == 1);
+  window_->set_checked(ids::kPreviewCheck, settings_.preview == 1);
+  for (const StringFlagBox& box : kStringFlagBoxes) {
+    const config::StringRule& rule = settings_.strings[box.kind];
+    window_->set_checked(box.id, (box.auto_plus ? rule.auto_plus : rule.burn) == 1);
+  }
+}
+
+bool Burnbox_MultiDlg::on_option(int id) {
+  if (id == ids::kChooseImage) {
+    choose_image();
+    return true;
+  }
+  // Options change only between burns: the sequence reads them as it goes.
+  if (burning_.load()) {
+    show_options();
+    return id == ids::kVerifyCheck || id == ids::kPreviewCheck || string_flag_box(id) != nullptr;
+  }
+  const bool on = window_->checked(id);
+  if (id == ids::kVerifyCheck) {
+    settings_.verify_fw = on ? 1 : 0;
+    config::write_flag(settings_path_, config::keys::VerifyFW, on);
+    return true;
+  }
+  if (id == ids::kPreviewCheck) {
+    settings_.preview = on ? 1 : 0;
+    config::write_flag(settings_path_, config::keys::Preview, on);
+    return true;
+  }
+  const StringFlagBox* box = string_flag_box(id);
+  if (box == nullptr) return false;
+  config::StringRule& rule = settings_.strings[box->kind];
+  const config::StringKindInfo& info = config::string_kind_info(box->kind);
+  (box->auto_plus ? rule.auto_plus : rule.burn) = on ? 1 : 0;
+  config::write_flag(settings_path_, box->auto_plus ? *info.auto_plus : *info.burn, on);
+  // Parallel flash without a string location keeps the strings as they are.
+  config::apply_parallel_flash_rule(settings_.strings, settings_.pf_burn, settings_.pf_string_loc);
+  show_options();
+  return true;
+}
+
+// The chosen image becomes the global image. A file in the program folder is
+// kept by its name, as the settings name images; one elsewhere by its path,
+// so that the next start still finds it.
+void Burnbox_MultiDlg::choose_image() {
+  if (burning_.load()) return;
+  ui::FileDialog dialog{.save = false,
+                        .folder = false,
+                        .title = "Please select a bin file",
+                        .filter = "BIN Files|*.bin||",
+                        .initial_path = (platform::program_folder() / "*.bin").string()};
+  std::optional<std::string> chosen = window_->file_dialog(dialog);
+  if (!chosen) return;
+  const fs::path path(*chosen);
+  std::error_code error;
+  const bool in_program_folder =
+      fs::equivalent(path.parent_path().empty() ? fs::path(".") : path.parent_path(), platform::program_folder(),
+                     error);
+  settings_.bin = in_program_folder ? path.filename().string() : path.string();
+  config::write_text(settings_path_, config::keys::BIN, settings_.bin);
+  window_->set_text(ids::kImageName, settings_.bin);
+}
+
+}  // namespace burnbox::multi
