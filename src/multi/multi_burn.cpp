@@ -203,13 +203,16 @@ bool Burnbox_MultiDlg::wait_for_states(std::initializer_list<uint8_t> states) {
   }
 }
 
+// Each cycle counts into the window's own camera list: the cameras came back
+// as new devices, and the binding after the recount walks this list. (Every
+// count pauses after binding each camera, so counting twice would cost a
+// third of a second per port.)
 bool Burnbox_MultiDlg::recount_cameras(bool warn) {
-  camera::CameraList counting(port_);
   uint32_t found = 0;
   for (int r = 0; r < kRecountCycles; ++r) {
     append_log(std::to_string(kRecountCycles - r));
     show_log();
-    camera::Howmany_Arvelon_Camera(counting, found);
+    camera::Howmany_Arvelon_Camera(list_, found);
     if (static_cast<int>(found) == expected_count_.load()) {
       append_log("\r\n\r\n");
       show_log();
@@ -253,9 +256,7 @@ void Burnbox_MultiDlg::burn_supervisor() {
   recount_cameras(true);
   if (stopping_.load()) return finish_burn();
 
-  // The cameras came back as new devices: count them again before binding.
-  uint32_t count = 0;
-  camera::Howmany_Arvelon_Camera(list_, count);
+  const size_t count = list_.size();
   std::array<bool, kPortCount> back{};
   for (const camera::CameraListEntry& entry : list_.entries()) {
     int r = memory_.FindRememberedPort(entry.identity.hub_id, entry.identity.port);

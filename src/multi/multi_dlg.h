@@ -122,7 +122,7 @@ class Burnbox_MultiDlg : public ui::Controller {
   void start_parallel_preparation();
   void prepare_parallel_flash();
   void enter_loader(int row, ParallelPrep& prep);
-  bool refind_row_camera(int row, const ParallelPrep& prep);
+  bool refind_row_camera(int row, const ParallelPrep& prep, bool count_first);
   void decide_mode_bytes(int row, const ParallelPrep& prep);
   void on_parallel_timer();
 

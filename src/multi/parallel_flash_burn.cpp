@@ -66,7 +66,7 @@ void Burnbox_MultiDlg::prepare_parallel_flash() {
     if (stopping_.load()) return;
     PortJob& job = jobs_[static_cast<size_t>(row)];
     if (job.state.load() != kPortReady) continue;
-    if (!refind_row_camera(row, prep[static_cast<size_t>(row)])) {
+    if (!refind_row_camera(row, prep[static_cast<size_t>(row)], false)) {
       job.progress = 100;
       job.state = kPortError;
       job.done = 1;
@@ -108,12 +108,13 @@ void Burnbox_MultiDlg::enter_loader(int row, ParallelPrep& prep) {
 }
 
 // The camera restarted as a new device: the one on the same hub port is the
-// row's camera again, now opened as family 'l'.
-bool Burnbox_MultiDlg::refind_row_camera(int row, const ParallelPrep& prep) {
+// row's camera again, now opened as family 'l'. The list the recount left is
+// searched first; each further attempt counts the cameras again.
+bool Burnbox_MultiDlg::refind_row_camera(int row, const ParallelPrep& prep, bool count_first) {
   for (int attempt = 0; attempt < kRefindAttempts; ++attempt) {
     if (attempt > 0 && !pause_ms(kRefindGapMs)) return false;
-    uint32_t count = 0;
-    camera::Howmany_Arvelon_Camera(list_, count);
+    uint32_t count = static_cast<uint32_t>(list_.size());
+    if (attempt > 0 || count_first) camera::Howmany_Arvelon_Camera(list_, count);
     for (uint32_t i = 0; i < count; ++i) {
       camera::camera temporary(list_);
       if (temporary.Init('l', static_cast<int>(i)) != kOk) continue;
@@ -168,7 +169,7 @@ void Burnbox_MultiDlg::decide_mode_bytes(int row, const ParallelPrep& prep) {
     scratch.attach(boot_job);
     flash::download_mcm(fc, boot_job, marks.stage, marks.image);
     clock::sleep_ms(kAfterBootBlockMs);
-    if (!refind_row_camera(row, prep)) {
+    if (!refind_row_camera(row, prep, true)) {
       job.progress = 100;
       job.state = kPortError;
       job.done = 1;
