@@ -76,19 +76,7 @@ class LearnPorts final : public ui::Controller {
 
 int run_learn_ports_command(device::DevicePort& port, ui::Prompter& prompter, std::optional<int> count,
                             const AttachCloser& attach, std::FILE* out) {
-  std::unique_ptr<multi::PortBurner> burner = multi::make_port_burner();
-  ui::EventLoop loop;
-  ui::Window window(loop, prompter);
-  Burnbox_MultiDlg dialog(port, *burner, platform::PortMemoryStore());
-  LearnPorts learn(dialog, count, out);
-  attach([&loop, &window, &learn] {
-    loop.post([&window, &learn] {
-      if (!window.ended()) learn.on_close(window);
-    });
-  });
-  const int code = window.run_modal(learn);
-  attach({});
-  return code;
+  return run_station_window(port, prompter, attach, [&](Burnbox_MultiDlg& dialog) { return LearnPorts(dialog, count, out); });
 }
 
 }  // namespace burnbox::app

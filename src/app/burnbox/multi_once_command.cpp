@@ -128,19 +128,7 @@ class MultiOnce final : public ui::Controller {
 
 int run_multi_once_command(device::DevicePort& port, ui::Prompter& prompter, const AttachCloser& attach, std::FILE* out,
                            std::FILE* log) {
-  std::unique_ptr<multi::PortBurner> burner = multi::make_port_burner();
-  ui::EventLoop loop;
-  ui::Window window(loop, prompter);
-  Burnbox_MultiDlg dialog(port, *burner, platform::PortMemoryStore());
-  MultiOnce once(dialog, out, log);
-  attach([&loop, &window, &once] {
-    loop.post([&window, &once] {
-      if (!window.ended()) once.on_close(window);
-    });
-  });
-  const int code = window.run_modal(once);
-  attach({});
-  return code;
+  return run_station_window(port, prompter, attach, [&](Burnbox_MultiDlg& dialog) { return MultiOnce(dialog, out, log); });
 }
 
 }  // namespace burnbox::app
