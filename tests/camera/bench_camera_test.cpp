@@ -12,9 +12,9 @@
 #include "camera/device_address.h"
 #include "camera/hub_walk.h"
 #include "sim/bench_port.h"
-#include "sim/sim_cli.h"
 #include "sim/test_images.h"
 #include "support/test_env.h"
+#include "support/bench_verb.h"
 
 // The camera layer against the virtual bench: the cameras the bench
 // simulates, with their own reading of the protocol, are found, told apart
@@ -26,9 +26,8 @@ class BenchCameraTest : public burnbox::testing::EnvTest {
  protected:
   // Runs a burnbox-sim verb on the test's bench.
   void sim(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    args.insert(args.begin() + 1, env.bench().string());
-    ASSERT_EQ(sim::run_sim_cli(args, out, err), 0) << err.str();
+    std::string output;
+    ASSERT_EQ(burnbox::testing::run_bench_verb(env.bench(), std::move(args), &output), 0) << output;
   }
   void plug(const std::string& port, std::vector<std::string> options = {}) {
     std::vector<std::string> args{"plug", "--port", port};

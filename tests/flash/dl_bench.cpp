@@ -1,24 +1,18 @@
 #include "dl_bench.h"
 
 #include <chrono>
-#include <sstream>
 #include <thread>
 
 #include "camera/camera_count.h"
 #include "sim/bench_port.h"
-#include "sim/sim_cli.h"
+#include "support/bench_verb.h"
 
 namespace burnbox::flash::testing {
 
 DownloadBench::~DownloadBench() { close_bench(); }
 
 int DownloadBench::sim(std::vector<std::string> args, std::string* output) {
-  std::ostringstream out, err;
-  std::vector<std::string> full{args[0], env.bench().string()};
-  full.insert(full.end(), args.begin() + 1, args.end());
-  int code = sim::run_sim_cli(full, out, err);
-  if (output != nullptr) *output = out.str() + err.str();
-  return code;
+  return burnbox::testing::run_bench_verb(env.bench(), std::move(args), output);
 }
 
 void DownloadBench::plug(uint32_t port, std::vector<std::string> args, const std::vector<uint8_t>& image) {

@@ -7,7 +7,7 @@
 #include "camera/camera_list.h"
 #include "platform/port_memory_store.h"
 #include "sim/bench_port.h"
-#include "sim/sim_cli.h"
+#include "support/bench_verb.h"
 
 namespace burnbox::multi::testing {
 namespace {
@@ -33,11 +33,11 @@ bool remember_ports_in_order(device::DevicePort& port) {
 BenchStation::~BenchStation() { dlg.reset(); }
 
 std::string BenchStation::sim(const std::string& verb, const std::vector<std::string>& args) {
-  std::vector<std::string> all = {verb, env.bench().string()};
+  std::vector<std::string> all = {verb};
   all.insert(all.end(), args.begin(), args.end());
-  std::ostringstream out, err;
-  EXPECT_EQ(sim::run_sim_cli(all, out, err), 0) << err.str();
-  return out.str();
+  std::string output;
+  EXPECT_EQ(burnbox::testing::run_bench_verb(env.bench(), std::move(all), &output), 0) << output;
+  return output;
 }
 
 void BenchStation::plug(int port, const std::string& family, const std::vector<std::string>& more) {

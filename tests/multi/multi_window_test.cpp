@@ -3,16 +3,15 @@
 #include <map>
 #include <mutex>
 #include <set>
-#include <sstream>
 
 #include "bench_station.h"
 #include "camera/camera_count.h"
 #include "multi/multi_dlg.h"
 #include "multi/multi_dlg_ids.h"
 #include "sim/bench_port.h"
-#include "sim/sim_cli.h"
 #include "sim/test_images.h"
 #include "support/test_env.h"
+#include "support/bench_verb.h"
 
 namespace burnbox::multi {
 namespace {
@@ -57,12 +56,7 @@ class FakeBurner : public PortBurner {
 
 class MultiWindowTest : public burnbox::testing::EnvTest {
  protected:
-  int sim(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    std::vector<std::string> full{args[0], env.bench().string()};
-    full.insert(full.end(), args.begin() + 1, args.end());
-    return sim::run_sim_cli(full, out, err);
-  }
+  int sim(std::vector<std::string> args) { return burnbox::testing::run_bench_verb(env.bench(), std::move(args)); }
   void bench(int cameras) {
     ASSERT_EQ(sim({"new"}), 0);
     for (int p = 1; p <= cameras; ++p) ASSERT_EQ(sim({"plug", "--port", std::to_string(p), "--family", "h"}), 0);

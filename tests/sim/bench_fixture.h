@@ -4,16 +4,15 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/protocol.h"
 #include "device/device_port.h"
 #include "sim/bench_port.h"
-#include "sim/sim_cli.h"
 #include "support/test_env.h"
 #include "xu_driver.h"
+#include "support/bench_verb.h"
 
 namespace burnbox::sim::testing {
 
@@ -22,12 +21,7 @@ namespace burnbox::sim::testing {
 class BenchTest : public burnbox::testing::EnvTest {
  protected:
   int sim(std::vector<std::string> args, std::string* output = nullptr) {
-    std::ostringstream out, err;
-    std::vector<std::string> full{args[0], env.bench().string()};
-    full.insert(full.end(), args.begin() + 1, args.end());
-    int code = run_sim_cli(full, out, err);
-    if (output != nullptr) *output = out.str() + err.str();
-    return code;
+    return burnbox::testing::run_bench_verb(env.bench(), std::move(args), output);
   }
   void new_bench() { ASSERT_EQ(sim({"new"}), 0); }
   std::unique_ptr<device::DevicePort> open() {

@@ -1,18 +1,16 @@
 #include "single/station.h"
 
-#include <sstream>
 
 #include "camera/camera_count.h"
 #include "camera/camera_list.h"
 #include "sim/bench_port.h"
-#include "sim/sim_cli.h"
+#include "support/bench_verb.h"
 
 namespace burnbox::single::testing {
 
 void Station::sim(std::vector<std::string> args) {
-  args.insert(args.begin() + 1, env.bench().string());
-  std::ostringstream out, err;
-  ASSERT_EQ(sim::run_sim_cli(args, out, err), 0) << err.str();
+  std::string output;
+  ASSERT_EQ(burnbox::testing::run_bench_verb(env.bench(), std::move(args), &output), 0) << output;
 }
 
 void Station::plug(int port, const std::string& family) {
