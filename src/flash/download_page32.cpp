@@ -23,12 +23,6 @@ constexpr uint32_t kBufferSize = 128 * 1024;
 constexpr uint32_t kSizeFromTypeEnd = 32 * kSectorSize;
 constexpr uint32_t kCompareMinimum = 0x10000;
 
-Status put_address(XuLink& link, uint8_t selector, uint32_t address) {
-  uint8_t bytes[4];
-  put_le32(bytes, address);
-  return link.put_property(selector, sizeof bytes, bytes);
-}
-
 // Confirms the valid marker through the same register route that wrote it.
 bool marker_programmed(XuLink& link) {
   SpiRecord record{.address = 0, .data = {}, .count = 1};

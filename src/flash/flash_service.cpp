@@ -8,15 +8,11 @@
 #include "flash/xu_link.h"
 
 namespace burnbox::flash {
-namespace {
-
 Status put_address(XuLink& link, uint8_t selector, uint32_t address) {
   uint8_t bytes[4];
   put_le32(bytes, address);
   return link.put_property(selector, sizeof bytes, bytes);
 }
-
-}  // namespace
 
 Status erase_sector(XuLink& link, uint32_t index) {
   return put_address(link, protocol::XU_SECTOR_ERASE, index * kSectorSize);

@@ -12,6 +12,10 @@ class XuLink;
 // using the command table loaded last.
 constexpr uint32_t kSectorSize = 4096;
 
+// Puts a 32-bit address (low byte first) to an address selector: selector
+// 14 sets where the next block goes or comes from, 13 erases a sector.
+Status put_address(XuLink& link, uint8_t selector, uint32_t address);
+
 // Erases the 4 KiB sector `index` (selector 13 with the sector's address,
 // low byte first). Returns the selector's status.
 Status erase_sector(XuLink& link, uint32_t index);

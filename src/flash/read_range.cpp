@@ -7,6 +7,7 @@
 #include "base/protocol.h"
 #include "flash/command_table_loader.h"
 #include "flash/window_route.h"
+#include "flash/flash_service.h"
 #include "flash/xu_link.h"
 
 namespace burnbox::flash {
@@ -15,9 +16,7 @@ namespace {
 constexpr uint32_t kSelfAdvancingBlock = 4096;
 
 Status set_address(XuLink& link, uint32_t address) {
-  uint8_t bytes[4];
-  put_le32(bytes, address);
-  return link.put_property(protocol::XU_FLASH_ADDRESS, sizeof bytes, bytes);
+  return put_address(link, protocol::XU_FLASH_ADDRESS, address);
 }
 
 // `out` holds the range from `start` on.

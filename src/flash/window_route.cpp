@@ -6,15 +6,14 @@
 
 #include "base/byte_order.h"
 #include "base/protocol.h"
+#include "flash/flash_service.h"
 #include "flash/xu_link.h"
 
 namespace burnbox::flash {
 namespace {
 
 Status set_address(XuLink& link, uint32_t address) {
-  uint8_t bytes[4];
-  put_le32(bytes, address);
-  return link.put_property(protocol::XU_FLASH_ADDRESS, sizeof bytes, bytes);
+  return put_address(link, protocol::XU_FLASH_ADDRESS, address);
 }
 
 }  // namespace

@@ -18,9 +18,7 @@ namespace {
 constexpr uint32_t kSelfAdvancingBlock = 4096;
 
 Status set_address(XuLink& link, uint32_t address) {
-  uint8_t bytes[4];
-  put_le32(bytes, address);
-  return link.put_property(protocol::XU_FLASH_ADDRESS, sizeof bytes, bytes);
+  return put_address(link, protocol::XU_FLASH_ADDRESS, address);
 }
 
 }  // namespace
