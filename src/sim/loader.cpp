@@ -26,6 +26,12 @@ Loader::Loader(const ChipProfile& profile, FlashService& service, ParallelFlash*
 
 void Loader::power_on() {
   active_ = false;
+  reset_session();
+  serial_select_ = serial_part_ ? 1 : 0;
+  checksum_ready_us_ = 0;
+}
+
+void Loader::reset_session() {
   received_data_ = false;
   erased_ = false;
   keep_boot_block_ = false;
@@ -33,9 +39,7 @@ void Loader::power_on() {
   checksum_ = 0;
   pointer_ = 0;
   written_begin_ = 0;
-  serial_select_ = serial_part_ ? 1 : 0;
   device_checksum_.reset();
-  checksum_ready_us_ = 0;
 }
 
 Status Loader::enable(uint8_t value) {
@@ -52,14 +56,7 @@ Status Loader::enable(uint8_t value) {
     return kOk;
   }
   active_ = true;
-  received_data_ = false;
-  erased_ = false;
-  keep_boot_block_ = false;
-  placeholder_taken_ = false;
-  checksum_ = 0;
-  pointer_ = 0;
-  written_begin_ = 0;
-  device_checksum_.reset();
+  reset_session();
   return kOk;
 }
 

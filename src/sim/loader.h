@@ -46,6 +46,9 @@ class Loader {
   uint8_t checksum() const { return checksum_; }
 
  private:
+  // A new loader session starts with nothing received.
+  void reset_session();
+
   Status enable(uint8_t value);
   Status block(std::span<const uint8_t> data);
   void erase_target(uint32_t from);
