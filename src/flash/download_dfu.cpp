@@ -50,14 +50,7 @@ Status DfuDownload::run() {
   patch_flash_code(job_.image, job_.flash_type, family);
   report(job_, kDownloadStarted, kPercentStarted);
   trace("downloading...");
-  if (job_.image.empty()) {
-    trace("Download Data is NULL!\r\n");
-    return kFail;
-  }
-  if (link == nullptr) {
-    trace("NULL pExt Pointer fail.\r\n");
-    return kFail;
-  }
+  if (!stream_job_ready(job_, link)) return kFail;
   trace("bin[2] = %x", job_.image.size() > 2 ? job_.image[2] : 0);
   trace("checksum is %x", ap_checksum(job_.image));
   trace("flash type is %x", job_.flash_type);

@@ -65,14 +65,7 @@ Status ParallelAwareDownload::run() {
   trace(is_parallel(type) ? "--in Download_Fw, sftype=%d (MCM)" : "--in Download_Fw, sftype=%d (SF)", type);
   report(job_, kDownloadStarted, kPercentStarted);
   XuLink* link = fc_.link();
-  if (job_.image.empty()) {
-    trace("Download Data is NULL!\r\n");
-    return kFail;
-  }
-  if (link == nullptr) {
-    trace("NULL pExt Pointer fail.\r\n");
-    return kFail;
-  }
+  if (!stream_job_ready(job_, link)) return kFail;
   put(job_.checksum_out, ap_checksum(job_.image));
   // The program sequences and the choice of part are checked: a loader
   // without them takes the stream and matches its checksum while the flash

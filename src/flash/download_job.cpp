@@ -1,6 +1,20 @@
 #include "flash/download_job.h"
 
+#include "base/trace.h"
+
 namespace burnbox::flash {
+
+bool stream_job_ready(const DownloadJob& job, const XuLink* link) {
+  if (job.image.empty()) {
+    trace("Download Data is NULL!\r\n");
+    return false;
+  }
+  if (link == nullptr) {
+    trace("NULL pExt Pointer fail.\r\n");
+    return false;
+  }
+  return true;
+}
 
 void report(const DownloadJob& job, uint8_t status, uint8_t percentage) {
   report_bytes(job, status, percentage);

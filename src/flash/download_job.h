@@ -9,6 +9,8 @@
 
 namespace burnbox::flash {
 
+class XuLink;
+
 // The `download status` byte: the windows' timers act on these values.
 enum DownloadStatus : uint8_t {
   kDownloadStarted = 22,
@@ -68,6 +70,9 @@ inline void put(ReportByte* byte, uint8_t value) {
   if (byte != nullptr) byte->store(value);
 }
 void report(const DownloadJob& job, uint8_t status, uint8_t percentage);
+// A loader stream needs an image and a camera to send it to; traces which is
+// missing.
+bool stream_job_ready(const DownloadJob& job, const XuLink* link);
 void report_percentage(const DownloadJob& job, uint8_t percentage);
 // Status and percentage without the callback (the procedures that have none).
 void report_bytes(const DownloadJob& job, uint8_t status, uint8_t percentage);

@@ -233,13 +233,8 @@ Status download_loader_image(FlashCamera& fc, std::span<const uint8_t> loader, u
 
 Status download_loader_image(FlashCamera& fc, uint8_t flash_type, ReportByte* checksum_out,
                              ReportByte* device_checksum_out, ReportByte* status) {
-  fc.refusal.clear();
   std::vector<uint8_t> loader;
-  if (ImageResult asset = load_maker_asset(MakerAsset::LoaderImage, fc.assets, fc.real_hardware(), loader);
-      !asset.ok()) {
-    fc.refusal = asset.message;
-    return kFail;
-  }
+  if (!fc.load_asset(MakerAsset::LoaderImage, loader)) return kFail;
   return download_loader_image(fc, loader, flash_type, checksum_out, device_checksum_out, status);
 }
 

@@ -41,6 +41,13 @@ void FlashCamera::set_link_filter(LinkFilter filter) {
   bound_ = nullptr;
 }
 
+bool FlashCamera::load_asset(MakerAsset which, std::vector<uint8_t>& out) {
+  refusal.clear();
+  ImageResult asset = load_maker_asset(which, assets, real_hardware(), out);
+  if (!asset.ok()) refusal = asset.message;
+  return asset.ok();
+}
+
 bool shift_and_control_held() {
   return platform::key_held(platform::Key::kShift) && platform::key_held(platform::Key::kControl);
 }

@@ -44,6 +44,10 @@ class FlashCamera {
   // stand-in for a maker's file.
   bool real_hardware() const { return cam_.list().port().uses_real_hardware(); }
 
+  // A maker's file (or, on the bench, its built-in stand-in) for a
+  // procedure about to start; false with the reason in `refusal` otherwise.
+  bool load_asset(MakerAsset which, std::vector<uint8_t>& out);
+
   // Wraps every link handed out from now on, e.g. to trace or change
   // transfers; null removes the wrapper.
   using LinkFilter = std::function<std::unique_ptr<XuLink>(XuLink& inner)>;

@@ -76,13 +76,8 @@ Status send_parallel_sequence(XuLink& link, uint8_t flash_type) {
 Status prepare_parallel_flash(FlashCamera& fc, ReportByte* status) {
   XuLink* link = fc.link();
   if (link == nullptr || link->family() != 'm') return kOk;
-  fc.refusal.clear();
   std::vector<uint8_t> loader;
-  if (ImageResult asset = load_maker_asset(MakerAsset::LoaderImage, fc.assets, fc.real_hardware(), loader);
-      !asset.ok()) {
-    fc.refusal = asset.message;
-    return kFail;
-  }
+  if (!fc.load_asset(MakerAsset::LoaderImage, loader)) return kFail;
   uint8_t revision = 0;
   link->read_register(protocol::kChipIdentityRegister, revision);
   if (revision == kRevisionD0) set_bits(*link, kBootBitRegister, 0x80);
