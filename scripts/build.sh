@@ -13,6 +13,8 @@ case "$sanitize" in
 esac
 
 scripts/deps.sh
+# Checkouts of the same tree (a clone, a worktree, CI) share ccache's entries.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd .. && pwd)}" CCACHE_NOHASHDIR=1
 cmake -S . -B "$dir" -G Ninja -DBURNBOX_SANITIZE="$sanitize" >/dev/null
 cmake --build "$dir"
 echo "$dir"
