@@ -374,6 +374,9 @@ int Burnbox_MultiDlg::ScanAndAssign() {
       assign_row(row, static_cast<int>(k), count);
       ++k;
     }
+    ask_about_unknown_ports();
+  } else {
+    unknown_port_cameras_.clear();
   }
   show_log();
   UpdatePortRows();
@@ -386,13 +389,7 @@ void Burnbox_MultiDlg::assign_row(int row, int k, uint32_t) {
   camera::CameraIdentity identity;
   cam.Get_information_OS(identity);
   int r = memory_.FindRememberedPort(identity.hub_id, identity.port);
-  if (r == -1) {
-    mode_ = kModeLearning;
-    ui::Answer answer = window_->message_box("I don't know this port!, do you want to check saved port ?", "Question",
-                                             ui::MessageIcon::Question, ui::MessageButtons::YesNo);
-    if (answer == ui::Answer::Yes) port_setting();
-    return;
-  }
+  if (r == -1) return;  // asked about after the rows (ask_about_unknown_ports)
   PortJob& job = jobs_[static_cast<size_t>(row)];
   job.done = 0;
   job.state = k < settings_.multi_device_count ? kPortReady : kPortEmpty;
@@ -436,6 +433,24 @@ void Burnbox_MultiDlg::assign_row(int row, int k, uint32_t) {
       window_->set_cell(ids::kPortList, row, ids::kColSerial + s, values.strings[static_cast<size_t>(s)]);
     }
   }
+}
+
+// A camera on a port that was never learned has no row: it would stay
+// unprogrammed while the others burn, so the operator is asked to learn its
+// port, and the log names it.
+void Burnbox_MultiDlg::ask_about_unknown_ports() {
+  unknown_port_cameras_.clear();
+  for (const camera::CameraListEntry& entry : list_.entries()) {
+    if (memory_.FindRememberedPort(entry.identity.hub_id, entry.identity.port) != -1) continue;
+    const std::string where = "hub " + entry.identity.hub_id + " port " + std::to_string(entry.identity.port);
+    unknown_port_cameras_.push_back(where);
+    append_log("Camera \"" + entry.friendly_name + "\" on " + where + " is on a port that was never learned.\r\n");
+  }
+  if (unknown_port_cameras_.empty()) return;
+  mode_ = kModeLearning;
+  ui::Answer answer = window_->message_box("I don't know this port!, do you want to check saved port ?", "Question",
+                                           ui::MessageIcon::Question, ui::MessageButtons::YesNo);
+  if (answer == ui::Answer::Yes) port_setting();
 }
 
 void Burnbox_MultiDlg::UpdatePortRows() {

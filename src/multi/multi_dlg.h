@@ -1,8 +1,8 @@
 #pragma once
 
 #include <array>
-#include <filesystem>
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -52,6 +52,9 @@ class Burnbox_MultiDlg : public ui::Controller {
   int mode() const { return mode_.load(); }
   const PortJob& job(int row) const { return jobs_[static_cast<size_t>(row)]; }
   bool taking_part(int row) const { return taking_part_[static_cast<size_t>(row)]; }
+  // The cameras the last scan met on hub ports that were never learned
+  // ("hub H port P"): they take no part in a burn.
+  const std::vector<std::string>& cameras_on_unknown_ports() const { return unknown_port_cameras_; }
   std::string log_text() const;
   int expected_count() const { return expected_count_.load(); }
   const PortMemory& port_memory() const { return memory_; }
@@ -93,6 +96,7 @@ class Burnbox_MultiDlg : public ui::Controller {
   void device_change_ready(bool arrival);
   void device_change_finished(bool arrival);
   void assign_row(int row, int k, uint32_t count);
+  void ask_about_unknown_ports();
 
   void port_setting();
   void rescan();
@@ -145,6 +149,7 @@ class Burnbox_MultiDlg : public ui::Controller {
   std::array<PortJob, kPortCount> jobs_;
   std::array<bool, kPortCount> present_{};
   std::array<bool, kPortCount> taking_part_{};
+  std::vector<std::string> unknown_port_cameras_;
   std::array<std::unique_ptr<camera::camera>, kPortCount> cameras_;
   // The flash layer's view of each row's camera; goes with the camera.
   std::array<std::unique_ptr<flash::FlashCamera>, kPortCount> flash_cameras_;

@@ -4,8 +4,10 @@
 #include "base/trace.h"
 #include "camera/camera_count.h"
 #include "config/burn_log.h"
+#include "config/result_file.h"
 #include "config/settings_access.h"
 #include "config/settings_keys.h"
+#include "config/stress_log.h"
 #include "flash/chip_reset.h"
 #include "flash/definition_cipher.h"
 #include "flash/flash_type_table.h"
@@ -150,7 +152,7 @@ void CBurnboxDlg::InitDevices() {
   if (cameras.empty() && (cmd_.silentMode || cmd_.dumpMode)) {
     AppendLog("No camera found.\r\n");
     config::WriteBurnLog("No camera found.");
-    end_process(kExitNoCamera);
+    end_process(kExitNoCamera, "no camera was found");
     return;
   }
   exitCode = kExitListBuilt;
@@ -189,6 +191,12 @@ void CBurnboxDlg::rebuild_camera_list() {
     if (ok) ++filled;
   }
   const std::vector<camera::CameraListEntry> entries = list_.entries();
+  std::vector<ListedPort> listed;
+  for (const camera::CameraListEntry& entry : entries) {
+    listed.push_back(
+        {.hub_id = entry.identity.hub_id, .port = entry.identity.port, .device_id = entry.identity.device_id});
+  }
+  burnedPorts_.update(listed);
   for (size_t row = 0; row < cameras.size(); ++row) {
     camera::CameraIdentity id;
     std::string name;
@@ -359,7 +367,7 @@ void CBurnboxDlg::on_command(ui::Window& /*window*/, int control_id) {
       open_settings_file();
       break;
     case ids::kExit:
-      end_process(exitCode);
+      end_process(exitCode, "the window was closed");
       break;
     default:
       break;  // FastDL, Output Log File, Support List and the labels do nothing
@@ -425,14 +433,26 @@ void CBurnboxDlg::on_timer(ui::Window& window, uint32_t timer_id) {
   }
 }
 
-void CBurnboxDlg::on_close(ui::Window& /*window*/) { end_process(exitCode); }
+void CBurnboxDlg::on_close(ui::Window& /*window*/) {
+  end_process(exitCode, cameras.empty() ? "stopped while waiting for a camera, no camera was found" : "stopped");
+}
 
 // Ends the window with `code`, which the process then exits with. Handlers
 // stop at once once it has run.
-void CBurnboxDlg::end_process(int code) {
+void CBurnboxDlg::end_process(int code, const std::string& reason) {
   if (ended_) return;
   ended_ = true;
   exitCode = code;
+  // A script reads Result.txt: a run that did not pass must not leave the
+  // pass of an earlier run (or of an earlier camera) behind.
+  if (cmd_.cmdLineMode && code != kExitSuccess && writtenResult_ != WrittenResult::kFail) {
+    const config::RecordMode mode = record_mode();
+    config::WriteStatusLine(format(" Run ended without a pass (exit code %d): %s", code & 0xFF,
+                                   reason.empty() ? "no camera was burned" : reason.c_str()),
+                            mode);
+    config::WriteResultFile(false, mode);
+    writtenResult_ = WrittenResult::kFail;
+  }
   port_.set_event_listener({});
   if (preview_) preview_->StopPreview();
   window_->end_dialog(code);

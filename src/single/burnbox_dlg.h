@@ -28,6 +28,7 @@
 #include "flash/image_layout.h"
 #include "flash/maker_assets.h"
 #include "platform/power_status.h"
+#include "single/burned_ports.h"
 #include "single/command_line_info.h"
 #include "single/dialog_ids.h"
 #include "single/family_step.h"
@@ -107,7 +108,9 @@ class CBurnboxDlg : public ui::Controller {
   void update_title();
   void update_colours();
   void show_log();
-  void end_process(int code);
+  // Ends the window with `code`. A command-line run that ends without a
+  // pass leaves "TestResult = fail" and `reason` in the command log.
+  void end_process(int code, const std::string& reason = {});
   void release_all();
   void join_threads();
 
@@ -132,8 +135,13 @@ class CBurnboxDlg : public ui::Controller {
   void on_progress_timer();
   void on_settle_timer();
   void complete_job();
-  void refuse_in_command_line(int code);
+  void end_after_last_job();
+  void refuse_in_command_line(int code, const std::string& reason);
   void build_walk_list();
+  void walk_next();
+  int walk_row(const WalkEntry& entry) const;
+  void leave_out_of_walk(WalkEntry& entry, const std::string& why);
+  int first_row_not_burned() const;
   std::string burn_mode_text() const;
   void reread_rule(config::StringKind kind);
   bool check_pid_vid();
@@ -261,6 +269,12 @@ class CBurnboxDlg : public ui::Controller {
 
   std::vector<std::unique_ptr<WalkEntry>> walkList;
   std::atomic<int> walkIndex{-1};
+  // Dispatches that found the walk's next camera missing from its port.
+  int walkMisses_ = 0;
+  // A camera of the walk was left out (gone from its port, or refused).
+  bool walkLeftOut_ = false;
+  // Ports whose camera this window burned, for the automatic download.
+  BurnedPorts burnedPorts_;
 
   // Family 'l': the first 64 KiB of the flash, read in the background.
   std::vector<uint8_t> sfInfo_;
@@ -292,6 +306,9 @@ class CBurnboxDlg : public ui::Controller {
   mutable std::mutex logMutex_;
   std::string logText;
   bool ended_ = false;
+  // What this run last wrote into Result.txt.
+  enum class WrittenResult { kNone, kPass, kFail };
+  WrittenResult writtenResult_ = WrittenResult::kNone;
   int focusedControl_ = 0;
 };
 

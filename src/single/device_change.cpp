@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "base/clock.h"
 #include "config/burn_log.h"
 #include "flash/chip_reset.h"
@@ -49,6 +51,12 @@ void CBurnboxDlg::RefreshDevices(bool arrival) {
       selectedIndex = remembered;
       clock::sleep_ms(200);
     }
+    // The automatic download turns to a newly plugged camera, not to one
+    // it has burned already.
+    if (settings_.auto_dl == 1 && !cmd_.cmdLineMode) {
+      const int fresh = first_row_not_burned();
+      if (fresh >= 0) selectedIndex = fresh;
+    }
     window_->set_enabled(ids::kRework, true);
     window_->select_row(ids::kCameraList, selectedIndex);
     if (!preview_ || (!preview_->running() && previewSetting_ == 1)) SelectCamera();
@@ -74,6 +82,7 @@ void CBurnboxDlg::RefreshDevices(bool arrival) {
     selectedIndex = 0;
     selectedCamera = nullptr;
     rebuild_camera_list();
+    if (settings_.auto_dl == 1 && !cmd_.cmdLineMode) selectedIndex = std::max(0, first_row_not_burned());
     if (!cameras.empty()) {
       window_->select_row(ids::kCameraList, selectedIndex);
       SelectCamera();
@@ -82,6 +91,15 @@ void CBurnboxDlg::RefreshDevices(bool arrival) {
   }
   family_m_start_up_check();
   show_log();
+}
+
+int CBurnboxDlg::first_row_not_burned() const {
+  for (size_t row = 0; row < cameras.size(); ++row) {
+    camera::CameraIdentity id;
+    if (!cameras[row]->opened() || cameras[row]->cam->Get_information_OS(id) != kOk) continue;
+    if (!burnedPorts_.holds(id.hub_id, id.port)) return static_cast<int>(row);
+  }
+  return -1;
 }
 
 void CBurnboxDlg::clear_removed_camera_texts() {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -50,7 +51,7 @@ void CBurnboxDlg::DownloadAllCommand() {
       flashType = flash::kFlashTypeCustom;
     } else if (window_->message_box("Unknown flash type!\nDo you really want to download?", "Warning",
                                     ui::MessageIcon::Warning, ui::MessageButtons::YesNo) != ui::Answer::Yes) {
-      if (cmd_.cmdLineMode) end_process(kExitUnknownFlash);
+      if (cmd_.cmdLineMode) end_process(kExitUnknownFlash, "Unknown flash type, download refused");
       return;
     } else {
       sfType = 0;
@@ -61,7 +62,7 @@ void CBurnboxDlg::DownloadAllCommand() {
     // Unattended, nobody would ever see the refusal.
     if (cmd_.cmdLineMode) {
       config::WriteStatusLine(" This device is protected.", record_mode());
-      end_process(kExitJobFailed);
+      end_process(kExitJobFailed, "This device is protected.");
     }
     return;
   }
@@ -85,6 +86,9 @@ void CBurnboxDlg::DownloadAllCommand() {
 
 void CBurnboxDlg::build_walk_list() {
   walkList.clear();
+  walkIndex = -1;
+  walkMisses_ = 0;
+  walkLeftOut_ = false;
   for (auto& cam : cameras) {
     camera::CameraIdentity id;
     if (cam->opened() && cam->cam->Get_information_OS(id) == kOk) {
@@ -122,40 +126,75 @@ void CBurnboxDlg::on_dispatch_timer() {
     window_->set_timer(timers::kDispatch, kWalkPollMs);
     return;
   }
-  if (window_->selected_row(ids::kCameraList) == 0) {
-    int index = -1;
-    for (size_t i = 0; i < walkList.size() && index < 0; ++i) {
-      if (!walkList[i]->done) index = static_cast<int>(i);
-    }
-    walkIndex = index;
-    selectedIndex = index;
-    int done = 0;
-    for (const auto& entry : walkList) done += entry->done ? 1 : 0;
-    if (index >= 0) {
-      const WalkEntry& entry = *walkList[static_cast<size_t>(index)];
-      for (size_t i = 0; i < cameras.size(); ++i) {
-        camera::CameraIdentity id;
-        if (cameras[i]->opened() && cameras[i]->cam->Get_information_OS(id) == kOk && id.hub_id == entry.hub_id &&
-            id.port == entry.port) {
-          selectedIndex = static_cast<int>(i);
-          break;
-        }
-      }
-    }
-    if (selectedIndex != -1) {
-      window_->select_row(ids::kCameraList, selectedIndex);
-      SelectCamera();
-      if (ended_) return;
-      if (static_cast<int>(walkList.size()) == done + 1) {
-        lastDevice = true;
-      } else {
-        window_->set_timer(timers::kDispatch, kWalkPollMs);
-      }
+  walk_next();
+}
+
+// The row of the camera plugged into the entry's hub port, -1 when none is.
+int CBurnboxDlg::walk_row(const WalkEntry& entry) const {
+  for (size_t i = 0; i < cameras.size(); ++i) {
+    camera::CameraIdentity id;
+    if (cameras[i]->opened() && cameras[i]->cam->Get_information_OS(id) == kOk && id.hub_id == entry.hub_id &&
+        id.port == entry.port) {
+      return static_cast<int>(i);
     }
   }
-  StartJob();
+  return -1;
+}
+
+void CBurnboxDlg::leave_out_of_walk(WalkEntry& entry, const std::string& why) {
+  AppendLog(
+      format("\r\n *** Camera on hub %s port %d left out: %s\r\n", entry.hub_id.c_str(), entry.port, why.c_str()));
+  config::WriteStatusLine(
+      format(" Camera on hub %s port %d left out: %s", entry.hub_id.c_str(), entry.port, why.c_str()), record_mode());
+  entry.done = true;
+  walkLeftOut_ = true;
+}
+
+// One step of a Download ALL walk: the first camera of the walk not yet
+// burned is found again by its hub port (cameras that restarted after their
+// burn come back in any order, at any list position) and burned; after the
+// last one the walk is over and starts nothing more.
+void CBurnboxDlg::walk_next() {
+  // How long the next camera may be missing from its port (a camera that is
+  // re-listed while others restart) before the walk goes on without it.
+  constexpr int kMaxWalkMisses = 20;
+  auto next = std::find_if(walkList.begin(), walkList.end(), [](const auto& entry) { return !entry->done; });
+  if (next == walkList.end()) {
+    if (walkLeftOut_ && cmd_.cmdLineMode) end_process(kExitNoCamera, "a camera of the walk was left out");
+    return;
+  }
+  WalkEntry& entry = **next;
+  const int row = walk_row(entry);
+  if (row < 0) {
+    if (++walkMisses_ < kMaxWalkMisses) {
+      window_->set_timer(timers::kDispatch, kWalkPollMs);
+    } else {
+      leave_out_of_walk(entry, "no longer plugged in");
+      walk_next();
+    }
+    return;
+  }
+  walkMisses_ = 0;
+  walkIndex = static_cast<int>(next - walkList.begin());
+  const bool last = std::none_of(next + 1, walkList.end(), [](const auto& later) { return !later->done; });
+  lastDevice = last;
+  window_->select_row(ids::kCameraList, row);
+  SelectCamera();
   if (ended_) return;
-  AppendLog(format("\r\n\tStart Downloading device (%d/%zu) \r\n", walkIndex.load() + 1, cameras.size()));
+  if (selectedCamera == nullptr || walk_row(entry) != selectedIndex) {
+    // The selection moved on (no device set fits this camera).
+    leave_out_of_walk(entry, "not selected (no device set fits it)");
+    window_->set_timer(timers::kDispatch, kWalkPollMs);
+    return;
+  }
+  if (StartJob() != kExitSuccess) {
+    if (ended_) return;
+    leave_out_of_walk(entry, "its job was refused");
+    window_->set_timer(timers::kDispatch, kWalkPollMs);
+    return;
+  }
+  AppendLog(format("\r\n\tStart Downloading device (%d/%zu) \r\n", walkIndex.load() + 1, walkList.size()));
+  if (!last) window_->set_timer(timers::kDispatch, kWalkPollMs);
 }
 
 std::string CBurnboxDlg::burn_mode_text() const {
@@ -169,8 +208,8 @@ std::string CBurnboxDlg::burn_mode_text() const {
 
 // A refusal before the job in command-line mode ends the process, so that
 // an unattended station never waits on a camera it will not program.
-void CBurnboxDlg::refuse_in_command_line(int code) {
-  if (cmd_.cmdLineMode) end_process(code);
+void CBurnboxDlg::refuse_in_command_line(int code, const std::string& reason) {
+  if (cmd_.cmdLineMode) end_process(code, reason);
 }
 
 bool CBurnboxDlg::check_pid_vid() {
@@ -191,7 +230,7 @@ bool CBurnboxDlg::check_pid_vid() {
   if (cmd_.cmdLineMode) {
     config::WriteBurnLog(text);
     if (cmd_.msgBoxes) window_->message_box(text, "Error", ui::MessageIcon::Error);
-    end_process(kExitDeviceNotMatch);
+    end_process(kExitDeviceNotMatch, "Please check pid/vid !");
     return false;
   }
   AppendLog(text);
@@ -210,7 +249,7 @@ int CBurnboxDlg::StartJob() {
     if (!cmd_.cmdLineMode) return kExitDeviceNotMatch;
     if (cmd_.msgBoxes) window_->message_box("Device not match.", "Error", ui::MessageIcon::Error);
     config::WriteStatusLine("Device not match.", record_mode());
-    end_process(kExitDeviceNotMatch);
+    end_process(kExitDeviceNotMatch, "Device not match.");
     return kExitDeviceNotMatch;
   }
   if (selectedCamera == nullptr) {
@@ -219,7 +258,7 @@ int CBurnboxDlg::StartJob() {
       AppendLog(format("Retry after 3 seconds... (%d/%d) \r\n", retryCount + 1, settings_.retry_times));
       window_->set_timer(timers::kDispatch, kRetryMs);
     } else if (cmd_.silentMode || cmd_.dumpMode) {
-      end_process(kExitNoCamera);
+      end_process(kExitNoCamera, "Device not found!");
     }
     return kExitNoCamera;
   }
@@ -235,7 +274,8 @@ int CBurnboxDlg::StartJob() {
   if (rework_ && settings_.check_pid_vid == 1 && !check_pid_vid()) return kExitDeviceNotMatch;
   if (!imageLoaded) {
     window_->message_box("Please load file first!", "Error", ui::MessageIcon::Error);
-    refuse_in_command_line(kExitNoImage);
+    const std::string missing = imagePath.empty() ? cmd_.cmdImageArg : imagePath;
+    refuse_in_command_line(kExitNoImage, "Please load file first! (\"" + missing + "\" not loaded)");
     return kExitNoImage;
   }
   const flash::ImageCode code = imageCode_ == 'n' && image.bytes.size() == 0x20000 ? 'j' : imageCode_;
@@ -245,7 +285,7 @@ int CBurnboxDlg::StartJob() {
     if (window_->message_box("It seems that the bincode is NOT for the IC\nDo you really want to download?", "Warning",
                              ui::MessageIcon::Warning, ui::MessageButtons::YesNo) != ui::Answer::Yes) {
       AppendLog("\"" + imagePath + "\" is not for this camera's chip.\r\n");
-      refuse_in_command_line(kExitNoImage);
+      refuse_in_command_line(kExitNoImage, "\"" + imagePath + "\" is not for this camera's chip.");
       return kExitNoImage;
     }
   }
@@ -254,7 +294,7 @@ int CBurnboxDlg::StartJob() {
     if (!sfInfoReady) {
       AppendLog("\r\n Internal Error, cannot get SF information.\r\n\r\n");
       ShowStatus(pictures::kFail);
-      refuse_in_command_line(kExitFlashInfoLate);
+      refuse_in_command_line(kExitFlashInfoLate, "Internal Error, cannot get SF information.");
       return kExitFlashInfoLate;
     }
   }
@@ -264,7 +304,7 @@ int CBurnboxDlg::StartJob() {
     config::WriteBurnLog("  Binary file parse Fail.");
     statusState = kStateFail;
     ShowStatus(pictures::kFail);
-    refuse_in_command_line(kExitNoImage);
+    refuse_in_command_line(kExitNoImage, "Binary file parse Fail");
     return kExitNoImage;
   }
   const std::string start = burn_mode_text();
@@ -282,7 +322,7 @@ int CBurnboxDlg::StartJob() {
     AppendLog("\r\n Fail, please stop preview first.");
     config::WriteBurnLog("   Fail, stop preview first.");
     config::WriteStatusLine(" Fail, stop preview first.", record_mode());
-    if (cmd_.silentMode) end_process(kExitStreaming);
+    if (cmd_.silentMode) end_process(kExitStreaming, "Fail, stop preview first.");
     return kExitStreaming;
   }
   if (lastCameraStatus_ != kOk) {
@@ -290,7 +330,7 @@ int CBurnboxDlg::StartJob() {
     config::WriteBurnLog("  Driver Connect Fail.");
     statusState = kStateFail;
     ShowStatus(pictures::kFail);
-    if (cmd_.silentMode || cmd_.dumpMode) end_process(kExitJobFailed);
+    if (cmd_.silentMode || cmd_.dumpMode) end_process(kExitJobFailed, "Driver Connect Fail.");
     return kExitDriverFail;
   }
   show_log();
@@ -402,6 +442,7 @@ void CBurnboxDlg::complete_job() {
       config::WriteStatusLine(" Try to preview camera.", mode);
     }
     config::WriteResultFile(true, mode);
+    writtenResult_ = WrittenResult::kPass;
     statusState = kStateSuccess;
     ShowStatus(pictures::kSuccess);
     exitCode = kExitSuccess;
@@ -428,13 +469,18 @@ void CBurnboxDlg::complete_job() {
       break;
     }
     config::WriteResultFile(false, mode);
+    writtenResult_ = WrittenResult::kFail;
     statusState = kStateFail;
     ShowStatus(pictures::kFail);
   }
 
+  burnedPorts_.mark({.hub_id = identity.hub_id, .port = identity.port, .device_id = identity.device_id});
   const bool retry = settings_.fail_retry == 1 && retryCount < settings_.retry_times && !succeeded;
   if (retry) {
     AppendLog(format("Retry after 3 seconds... (%d/%d) \r\n", retryCount + 1, settings_.retry_times));
+    // A walk retries the camera that failed, not the whole walk.
+    const int walk = walkIndex;
+    if (walk >= 0 && static_cast<size_t>(walk) < walkList.size()) walkList[static_cast<size_t>(walk)]->done = false;
     window_->set_timer(timers::kDispatch, kRetryMs);
   }
   window_->set_enabled(ids::kRework, false);
@@ -465,13 +511,22 @@ void CBurnboxDlg::complete_job() {
     ++retryCount;
   } else if (settings_.fail_retry == 1) {
     if (cmd_.cmdLineMode && ((settings_.download_all == 1 && lastDevice) || ends_run)) {
-      end_process(exitCode);
+      end_after_last_job();
     } else if (!succeeded) {
       ++retryCount;
     }
   } else if (cmd_.cmdLineMode && (lastDevice || ends_run)) {
-    end_process(exitCode);
+    end_after_last_job();
   }
+}
+
+// A walk that left a camera out has not passed, whatever its last job did.
+void CBurnboxDlg::end_after_last_job() {
+  if (walkLeftOut_ && exitCode == kExitSuccess) {
+    end_process(kExitNoCamera, "a camera of the walk was left out");
+    return;
+  }
+  end_process(exitCode, "the download failed");
 }
 
 void CBurnboxDlg::on_settle_timer() {

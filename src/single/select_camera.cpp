@@ -79,7 +79,7 @@ void CBurnboxDlg::SelectCamera() {
     selectedCamera = nullptr;
     // Unattended runs that do not wait for cameras would otherwise wait
     // for ever on a camera that cannot be driven.
-    if ((cmd_.silentMode || cmd_.dumpMode) && last_row) end_process(kExitNoCamera);
+    if ((cmd_.silentMode || cmd_.dumpMode) && last_row) end_process(kExitNoCamera, "Driver Connection Fail");
     return;
   }
   if (cmd_.dumpMode) {
@@ -200,7 +200,7 @@ void CBurnboxDlg::SelectCamera() {
     if (cmd_.cmdLineMode) {
       if (cmd_.msgBoxes) window_->message_box("Device not match.", "Error", ui::MessageIcon::Error);
       config::WriteStatusLine("Device not match.", record_mode());
-      end_process(kExitDeviceNotMatch);
+      end_process(kExitDeviceNotMatch, "Device not match.");
       return;
     }
   }
@@ -261,20 +261,20 @@ bool CBurnboxDlg::dump_mode_read() {
   if (!read) {
     AppendLog("Read flash fail.\r\n");
     config::WriteBurnLog("Read flash fail.");
-    end_process(kExitJobFailed);
+    end_process(kExitJobFailed, "dump failed");
     return false;
   }
   std::ofstream out(fs::current_path() / "dump.bin", std::ios::binary | std::ios::trunc);
   if (!out) {
     AppendLog("Create dump file : \"dump.bin\"\r\nfail. \r\n");
-    end_process(kExitJobFailed);
+    end_process(kExitJobFailed, "dump failed");
     return false;
   }
   out.write(reinterpret_cast<const char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
   out.close();
   if (!out) {
     AppendLog("Write dump file : \"dump.bin\"\r\nfail. \r\n");
-    end_process(kExitJobFailed);
+    end_process(kExitJobFailed, "dump failed");
     return false;
   }
   end_process(kExitSuccess);
@@ -342,6 +342,12 @@ void CBurnboxDlg::start_automatic_download() {
   }
   if (settings_.auto_dl != 1 || selectedCamera == nullptr) return;
   const int check = autoDlCheckVer_;
+  const bool burned_here = burnedPorts_.holds(identity.hub_id, identity.port);
+  if (burned_here && (check == 0 || (check == 1 && devBcd < fileBcd))) {
+    AppendLog(format(" Auto download stop : \r\n   the camera on hub %s port %d is burned; plug in the next one\r\n",
+                     identity.hub_id.c_str(), identity.port));
+    return;
+  }
   if (check == 1) {
     if (devBcd < fileBcd) {
       window_->set_timer(timers::kAutoDownload, kAutoDownloadMs);

@@ -22,35 +22,11 @@ class MultiStation : public Station {
              "[STRING]\niSBurn=1\niSAutoPlus=1\niSBurnRuleType=1\n");
     rule_file("iSerialNumber.txt", "LINE-****", "LINE-0007");
   }
-  // Waits (bounded) until the running process has printed `text`.
-  static bool wait_for_output(Process& process, const std::string& text) {
-    for (int i = 0; i < 12000 && process.running(); ++i) {
-      if (contains(process.output(), text)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return contains(process.output(), text);
-  }
-  // Learns the ports in this order with one camera of family 'h'.
-  void learn(const std::vector<int>& ports) {
-    std::unique_ptr<Process> learning = start_burnbox({"--learn-ports", std::to_string(ports.size())});
-    ASSERT_TRUE(wait_for_output(*learning, "Please use the same camera plug in!")) << learning->output();
-    for (size_t i = 0; i < ports.size(); ++i) {
-      plug(ports[i], "h");
-      char text[32];
-      std::snprintf(text, sizeof text, "Port %02d remember!", static_cast<int>(i + 1));
-      ASSERT_TRUE(wait_for_output(*learning, text)) << learning->output();
-      sim("unplug", {"--port", std::to_string(ports[i])});
-    }
-    EXPECT_EQ(learning->wait(120), 0) << learning->output();
-    learned_output = learning->output();
-  }
-
-  std::string learned_output;
 };
 
 TEST_F(MultiStation, PortsLearnedInArrivalOrderGiveTheRowsOfTheBatch) {
   serial_station(2);
-  learn({3, 1});
+  const std::string learned_output = learn({3, 1});
   EXPECT_TRUE(contains(learned_output, "Port 01 remember!  (plug-out and plug-in port 2)\n")) << learned_output;
   EXPECT_TRUE(contains(learned_output, "2 ports saved.")) << learned_output;
   const std::string memory = burnbox::testing::TestEnv::read_file(env.config() / "burnbox" / "AV_BBX-MULTI.ini");

@@ -66,7 +66,8 @@ TEST_F(Refusal, UnknownFlashIsNotProgrammedUnattended) {
   std::string output;
   EXPECT_EQ(burnbox({"-s", "cam.bin"}, &output), 6) << output;
   EXPECT_TRUE(contains(output, "Unknown flash type!")) << output;
-  EXPECT_FALSE(home_has("Result.txt"));
+  EXPECT_EQ(home_file("Result.txt"), "TestResult = fail");
+  EXPECT_TRUE(contains(home_file("CmdModeLog.log"), "Unknown flash type, download refused")) << output;
 }
 
 TEST_F(Refusal, WaitingWindowEndsOnSigtermWithItsExitCode) {

@@ -73,6 +73,28 @@ bool Station::wait_for_window(Process& process) {
   return false;
 }
 
+bool Station::wait_for_output(Process& process, const std::string& text) {
+  for (int i = 0; i < 12000 && process.running(); ++i) {
+    if (process.output().find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return process.output().find(text) != std::string::npos;
+}
+
+std::string Station::learn(const std::vector<int>& ports) {
+  std::unique_ptr<Process> learning = start_burnbox({"--learn-ports", std::to_string(ports.size())});
+  EXPECT_TRUE(wait_for_output(*learning, "Please use the same camera plug in!")) << learning->output();
+  for (size_t i = 0; i < ports.size(); ++i) {
+    plug(ports[i], "h");
+    char text[32];
+    std::snprintf(text, sizeof text, "Port %02d remember!", static_cast<int>(i + 1));
+    EXPECT_TRUE(wait_for_output(*learning, text)) << learning->output();
+    sim("unplug", {"--port", std::to_string(ports[i])});
+  }
+  EXPECT_EQ(learning->wait(120), 0) << learning->output();
+  return learning->output();
+}
+
 std::string Station::home_file(const std::string& name) const {
   return burnbox::testing::TestEnv::read_file(env.home() / name);
 }

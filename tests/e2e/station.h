@@ -32,6 +32,13 @@ class Station : public burnbox::testing::EnvTest {
   // process ended first or never got there.
   bool wait_for_window(Process& process);
 
+  // Waits (bounded) until the running process has printed `text`.
+  static bool wait_for_output(Process& process, const std::string& text);
+  // Learns the multi-camera station's hub ports in this order with
+  // burnbox --learn-ports, plugging and unplugging one camera of family 'h'
+  // in turn; what the learning printed.
+  std::string learn(const std::vector<int>& ports);
+
   std::string home_file(const std::string& name) const;
   bool home_has(const std::string& name) const { return std::filesystem::exists(env.home() / name); }
   // The line burnbox-sim show prints for the camera on hub1's `port`.

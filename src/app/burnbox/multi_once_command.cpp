@@ -69,6 +69,20 @@ class MultiOnce final : public ui::Controller {
   }
 
   void watch(ui::Window& window) {
+    if (!started_ && !dlg_.cameras_on_unknown_ports().empty()) {
+      // Burning the others would leave that camera unprogrammed unnoticed.
+      window.kill_timer(kWatchTimer);
+      print_log();
+      for (const std::string& where : dlg_.cameras_on_unknown_ports()) {
+        std::fprintf(out_,
+                     "burnbox: the camera on %s is on a port that was never learned; learn it with "
+                     "burnbox --learn-ports, or unplug it\n",
+                     where.c_str());
+      }
+      std::fflush(out_);
+      window.end_dialog(kFail);
+      return;
+    }
     if (!started_) {
       if (!ready_to_burn(window)) return;
       started_ = true;
@@ -128,7 +142,8 @@ class MultiOnce final : public ui::Controller {
 
 int run_multi_once_command(device::DevicePort& port, ui::Prompter& prompter, const AttachCloser& attach, std::FILE* out,
                            std::FILE* log) {
-  return run_station_window(port, prompter, attach, [&](Burnbox_MultiDlg& dialog) { return MultiOnce(dialog, out, log); });
+  return run_station_window(port, prompter, attach,
+                            [&](Burnbox_MultiDlg& dialog) { return MultiOnce(dialog, out, log); });
 }
 
 }  // namespace burnbox::app

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+#include "e2e/station.h"
+
+// What a production line relies on: every camera of a batch is burned once
+// and gets its own serial number, none is left out without a word, and a
+// run that did not pass never leaves a pass behind for the line's scripts.
+namespace burnbox::e2e {
+namespace {
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+size_t count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+std::string serial(int n) {
+  std::string digits = std::to_string(n);
+  return "LINE-" + std::string(4 - std::min<size_t>(4, digits.size()), '0') + digits;
+}
+
+class LineSafety : public Station {
+ protected:
+  void serial_station(const std::string& extra = "") {
+    sample_image("cam.bin");
+    settings("[SETTING]\nBIN=cam.bin\n" + extra + "[STRING]\niSBurn=1\niSAutoPlus=1\niSBurnRuleType=1\n");
+    rule_file("iSerialNumber.txt", "LINE-****", serial(7));
+  }
+  std::string next_serial_in_rule_file() { return home_file("iSerialNumber.txt"); }
+  static std::string rule_file_at(int n) { return "LINE-****\r\n" + serial(n) + "\r\n"; }
+
+  // Waits (bounded, in real time) until `done` holds.
+  template <typename Done>
+  static bool eventually(Done done, int seconds = 60) {
+    for (int i = 0; i < seconds * 100; ++i) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+  }
+};
+
+// Download ALL over every attached camera: the walk finds each camera by
+// its hub and port, whatever order and speed the burned ones come back in.
+struct WalkCase {
+  int cameras;
+  const char* time_scale;
+};
+
+class DownloadAllWalk : public LineSafety, public ::testing::WithParamInterface<WalkCase> {};
+
+TEST_P(DownloadAllWalk, BurnsEveryCameraOnceInListOrderWithConsecutiveSerials) {
+  const WalkCase c = GetParam();
+  ::setenv("BURNBOX_TIME_SCALE", c.time_scale, 1);
+  const char* families[] = {"k", "i", "h", "k", "i"};
+  for (int port = 1; port <= c.cameras; ++port) plug(port, families[port - 1]);
+  serial_station("DownloadAll=1\n");
+  std::string output;
+  ASSERT_EQ(burnbox({"-s", "cam.bin"}, &output), 0) << output;
+  for (int port = 1; port <= c.cameras; ++port) {
+    EXPECT_TRUE(contains(shown(port), "\"" + serial(6 + port) + "\"")) << port << ": " << shown(port);
+  }
+  EXPECT_EQ(next_serial_in_rule_file(), rule_file_at(7 + c.cameras));
+  EXPECT_EQ(count(home_file("CmdModeLog.log"), "] Download complete."), static_cast<size_t>(c.cameras));
+  EXPECT_EQ(home_file("Result.txt"), "TestResult = pass");
+}
+
+INSTANTIATE_TEST_SUITE_P(CamerasAndSpeeds, DownloadAllWalk,
+                         ::testing::Values(WalkCase{3, "0.001"}, WalkCase{5, "0.001"}, WalkCase{3, "0.2"},
+                                           WalkCase{5, "0.25"}),
+                         [](const ::testing::TestParamInfo<WalkCase>& walk) {
+                           return std::to_string(walk.param.cameras) + "cameras_scale" +
+                                  std::string(walk.param.time_scale).substr(2);
+                         });
+
+// Automatic download without a version check: each newly plugged camera is
+// burned once; a burned camera is not burned again while it stays plugged.
+TEST_F(LineSafety, AutoDownloadBurnsEachPluggedCameraOnce) {
+  serial_station("AutoDL=1\nAutoDL_CheckVer=0\n");
+  std::unique_ptr<Process> window = start_burnbox({});
+  ASSERT_TRUE(wait_for_window(*window)) << window->output();
+
+  plug(1, "k");
+  ASSERT_TRUE(eventually([&] { return contains(shown(1), "\"" + serial(7) + "\""); })) << window->output();
+  // Long enough (on scaled time) for the camera to come back, be listed,
+  // selected and settle again several times over.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_EQ(next_serial_in_rule_file(), rule_file_at(8)) << window->output();
+
+  plug(2, "i");
+  ASSERT_TRUE(eventually([&] { return contains(shown(2), "\"" + serial(8) + "\""); })) << window->output();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_TRUE(contains(shown(1), "\"" + serial(7) + "\"")) << shown(1);
+  EXPECT_EQ(next_serial_in_rule_file(), rule_file_at(9)) << window->output();
+
+  // Unplugged and plugged again, the first camera is burned once more.
+  sim("unplug", {"--port", "1"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  plug(1, "k");
+  ASSERT_TRUE(eventually([&] { return contains(shown(1), "\"" + serial(9) + "\""); })) << window->output();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_EQ(next_serial_in_rule_file(), rule_file_at(10)) << window->output();
+
+  window->signal(SIGTERM);
+  ASSERT_TRUE(window->wait(120).has_value());
+  EXPECT_EQ(count(window->output(), "Download complete."), 3u) << window->output();
+}
+
+// The multi-camera batch refuses a camera on a port it never learned
+// instead of leaving it unprogrammed without a word.
+TEST_F(LineSafety, MultiBatchNamesTheCameraOnAnUnlearnedPortAndFails) {
+  sample_image("cam.bin");
+  settings(
+      "[SETTING]\nBIN=cam.bin\nMultipleMode=1\nMultiDeviceCount=3\n"
+      "[STRING]\niSBurn=1\niSAutoPlus=1\niSBurnRuleType=1\n");
+  rule_file("iSerialNumber.txt", "LINE-****", serial(7));
+  learn({1, 2});
+  plug(1, "h");
+  plug(2, "h");
+  plug(3, "h");
+  std::string output;
+  EXPECT_EQ(burnbox({"--multi-once"}, &output), 1) << output;
+  EXPECT_TRUE(contains(output, "I don't know this port!")) << output;
+  EXPECT_TRUE(contains(output, " port 3 is on a port that was never learned")) << output;
+  EXPECT_EQ(next_serial_in_rule_file(), rule_file_at(7)) << output;
+}
+
+// Every command-line run that ends without a pass leaves "TestResult =
+// fail" and the reason in the command log, whatever an earlier run left.
+struct RefusalCase {
+  const char* name;
+  const char* plug_options;  // empty: no camera
+  const char* settings;
+  const char* rule_value;  // the serial rule's current value
+  std::vector<std::string> args;
+  int exit_code;
+  const char* logged;  // part of the reason's line in CmdModeLog.log
+};
+
+class RefusedRun : public LineSafety, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusedRun, LeavesAFailAndItsReason) {
+  const RefusalCase& c = GetParam();
+  if (std::string(c.plug_options) == "fwpo") {
+    plug(1, "k", {"--fwpo"});
+  } else if (*c.plug_options != 0) {
+    plug(1, c.plug_options);
+  }
+  sample_image("cam.bin");
+  settings(std::string("[SETTING]\nBIN=cam.bin\n") + c.settings);
+  rule_file("iSerialNumber.txt", "LINE-****", c.rule_value);
+  env.write_file("home/Result.txt", "TestResult = pass");
+  std::string output;
+  EXPECT_EQ(burnbox(c.args, &output), c.exit_code) << output;
+  EXPECT_EQ(home_file("Result.txt"), "TestResult = fail") << output;
+  const std::string log = home_file("CmdModeLog.log");
+  EXPECT_TRUE(contains(log, c.logged)) << log;
+}
+
+const char kSerialRule[] = "[STRING]\niSBurn=1\niSAutoPlus=1\niSBurnRuleType=1\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, RefusedRun,
+    ::testing::Values(
+        RefusalCase{"MissingImage", "k", "", "LINE-0007", {"-s", "absent.bin"}, 10, "absent.bin"},
+        RefusalCase{"RuleAtItsMaximum", "k", kSerialRule, "LINE-9999", {"-s", "cam.bin"}, 10, "Binary file parse Fail"},
+        RefusalCase{"ProtectedCamera", "fwpo", "", "LINE-0007", {"-s", "cam.bin"}, 1, "This device is protected."},
+        RefusalCase{"NoMatchingDeviceSet",
+                    "k",
+                    "FindDeviceInSet=1\nDeviceSetCount=1\n[DEVICE]\nVID_1=0001\nPID_1=0002\nBIN_1=cam.bin\n",
+                    "LINE-0007",
+                    {"-s", "cam.bin"},
+                    30,
+                    "Device not match."}),
+    [](const ::testing::TestParamInfo<RefusalCase>& refusal) { return std::string(refusal.param.name); });
+
+TEST_F(LineSafety, RunStoppedWhileWaitingForACameraLeavesAFail) {
+  sample_image("cam.bin");
+  settings("[SETTING]\nBIN=cam.bin\n");
+  env.write_file("home/Result.txt", "TestResult = pass");
+  std::unique_ptr<Process> waiting = start_burnbox({"-s", "cam.bin"});
+  ASSERT_TRUE(wait_for_window(*waiting)) << waiting->output();
+  waiting->signal(SIGTERM);
+  ASSERT_TRUE(waiting->wait(120).has_value()) << waiting->output();
+  EXPECT_EQ(home_file("Result.txt"), "TestResult = fail") << waiting->output();
+  EXPECT_TRUE(contains(home_file("CmdModeLog.log"), "no camera")) << home_file("CmdModeLog.log");
+}
+
+}  // namespace
+}  // namespace burnbox::e2e
