@@ -12,16 +12,8 @@
 namespace burnbox::flash {
 namespace {
 
-constexpr uint32_t kVerifyBuffer = 128 * 1024;
 constexpr uint32_t kCompared = 0x10000;
 constexpr uint32_t kSectorSize = 4096;
-
-struct Region {
-  uint32_t start;
-  uint32_t end;
-};
-
-constexpr Region kPresets[] = {{0, 0}, {0x0000, 0x2000}, {0x2000, 0xD000}, {0xD000, 0x10000}, {0x0000, 0x10000}};
 
 struct Mask {
   uint32_t from;
@@ -48,23 +40,11 @@ std::vector<Mask> masks_for(XuLink& link, uint8_t flash_type, char family, uint3
 
 }  // namespace
 
-int verify_regions(XuLink& link, std::span<const uint8_t> image, uint8_t flash_type, uint32_t count) {
-  const bool preset = count >= 1 && count <= 4;
-  const Region region = preset ? kPresets[count] : Region{0, std::max(kCompared, count)};
-  const uint32_t compared_end = preset ? region.end : count;
-  if (image.size() < compared_end) return 0;
-  std::vector<uint8_t> flash(std::max(kVerifyBuffer, region.end), 0);
-  if (read_range(link, flash, flash_type, region.start, region.end) != 1) return 0;
-  const uint32_t compared_start = preset ? region.start : 0;
-  return std::equal(image.begin() + compared_start, image.begin() + compared_end, flash.begin() + compared_start) ? 1
-                                                                                                                  : 0;
-}
-
 int compare_with_flash(XuLink& link, std::span<const uint8_t> image, std::span<uint8_t> work, uint32_t length,
                        uint8_t flash_type, char family) {
   if (work.size() < kCompared) return 0;
-  const bool read = family == 'l' ? read_parallel(link, work, kCompared)
-                                  : read_range(link, work, flash_type, 0, kCompared) == 1;
+  const bool read =
+      family == 'l' ? read_parallel(link, work, kCompared) : read_range(link, work, flash_type, 0, kCompared) == 1;
   if (!read) return 0;
   length = std::min({length, kCompared, static_cast<uint32_t>(image.size())});
   std::vector<uint8_t> expected(image.begin(), image.begin() + length);

@@ -363,7 +363,9 @@ int Burnbox_MultiDlg::ScanAndAssign() {
     for (int row = 0; row < kPortCount; ++row) {
       make_row_camera(row);
       auto& preview = previews_[static_cast<size_t>(row)];
-      if (!preview) preview = std::make_unique<camera::CapturePreview>(port_, false, ids::kPreviewOutput + row);
+      if (!preview)
+        preview =
+            std::make_unique<camera::CapturePreview>(port_, settings_.preview_popup != 0, ids::kPreviewOutput + row);
     }
     for (PortJob& job : jobs_) job.reset();
     BindCamerasToPorts(bind_family());

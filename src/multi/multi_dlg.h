@@ -127,6 +127,7 @@ class Burnbox_MultiDlg : public ui::Controller {
   void prepare_parallel_flash();
   void enter_loader(int row, ParallelPrep& prep);
   bool refind_row_camera(int row, const ParallelPrep& prep, bool count_first);
+  void fail_prepared_row(int row);
   void decide_mode_bytes(int row, const ParallelPrep& prep);
   void on_parallel_timer();
 

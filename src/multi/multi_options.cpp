@@ -96,9 +96,8 @@ void Burnbox_MultiDlg::choose_image() {
   if (!chosen) return;
   const fs::path path(*chosen);
   std::error_code error;
-  const bool in_program_folder =
-      fs::equivalent(path.parent_path().empty() ? fs::path(".") : path.parent_path(), platform::program_folder(),
-                     error);
+  const bool in_program_folder = fs::equivalent(path.parent_path().empty() ? fs::path(".") : path.parent_path(),
+                                                platform::program_folder(), error);
   settings_.bin = in_program_folder ? path.filename().string() : path.string();
   config::write_text(settings_path_, config::keys::BIN, settings_.bin);
   window_->set_text(ids::kImageName, settings_.bin);

@@ -67,10 +67,7 @@ void Burnbox_MultiDlg::prepare_parallel_flash() {
     PortJob& job = jobs_[static_cast<size_t>(row)];
     if (job.state.load() != kPortReady) continue;
     if (!refind_row_camera(row, prep[static_cast<size_t>(row)], false)) {
-      job.progress = 100;
-      job.state = kPortError;
-      job.done = 1;
-      job.download_ended = true;
+      fail_prepared_row(row);
       continue;
     }
     job.progress = 0;
@@ -95,8 +92,8 @@ void Burnbox_MultiDlg::enter_loader(int row, ParallelPrep& prep) {
   prep.port = identity.port;
   const uint8_t type = job.flash_type;
   if (settings_.pf_string_loc != 1 && type != flash::kFlashTypeUnknown && !loader_keeps_string_block(identity)) {
-    const bool written = flash::write_range(*link, job.second_image, type, kStringBlockStart, kStringBlockEnd,
-                                            nullptr, nullptr) == 1;
+    const bool written =
+        flash::write_range(*link, job.second_image, type, kStringBlockStart, kStringBlockEnd, nullptr, nullptr) == 1;
     append_log(written ? "update flash ok\r\n" : "update flash fail!\r\n");
   }
   flash::read_bytes(*link, 0, 2, prep.first_bytes);
@@ -167,13 +164,16 @@ void Burnbox_MultiDlg::decide_mode_bytes(int row, const ParallelPrep& prep) {
     std::span<uint8_t> block = image.first(std::min(image.size(), size_t{flash::kBootBlockSize}));
     flash::DownloadJob boot_job{.image = block, .flash_type = flash::kFlashTypeParallel16};
     scratch.attach(boot_job);
-    flash::download_mcm(fc, boot_job, marks.stage, marks.image);
+    // The loader's checksum alone does not show that the boot block was
+    // programmed: a failed download fails the port.
+    if (flash::download_mcm(fc, boot_job, marks.stage, marks.image) != kOk) {
+      append_log("Port " + std::to_string(row + 1) + ": boot block download fail!\r\n");
+      fail_prepared_row(row);
+      return;
+    }
     clock::sleep_ms(kAfterBootBlockMs);
     if (!refind_row_camera(row, prep, true)) {
-      job.progress = 100;
-      job.state = kPortError;
-      job.done = 1;
-      job.download_ended = true;
+      fail_prepared_row(row);
       return;
     }
     job.cam->Get_information_OS(identity);
@@ -187,6 +187,15 @@ void Burnbox_MultiDlg::decide_mode_bytes(int row, const ParallelPrep& prep) {
   job.progress = 0;
   job.state = kPortPrepared;
   job.done = 0;
+}
+
+// A port whose preparation failed ends its download at once, failed.
+void Burnbox_MultiDlg::fail_prepared_row(int row) {
+  PortJob& job = jobs_[static_cast<size_t>(row)];
+  job.progress = 100;
+  job.state = kPortError;
+  job.done = 1;
+  job.download_ended = true;
 }
 
 // Timer 2309: the downloads start together once every port is prepared. A

@@ -95,7 +95,10 @@ void StringRuleDlg::on_command(Window& window, int id) {
   if (id == ids::kOk) return save(window);
   if (id == ids::kCancel) return window.end_dialog(ui::IDCANCEL);
   for (const StringRuleGroupIds& group : kStringRuleGroups) {
-    if (id == group.enable) return enable_group(window, group);
+    if (id == group.enable) {
+      enable_group(window, group);
+      return update_ok(window);
+    }
     if (id == group.hex || id == group.decimal) {
       window.set_checked(group.hex, id == group.hex);
       window.set_checked(group.decimal, id == group.decimal);
@@ -166,7 +169,13 @@ void StringRuleDlg::enable_group(Window& window, const StringRuleGroupIds& group
 
 void StringRuleDlg::update_ok(Window& window) {
   bool any_invalid = false;
-  for (Preview preview : previews_) any_invalid |= preview == Preview::Invalid;
+  for (const StringRuleGroupIds& group : kStringRuleGroups) {
+    const Preview preview = previews_[index_of(group.kind)];
+    // A string that is written needs its rule: saved without one, every
+    // later burn would fail on the missing rule file.
+    const bool unset_but_written = preview == Preview::Empty && window.checked(group.enable);
+    any_invalid |= preview == Preview::Invalid || unset_but_written;
+  }
   window.set_enabled(ids::kOk, !any_invalid);
 }
 

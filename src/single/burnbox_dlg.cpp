@@ -162,9 +162,14 @@ void CBurnboxDlg::InitDevices() {
   apply_settings();
   if (previewSetting_ == 1) {
     preview_ = std::make_unique<camera::CapturePreview>(port_, settings_.preview_popup != 0, ids::kPreviewFrame);
+    if (preview_->popup()) {
+      preview_->tile_width = settings_.preview_width;
+      preview_->tile_height = settings_.preview_height;
+    }
   }
   SelectCamera();
   if (ended_) return;
+  if (settingsFile_.kind == config::kCedarIni) show_start_preview();
   apply_visibility();
   family_m_start_up_check();
   window_->set_timer(timers::kTitle, kTitlePeriodMs);
@@ -243,6 +248,16 @@ void CBurnboxDlg::apply_settings() {
     rework_ = false;
   }
   if (imagePath.empty()) imagePath = (programFolder_ / settings_.start_image).string();
+}
+
+// A cedar.ini station shows the selected camera's picture from the start,
+// in place of the log, when its settings ask for the preview.
+void CBurnboxDlg::show_start_preview() {
+  const bool on = previewSetting_ == 1 && preview_ != nullptr;
+  window_->set_checked(ids::kPreview, previewSetting_ == 1);
+  window_->set_visible(ids::kLog, !on);
+  window_->set_visible(ids::kPreviewLabel, on);
+  if (on) StartPreview();
 }
 
 void CBurnboxDlg::apply_visibility() {
@@ -423,6 +438,9 @@ void CBurnboxDlg::on_timer(ui::Window& window, uint32_t timer_id) {
       window.kill_timer(timer_id);
       busy = false;
       RefreshDevices(true);
+      break;
+    case timers::kFlashInfoWait:
+      on_flash_info_timer();
       break;
     case timers::kPreviewEnd:
       on_preview_end_timer();

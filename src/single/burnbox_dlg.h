@@ -84,6 +84,8 @@ class CBurnboxDlg : public ui::Controller {
   std::string log_text() const;
   bool device_matched() const { return deviceMatched.load(); }
   bool image_loaded() const { return imageLoaded; }
+  // The preview of the selected camera; null when previews are off.
+  const camera::CapturePreview* preview() const { return preview_.get(); }
 
   // The operations other parts of the window use.
   // Runs a dialog of the window (Config, String Rules, Custom Flash) modally;
@@ -104,6 +106,7 @@ class CBurnboxDlg : public ui::Controller {
   void read_settings();
   void apply_settings();
   void apply_visibility();
+  void show_start_preview();
   void family_m_start_up_check();
   void update_title();
   void update_colours();
@@ -134,6 +137,14 @@ class CBurnboxDlg : public ui::Controller {
   void on_dispatch_timer();
   void on_progress_timer();
   void on_settle_timer();
+  int continue_job();
+  // What waits for the family 'l' flash read beside the window.
+  enum class AfterFlashInfo { kDownloadAll, kContinueJob };
+  void wait_for_flash_info(AfterFlashInfo then);
+  void on_flash_info_timer();
+  void on_walk_job_refused();
+  // StartJob's answer while the job waits for that read.
+  static constexpr int kJobWaitsForFlashInfo = -1;
   void complete_job();
   void end_after_last_job();
   void refuse_in_command_line(int code, const std::string& reason);
@@ -279,6 +290,8 @@ class CBurnboxDlg : public ui::Controller {
   // Family 'l': the first 64 KiB of the flash, read in the background.
   std::vector<uint8_t> sfInfo_;
   std::atomic<bool> sfInfoReady{false};
+  AfterFlashInfo afterFlashInfo_ = AfterFlashInfo::kDownloadAll;
+  uint32_t flashInfoPolls_ = 0;
   std::thread sfInfoThread_;
 
   std::thread worker_;

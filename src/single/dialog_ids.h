@@ -70,6 +70,8 @@ inline constexpr uint32_t kSettle = 37009;
 inline constexpr uint32_t kDispatch = 37010;
 inline constexpr uint32_t kArrival = 37012;
 inline constexpr uint32_t kRemoval = 37013;
+// Polls the family 'l' flash read that a job waits for.
+inline constexpr uint32_t kFlashInfoWait = 37014;
 }  // namespace timers
 
 // Status panel pictures (bitmap resources).

@@ -25,6 +25,7 @@ constexpr uint32_t kRetryMs = 3000;
 constexpr uint32_t kProgressMs = 100;
 constexpr uint32_t kSettleMs = 200;
 constexpr uint32_t kFlashInfoPolls = 30;
+constexpr uint32_t kFlashInfoPollMs = 100;
 constexpr uint8_t kStreamingThreshold = 15;
 constexpr size_t kSerialTextChars = 32;
 
@@ -42,6 +43,12 @@ void CBurnboxDlg::DownloadAllCommand() {
   }
   // A dump drives the camera from its own thread; a job must not join in.
   if (selectedCamera == nullptr || dumpRunning_) return;
+  // The camera is driven by one thread at a time: the family 'l' flash read
+  // beside the window ends first, waited for without holding the window.
+  if (!sfInfoReady) {
+    wait_for_flash_info(AfterFlashInfo::kDownloadAll);
+    return;
+  }
   finish_background_read();
   WindowCamera& cam = *selectedCamera;
   flash::XuLink& link = cam.link();
@@ -187,10 +194,9 @@ void CBurnboxDlg::walk_next() {
     window_->set_timer(timers::kDispatch, kWalkPollMs);
     return;
   }
-  if (StartJob() != kExitSuccess) {
-    if (ended_) return;
-    leave_out_of_walk(entry, "its job was refused");
-    window_->set_timer(timers::kDispatch, kWalkPollMs);
+  const int started = StartJob();
+  if (started != kExitSuccess && started != kJobWaitsForFlashInfo) {
+    on_walk_job_refused();
     return;
   }
   AppendLog(format("\r\n\tStart Downloading device (%d/%zu) \r\n", walkIndex.load() + 1, walkList.size()));
@@ -289,15 +295,43 @@ int CBurnboxDlg::StartJob() {
       return kExitNoImage;
     }
   }
-  if (familyCode == 'l') {
-    for (uint32_t i = 0; i < kFlashInfoPolls && !sfInfoReady; ++i) clock::sleep_ms(100);
-    if (!sfInfoReady) {
-      AppendLog("\r\n Internal Error, cannot get SF information.\r\n\r\n");
-      ShowStatus(pictures::kFail);
-      refuse_in_command_line(kExitFlashInfoLate, "Internal Error, cannot get SF information.");
-      return kExitFlashInfoLate;
-    }
+  if (familyCode == 'l' && !sfInfoReady) {
+    wait_for_flash_info(AfterFlashInfo::kContinueJob);
+    return kJobWaitsForFlashInfo;
   }
+  return continue_job();
+}
+
+// Polls the family 'l' flash read every 100 ms, 30 times at most, on a
+// timer of the window; then goes on with what waited for it.
+void CBurnboxDlg::wait_for_flash_info(AfterFlashInfo then) {
+  afterFlashInfo_ = then;
+  flashInfoPolls_ = 0;
+  window_->set_timer(timers::kFlashInfoWait, kFlashInfoPollMs);
+}
+
+void CBurnboxDlg::on_flash_info_timer() {
+  if (!sfInfoReady && ++flashInfoPolls_ < kFlashInfoPolls) return;
+  window_->kill_timer(timers::kFlashInfoWait);
+  if (!sfInfoReady) {
+    AppendLog("\r\n Internal Error, cannot get SF information.\r\n\r\n");
+    ShowStatus(pictures::kFail);
+    refuse_in_command_line(kExitFlashInfoLate, "Internal Error, cannot get SF information.");
+    if (afterFlashInfo_ == AfterFlashInfo::kContinueJob) on_walk_job_refused();
+    return;
+  }
+  if (afterFlashInfo_ == AfterFlashInfo::kDownloadAll) {
+    DownloadAllCommand();
+  } else if (continue_job() != kExitSuccess) {
+    on_walk_job_refused();
+  }
+}
+
+// The rest of a job's start, once the camera is the window's alone.
+int CBurnboxDlg::continue_job() {
+  if (ended_) return kExitJobFailed;
+  if (selectedCamera == nullptr) return kExitNoCamera;  // the list was rebuilt meanwhile
+  WindowCamera& cam = *selectedCamera;
   finish_background_read();
   if (settings_.is_mcm != 1 && !PrepareImage()) {
     AppendLog("Binary file parse Fail\r\n");
@@ -518,6 +552,17 @@ void CBurnboxDlg::complete_job() {
   } else if (cmd_.cmdLineMode && (lastDevice || ends_run)) {
     end_after_last_job();
   }
+}
+
+// A job of the walk that was refused leaves its camera out of the walk;
+// the walk goes on with the next one.
+void CBurnboxDlg::on_walk_job_refused() {
+  const int walk = walkIndex;
+  if (ended_ || settings_.download_all != 1 || walk < 0 || static_cast<size_t>(walk) >= walkList.size()) return;
+  WalkEntry& entry = *walkList[static_cast<size_t>(walk)];
+  if (entry.done) return;
+  leave_out_of_walk(entry, "its job was refused");
+  window_->set_timer(timers::kDispatch, kWalkPollMs);
 }
 
 // A walk that left a camera out has not passed, whatever its last job did.

@@ -3,6 +3,7 @@
 #include "base/maker_ids.h"
 #include "base/protocol.h"
 #include "config/burn_log.h"
+#include "flash/boot_block_marks.h"
 #include "flash/chip_reset.h"
 #include "flash/flash_bytes.h"
 #include "flash/flash_detection.h"
@@ -10,7 +11,6 @@
 #include "flash/image_marks.h"
 #include "flash/image_view.h"
 #include "flash/maker_assets.h"
-#include "flash/boot_block_marks.h"
 #include "single/burnbox_dlg.h"
 #include "single/engine_calls.h"
 
@@ -82,8 +82,7 @@ StepOutcome CBurnboxDlg::family_step_l() {
       if (!refreshed.ok()) return abort_job(refreshed.message);
     }
     flash::StageMarks marks = flash::decide_stage_marks(marked, version, boot, identity);
-    flash::apply_boot_switch(selectedCamera->link(), flash::boot_switch(marks, reg004F_read, reg20D0, first),
-                             reg004F);
+    flash::apply_boot_switch(selectedCamera->link(), flash::boot_switch(marks, reg004F_read, reg20D0, first), reg004F);
 
     if (flash::boot_block_first(marks)) {
       std::span<uint8_t> block(image.bytes.data(), std::min(image.bytes.size(), size_t{flash::kBootBlockSize}));

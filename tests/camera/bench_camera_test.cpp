@@ -9,12 +9,11 @@
 #include "camera/camera.h"
 #include "camera/camera_count.h"
 #include "camera/capture_preview.h"
-#include "camera/device_address.h"
 #include "camera/hub_walk.h"
 #include "sim/bench_port.h"
 #include "sim/test_images.h"
-#include "support/test_env.h"
 #include "support/bench_verb.h"
+#include "support/test_env.h"
 
 // The camera layer against the virtual bench: the cameras the bench
 // simulates, with their own reading of the protocol, are found, told apart
@@ -231,12 +230,6 @@ TEST_F(BenchCameraTest, StringsAndPlaceComeFromTheHubTree) {
     EXPECT_EQ(manufacturer, "Maker");
     EXPECT_EQ(serial, walked.serial);
     EXPECT_EQ(product, walked.product);
-
-    std::string hub;
-    uint16_t port_number = 0;
-    EXPECT_EQ(DeviceAddressByIndex(*port, i, hub, port_number), 0);
-    EXPECT_EQ(port_number, 3);
-    EXPECT_EQ(hub, entries[i].identity.hub_id);
   }
 }
 

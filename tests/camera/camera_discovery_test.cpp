@@ -2,7 +2,6 @@
 
 #include "base/trace.h"
 #include "camera/camera_count.h"
-#include "camera/device_address.h"
 #include "camera/get_info_by_path.h"
 #include "fake_device_port.h"
 
@@ -140,30 +139,6 @@ TEST(GetInfoByPathTest, UnmatchedOrUnreadableRecordsLeaveTheIdentityZeroed) {
 
   port.records_status[SetupClass::Image] = E_FAIL_STATUS;
   EXPECT_EQ(GetInfoByPath(port, identity, "\\\\?\\usb#other"), 1);
-}
-
-TEST(DeviceAddressTest, GivesHubAndPortByPositionInEitherClass) {
-  FakeDevicePort port;
-  add_usb_camera(port, {.address = 0x10004});
-  add_usb_camera(port, {.instance_part = "7&65&0&0000", .setup_class = SetupClass::Camera});
-  add_usb_camera(port, {.address = 2,
-                        .instance_part = "7&66&0&0000",
-                        .hub_id = "USB\\ROOT_HUB30\\4&1&0",
-                        .setup_class = SetupClass::Camera});
-  std::string hub;
-  uint16_t port_number = 0;
-  EXPECT_EQ(DeviceAddressByIndex(port, 0, hub, port_number), 0);
-  EXPECT_EQ(hub, "USB\\VID_05E3&PID_0608\\5&1C2D3E4F&0&2");
-  EXPECT_EQ(port_number, 4);
-
-  hub.clear();
-  EXPECT_EQ(DeviceAddressByIndex(port, 1, hub, port_number), 1);
-  EXPECT_EQ(hub, "USB\\ROOT_HUB30\\4&1&0");
-  EXPECT_EQ(port_number, 2);
-
-  hub.clear();
-  EXPECT_EQ(DeviceAddressByIndex(port, 3, hub, port_number), 1);
-  EXPECT_TRUE(hub.empty());
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "camera/chip_variant.h"
 #include "camera/firmware_protection.h"
 #include "fake_xu.h"
 
@@ -59,16 +58,6 @@ TEST_F(RegisterTest, StatusIsThatOfTheDataTransferAndFailedReadsKeepTheOutput) {
   std::array<uint8_t, 4> wide{1, 2, 3, 4};
   EXPECT_EQ(ReadRegister32(channel, 0x800100, wide), E_FAIL_STATUS);
   EXPECT_EQ(wide, (std::array<uint8_t, 4>{1, 2, 3, 4}));
-}
-
-TEST_F(RegisterTest, ChipVariantIsBitSevenOfTheVariantRegister) {
-  xu->registers[0x20D9] = 0x80;
-  EXPECT_EQ(GetChipVariant(channel), 'T');
-  xu->registers[0x20D9] = 0x7F;
-  EXPECT_EQ(GetChipVariant(channel), 'S');
-  xu->registers[0x20D9] = 0xFF;
-  xu->failing_registers[0x20D9] = kStatusDeviceNotFunctioning;
-  EXPECT_EQ(GetChipVariant(channel), 'S');
 }
 
 TEST_F(RegisterTest, FirmwareProtectionNeedsSignatureAndTheFamilysClearBit) {

@@ -130,9 +130,8 @@ TEST_F(DumpEraseVerify, DumpReadsWhatTheFlashHolds) {
   }
 }
 
-// The multi-camera compare masks what differs from camera to camera; the
-// region verify reads only its region.
-TEST_F(DumpEraseVerify, ComparesMaskPerCameraAreasAndVerifyReadsItsRegion) {
+// The multi-camera compare masks what differs from camera to camera.
+TEST_F(DumpEraseVerify, ComparesMaskPerCameraAreas) {
   std::vector<uint8_t> image = family_image('h', {0x1B40, 0x7701, 0x0108});
   plug(1, {"--family", "h", "--flash-type", "137", "--block", "4096"}, image);
   open_bench();
@@ -146,17 +145,6 @@ TEST_F(DumpEraseVerify, ComparesMaskPerCameraAreasAndVerifyReadsItsRegion) {
   EXPECT_EQ(compare_with_flash(*fc.link(), other, work, 0x10000, 137, 'h'), -1) << "per-camera areas";
   other[0x3000] ^= 0xFF;
   EXPECT_EQ(compare_with_flash(*fc.link(), other, work, 0x10000, 137, 'h'), 0x3000);
-
-  auto log = testing::spy_on(fc);
-  EXPECT_EQ(verify_regions(*fc.link(), image, 137, 3), 1);
-  auto addresses = testing::puts_on(*log, protocol::XU_FLASH_ADDRESS);
-  ASSERT_EQ(addresses.size(), 1u);
-  EXPECT_EQ(addresses[0].bytes, (std::vector<uint8_t>{0x00, 0xD0, 0x00, 0x00}));
-  other = image;
-  other[0xE000] ^= 1;
-  EXPECT_EQ(verify_regions(*fc.link(), other, 137, 3), 0);
-  EXPECT_EQ(verify_regions(*fc.link(), other, 137, 2), 1);
-  EXPECT_EQ(verify_regions(*fc.link(), other, 137, 0xE000), 1) << "the first 0xE000 bytes";
 }
 
 // The range rewrite of the string block: erased and written in transfer
@@ -233,7 +221,9 @@ TEST_P(EveryFamily, BurnDumpVerifyErase) {
     ASSERT_EQ(read_flash(fc, dumped, kType, static_cast<uint32_t>(dumped.size())), kOk);
     EXPECT_EQ(dumped, image);
   }
-  EXPECT_EQ(verify_regions(*fc.link(), image, kType, 4), 1);
+  std::vector<uint8_t> read_back(0x10000, 0);
+  EXPECT_EQ(read_range(*fc.link(), read_back, kType, 0, 0x10000), 1);
+  EXPECT_TRUE(std::equal(read_back.begin(), read_back.end(), image.begin()));
   EXPECT_EQ(erase_flash(fc, kType), 1);
   EXPECT_TRUE(all_erased(flash(1)));
 }

@@ -152,10 +152,12 @@ TEST_F(StringRuleDlgTest, CancelWritesNothing) {
   EXPECT_EQ(TestEnv::read_file(settings()), "[SETTING]\r\nBin=fw.bin\r\n");
 }
 
-TEST_F(StringRuleDlgTest, AKindWithoutARuleFileNeitherBlocksNorCreatesOne) {
+TEST_F(StringRuleDlgTest, AKindWithoutARuleFileBlocksOkOnlyWhileItIsWritten) {
   std::filesystem::remove(env.home() / "iProduct.txt");
   open();
   EXPECT_EQ(window.text(1002), "");
+  EXPECT_FALSE(ok_enabled());  // iProduct is written: it needs its rule
+  click(kEnableP, false);
   EXPECT_TRUE(ok_enabled());
   dialog.on_command(window, string_rule_ids::kOk);
   EXPECT_FALSE(std::filesystem::exists(env.home() / "iProduct.txt"));

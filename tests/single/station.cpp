@@ -1,6 +1,5 @@
 #include "single/station.h"
 
-
 #include "camera/camera_count.h"
 #include "camera/camera_list.h"
 #include "sim/bench_port.h"

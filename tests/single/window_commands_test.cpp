@@ -97,5 +97,33 @@ TEST_F(Commands, StringOnlyIsSavedAtEveryClickAndUnpluggingClearsTheCamera) {
   EXPECT_NE(log().find("====================================\r\n"), std::string::npos);
 }
 
+TEST_F(Commands, CedarStationShowsThePreviewInAPopUpOfItsSizeFromTheStart) {
+  // A camera that boots an image streams video; one in its boot code does not.
+  const std::string image = sample_image("SF.bin").string();
+  sim({"new"});
+  sim({"plug", "--port", "1", "--family", "k", "--image", image});
+  env.write_file("home/cedar.ini",
+                 "[SETTING]\nBIN=SF.bin\n[PREVIEW]\nPreview=1\nPreviewTime=900\nPreviewPopup=1\n"
+                 "PreviewWidth=320\nPreviewHeight=240\n");
+  bool log_visible = true, label_visible = false, checked = false;
+  int width = 0, height = 0;
+  const int code = run_until({}, [&](SingleWindowSession& s) {
+    const camera::CapturePreview* preview = s.dialog().preview();
+    if (preview == nullptr || !preview->running()) return false;
+    log_visible = s.window().visible(ids::kLog);
+    label_visible = s.window().visible(ids::kPreviewLabel);
+    checked = s.window().checked(ids::kPreview);
+    width = preview->tile_width;
+    height = preview->tile_height;
+    return true;
+  });
+  EXPECT_EQ(code, kExitListBuilt) << log();
+  EXPECT_FALSE(log_visible);
+  EXPECT_TRUE(label_visible);
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(width, 320);
+  EXPECT_EQ(height, 240);
+}
+
 }  // namespace
 }  // namespace burnbox::single::testing

@@ -44,7 +44,7 @@ TEST_F(Window, CameraMatchingNoDeviceSetEndsWith30) {
   EXPECT_EQ(run(burn("cam.bin")), kExitDeviceNotMatch);
   EXPECT_TRUE(logged(*this, "*** Device not match."));
   EXPECT_NE(home_file("CmdModeLog.log").find("]Device not match.\r\n"), std::string::npos);
-  EXPECT_FALSE(home_has("Result.txt"));
+  EXPECT_EQ(home_file("Result.txt"), "TestResult = fail");
 }
 
 TEST_F(Window, MissingImageEndsWith10AndNamesTheFile) {
