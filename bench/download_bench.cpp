@@ -30,18 +30,18 @@
 #include <vector>
 
 #include "base/byte_order.h"
-#include "bench_images.h"
 #include "base/clock.h"
 #include "base/protocol.h"
+#include "bench_images.h"
 #include "camera/camera.h"
-#include "camera/camera_count.h"
-#include "flash/download_dfu.h"
-#include "flash/download_firmware.h"
-#include "flash/download_fw.h"
-#include "flash/download_mcm.h"
+#include "camera/count_cameras.h"
+#include "download/download_dfu.h"
+#include "download/download_firmware.h"
+#include "download/download_loader_stream.h"
+#include "download/download_staged_parallel_flash.h"
+#include "download/parallel_flash.h"
+#include "download/register_helpers.h"
 #include "flash/flash_camera.h"
-#include "flash/parallel_flash.h"
-#include "flash/register_helpers.h"
 #include "sim/bench_port.h"
 #include "sim/device_time.h"
 #include "sim/sim_cli.h"
@@ -71,8 +71,12 @@ class CpuMeter final : public flash::XuLink {
   Status put_property(uint8_t s, uint32_t n, const uint8_t* b) override {
     return timed([&] { return inner_.put_property(s, n, b); });
   }
-  Status read_register(uint16_t a, uint8_t& v) override { return timed([&] { return inner_.read_register(a, v); }); }
-  Status write_register(uint16_t a, uint8_t v) override { return timed([&] { return inner_.write_register(a, v); }); }
+  Status read_register(uint16_t a, uint8_t& v) override {
+    return timed([&] { return inner_.read_register(a, v); });
+  }
+  Status write_register(uint16_t a, uint8_t v) override {
+    return timed([&] { return inner_.write_register(a, v); });
+  }
   char family() const override { return inner_.family(); }
   uint8_t cs_hold_value() const override { return inner_.cs_hold_value(); }
 
@@ -122,13 +126,13 @@ class Bench {
     if (!port_) throw std::runtime_error(error);
     list_ = std::make_unique<camera::CameraList>(*port_);
     uint32_t count = 0;
-    camera::Howmany_Arvelon_Camera(*list_, count);
+    camera::count_cameras(*list_, count);
   }
-  std::unique_ptr<camera::camera> camera_on(uint32_t port) {
+  std::unique_ptr<camera::Camera> camera_on(uint32_t port) {
     std::vector<camera::CameraListEntry> entries = list_->entries();
     for (size_t i = 0; i < entries.size(); ++i) {
       if (entries[i].identity.port != port) continue;
-      auto cam = std::make_unique<camera::camera>(*list_);
+      auto cam = std::make_unique<camera::Camera>(*list_);
       if (cam->Init('e', static_cast<int>(i)) == kOk) return cam;
     }
     throw std::runtime_error("camera on port " + std::to_string(port) + " does not open");
@@ -197,9 +201,9 @@ Status burn(const Variant& v, flash::FlashCamera& fc, std::vector<uint8_t>& imag
     case Path::ParallelM:
       if (flash::prepare_parallel_flash(fc) != kOk) return kFail;
       flash::prepare_burn(fc);
-      return flash::Download_Fw(fc, job, 30);
+      return flash::download_loader_stream(fc, job, 30);
     case Path::StreamL:
-      return flash::download_mcm(fc, job, 'P', 'R');
+      return flash::download_staged_parallel_flash(fc, job, 'P', 'R');
   }
   return kFail;
 }
@@ -241,7 +245,7 @@ void BurnParallel(benchmark::State& state, int cameras) {
     Bench bench;
     for (int i = 1; i <= cameras; ++i) bench.plug(i, {"--family", "k", "--flash-type", "145"}, false);
     bench.open();
-    std::vector<std::unique_ptr<camera::camera>> cams;
+    std::vector<std::unique_ptr<camera::Camera>> cams;
     std::vector<std::vector<uint8_t>> images;
     for (int i = 1; i <= cameras; ++i) {
       cams.push_back(bench.camera_on(i));
@@ -282,7 +286,10 @@ const std::vector<Variant>& variants() {
       {"m", {"--family", "m", "--flash-type", "145"}, 145, Path::Service, plain_image},
       {"m/parallel", {"--family", "m", "--flash-type", "254"}, 254, Path::ParallelM, plain_image},
       {"n", {"--family", "n", "--flash-type", "145"}, 145, Path::Service, gecko_image},
-      {"n/two-stage", {"--family", "n", "--flash-type", "145", "--reg", "0x20D9=0x80"}, 145, Path::Service,
+      {"n/two-stage",
+       {"--family", "n", "--flash-type", "145", "--reg", "0x20D9=0x80"},
+       145,
+       Path::Service,
        stage_image},
       {"o", {"--family", "o", "--flash-type", "145"}, 145, Path::Service, plain_image},
   };

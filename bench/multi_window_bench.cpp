@@ -21,10 +21,10 @@
 
 #include "base/clock.h"
 #include "bench_images.h"
-#include "camera/camera_count.h"
 #include "camera/camera_list.h"
-#include "multi/multi_dlg.h"
-#include "multi/multi_dlg_ids.h"
+#include "camera/count_cameras.h"
+#include "multi/multi_window.h"
+#include "multi/multi_window_ids.h"
 #include "multi/port_burner.h"
 #include "platform/folders.h"
 #include "platform/port_memory_store.h"
@@ -50,7 +50,7 @@ void write_file(const fs::path& file, const std::string& bytes) {
 // ends the window when the sequence has finished.
 class BurnOnce final : public ui::Controller {
  public:
-  explicit BurnOnce(multi::Burnbox_MultiDlg& dlg) : dlg_(dlg) {}
+  explicit BurnOnce(multi::MultiWindow& dlg) : dlg_(dlg) {}
   void on_init(ui::Window& window) override {
     dlg_.on_init(window);
     window.set_timer(kWatchTimer, 10);
@@ -77,7 +77,7 @@ class BurnOnce final : public ui::Controller {
   std::chrono::steady_clock::time_point finished = opened;
 
  private:
-  multi::Burnbox_MultiDlg& dlg_;
+  multi::MultiWindow& dlg_;
   bool started_ = false;
 };
 
@@ -94,7 +94,8 @@ class Station {
     ::setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
     platform::set_program_folder(dir_ / "home");
     sim({"new"});
-    for (int p = 1; p <= cameras; ++p) sim({"plug", "--port", std::to_string(p), "--family", "k", "--flash-type", "145"});
+    for (int p = 1; p <= cameras; ++p)
+      sim({"plug", "--port", std::to_string(p), "--family", "k", "--flash-type", "145"});
     const std::vector<uint8_t> image = header_image(0x10000, 0x7C05);
     write_file(dir_ / "home/cam.bin", std::string(image.begin(), image.end()));
     write_file(dir_ / "home/setting.ini",
@@ -121,7 +122,7 @@ class Station {
     ui::EventLoop loop;
     ui::HeadlessPrompter prompter;
     ui::Window window(loop, prompter);
-    multi::Burnbox_MultiDlg dlg(*port_, *burner, platform::PortMemoryStore());
+    multi::MultiWindow dlg(*port_, *burner, platform::PortMemoryStore());
     BurnOnce once(dlg);
     window.run_modal(once);
     open_ms = std::chrono::duration<double, std::milli>(once.pressed - once.opened).count();
@@ -141,7 +142,7 @@ class Station {
   void remember_ports() {
     camera::CameraList list(*port_);
     uint32_t count = 0;
-    camera::Howmany_Arvelon_Camera(list, count);
+    camera::count_cameras(list, count);
     std::vector<platform::RememberedPort> ports;
     for (const auto& entry : list.entries()) ports.push_back({entry.identity.hub_id, entry.identity.port});
     std::sort(ports.begin(), ports.end(), [](auto& a, auto& b) { return a.port_number < b.port_number; });

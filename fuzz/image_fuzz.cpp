@@ -10,14 +10,14 @@
 #include <cstdlib>
 #include <vector>
 
-#include "flash/classify_image.h"
-#include "flash/flash_code.h"
+#include "download/flash_code.h"
 #include "flash/image_builder.h"
-#include "flash/image_fits_camera.h"
-#include "flash/locate_image_fields.h"
-#include "flash/rebuild_string_area.h"
-#include "flash/string_slot.h"
-#include "flash/type_number.h"
+#include "image/classify_image.h"
+#include "image/image_fits_camera.h"
+#include "image/locate_image_fields.h"
+#include "image/rebuild_string_area.h"
+#include "image/string_slot.h"
+#include "image/type_number.h"
 
 namespace {
 

@@ -103,8 +103,7 @@ Bytes loader_image() {
 Bytes boot_block() {
   Bytes out(kBootBlockSize, 0xFF);
   put_text(out, 0x10, "Burnbox built-in boot block, for the virtual bench only");
-  put_device_descriptor(out, 0x100, burnbox::protocol::MakerVid, burnbox::protocol::ReferencePid, kBootBlockBcd,
-                        false);
+  put_device_descriptor(out, 0x100, burnbox::protocol::MakerVid, burnbox::protocol::ReferencePid, kBootBlockBcd, false);
   put_filler(out, 0x200, kBootBlockSize - 4, 0x2017);
   burnbox::put_be16(&out[kBootBlockSize - 4], kBootVersionHigh);
   burnbox::put_be16(&out[kBootBlockSize - 2], kBootVersionLow);

@@ -4,8 +4,8 @@
 
 #include "base/protocol.h"
 #include "base/trace.h"
-#include "camera/camera_count.h"
 #include "camera/channel_binding.h"
+#include "camera/count_cameras.h"
 #include "camera/device_path.h"
 #include "camera/family_decision.h"
 #include "camera/get_info_by_path.h"
@@ -14,15 +14,15 @@
 
 namespace burnbox::camera {
 
-camera::camera(CameraList& list) : engine(std::make_unique<sf_engine>()), list_(list) {}
+Camera::Camera(CameraList& list) : engine(std::make_unique<CameraConnection>()), list_(list) {}
 
-camera::~camera() { Release(); }
+Camera::~Camera() { Release(); }
 
-Status camera::Init(FamilyCode wanted, int index) {
+Status Camera::Init(FamilyCode wanted, int index) {
   if (!is_requestable(wanted)) return kUnsupported;
   if (!list_.filled()) {
     uint32_t count = 0;
-    Howmany_Arvelon_Camera(list_, count);
+    count_cameras(list_, count);
   }
   std::optional<CameraListEntry> entry = list_.entry(index);
   if (!entry) {
@@ -40,7 +40,7 @@ Status camera::Init(FamilyCode wanted, int index) {
 // A listed camera is found by its path or, once re-plugged under a new path,
 // by the hub, port and interface it sits on. An entry whose records were not
 // found identifies no place, so it matches by path only.
-bool camera::is_wanted_device(const std::string& device_path, const CameraListEntry* entry) {
+bool Camera::is_wanted_device(const std::string& device_path, const CameraListEntry* entry) {
   if (entry == nullptr || entry->device_path == device_path) return true;
   if (entry->identity.hub_id.empty()) return false;
   CameraIdentity here;
@@ -51,7 +51,7 @@ bool camera::is_wanted_device(const std::string& device_path, const CameraListEn
 
 // Lets go of everything bound to a device that was passed over, so that no
 // interface of it reaches the next candidate.
-void camera::release_device() {
+void Camera::release_device() {
   engine->channel->close();
   engine->channel->transport = XuTransport::Unbound;
   engine->filter.reset();
@@ -60,14 +60,14 @@ void camera::release_device() {
   engine->friendly_name.clear();
 }
 
-Status camera::InitNormal(FamilyCode wanted, const CameraListEntry* entry) {
+Status Camera::InitNormal(FamilyCode wanted, const CameraListEntry* entry) {
   if (!is_requestable(wanted)) return kUnsupported;
-  if (!engine) engine = std::make_unique<sf_engine>();
+  if (!engine) engine = std::make_unique<CameraConnection>();
   engine->tunnel.reset();
   std::vector<device::VideoInputDevice> devices;
   if (list_.port().enumerate_video_inputs(devices) != kOk) return kFail;
   if (engine->channel == nullptr) {
-    engine->owned_channel = std::make_unique<xu_channel>();
+    engine->owned_channel = std::make_unique<ExtensionUnitChannel>();
     engine->channel = engine->owned_channel.get();
   }
   for (const device::VideoInputDevice& device : devices) {
@@ -108,7 +108,7 @@ Status camera::InitNormal(FamilyCode wanted, const CameraListEntry* entry) {
   return kFail;
 }
 
-Status camera::Release() {
+Status Camera::Release() {
   job_engine = nullptr;
   second_engine.channel = nullptr;
   if (engine && engine->channel != nullptr) engine->channel->close();
@@ -116,19 +116,19 @@ Status camera::Release() {
   return kOk;
 }
 
-void camera::publish() {
+void Camera::publish() {
   job_engine = engine.get();
   second_engine.channel = engine ? engine->channel : nullptr;
 }
 
-Status camera::Get_information_OS(CameraIdentity& identity, device::SetupClass setup_class) {
+Status Camera::read_identity(CameraIdentity& identity, device::SetupClass setup_class) {
   if (!engine) return kFail;
   return identity_of_opened_camera(list_.port(), identity, engine->device_path, engine->friendly_name, setup_class);
 }
 
-Status camera::ReadCurrentStrings(std::string* manufacturer, std::string* product, std::string* serial) {
+Status Camera::ReadCurrentStrings(std::string* manufacturer, std::string* product, std::string* serial) {
   CameraIdentity identity;
-  Get_information_OS(identity);
+  read_identity(identity);
   HubWalkResult found;
   const Status status =
       ReadDeviceStringsViaHub(list_.port(), identity.port, identity.vid, identity.pid, identity.hub_id, found);
@@ -138,17 +138,17 @@ Status camera::ReadCurrentStrings(std::string* manufacturer, std::string* produc
   return status;
 }
 
-Status camera::ReadRegister(uint16_t address, uint8_t& value) {
+Status Camera::ReadRegister(uint16_t address, uint8_t& value) {
   if (!engine || engine->channel == nullptr) return kFail;
   return ReadRegister8(*engine->channel, address, value);
 }
 
-Status camera::WriteRegister(uint16_t address, uint8_t value) {
+Status Camera::WriteRegister(uint16_t address, uint8_t value) {
   if (!engine || engine->channel == nullptr) return kFail;
   return WriteRegister8(*engine->channel, address, value);
 }
 
-Status camera::GetFamily(FamilyCode& code) {
+Status Camera::GetFamily(FamilyCode& code) {
   if (!engine || engine->channel == nullptr) return kFail;
   code = engine->channel->family;
   return kOk;

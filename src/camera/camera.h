@@ -5,10 +5,10 @@
 #include <string>
 
 #include "base/status.h"
+#include "camera/camera_connection.h"
 #include "camera/camera_identity.h"
 #include "camera/camera_list.h"
 #include "camera/family_code.h"
-#include "camera/sf_engine.h"
 #include "device/device_record.h"
 
 namespace burnbox::camera {
@@ -16,12 +16,12 @@ namespace burnbox::camera {
 // One camera of a window: opened for a position of the camera list and a
 // wanted family, it owns the engine that the flash layer drives. Used by one
 // thread at a time.
-class camera {
+class Camera {
  public:
-  explicit camera(CameraList& list);
-  ~camera();
-  camera(const camera&) = delete;
-  camera& operator=(const camera&) = delete;
+  explicit Camera(CameraList& list);
+  ~Camera();
+  Camera(const Camera&) = delete;
+  Camera& operator=(const Camera&) = delete;
 
   // Opens the camera at `index` of the list (counting first if the list was
   // never filled), or the first camera that fits `wanted` when the index is
@@ -34,7 +34,7 @@ class camera {
   void publish();
 
   // The identity of the opened camera's device, with its friendly name.
-  Status Get_information_OS(CameraIdentity& identity, device::SetupClass setup_class = device::SetupClass::Image);
+  Status read_identity(CameraIdentity& identity, device::SetupClass setup_class = device::SetupClass::Image);
 
   // The strings the device reports now, read through its hub (not the
   // system's records); each output is optional and gets up to 32 characters.
@@ -51,11 +51,11 @@ class camera {
 
   CameraList& list() const { return list_; }
 
-  std::unique_ptr<sf_engine> engine;
+  std::unique_ptr<CameraConnection> engine;
   // Null until published; cleared again by Release.
-  sf_engine* job_engine = nullptr;
+  CameraConnection* job_engine = nullptr;
   // Engine state some flash operations run on; borrows the primary channel.
-  sf_engine second_engine;
+  CameraConnection second_engine;
   // Set by the single-camera window before every job; the byte array belongs
   // to the window.
   int batch_index = 0;

@@ -11,7 +11,7 @@ using protocol::XU_REGISTER_ADDRESS;
 using protocol::XU_REGISTER_DATA;
 using protocol::XU_WINDOW_BLOCK;
 
-bool validate_extension_node(xu_channel& channel, device::TopologyInfo& topology) {
+bool validate_extension_node(ExtensionUnitChannel& channel, device::TopologyInfo& topology) {
   auto found = [&](uint8_t selector, uint32_t size) {
     return channel.FindExtensionNode_ID(topology, selector, size) == kOk;
   };
@@ -25,7 +25,7 @@ bool validate_extension_node(xu_channel& channel, device::TopologyInfo& topology
   return address && data && block_size_known;
 }
 
-BindOutcome bind_channel(xu_channel& channel, device::CaptureFilter& filter,
+BindOutcome bind_channel(ExtensionUnitChannel& channel, device::CaptureFilter& filter,
                          std::shared_ptr<device::XuTunnel>& engine_tunnel) {
   if (!engine_tunnel) {
     engine_tunnel = filter.tunnel();

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "camera/xu_channel.h"
+#include "camera/extension_unit_channel.h"
 #include "device/capture_filter.h"
 #include "device/topology_info.h"
 #include "device/xu_tunnel.h"
@@ -13,7 +13,7 @@ namespace burnbox::camera {
 // selector 2 of 2 bytes and selector 3 of 1 byte, and then one of selectors
 // 10 and 15 at 1024, selector 15 at 4096 or selector 23 at 4096. The channel
 // is left on the node of the last search.
-bool validate_extension_node(xu_channel& channel, device::TopologyInfo& topology);
+bool validate_extension_node(ExtensionUnitChannel& channel, device::TopologyInfo& topology);
 
 enum class BindOutcome {
   Bound,             // the channel can carry transfers to this filter
@@ -27,7 +27,7 @@ enum class BindOutcome {
 // camera's initialisation ends, the channel keeps the one it attached. A new
 // binding starts from the channel's present transport, so a channel already
 // on kernel-streaming properties stays there.
-BindOutcome bind_channel(xu_channel& channel, device::CaptureFilter& filter,
+BindOutcome bind_channel(ExtensionUnitChannel& channel, device::CaptureFilter& filter,
                          std::shared_ptr<device::XuTunnel>& engine_tunnel);
 
 }  // namespace burnbox::camera

@@ -55,7 +55,7 @@ constexpr uint8_t kFamilyOSignatureB = 0x08;
 constexpr uint8_t kFamilyOIdentity = 0x1F;
 constexpr uint32_t kFamilyOProbeSize = 4;
 
-void decide_by_identity(uint8_t identity, xu_channel& channel) {
+void decide_by_identity(uint8_t identity, ExtensionUnitChannel& channel) {
   for (const NibbleFamily& row : kNibbleFamilies) {
     if (row.high_nibble != high_nibble(identity)) continue;
     channel.family = row.family;
@@ -75,7 +75,7 @@ void decide_by_identity(uint8_t identity, xu_channel& channel) {
   }
 }
 
-bool has_family_o_signature(xu_channel& channel) {
+bool has_family_o_signature(ExtensionUnitChannel& channel) {
   uint8_t a = 0;
   uint8_t b = 0;
   ReadRegister8(channel, kFamilyOSignatureRegisterA, a);
@@ -83,7 +83,7 @@ bool has_family_o_signature(xu_channel& channel) {
   return a == kFamilyOSignatureA && b == kFamilyOSignatureB;
 }
 
-bool has_family_o_probe(uint8_t identity, xu_channel& channel) {
+bool has_family_o_probe(uint8_t identity, ExtensionUnitChannel& channel) {
   if (identity == kFamilyOIdentity) return true;
   uint32_t size = 0;
   channel.get_PropertySize(protocol::XU_FAMILY_O_PROBE, &size);
@@ -102,7 +102,7 @@ bool AcceptsChip(FamilyCode wanted, uint8_t chip_identity) {
 
 // The signature checks come after the identity and override it; they leave
 // the chip-select value that the identity decided.
-void DecideFamily(uint8_t chip_identity, xu_channel& channel) {
+void DecideFamily(uint8_t chip_identity, ExtensionUnitChannel& channel) {
   decide_by_identity(chip_identity, channel);
   if (has_family_o_signature(channel)) channel.family = kFamilyO;
   if (has_family_o_probe(chip_identity, channel)) channel.family = kFamilyO;

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
+#include "camera/extension_unit_channel.h"
 #include "camera/family_code.h"
-#include "camera/xu_channel.h"
 
 namespace burnbox::camera {
 
@@ -14,6 +14,6 @@ bool AcceptsChip(FamilyCode wanted, uint8_t chip_identity);
 // Decides the channel's family and SPI chip-select value from the chip
 // identity and the chip's own signature registers. A chip that no rule names
 // keeps the family and chip-select value the channel had.
-void DecideFamily(uint8_t chip_identity, xu_channel& channel);
+void DecideFamily(uint8_t chip_identity, ExtensionUnitChannel& channel);
 
 }  // namespace burnbox::camera

@@ -21,7 +21,7 @@ constexpr ProtectionBit kProtectionBits[] = {
     {.family = 'k', .mask = 0x04},
 };
 
-bool has_signature(xu_channel& channel) {
+bool has_signature(ExtensionUnitChannel& channel) {
   for (uint16_t i = 0; i < kSignature.size(); ++i) {
     uint8_t value = 0;
     if (failed(ReadRegister8(channel, static_cast<uint16_t>(kSignatureRegister + i), value))) return false;
@@ -32,7 +32,7 @@ bool has_signature(xu_channel& channel) {
 
 }  // namespace
 
-int IsFirmwareProtected(xu_channel& channel) {
+int IsFirmwareProtected(ExtensionUnitChannel& channel) {
   if (!has_signature(channel)) return 0;
   for (const ProtectionBit& bit : kProtectionBits) {
     if (bit.family != channel.family) continue;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "camera/xu_channel.h"
+#include "camera/extension_unit_channel.h"
 
 namespace burnbox::camera {
 
@@ -10,6 +10,6 @@ namespace burnbox::camera {
 // always 0 on families without a protection bit. A failed signature read
 // counts as no signature; a failed read of the protection bit after a good
 // signature counts as protected.
-int IsFirmwareProtected(xu_channel& channel);
+int IsFirmwareProtected(ExtensionUnitChannel& channel);
 
 }  // namespace burnbox::camera

@@ -98,7 +98,7 @@ Status search_class(device::DevicePort& port, SetupClass setup_class, std::strin
     std::optional<RecordMatch> match = match_record(record, device_path);
     if (!match) continue;
     if (!record.address) {
-      if (kind == SearchKind::OpenedCamera) trace("camera::Get_information_OS() ERROR_INSUFFICIENT_BUFFER!");
+      if (kind == SearchKind::OpenedCamera) trace("camera::read_identity() ERROR_INSUFFICIENT_BUFFER!");
       continue;
     }
     if (kind == SearchKind::ByPath) trace("buffer=%d", static_cast<int>(*record.address));
@@ -143,7 +143,7 @@ Status identity_of_opened_camera(device::DevicePort& port, CameraIdentity& ident
   const Status status =
       search(port, setup_class, device_path, SearchKind::OpenedCamera, identity, &engine_friendly_name);
   if (status == kFail) {
-    trace("camera::Get_information_OS() ERROR or NO ITEM");
+    trace("camera::read_identity() ERROR or NO ITEM");
     return kFail;
   }
   return kOk;

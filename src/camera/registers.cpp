@@ -7,7 +7,7 @@
 
 namespace burnbox::camera {
 
-Status ReadRegister8(xu_channel& channel, uint16_t address, uint8_t& value) {
+Status ReadRegister8(ExtensionUnitChannel& channel, uint16_t address, uint8_t& value) {
   std::array<uint8_t, 2> at{};
   put_le16(at.data(), address);
   channel.put_Property(protocol::XU_REGISTER_ADDRESS, at);
@@ -17,14 +17,14 @@ Status ReadRegister8(xu_channel& channel, uint16_t address, uint8_t& value) {
   return status;
 }
 
-Status WriteRegister8(xu_channel& channel, uint16_t address, uint8_t value) {
+Status WriteRegister8(ExtensionUnitChannel& channel, uint16_t address, uint8_t value) {
   std::array<uint8_t, 2> at{};
   put_le16(at.data(), address);
   channel.put_Property(protocol::XU_REGISTER_ADDRESS, at);
   return channel.put_Property(protocol::XU_REGISTER_DATA, std::span<const uint8_t>(&value, 1));
 }
 
-Status ReadRegister32(xu_channel& channel, uint32_t address, std::span<uint8_t, 4> value) {
+Status ReadRegister32(ExtensionUnitChannel& channel, uint32_t address, std::span<uint8_t, 4> value) {
   std::array<uint8_t, 4> at{};
   put_le32(at.data(), address);
   channel.put_Property(protocol::XU_REGISTER32_ADDRESS, at);

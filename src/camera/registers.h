@@ -4,7 +4,7 @@
 #include <span>
 
 #include "base/status.h"
-#include "camera/xu_channel.h"
+#include "camera/extension_unit_channel.h"
 
 // The controller's registers through the extension unit: 8-bit registers at
 // 16-bit addresses (selectors 2 and 3) and, on some chips, 32-bit registers
@@ -13,10 +13,10 @@
 namespace burnbox::camera {
 
 // Writes the address, then reads one byte; the status is that of the read.
-Status ReadRegister8(xu_channel& channel, uint16_t address, uint8_t& value);
+Status ReadRegister8(ExtensionUnitChannel& channel, uint16_t address, uint8_t& value);
 // Writes the address, then the value; the status is that of the value write.
-Status WriteRegister8(xu_channel& channel, uint16_t address, uint8_t value);
+Status WriteRegister8(ExtensionUnitChannel& channel, uint16_t address, uint8_t value);
 // Writes the 32-bit address, then reads the 4-byte value (low byte first).
-Status ReadRegister32(xu_channel& channel, uint32_t address, std::span<uint8_t, 4> value);
+Status ReadRegister32(ExtensionUnitChannel& channel, uint32_t address, std::span<uint8_t, 4> value);
 
 }  // namespace burnbox::camera

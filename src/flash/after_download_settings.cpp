@@ -20,12 +20,9 @@ struct RegisterWrite {
 
 // Restart timer with a count of 1000 in mode 6, then the control pulse.
 constexpr RegisterWrite kTimerRestart[] = {
-    {.address = kRestartCountRegister, .value = 0xE8},
-    {.address = kRestartCountRegister + 1, .value = 0x03},
-    {.address = kRestartCountRegister + 2, .value = 0x00},
-    {.address = kRestartModeRegister, .value = 0x06},
-    {.address = kRestartEnableRegister, .value = 0x01},
-    {.address = kControlRegister, .value = 0x20},
+    {.address = kRestartCountRegister, .value = 0xE8},     {.address = kRestartCountRegister + 1, .value = 0x03},
+    {.address = kRestartCountRegister + 2, .value = 0x00}, {.address = kRestartModeRegister, .value = 0x06},
+    {.address = kRestartEnableRegister, .value = 0x01},    {.address = kControlRegister, .value = 0x20},
     {.address = kControlRegister, .value = 0x00},
 };
 

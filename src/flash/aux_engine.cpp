@@ -4,8 +4,8 @@
 #include <initializer_list>
 
 #include "base/clock.h"
+#include "definitions/custom_definition.h"
 #include "flash/busy_wait.h"
-#include "flash/custom_definition.h"
 #include "flash/xu_link.h"
 
 namespace burnbox::flash {
@@ -101,8 +101,8 @@ Status aux_unprotect(XuLink& link, const CustomDefinition* definition) {
   if (!read_flash_id(link, kOpcodeJedecId, id)) return kFail;
   int count = aux_status_byte_count(id, definition != nullptr ? definition->register_status_count : 1);
 
-  bool ok = write_all(link, {{kAuxControlRegister, kAuxNewCommand}, {kAuxDataRegister, 0x06},
-                             {kAuxReceiveCountRegister, 0}});
+  bool ok =
+      write_all(link, {{kAuxControlRegister, kAuxNewCommand}, {kAuxDataRegister, 0x06}, {kAuxReceiveCountRegister, 0}});
   // The parameter register is not checked.
   link.write_register(kAuxParameterRegister, 0);
   ok = ok && write_all(link, {{kAuxModeRegister, 0}}) && aux_run_and_wait(link);

@@ -2,7 +2,7 @@
 
 #include "base/clock.h"
 #include "base/trace.h"
-#include "camera/camera_count.h"
+#include "camera/count_cameras.h"
 #include "flash/flash_camera.h"
 
 namespace burnbox::flash {
@@ -21,7 +21,7 @@ bool same_port(const camera::CameraIdentity& before, const camera::CameraIdentit
 
 uint32_t recount(FlashCamera& fc) {
   uint32_t count = 0;
-  camera::Howmany_Arvelon_Camera(fc.cam().list(), count);
+  camera::count_cameras(fc.cam().list(), count);
   return count;
 }
 
@@ -32,7 +32,7 @@ bool open_at(FlashCamera& fc, char family, int index, camera::CameraIdentity& id
   fc.rebind();
   if (fc.cam().Init(family, index) != kOk) return false;
   identity = {};
-  return fc.cam().Get_information_OS(identity) == kOk;
+  return fc.cam().read_identity(identity) == kOk;
 }
 
 }  // namespace

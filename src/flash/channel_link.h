@@ -1,6 +1,6 @@
 #pragma once
 
-#include "camera/xu_channel.h"
+#include "camera/extension_unit_channel.h"
 #include "flash/xu_link.h"
 
 namespace burnbox::flash {
@@ -10,7 +10,7 @@ namespace burnbox::flash {
 // value are the ones camera initialisation decided for this camera.
 class ChannelLink : public XuLink {
  public:
-  explicit ChannelLink(camera::xu_channel& channel) : channel_(channel) {}
+  explicit ChannelLink(camera::ExtensionUnitChannel& channel) : channel_(channel) {}
 
   Status get_property(uint8_t selector, uint32_t count, uint8_t* buffer) override;
   Status get_property_size(uint8_t selector, uint32_t& size) override;
@@ -21,7 +21,7 @@ class ChannelLink : public XuLink {
   uint8_t cs_hold_value() const override { return channel_.cs_hold_value; }
 
  private:
-  camera::xu_channel& channel_;
+  camera::ExtensionUnitChannel& channel_;
 };
 
 }  // namespace burnbox::flash

@@ -11,12 +11,9 @@ struct RegisterWrite {
 };
 
 constexpr RegisterWrite kRestartSequence[] = {
-    {.address = kRestartEnableRegister, .value = 0x00},
-    {.address = kRestartCountRegister, .value = 0xFF},
-    {.address = kRestartCountRegister + 1, .value = 0x00},
-    {.address = kRestartCountRegister + 2, .value = 0x00},
-    {.address = kRestartModeRegister, .value = 0x02},
-    {.address = kRestartEnableRegister, .value = 0x01},
+    {.address = kRestartEnableRegister, .value = 0x00},    {.address = kRestartCountRegister, .value = 0xFF},
+    {.address = kRestartCountRegister + 1, .value = 0x00}, {.address = kRestartCountRegister + 2, .value = 0x00},
+    {.address = kRestartModeRegister, .value = 0x02},      {.address = kRestartEnableRegister, .value = 0x01},
 };
 
 }  // namespace

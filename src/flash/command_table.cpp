@@ -1,6 +1,6 @@
 #include "flash/command_table.h"
 
-#include "flash/custom_definition.h"
+#include "definitions/custom_definition.h"
 
 namespace burnbox::flash {
 namespace {
@@ -31,8 +31,7 @@ constexpr CommandTable kClass4 = kClass0;
 constexpr CommandTable kClass5 = kClass0;
 constexpr CommandTable kClass6 = {0x03, 0x0B, 0x05, 0x06, 0x04, 0x20, 0xD8, 0xFF, 0x02, 0xFF, 0xFF, 0x01, 0x02};
 
-constexpr const CommandTable* kBuiltinTables[] = {&kClass0, &kClass1, &kClass2, &kClass3,
-                                                  &kClass4, &kClass5, &kClass6};
+constexpr const CommandTable* kBuiltinTables[] = {&kClass0, &kClass1, &kClass2, &kClass3, &kClass4, &kClass5, &kClass6};
 
 }  // namespace
 

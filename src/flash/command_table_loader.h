@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "base/status.h"
+#include "definitions/custom_definition.h"
 #include "flash/command_table.h"
-#include "flash/custom_definition.h"
 
 namespace burnbox::flash {
 

@@ -18,7 +18,7 @@ enum DownloadStatus : uint8_t {
   kDownloadChecking = 24,
   // Success or failure: the result tells.
   kDownloadFinished = 25,
-  // The device computes its own checksum of what it wrote (Download_Fw).
+  // The device computes its own checksum of what it wrote (download_loader_stream).
   kDownloadDeviceChecksum = 26,
   kDownloadFailed = 27,
 };

@@ -1,6 +1,6 @@
 #include "flash/engine_state.h"
 
-#include "flash/custom_definition_list.h"
+#include "definitions/custom_definition_list.h"
 #include "platform/folders.h"
 
 namespace burnbox::flash {

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "flash/custom_definition.h"
-#include "flash/definition_cipher.h"
+#include "definitions/custom_definition.h"
+#include "definitions/definition_cipher.h"
 #include "flash/flash_id.h"
 
 namespace burnbox::flash {

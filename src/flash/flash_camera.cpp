@@ -4,10 +4,10 @@
 
 namespace burnbox::flash {
 
-FlashCamera::FlashCamera(camera::camera& cam, EngineState state) : cam_(cam), state_(std::move(state)) {}
+FlashCamera::FlashCamera(camera::Camera& cam, EngineState state) : cam_(cam), state_(std::move(state)) {}
 
 XuLink* FlashCamera::link() {
-  const camera::xu_channel* channel = cam_.engine ? cam_.engine->channel : nullptr;
+  const camera::ExtensionUnitChannel* channel = cam_.engine ? cam_.engine->channel : nullptr;
   if (channel == nullptr) {
     bound_ = nullptr;
     filtered_.reset();

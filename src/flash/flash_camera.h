@@ -7,8 +7,8 @@
 #include <string>
 
 #include "camera/camera.h"
+#include "definitions/custom_definition.h"
 #include "flash/channel_link.h"
-#include "flash/custom_definition.h"
 #include "flash/engine_state.h"
 #include "flash/maker_assets.h"
 #include "flash/stored_job.h"
@@ -22,11 +22,11 @@ namespace burnbox::flash {
 // procedures take from the station's settings. Used by one thread at a time.
 class FlashCamera {
  public:
-  explicit FlashCamera(camera::camera& cam, EngineState state = {});
+  explicit FlashCamera(camera::Camera& cam, EngineState state = {});
   FlashCamera(const FlashCamera&) = delete;
   FlashCamera& operator=(const FlashCamera&) = delete;
 
-  camera::camera& cam() { return cam_; }
+  camera::Camera& cam() { return cam_; }
   EngineState& state() { return state_; }
 
   // The camera's channel as the flash layer drives it; null when the camera
@@ -66,9 +66,9 @@ class FlashCamera {
   std::string refusal;
 
  private:
-  camera::camera& cam_;
+  camera::Camera& cam_;
   EngineState state_;
-  const camera::xu_channel* bound_ = nullptr;
+  const camera::ExtensionUnitChannel* bound_ = nullptr;
   std::unique_ptr<ChannelLink> channel_link_;
   std::unique_ptr<XuLink> filtered_;
   LinkFilter filter_;

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "flash/custom_definition.h"
+#include "definitions/custom_definition.h"
 
 namespace burnbox::flash {
 

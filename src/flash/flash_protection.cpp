@@ -14,8 +14,7 @@ namespace {
 constexpr uint8_t kLastLegacyFlashType = 10;
 
 bool handles_type(uint8_t flash_type) {
-  return flash_type <= kLastLegacyFlashType ||
-         (flash_type >= kFirstBuiltinFlashType && flash_type <= kFlashTypeCustom);
+  return flash_type <= kLastLegacyFlashType || (flash_type >= kFirstBuiltinFlashType && flash_type <= kFlashTypeCustom);
 }
 
 bool in(char family, std::string_view families) { return families.find(family) != std::string_view::npos; }

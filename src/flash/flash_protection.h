@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "base/status.h"
-#include "flash/custom_definition.h"
+#include "definitions/custom_definition.h"
 
 namespace burnbox::flash {
 

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "flash/builtin_assets.h"
-#include "flash/image_marks.h"
+#include "image/image_marks.h"
 
 namespace burnbox::flash {
 namespace {
@@ -21,7 +21,8 @@ AssetRule rule_for(MakerAsset which) {
 
 ImageResult read_asset_file(const std::filesystem::path& path, const AssetRule& rule, std::vector<uint8_t>& out) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return ImageResult::failure("Cannot read the maker's " + std::string(rule.what) + " \"" + path.string() + "\".");
+  if (!in)
+    return ImageResult::failure("Cannot read the maker's " + std::string(rule.what) + " \"" + path.string() + "\".");
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (bytes.size() != rule.size) {
     return ImageResult::failure("The maker's " + std::string(rule.what) + " \"" + path.string() + "\" holds " +
@@ -43,8 +44,7 @@ ImageResult load_maker_asset(MakerAsset which, const MakerAssets& assets, bool r
                                   " is for the virtual bench only: name the maker's file in the settings to "
                                   "program a real camera.");
     }
-    std::span<const uint8_t> builtin =
-        which == MakerAsset::LoaderImage ? builtin_loader_image() : builtin_boot_block();
+    std::span<const uint8_t> builtin = which == MakerAsset::LoaderImage ? builtin_loader_image() : builtin_boot_block();
     out.assign(builtin.begin(), builtin.end());
     return {};
   }

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "flash/fw_image.h"
+#include "image/fw_image.h"
 
 namespace burnbox::flash {
 

@@ -35,14 +35,16 @@ constexpr uint32_t kLastAddressableSector = 0xFFFFF;
 
 bool carries_cy(const std::array<uint8_t, 4>& value) { return value[3] == 'C' && value[2] == 'Y'; }
 
-bool valid_read_type(uint8_t type) { return type <= 10 || (type >= kFirstBuiltinFlashType && type <= kFlashTypeCustom); }
+bool valid_read_type(uint8_t type) {
+  return type <= 10 || (type >= kFirstBuiltinFlashType && type <= kFlashTypeCustom);
+}
 
 // A flash without the two-stage marks is read through the controller's own
 // loader.
 Status read_through_loader(FlashCamera& fc, std::span<uint8_t> out, uint32_t size) {
   XuLink* link = fc.link();
   camera::CameraIdentity before;
-  fc.cam().Get_information_OS(before);
+  fc.cam().read_identity(before);
   link->write_register(kModeRequestRegister, kRomLoaderRequest);
   clock::sleep_ms(kAfterRequest_ms);
   fc.cam().Release();

@@ -6,8 +6,8 @@
 #include "base/byte_order.h"
 #include "base/protocol.h"
 #include "flash/command_table_loader.h"
-#include "flash/window_route.h"
 #include "flash/flash_service.h"
+#include "flash/window_route.h"
 #include "flash/xu_link.h"
 
 namespace burnbox::flash {
@@ -15,9 +15,7 @@ namespace {
 
 constexpr uint32_t kSelfAdvancingBlock = 4096;
 
-Status set_address(XuLink& link, uint32_t address) {
-  return put_address(link, protocol::XU_FLASH_ADDRESS, address);
-}
+Status set_address(XuLink& link, uint32_t address) { return put_address(link, protocol::XU_FLASH_ADDRESS, address); }
 
 // `out` holds the range from `start` on.
 void store(std::span<uint8_t> out, uint32_t start, uint32_t address, uint32_t end, const std::vector<uint8_t>& data) {

@@ -9,9 +9,7 @@ SpiRegisterRoute::SpiRegisterRoute(XuLink& link) : link_(link), cs_hold_(link.cs
 
 bool SpiRegisterRoute::take_master() { return link_.write_register(kSpiEnableRegister, kSpiTakeMaster) == kOk; }
 
-bool SpiRegisterRoute::release_master() {
-  return link_.write_register(kSpiEnableRegister, kSpiReleaseMaster) == kOk;
-}
+bool SpiRegisterRoute::release_master() { return link_.write_register(kSpiEnableRegister, kSpiReleaseMaster) == kOk; }
 
 bool SpiRegisterRoute::wait() {
   int failures = 0;

@@ -11,8 +11,8 @@ namespace burnbox::flash {
 class XuLink;
 
 // Registers of the controller's SPI master.
-constexpr uint16_t kSpiEnableRegister = 0x2020;   // 0x80 takes the master, 0x00 releases it
-constexpr uint16_t kSpiBusyRegister = 0x2021;     // non-zero while a byte shifts
+constexpr uint16_t kSpiEnableRegister = 0x2020;  // 0x80 takes the master, 0x00 releases it
+constexpr uint16_t kSpiBusyRegister = 0x2021;    // non-zero while a byte shifts
 constexpr uint16_t kSpiTransmitRegister = 0x2022;
 constexpr uint16_t kSpiReceiveStrobeRegister = 0x2023;
 constexpr uint16_t kSpiReceiveDataRegister = 0x2024;

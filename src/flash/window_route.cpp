@@ -12,9 +12,7 @@
 namespace burnbox::flash {
 namespace {
 
-Status set_address(XuLink& link, uint32_t address) {
-  return put_address(link, protocol::XU_FLASH_ADDRESS, address);
-}
+Status set_address(XuLink& link, uint32_t address) { return put_address(link, protocol::XU_FLASH_ADDRESS, address); }
 
 }  // namespace
 

@@ -8,12 +8,12 @@
 #include "base/byte_order.h"
 #include "camera/camera.h"
 #include "config/match_device_set.h"
-#include "flash/classify_image.h"
-#include "flash/image_marks.h"
-#include "flash/image_view.h"
-#include "flash/locate_image_fields.h"
-#include "flash/rebuild_string_area.h"
-#include "flash/string_slot.h"
+#include "image/classify_image.h"
+#include "image/image_marks.h"
+#include "image/image_view.h"
+#include "image/locate_image_fields.h"
+#include "image/rebuild_string_area.h"
+#include "image/string_slot.h"
 #include "rules/rule_file.h"
 #include "rules/rule_take.h"
 
@@ -126,12 +126,12 @@ void put_record(std::vector<uint8_t>& block, size_t at, std::initializer_list<ui
 
 }  // namespace
 
-int MatchDeviceSet(camera::camera& cam, const config::MultiWindowSettings& settings, std::string& image_file) {
+int MatchDeviceSet(camera::Camera& cam, const config::MultiWindowSettings& settings, std::string& image_file) {
   config::CameraFacts facts;
   cam.ReadRegister(0x2051, facts.tofu);
   cam.ReadRegister(0x20FF, facts.chip_identity);
   camera::CameraIdentity identity;
-  cam.Get_information_OS(identity);
+  cam.read_identity(identity);
   facts.vid = identity.vid;
   facts.pid = identity.pid;
   facts.bcd_device = identity.bcd_device;

@@ -7,11 +7,11 @@
 
 #include "camera/camera_identity.h"
 #include "config/window_settings.h"
-#include "flash/image_layout.h"
+#include "image/image_layout.h"
 #include "multi/port_job.h"
 
 namespace burnbox::camera {
-class camera;
+class Camera;
 }
 
 // Choosing a port's image by device set and preparing it: the values a
@@ -20,7 +20,7 @@ namespace burnbox::multi {
 
 // The matching device set and the image file it names, or -1 (also when no
 // set is configured).
-int MatchDeviceSet(camera::camera& cam, const config::MultiWindowSettings& settings, std::string& image_file);
+int MatchDeviceSet(camera::Camera& cam, const config::MultiWindowSettings& settings, std::string& image_file);
 
 // The values a row shows: columns 5 to 8.
 struct RowValues {

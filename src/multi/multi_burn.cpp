@@ -6,11 +6,11 @@
 #include <fstream>
 
 #include "base/clock.h"
-#include "camera/camera_count.h"
+#include "camera/count_cameras.h"
 #include "flash/parallel_read.h"
 #include "multi/job_image.h"
-#include "multi/multi_dlg.h"
-#include "multi/multi_dlg_ids.h"
+#include "multi/multi_window.h"
+#include "multi/multi_window_ids.h"
 #include "platform/folders.h"
 
 namespace burnbox::multi {
@@ -66,7 +66,7 @@ std::optional<fs::path> resolve_set_image(const std::string& name) {
 
 }  // namespace
 
-void Burnbox_MultiDlg::burn_multiple() {
+void MultiWindow::burn_multiple() {
   std::optional<fs::path> global_path = resolve_global_image(settings_.bin);
   std::optional<std::vector<uint8_t>> global_image;
   if (global_path) global_image = read_image(*global_path, kGlobalImageSize);
@@ -128,9 +128,9 @@ void Burnbox_MultiDlg::burn_multiple() {
   if (settings_.pf_burn == 1) start_parallel_preparation();
 }
 
-bool Burnbox_MultiDlg::prepare_port(int row, const std::vector<uint8_t>& global_image) {
+bool MultiWindow::prepare_port(int row, const std::vector<uint8_t>& global_image) {
   PortJob& job = jobs_[static_cast<size_t>(row)];
-  camera::camera& cam = *cameras_[static_cast<size_t>(row)];
+  camera::Camera& cam = *cameras_[static_cast<size_t>(row)];
   auto fail = [&](const char* bin_text) {
     window_->set_cell(ids::kPortList, row, ids::kColBin, bin_text);
     job.progress = 0;
@@ -160,7 +160,7 @@ bool Burnbox_MultiDlg::prepare_port(int row, const std::vector<uint8_t>& global_
   PortCamera port_camera;
   port_camera.flash_type = burner_.flash_type(job);
   cam.GetFamily(port_camera.family);
-  cam.Get_information_OS(port_camera.identity);
+  cam.read_identity(port_camera.identity);
   if (needs_flash_head(settings_, port_camera.family)) read_flash_head(job, port_camera.flash_head);
   RowValues values;
   std::string log;
@@ -177,18 +177,18 @@ bool Burnbox_MultiDlg::prepare_port(int row, const std::vector<uint8_t>& global_
   return true;
 }
 
-void Burnbox_MultiDlg::read_flash_head(PortJob& job, std::vector<uint8_t>& head) {
+void MultiWindow::read_flash_head(PortJob& job, std::vector<uint8_t>& head) {
   head.assign(kFlashHeadSize, 0xFF);
   flash::XuLink* link = job.fc != nullptr ? job.fc->link() : nullptr;
   if (link == nullptr || !flash::read_parallel(*link, head, kFlashHeadSize)) head.clear();
 }
 
-bool Burnbox_MultiDlg::pause_ms(uint32_t ms) {
+bool MultiWindow::pause_ms(uint32_t ms) {
   clock::sleep_ms(ms);
   return !stopping_.load();
 }
 
-bool Burnbox_MultiDlg::wait_for_states(std::initializer_list<uint8_t> states) {
+bool MultiWindow::wait_for_states(std::initializer_list<uint8_t> states) {
   for (;;) {
     UpdatePortRows();
     if (stopping_.load()) return false;
@@ -207,12 +207,12 @@ bool Burnbox_MultiDlg::wait_for_states(std::initializer_list<uint8_t> states) {
 // as new devices, and the binding after the recount walks this list. (Every
 // count pauses after binding each camera, so counting twice would cost a
 // third of a second per port.)
-bool Burnbox_MultiDlg::recount_cameras(bool warn) {
+bool MultiWindow::recount_cameras(bool warn) {
   uint32_t found = 0;
   for (int r = 0; r < kRecountCycles; ++r) {
     append_log(std::to_string(kRecountCycles - r));
     show_log();
-    camera::Howmany_Arvelon_Camera(list_, found);
+    camera::count_cameras(list_, found);
     if (static_cast<int>(found) == expected_count_.load()) {
       append_log("\r\n\r\n");
       show_log();
@@ -235,7 +235,7 @@ bool Burnbox_MultiDlg::recount_cameras(bool warn) {
   return false;
 }
 
-void Burnbox_MultiDlg::burn_supervisor() {
+void MultiWindow::burn_supervisor() {
   if (!wait_for_states({kPortComplete, kPortError, kPortFailed})) return finish_burn();
   for (int row = 0; row < kPortCount; ++row) {
     if (!taking_part_[static_cast<size_t>(row)]) continue;
@@ -280,7 +280,7 @@ void Burnbox_MultiDlg::burn_supervisor() {
   finish_burn();
 }
 
-void Burnbox_MultiDlg::verify_ports() {
+void MultiWindow::verify_ports() {
   append_log("=== Operation : FW Verify ===\r\n");
   show_log();
   if (!pause_ms(kBeforeVerifyMs)) return;
@@ -316,7 +316,7 @@ void Burnbox_MultiDlg::verify_ports() {
   show_log();
 }
 
-void Burnbox_MultiDlg::finish_burn() {
+void MultiWindow::finish_burn() {
   UpdatePortRows();
   mode_ = kModeFinished;
   append_log("All Operation Finished\r\n=========================\r\n\r\n");
@@ -328,7 +328,7 @@ void Burnbox_MultiDlg::finish_burn() {
   burning_ = false;
 }
 
-void Burnbox_MultiDlg::stop_workers() {
+void MultiWindow::stop_workers() {
   stopping_ = true;
   if (preparer_.joinable()) preparer_.join();
   if (supervisor_.joinable()) supervisor_.join();

@@ -6,8 +6,8 @@
 
 #include "config/settings_access.h"
 #include "config/settings_keys.h"
-#include "multi/multi_dlg.h"
-#include "multi/multi_dlg_ids.h"
+#include "multi/multi_window.h"
+#include "multi/multi_window_ids.h"
 #include "platform/folders.h"
 
 namespace burnbox::multi {
@@ -39,7 +39,7 @@ const StringFlagBox* string_flag_box(int id) {
 
 }  // namespace
 
-void Burnbox_MultiDlg::show_options() {
+void MultiWindow::show_options() {
   window_->set_text(ids::kImageName, settings_.bin);
   window_->set_checked(ids::kVerifyCheck, settings_.verify_fw == 1);
   window_->set_checked(ids::kPreviewCheck, settings_.preview == 1);
@@ -49,7 +49,7 @@ void Burnbox_MultiDlg::show_options() {
   }
 }
 
-bool Burnbox_MultiDlg::on_option(int id) {
+bool MultiWindow::on_option(int id) {
   if (id == ids::kChooseImage) {
     choose_image();
     return true;
@@ -85,7 +85,7 @@ bool Burnbox_MultiDlg::on_option(int id) {
 // The chosen image becomes the global image. A file in the program folder is
 // kept by its name, as the settings name images; one elsewhere by its path,
 // so that the next start still finds it.
-void Burnbox_MultiDlg::choose_image() {
+void MultiWindow::choose_image() {
   if (burning_.load()) return;
   ui::FileDialog dialog{.save = false,
                         .folder = false,

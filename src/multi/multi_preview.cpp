@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "base/clock.h"
-#include "multi/multi_dlg.h"
-#include "multi/multi_dlg_ids.h"
+#include "multi/multi_window.h"
+#include "multi/multi_window_ids.h"
 
 namespace burnbox::multi {
 namespace {
@@ -20,7 +20,7 @@ constexpr int kEmbeddedHeight = 100;
 
 }  // namespace
 
-void Burnbox_MultiDlg::preview_ports() {
+void MultiWindow::preview_ports() {
   append_log("=== Operation : Preview ===\r\n");
   show_log();
   for (int row = 0; row < kPortCount; ++row) {
@@ -49,7 +49,7 @@ void Burnbox_MultiDlg::preview_ports() {
   show_log();
 }
 
-void Burnbox_MultiDlg::start_preview(int row) {
+void MultiWindow::start_preview(int row) {
   const auto r = static_cast<size_t>(row);
   window_->kill_timer(ids::kPreviewStartTimer + static_cast<uint32_t>(row));
   PortJob& job = jobs_[r];
@@ -64,7 +64,7 @@ void Burnbox_MultiDlg::start_preview(int row) {
     return;
   }
   camera::CapturePreview* preview = previews_[r].get();
-  camera::camera* cam = cameras_[r].get();
+  camera::Camera* cam = cameras_[r].get();
   int attempt = ++preview_attempts_[r];
   bool started = false;
   if (preview != nullptr) {
@@ -99,7 +99,7 @@ void Burnbox_MultiDlg::start_preview(int row) {
   show_log();
 }
 
-void Burnbox_MultiDlg::end_preview(int row) {
+void MultiWindow::end_preview(int row) {
   const auto r = static_cast<size_t>(row);
   window_->kill_timer(ids::kPreviewEndTimer + static_cast<uint32_t>(row));
   if (previews_[r]) previews_[r]->StopPreview();

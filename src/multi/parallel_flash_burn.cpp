@@ -7,17 +7,17 @@
 #include "base/clock.h"
 #include "base/maker_ids.h"
 #include "base/protocol.h"
-#include "camera/camera_count.h"
-#include "flash/boot_block_marks.h"
-#include "flash/download_mcm.h"
+#include "camera/count_cameras.h"
+#include "download/boot_block_marks.h"
+#include "download/download_staged_parallel_flash.h"
+#include "download/write_range.h"
 #include "flash/flash_bytes.h"
 #include "flash/flash_camera.h"
 #include "flash/flash_type_table.h"
-#include "flash/image_view.h"
 #include "flash/parallel_read.h"
-#include "flash/write_range.h"
-#include "multi/multi_dlg.h"
-#include "multi/multi_dlg_ids.h"
+#include "image/image_view.h"
+#include "multi/multi_window.h"
+#include "multi/multi_window_ids.h"
 
 namespace burnbox::multi {
 namespace {
@@ -44,7 +44,7 @@ bool loader_keeps_string_block(const camera::CameraIdentity& id) {
 
 }  // namespace
 
-void Burnbox_MultiDlg::start_parallel_preparation() {
+void MultiWindow::start_parallel_preparation() {
   clock::sleep_ms(100);
   preparing_ = true;
   preparer_ = std::thread([this] {
@@ -54,7 +54,7 @@ void Burnbox_MultiDlg::start_parallel_preparation() {
   clock::sleep_ms(10);
 }
 
-void Burnbox_MultiDlg::prepare_parallel_flash() {
+void MultiWindow::prepare_parallel_flash() {
   std::array<ParallelPrep, kPortCount> prep{};
   for (int row = 0; row < kPortCount; ++row) {
     if (jobs_[static_cast<size_t>(row)].state.load() == kPortReady) enter_loader(row, prep[static_cast<size_t>(row)]);
@@ -82,12 +82,12 @@ void Burnbox_MultiDlg::prepare_parallel_flash() {
 
 // First pass: the string block goes into the flash while the application
 // still runs, then the camera is asked to restart into its loader.
-void Burnbox_MultiDlg::enter_loader(int row, ParallelPrep& prep) {
+void MultiWindow::enter_loader(int row, ParallelPrep& prep) {
   PortJob& job = jobs_[static_cast<size_t>(row)];
   flash::XuLink* link = job.fc != nullptr ? job.fc->link() : nullptr;
   if (link == nullptr) return;
   camera::CameraIdentity identity;
-  job.cam->Get_information_OS(identity);
+  job.cam->read_identity(identity);
   prep.hub = identity.hub_id;
   prep.port = identity.port;
   const uint8_t type = job.flash_type;
@@ -107,19 +107,19 @@ void Burnbox_MultiDlg::enter_loader(int row, ParallelPrep& prep) {
 // The camera restarted as a new device: the one on the same hub port is the
 // row's camera again, now opened as family 'l'. The list the recount left is
 // searched first; each further attempt counts the cameras again.
-bool Burnbox_MultiDlg::refind_row_camera(int row, const ParallelPrep& prep, bool count_first) {
+bool MultiWindow::refind_row_camera(int row, const ParallelPrep& prep, bool count_first) {
   for (int attempt = 0; attempt < kRefindAttempts; ++attempt) {
     if (attempt > 0 && !pause_ms(kRefindGapMs)) return false;
     uint32_t count = static_cast<uint32_t>(list_.size());
-    if (attempt > 0 || count_first) camera::Howmany_Arvelon_Camera(list_, count);
+    if (attempt > 0 || count_first) camera::count_cameras(list_, count);
     for (uint32_t i = 0; i < count; ++i) {
-      camera::camera temporary(list_);
+      camera::Camera temporary(list_);
       if (temporary.Init('l', static_cast<int>(i)) != kOk) continue;
       camera::CameraIdentity identity;
-      temporary.Get_information_OS(identity);
+      temporary.read_identity(identity);
       temporary.Release();
       if (identity.hub_id != prep.hub || identity.port != prep.port) continue;
-      camera::camera& cam = *cameras_[static_cast<size_t>(row)];
+      camera::Camera& cam = *cameras_[static_cast<size_t>(row)];
       cam.Release();
       if (cam.Init('l', static_cast<int>(i)) != kOk) continue;
       cam.publish();
@@ -134,7 +134,7 @@ bool Burnbox_MultiDlg::refind_row_camera(int row, const ParallelPrep& prep, bool
 // them, from this window's own boot-block marker in the image. When the boot
 // block has to go in first, it is programmed in a session of its own and the
 // camera found again.
-void Burnbox_MultiDlg::decide_mode_bytes(int row, const ParallelPrep& prep) {
+void MultiWindow::decide_mode_bytes(int row, const ParallelPrep& prep) {
   PortJob& job = jobs_[static_cast<size_t>(row)];
   flash::FlashCamera& fc = *job.fc;
   flash::XuLink* link = fc.link();
@@ -143,7 +143,7 @@ void Burnbox_MultiDlg::decide_mode_bytes(int row, const ParallelPrep& prep) {
   if (!flash::read_parallel(*link, head, static_cast<uint32_t>(head.size()))) head.assign(head.size(), 0xFF);
   const flash::CameraBoot boot = flash::camera_boot(head);
   camera::CameraIdentity identity;
-  job.cam->Get_information_OS(identity);
+  job.cam->read_identity(identity);
 
   std::span<uint8_t> image(job.image.data(), static_cast<size_t>(std::max(job.image_length, 0)));
   const bool marked = flash::ImageView(image).matches(kBootBlockMarkerAt, kBootBlockMarker);
@@ -166,7 +166,7 @@ void Burnbox_MultiDlg::decide_mode_bytes(int row, const ParallelPrep& prep) {
     scratch.attach(boot_job);
     // The loader's checksum alone does not show that the boot block was
     // programmed: a failed download fails the port.
-    if (flash::download_mcm(fc, boot_job, marks.stage, marks.image) != kOk) {
+    if (flash::download_staged_parallel_flash(fc, boot_job, marks.stage, marks.image) != kOk) {
       append_log("Port " + std::to_string(row + 1) + ": boot block download fail!\r\n");
       fail_prepared_row(row);
       return;
@@ -176,7 +176,7 @@ void Burnbox_MultiDlg::decide_mode_bytes(int row, const ParallelPrep& prep) {
       fail_prepared_row(row);
       return;
     }
-    job.cam->Get_information_OS(identity);
+    job.cam->read_identity(identity);
     marks.stage = flash::stage_mark_after_boot_block(boot, identity);
     flag = 1;
   }
@@ -190,7 +190,7 @@ void Burnbox_MultiDlg::decide_mode_bytes(int row, const ParallelPrep& prep) {
 }
 
 // A port whose preparation failed ends its download at once, failed.
-void Burnbox_MultiDlg::fail_prepared_row(int row) {
+void MultiWindow::fail_prepared_row(int row) {
   PortJob& job = jobs_[static_cast<size_t>(row)];
   job.progress = 100;
   job.state = kPortError;
@@ -200,7 +200,7 @@ void Burnbox_MultiDlg::fail_prepared_row(int row) {
 
 // Timer 2309: the downloads start together once every port is prepared. A
 // port whose preparation failed does not hold the others back.
-void Burnbox_MultiDlg::on_parallel_timer() {
+void MultiWindow::on_parallel_timer() {
   window_->kill_timer(ids::kParallelTimer);
   if (stopping_.load()) return;
   bool waiting = preparing_.load();

@@ -2,11 +2,11 @@
 
 #include <span>
 
+#include "download/multi_job.h"
+#include "download/verify.h"
 #include "flash/flash_camera.h"
 #include "flash/flash_detection.h"
 #include "flash/flash_type_table.h"
-#include "flash/multi_job.h"
-#include "flash/verify.h"
 #include "multi/port_job.h"
 
 namespace burnbox::multi {

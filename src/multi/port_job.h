@@ -9,7 +9,7 @@
 #include "multi/port_state.h"
 
 namespace burnbox::camera {
-class camera;
+class Camera;
 class CapturePreview;
 }  // namespace burnbox::camera
 
@@ -42,7 +42,7 @@ struct PortJob {
   int32_t prepared = 0;
   std::vector<uint8_t> second_image = std::vector<uint8_t>(kJobImageSize, 0xFF);
   std::vector<uint8_t> read_back = std::vector<uint8_t>(kJobImageSize, 0);
-  camera::camera* cam = nullptr;
+  camera::Camera* cam = nullptr;
   flash::FlashCamera* fc = nullptr;
   camera::CapturePreview* preview = nullptr;
   std::atomic<int32_t> done{0};

@@ -3,7 +3,7 @@
 #include "base/clock.h"
 #include "config/burn_log.h"
 #include "flash/chip_reset.h"
-#include "single/burnbox_dlg.h"
+#include "single/single_window.h"
 
 namespace burnbox::single {
 namespace {
@@ -15,7 +15,7 @@ constexpr uint32_t kRemovalMs = 10;
 
 // Every video device arrival or removal restarts a short timer, so that a
 // burst of notifications leads to one rebuild.
-bool CBurnboxDlg::on_device_change(const device::DeviceEvent& event) {
+bool SingleWindow::on_device_change(const device::DeviceEvent& event) {
   if (ended_) return false;
   if (busy || dumpRunning_) {
     eventMissed_ = true;
@@ -30,7 +30,7 @@ bool CBurnboxDlg::on_device_change(const device::DeviceEvent& event) {
   return true;
 }
 
-void CBurnboxDlg::RefreshDevices(bool arrival) {
+void SingleWindow::RefreshDevices(bool arrival) {
   if (ended_ || dumpRunning_) return;
   if (arrival) {
     if (busy) return;
@@ -93,16 +93,16 @@ void CBurnboxDlg::RefreshDevices(bool arrival) {
   show_log();
 }
 
-int CBurnboxDlg::first_row_not_burned() const {
+int SingleWindow::first_row_not_burned() const {
   for (size_t row = 0; row < cameras.size(); ++row) {
     camera::CameraIdentity id;
-    if (!cameras[row]->opened() || cameras[row]->cam->Get_information_OS(id) != kOk) continue;
+    if (!cameras[row]->opened() || cameras[row]->cam->read_identity(id) != kOk) continue;
     if (!burnedPorts_.holds(id.hub_id, id.port)) return static_cast<int>(row);
   }
   return -1;
 }
 
-void CBurnboxDlg::clear_removed_camera_texts() {
+void SingleWindow::clear_removed_camera_texts() {
   ui::Window& w = *window_;
   w.set_enabled(ids::kDownload, false);
   w.set_enabled(ids::kDump, false);

@@ -11,10 +11,10 @@
 #include "flash/command_table_loader.h"
 #include "flash/flash_detection.h"
 #include "flash/flash_type_table.h"
-#include "flash/image_fits_camera.h"
+#include "image/image_fits_camera.h"
 #include "rules/rule_file.h"
-#include "single/burnbox_dlg.h"
 #include "single/exit_codes.h"
+#include "single/single_window.h"
 
 namespace burnbox::single {
 namespace {
@@ -33,7 +33,7 @@ int64_t wall_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
 
 }  // namespace
 
-void CBurnboxDlg::DownloadAllCommand() {
+void SingleWindow::DownloadAllCommand() {
   if (ended_) return;
   if (stressCount_ >= 1) {
     window_->set_text(ids::kDownload, "Canceling.");
@@ -45,7 +45,7 @@ void CBurnboxDlg::DownloadAllCommand() {
   if (selectedCamera == nullptr || dumpRunning_) return;
   // The camera is driven by one thread at a time: the family 'l' flash read
   // beside the window ends first, waited for without holding the window.
-  if (!sfInfoReady) {
+  if (!flashHeadReady) {
     wait_for_flash_info(AfterFlashInfo::kDownloadAll);
     return;
   }
@@ -91,20 +91,20 @@ void CBurnboxDlg::DownloadAllCommand() {
   window_->set_timer(timers::kDispatch, kDispatchMs);
 }
 
-void CBurnboxDlg::build_walk_list() {
+void SingleWindow::build_walk_list() {
   walkList.clear();
   walkIndex = -1;
   walkMisses_ = 0;
   walkLeftOut_ = false;
   for (auto& cam : cameras) {
     camera::CameraIdentity id;
-    if (cam->opened() && cam->cam->Get_information_OS(id) == kOk) {
+    if (cam->opened() && cam->cam->read_identity(id) == kOk) {
       walkList.push_back(std::make_unique<WalkEntry>(id.hub_id, id.port));
     }
   }
 }
 
-void CBurnboxDlg::on_dispatch_timer() {
+void SingleWindow::on_dispatch_timer() {
   window_->kill_timer(timers::kDispatch);
   // A job that has ended is settled first (its rebuild of the list), even
   // when a slow machine lets a retry fall due before that.
@@ -137,10 +137,10 @@ void CBurnboxDlg::on_dispatch_timer() {
 }
 
 // The row of the camera plugged into the entry's hub port, -1 when none is.
-int CBurnboxDlg::walk_row(const WalkEntry& entry) const {
+int SingleWindow::walk_row(const WalkEntry& entry) const {
   for (size_t i = 0; i < cameras.size(); ++i) {
     camera::CameraIdentity id;
-    if (cameras[i]->opened() && cameras[i]->cam->Get_information_OS(id) == kOk && id.hub_id == entry.hub_id &&
+    if (cameras[i]->opened() && cameras[i]->cam->read_identity(id) == kOk && id.hub_id == entry.hub_id &&
         id.port == entry.port) {
       return static_cast<int>(i);
     }
@@ -148,7 +148,7 @@ int CBurnboxDlg::walk_row(const WalkEntry& entry) const {
   return -1;
 }
 
-void CBurnboxDlg::leave_out_of_walk(WalkEntry& entry, const std::string& why) {
+void SingleWindow::leave_out_of_walk(WalkEntry& entry, const std::string& why) {
   AppendLog(
       format("\r\n *** Camera on hub %s port %d left out: %s\r\n", entry.hub_id.c_str(), entry.port, why.c_str()));
   config::WriteStatusLine(
@@ -161,7 +161,7 @@ void CBurnboxDlg::leave_out_of_walk(WalkEntry& entry, const std::string& why) {
 // burned is found again by its hub port (cameras that restarted after their
 // burn come back in any order, at any list position) and burned; after the
 // last one the walk is over and starts nothing more.
-void CBurnboxDlg::walk_next() {
+void SingleWindow::walk_next() {
   // How long the next camera may be missing from its port (a camera that is
   // re-listed while others restart) before the walk goes on without it.
   constexpr int kMaxWalkMisses = 20;
@@ -203,7 +203,7 @@ void CBurnboxDlg::walk_next() {
   if (!last) window_->set_timer(timers::kDispatch, kWalkPollMs);
 }
 
-std::string CBurnboxDlg::burn_mode_text() const {
+std::string SingleWindow::burn_mode_text() const {
   const config::StringRuleSet& s = settings_.strings;
   if (settings_.burn_sn == 1 || s[config::StringKind::Product].burn == 1 ||
       s[config::StringKind::Manufacturer].burn == 1 || s[config::StringKind::SerialNumber].burn == 1) {
@@ -214,11 +214,11 @@ std::string CBurnboxDlg::burn_mode_text() const {
 
 // A refusal before the job in command-line mode ends the process, so that
 // an unattended station never waits on a camera it will not program.
-void CBurnboxDlg::refuse_in_command_line(int code, const std::string& reason) {
+void SingleWindow::refuse_in_command_line(int code, const std::string& reason) {
   if (cmd_.cmdLineMode) end_process(code, reason);
 }
 
-bool CBurnboxDlg::check_pid_vid() {
+bool SingleWindow::check_pid_vid() {
   config::WriteBurnLog(format("Device VID:0x%04x  PID:0x%04x  SN:%su.", devVid, devPid, serialText.c_str()));
   if (devPid == filePid && devVid == fileVid) return true;
   std::string text = "Please check pid/vid !\r\n Device PID\t | Device VID\r\n";
@@ -245,7 +245,7 @@ bool CBurnboxDlg::check_pid_vid() {
   return false;
 }
 
-int CBurnboxDlg::StartJob() {
+int SingleWindow::StartJob() {
   if (ended_) return kExitJobFailed;
   if (worker_.joinable()) return kExitJobRunning;  // one job at a time
   jobStartTime_ = wall_seconds();
@@ -285,8 +285,8 @@ int CBurnboxDlg::StartJob() {
     return kExitNoImage;
   }
   const flash::ImageCode code = imageCode_ == 'n' && image.bytes.size() == 0x20000 ? 'j' : imageCode_;
-  imageFitsIc = flash::image_fits_camera(code, image.bytes, familyCode);
-  if (!imageFitsIc) {
+  imageFitsCamera = flash::image_fits_camera(code, image.bytes, familyCode);
+  if (!imageFitsCamera) {
     config::WriteBurnLog("it seems bin file not match IC");
     if (window_->message_box("It seems that the bincode is NOT for the IC\nDo you really want to download?", "Warning",
                              ui::MessageIcon::Warning, ui::MessageButtons::YesNo) != ui::Answer::Yes) {
@@ -295,7 +295,7 @@ int CBurnboxDlg::StartJob() {
       return kExitNoImage;
     }
   }
-  if (familyCode == 'l' && !sfInfoReady) {
+  if (familyCode == 'l' && !flashHeadReady) {
     wait_for_flash_info(AfterFlashInfo::kContinueJob);
     return kJobWaitsForFlashInfo;
   }
@@ -304,16 +304,16 @@ int CBurnboxDlg::StartJob() {
 
 // Polls the family 'l' flash read every 100 ms, 30 times at most, on a
 // timer of the window; then goes on with what waited for it.
-void CBurnboxDlg::wait_for_flash_info(AfterFlashInfo then) {
+void SingleWindow::wait_for_flash_info(AfterFlashInfo then) {
   afterFlashInfo_ = then;
   flashInfoPolls_ = 0;
   window_->set_timer(timers::kFlashInfoWait, kFlashInfoPollMs);
 }
 
-void CBurnboxDlg::on_flash_info_timer() {
-  if (!sfInfoReady && ++flashInfoPolls_ < kFlashInfoPolls) return;
+void SingleWindow::on_flash_info_timer() {
+  if (!flashHeadReady && ++flashInfoPolls_ < kFlashInfoPolls) return;
   window_->kill_timer(timers::kFlashInfoWait);
-  if (!sfInfoReady) {
+  if (!flashHeadReady) {
     AppendLog("\r\n Internal Error, cannot get SF information.\r\n\r\n");
     ShowStatus(pictures::kFail);
     refuse_in_command_line(kExitFlashInfoLate, "Internal Error, cannot get SF information.");
@@ -328,7 +328,7 @@ void CBurnboxDlg::on_flash_info_timer() {
 }
 
 // The rest of a job's start, once the camera is the window's alone.
-int CBurnboxDlg::continue_job() {
+int SingleWindow::continue_job() {
   if (ended_) return kExitJobFailed;
   if (selectedCamera == nullptr) return kExitNoCamera;  // the list was rebuilt meanwhile
   WindowCamera& cam = *selectedCamera;
@@ -395,7 +395,7 @@ int CBurnboxDlg::continue_job() {
   return kExitSuccess;
 }
 
-void CBurnboxDlg::on_progress_timer() {
+void SingleWindow::on_progress_timer() {
   if (!jobDone) {
     const int percent = job_.percentage;
     window_->set_progress(ids::kProgress, percent);
@@ -411,7 +411,7 @@ void CBurnboxDlg::on_progress_timer() {
 
 // Reads a rule's current value again after a success: the value the next
 // camera will get (the rule file was advanced before the job).
-void CBurnboxDlg::reread_rule(config::StringKind kind) {
+void SingleWindow::reread_rule(config::StringKind kind) {
   if (settingsFile_.kind == config::kDogwoodIni) return;
   const config::StringRule& rule = settings_.strings[kind];
   rules::RuleBuffers buffers;
@@ -424,7 +424,7 @@ void CBurnboxDlg::reread_rule(config::StringKind kind) {
   window_->set_text(kControls[static_cast<size_t>(kind)], value);
 }
 
-void CBurnboxDlg::complete_job() {
+void SingleWindow::complete_job() {
   // What the worker does after its done flag is clean-up of the image and
   // the walk; it must be over before anything here touches them.
   if (worker_.joinable()) worker_.join();
@@ -556,7 +556,7 @@ void CBurnboxDlg::complete_job() {
 
 // A job of the walk that was refused leaves its camera out of the walk;
 // the walk goes on with the next one.
-void CBurnboxDlg::on_walk_job_refused() {
+void SingleWindow::on_walk_job_refused() {
   const int walk = walkIndex;
   if (ended_ || settings_.download_all != 1 || walk < 0 || static_cast<size_t>(walk) >= walkList.size()) return;
   WalkEntry& entry = *walkList[static_cast<size_t>(walk)];
@@ -566,7 +566,7 @@ void CBurnboxDlg::on_walk_job_refused() {
 }
 
 // A walk that left a camera out has not passed, whatever its last job did.
-void CBurnboxDlg::end_after_last_job() {
+void SingleWindow::end_after_last_job() {
   if (walkLeftOut_ && exitCode == kExitSuccess) {
     end_process(kExitNoCamera, "a camera of the walk was left out");
     return;
@@ -574,7 +574,7 @@ void CBurnboxDlg::end_after_last_job() {
   end_process(exitCode, "the download failed");
 }
 
-void CBurnboxDlg::on_settle_timer() {
+void SingleWindow::on_settle_timer() {
   window_->kill_timer(timers::kSettle);
   if (previewSetting_ == 0 || !jobSucceeded) idle = true;
   AppendLog("=======================================\r\n");

@@ -2,18 +2,18 @@
 
 #include <algorithm>
 
-#include "flash/download_dfu.h"
-#include "flash/download_firmware.h"
-#include "flash/download_fw.h"
-#include "flash/download_mcm.h"
+#include "download/download_dfu.h"
+#include "download/download_firmware.h"
+#include "download/download_loader_stream.h"
+#include "download/download_staged_parallel_flash.h"
+#include "download/parallel_flash.h"
+#include "download/register_helpers.h"
+#include "download/write_range.h"
 #include "flash/erase_flash.h"
 #include "flash/flash_type_table.h"
-#include "flash/parallel_flash.h"
 #include "flash/parallel_read.h"
 #include "flash/read_flash.h"
 #include "flash/read_range.h"
-#include "flash/register_helpers.h"
-#include "flash/write_range.h"
 
 namespace burnbox::single::engine {
 namespace {
@@ -41,10 +41,10 @@ Status download_dfu_puma(WindowCamera& cam, std::span<uint8_t> image, uint8_t fl
   return flash::download_dfu_puma(*cam.fc, job);
 }
 
-Status Download_Fw(WindowCamera& cam, std::span<uint8_t> image, uint8_t flash_type, flash::DownloadReport& bytes,
-                   int timeout_seconds) {
+Status download_loader_stream(WindowCamera& cam, std::span<uint8_t> image, uint8_t flash_type,
+                              flash::DownloadReport& bytes, int timeout_seconds) {
   flash::DownloadJob job = job_for(image, flash_type, bytes);
-  return flash::Download_Fw(*cam.fc, job, static_cast<uint32_t>(std::max(timeout_seconds, 0)));
+  return flash::download_loader_stream(*cam.fc, job, static_cast<uint32_t>(std::max(timeout_seconds, 0)));
 }
 
 Status prepare_parallel_flash(WindowCamera& cam, flash::DownloadReport& bytes) {
@@ -55,10 +55,11 @@ Status clear_burn_bits(WindowCamera& cam) { return flash::clear_burn_bits(*cam.f
 Status set_boot_bit(WindowCamera& cam) { return flash::set_boot_bit(*cam.fc); }
 Status clear_flash_header(WindowCamera& cam) { return flash::clear_flash_header(*cam.fc); }
 
-Status download_mcm(WindowCamera& cam, std::span<uint8_t> image, flash::DownloadReport& bytes, uint8_t stage_mark,
-                    uint8_t family_mark) {
+Status download_staged_parallel_flash(WindowCamera& cam, std::span<uint8_t> image, flash::DownloadReport& bytes,
+                                      uint8_t stage_mark, uint8_t family_mark) {
   flash::DownloadJob job = job_for(image, flash::kFlashTypeParallel16, bytes);
-  return flash::download_mcm(*cam.fc, job, static_cast<char>(stage_mark), static_cast<char>(family_mark));
+  return flash::download_staged_parallel_flash(*cam.fc, job, static_cast<char>(stage_mark),
+                                               static_cast<char>(family_mark));
 }
 
 bool exposure_ok(WindowCamera& cam) { return flash::exposure_ok(*cam.fc); }

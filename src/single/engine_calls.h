@@ -27,8 +27,8 @@ Status download_firmware(WindowCamera& cam, const DownloadArgs& args, flash::Dow
 // Family 'j': 0, 1 or 160.
 Status download_dfu_puma(WindowCamera& cam, std::span<uint8_t> image, uint8_t flash_type, flash::DownloadReport& bytes);
 // Family 'm' parallel flash: 0, 1 or 160.
-Status Download_Fw(WindowCamera& cam, std::span<uint8_t> image, uint8_t flash_type, flash::DownloadReport& bytes,
-                   int timeout_seconds);
+Status download_loader_stream(WindowCamera& cam, std::span<uint8_t> image, uint8_t flash_type,
+                              flash::DownloadReport& bytes, int timeout_seconds);
 // Family 'm' parallel flash: streams the flash loader image first.
 Status prepare_parallel_flash(WindowCamera& cam, flash::DownloadReport& bytes);
 Status prepare_burn(WindowCamera& cam);
@@ -36,8 +36,8 @@ Status clear_burn_bits(WindowCamera& cam);
 Status set_boot_bit(WindowCamera& cam);
 Status clear_flash_header(WindowCamera& cam);
 // Family 'l': 0 or 1. The marks are 0, 'P', 'Q' or 'R'.
-Status download_mcm(WindowCamera& cam, std::span<uint8_t> image, flash::DownloadReport& bytes, uint8_t stage_mark,
-                    uint8_t family_mark);
+Status download_staged_parallel_flash(WindowCamera& cam, std::span<uint8_t> image, flash::DownloadReport& bytes,
+                                      uint8_t stage_mark, uint8_t family_mark);
 bool exposure_ok(WindowCamera& cam);
 
 // 1 erased, 0 failed, 160 unsupported flash type.

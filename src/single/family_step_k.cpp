@@ -2,8 +2,8 @@
 #include "config/burn_log.h"
 #include "flash/chip_reset.h"
 #include "flash/flash_bytes.h"
-#include "single/burnbox_dlg.h"
 #include "single/engine_calls.h"
+#include "single/single_window.h"
 
 namespace burnbox::single {
 namespace {
@@ -22,7 +22,7 @@ void clear_burn_bit(WindowCamera& cam) {
 // Family 'k' boots whatever header it finds: the header is cleared and the
 // camera restarted before the download, so that a cut-off download leaves a
 // camera that stays in its boot code.
-StepOutcome CBurnboxDlg::family_step_k() {
+StepOutcome SingleWindow::family_step_k() {
   config::WriteBurnLog("    normal serial download");
   if (settings_.ram_burn != 1) {
     clear_burn_bit(*selectedCamera);

@@ -3,16 +3,16 @@
 #include "base/maker_ids.h"
 #include "base/protocol.h"
 #include "config/burn_log.h"
-#include "flash/boot_block_marks.h"
+#include "download/boot_block_marks.h"
 #include "flash/chip_reset.h"
 #include "flash/flash_bytes.h"
 #include "flash/flash_detection.h"
 #include "flash/flash_type_table.h"
-#include "flash/image_marks.h"
-#include "flash/image_view.h"
 #include "flash/maker_assets.h"
-#include "single/burnbox_dlg.h"
+#include "image/image_marks.h"
+#include "image/image_view.h"
 #include "single/engine_calls.h"
+#include "single/single_window.h"
 
 namespace burnbox::single {
 namespace {
@@ -33,9 +33,9 @@ bool is_old_reference_loader(const camera::CameraIdentity& id) {
 // through its loader: the camera is restarted into the loader, the boot
 // block is brought up to date first when either side needs it, then the
 // whole image follows.
-StepOutcome CBurnboxDlg::family_step_l() {
+StepOutcome SingleWindow::family_step_l() {
   config::WriteBurnLog(" MCM download");
-  selectedCamera->cam->Get_information_OS(identity);
+  selectedCamera->cam->read_identity(identity);
   std::vector<uint8_t> head(flash::kBootHeadRead, 0xFF);
   engine::read_parallel(*selectedCamera, head);
   const flash::CameraBoot boot = flash::camera_boot(head);
@@ -71,7 +71,7 @@ StepOutcome CBurnboxDlg::family_step_l() {
     }
     job_.percentage = 0;
     job_.status = kStatusWaitChecksum;
-    selectedCamera->cam->Get_information_OS(identity);
+    selectedCamera->cam->read_identity(identity);
 
     const flash::ImageView view(image.bytes);
     const bool marked = view.matches(0x2000, {'K', 'U', 'N'});
@@ -86,16 +86,16 @@ StepOutcome CBurnboxDlg::family_step_l() {
 
     if (flash::boot_block_first(marks)) {
       std::span<uint8_t> block(image.bytes.data(), std::min(image.bytes.size(), size_t{flash::kBootBlockSize}));
-      engine::download_mcm(*selectedCamera, block, job_, marks.stage, marks.image);
+      engine::download_staged_parallel_flash(*selectedCamera, block, job_, marks.stage, marks.image);
       clock::sleep_ms(1000);
       if (RefindCamera(*selectedCamera, camera::kFamilyAny) != kOk) return {.result = kFail, .aborted = true};
-      selectedCamera->cam->Get_information_OS(identity);
+      selectedCamera->cam->read_identity(identity);
       marks.stage = flash::stage_mark_after_boot_block(boot, identity);
       clock::sleep_ms(100);
     }
     job_.percentage = 0;
     job_.status = kStatusWaitChecksum;
-    result = engine::download_mcm(*selectedCamera, image.bytes, job_, marks.stage, marks.image);
+    result = engine::download_staged_parallel_flash(*selectedCamera, image.bytes, job_, marks.stage, marks.image);
   }
   return {.result = result};
 }

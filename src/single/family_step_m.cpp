@@ -2,8 +2,8 @@
 #include "config/burn_log.h"
 #include "flash/chip_reset.h"
 #include "flash/flash_type_table.h"
-#include "single/burnbox_dlg.h"
 #include "single/engine_calls.h"
+#include "single/single_window.h"
 
 namespace burnbox::single {
 namespace {
@@ -18,7 +18,7 @@ constexpr uint8_t kUnknownTypeStandIn = 126;
 
 }  // namespace
 
-StepOutcome CBurnboxDlg::family_step_m() {
+StepOutcome SingleWindow::family_step_m() {
   config::WriteBurnLog("    Kiwi download");
   const bool mcm = settings_.is_mcm == 1;
   if (mcm || image.bytes.size() > kSerialFlashImageLimit) sfType = kParallelTypeA;
@@ -28,7 +28,7 @@ StepOutcome CBurnboxDlg::family_step_m() {
       return abort_job(refusal.empty() ? "The camera did not come back for its flash loader." : refusal);
     }
     engine::prepare_burn(*selectedCamera);
-    return {.result = engine::Download_Fw(*selectedCamera, image.bytes, sfType, job_, settings_.timeout)};
+    return {.result = engine::download_loader_stream(*selectedCamera, image.bytes, sfType, job_, settings_.timeout)};
   }
   for (uint8_t type : kRomBurnTypes) {
     if (flashType == type) settings_.rom_burn = 1;

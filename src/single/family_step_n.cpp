@@ -1,10 +1,10 @@
 #include "base/clock.h"
 #include "config/burn_log.h"
-#include "flash/calibration.h"
-#include "flash/camera_flash_reader.h"
-#include "flash/serial_area.h"
-#include "single/burnbox_dlg.h"
+#include "image/calibration.h"
+#include "image/camera_flash_reader.h"
+#include "image/serial_area.h"
 #include "single/engine_calls.h"
+#include "single/single_window.h"
 
 namespace burnbox::single {
 namespace {
@@ -26,7 +26,7 @@ void after_download_registers(WindowCamera& cam) {
 
 }  // namespace
 
-StepOutcome CBurnboxDlg::family_step_n() {
+StepOutcome SingleWindow::family_step_n() {
   WindowCamera& cam = *selectedCamera;
   flash::CameraFlashReader reader(cam.link(), flashType);
   flash::ImageResult carried = flash::carry_calibration(image.bytes, reader);

@@ -1,12 +1,12 @@
 #include "config/burn_log.h"
-#include "single/burnbox_dlg.h"
 #include "single/engine_calls.h"
+#include "single/single_window.h"
 
 namespace burnbox::single {
 
 // The plain download through the camera's flash service, restarting the
-// camera afterwards; with ClearAllFlash the whole part is erased.
-StepOutcome CBurnboxDlg::plain_download() {
+// Camera afterwards; with ClearAllFlash the whole part is erased.
+StepOutcome SingleWindow::plain_download() {
   const Status result = engine::download_firmware(*selectedCamera,
                                                   {.image = image.bytes,
                                                    .flash_type = flashType,
@@ -16,7 +16,7 @@ StepOutcome CBurnboxDlg::plain_download() {
   return {.result = result};
 }
 
-StepOutcome CBurnboxDlg::family_step_others() {
+StepOutcome SingleWindow::family_step_others() {
   if (familyCode != 'o') config::WriteBurnLog("    others download");
   return plain_download();
 }

@@ -6,14 +6,14 @@
 #include "config/burn_log.h"
 #include "config/match_device_set.h"
 #include "config/stress_log.h"
-#include "flash/calibration.h"
-#include "flash/camera_flash_reader.h"
 #include "flash/command_table_loader.h"
-#include "flash/serial_area.h"
-#include "single/burnbox_dlg.h"
+#include "image/calibration.h"
+#include "image/camera_flash_reader.h"
+#include "image/serial_area.h"
 #include "single/engine_calls.h"
 #include "single/exit_codes.h"
 #include "single/family_step.h"
+#include "single/single_window.h"
 
 namespace burnbox::single {
 namespace {
@@ -35,7 +35,7 @@ bool needs_exposure_check(uint16_t vid, uint16_t pid) {
 // The worker thread of a job: prepares the camera-specific parts of the
 // image, runs the family's download step and reports through the job fields,
 // setting jobDone last.
-void CBurnboxDlg::JobWorker() {
+void SingleWindow::JobWorker() {
   busy = true;
   const int64_t thread_start = wall_seconds();
   config::WriteBurnLog("    Start download progress");
@@ -84,7 +84,7 @@ void CBurnboxDlg::JobWorker() {
 // Rework keeps the camera's serial area, every family but 'n' keeps the
 // camera's calibration blocks; a camera whose areas cannot be read is not
 // programmed, so that it never loses them.
-StepOutcome CBurnboxDlg::prepare_camera_image(WindowCamera& cam) {
+StepOutcome SingleWindow::prepare_camera_image(WindowCamera& cam) {
   const bool boot_code = config::runs_boot_code(identity.vid, identity.pid);
   if (settings_.burn_sn != 1 && rework_ && !boot_code) {
     config::WriteBurnLog("    REWORK!");
@@ -110,7 +110,7 @@ StepOutcome CBurnboxDlg::prepare_camera_image(WindowCamera& cam) {
   return {};
 }
 
-StepOutcome CBurnboxDlg::abort_job(const std::string& reason) {
+StepOutcome SingleWindow::abort_job(const std::string& reason) {
   AppendLog(reason + "\r\n");
   config::WriteBurnLog("  " + reason);
   return {.result = kFail, .aborted = true};

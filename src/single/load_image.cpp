@@ -2,13 +2,13 @@
 #include "base/maker_ids.h"
 #include "base/text.h"
 #include "config/burn_log.h"
-#include "flash/classify_image.h"
-#include "flash/image_fits_camera.h"
-#include "flash/image_marks.h"
-#include "flash/image_view.h"
-#include "flash/locate_image_fields.h"
-#include "flash/type_number.h"
-#include "single/burnbox_dlg.h"
+#include "image/classify_image.h"
+#include "image/image_fits_camera.h"
+#include "image/image_marks.h"
+#include "image/image_view.h"
+#include "image/locate_image_fields.h"
+#include "image/type_number.h"
+#include "single/single_window.h"
 
 namespace burnbox::single {
 namespace {
@@ -18,9 +18,9 @@ constexpr uint16_t kBootCodeBcd = 0xBEEF;
 
 }  // namespace
 
-flash::FamilyCode CBurnboxDlg::image_family() const { return imageCode_; }
+flash::FamilyCode SingleWindow::image_family() const { return imageCode_; }
 
-bool CBurnboxDlg::LoadImage(const std::string& path) {
+bool SingleWindow::LoadImage(const std::string& path) {
   flash::FwImage loaded;
   flash::ImageResult read = flash::read_image_file(path, loaded);
   if (!read.ok()) {
@@ -36,14 +36,14 @@ bool CBurnboxDlg::LoadImage(const std::string& path) {
                                     static_cast<double>(size) / 1024.0);
   AppendLog(opened);
   config::WriteBurnLog(opened);
-  imageHeader18 = size >= 2 && image.bytes[0] == 0x89 && image.bytes[1] == 0x18;
-  if (imageHeader18) AppendLog("*");
+  imageHasBootHeader = size >= 2 && image.bytes[0] == 0x89 && image.bytes[1] == 0x18;
+  if (imageHasBootHeader) AppendLog("*");
 
   imageCode_ = flash::classify_image(image.bytes);
   layout_ = flash::ImageLayout{};
   stringMode_ = settings_.pf_string_loc;
   flash::locate_image_fields(image.bytes, flashType, imageCode_, layout_, stringMode_);
-  imageFitsIc = flash::image_fits_camera(imageCode_, image.bytes, familyCode);
+  imageFitsCamera = flash::image_fits_camera(imageCode_, image.bytes, familyCode);
   find_image_ids();
 
   if (familyCode != 'l') {
@@ -67,7 +67,7 @@ bool CBurnboxDlg::LoadImage(const std::string& path) {
 // The ids a camera gets from the image: family 'l' cameras boot the first
 // device descriptor that is not the boot code's own; the others use the
 // fields the image's layout names.
-void CBurnboxDlg::find_image_ids() {
+void SingleWindow::find_image_ids() {
   fileVid = filePid = fileBcd = 0;
   const flash::ImageView view(image.bytes);
   if (familyCode == 'l') {

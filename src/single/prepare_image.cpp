@@ -1,16 +1,16 @@
 #include "base/byte_order.h"
 #include "base/text.h"
 #include "config/string_rule_set.h"
-#include "flash/classify_image.h"
 #include "flash/flash_detection.h"
 #include "flash/flash_type_table.h"
-#include "flash/image_marks.h"
-#include "flash/image_view.h"
-#include "flash/locate_image_fields.h"
-#include "flash/rebuild_string_area.h"
-#include "flash/string_slot.h"
+#include "image/classify_image.h"
+#include "image/image_marks.h"
+#include "image/image_view.h"
+#include "image/locate_image_fields.h"
+#include "image/rebuild_string_area.h"
+#include "image/string_slot.h"
 #include "rules/rule_take.h"
-#include "single/burnbox_dlg.h"
+#include "single/single_window.h"
 
 namespace burnbox::single {
 namespace {
@@ -79,7 +79,7 @@ std::vector<uint8_t> make_string_block(const Ids& ids, const flash::ImageLayout&
 // Puts the strings the rules give this camera, and the ids of its device
 // set, into the image before the job. The rule files advance here, once per
 // camera, while each is locked, so that no two cameras get the same value.
-bool CBurnboxDlg::PrepareImage() {
+bool SingleWindow::PrepareImage() {
   uint8_t type = flashType;
   if (type == flash::kFlashTypeUnknown && selectedCamera != nullptr) {
     flash::XuLink& link = selectedCamera->link();

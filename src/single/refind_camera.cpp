@@ -1,6 +1,6 @@
 #include "base/clock.h"
 #include "config/burn_log.h"
-#include "single/burnbox_dlg.h"
+#include "single/single_window.h"
 
 namespace burnbox::single {
 namespace {
@@ -12,7 +12,7 @@ constexpr uint32_t kAttemptPauseMs = 200;
 
 // After a restart the camera leaves and comes back, perhaps at another list
 // position; it is the one plugged into the same hub port.
-int CBurnboxDlg::RefindCamera(WindowCamera& cam, camera::FamilyCode family) {
+int SingleWindow::RefindCamera(WindowCamera& cam, camera::FamilyCode family) {
   int wraps = 0;
   const int listed = std::max<int>(1, static_cast<int>(cameras.size()));
   for (int index = 0;; ++index) {
@@ -25,7 +25,7 @@ int CBurnboxDlg::RefindCamera(WindowCamera& cam, camera::FamilyCode family) {
     lastCameraStatus_ = cam.open(family, index);
     if (lastCameraStatus_ == kOk) {
       camera::CameraIdentity found;
-      cam.cam->Get_information_OS(found);
+      cam.cam->read_identity(found);
       if (found.port == identity.port && found.hub_id == identity.hub_id) return kOk;
     } else {
       ++wraps;

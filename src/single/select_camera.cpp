@@ -5,17 +5,17 @@
 #include "config/burn_log.h"
 #include "config/match_device_set.h"
 #include "config/stress_log.h"
-#include "flash/camera_flash_reader.h"
 #include "flash/flash_description.h"
 #include "flash/flash_detection.h"
 #include "flash/flash_id.h"
 #include "flash/flash_type_table.h"
-#include "flash/string_slot.h"
-#include "flash/type_number.h"
+#include "image/camera_flash_reader.h"
+#include "image/string_slot.h"
+#include "image/type_number.h"
 #include "rules/rule_file.h"
-#include "single/burnbox_dlg.h"
 #include "single/engine_calls.h"
 #include "single/exit_codes.h"
+#include "single/single_window.h"
 
 namespace burnbox::single {
 namespace {
@@ -43,20 +43,20 @@ std::string shown_serial(const std::string& serial) {
 
 }  // namespace
 
-bool CBurnboxDlg::hwid_accepts(const camera::CameraIdentity& id) const {
+bool SingleWindow::hwid_accepts(const camera::CameraIdentity& id) const {
   const std::string device = to_lower_ascii(id.device_id);
   const std::string filter = to_lower_ascii(cmd_.hwidFilter);
   if (filter.size() < kMinHwidChars) return false;
   return device.find(filter) != std::string::npos || filter.find(device) != std::string::npos;
 }
 
-void CBurnboxDlg::select_next_row_and_retry(int row) {
+void SingleWindow::select_next_row_and_retry(int row) {
   window_->select_row(ids::kCameraList, row + 1);
   selectedCamera = nullptr;
   SelectCamera();
 }
 
-void CBurnboxDlg::SelectCamera() {
+void SingleWindow::SelectCamera() {
   if (ended_ || !idle || dumpRunning_) return;
   if (cameras.empty() && selectedCamera == nullptr) return;
   finish_background_read();
@@ -109,12 +109,12 @@ void CBurnboxDlg::SelectCamera() {
   window_->set_text(ids::kCurSerial, shown_serial(serial));
 
   identity = camera::CameraIdentity{};
-  lastCameraStatus_ = cam.cam->Get_information_OS(identity);
+  lastCameraStatus_ = cam.cam->read_identity(identity);
   const bool identity_read = lastCameraStatus_ == kOk;
-  reg2051_ = 0;
-  reg20FF_ = 0;
-  cam.cam->ReadRegister(0x2051, reg2051_);
-  cam.cam->ReadRegister(0x20FF, reg20FF_);
+  bankRegister_ = 0;
+  chipIdentity_ = 0;
+  cam.cam->ReadRegister(0x2051, bankRegister_);
+  cam.cam->ReadRegister(0x20FF, chipIdentity_);
 
   std::string set_image;
   if (settings_.find_device_in_set == 1) {
@@ -122,8 +122,8 @@ void CBurnboxDlg::SelectCamera() {
         config::MatchDeviceSet(settings_.device_sets, {.vid = identity.vid,
                                                        .pid = identity.pid,
                                                        .bcd_device = identity.bcd_device,
-                                                       .chip_identity = reg20FF_,
-                                                       .tofu = reg2051_});
+                                                       .chip_identity = chipIdentity_,
+                                                       .tofu = bankRegister_});
     matchedSet = match.index;
     set_image = match.image;
     if (matchedSet < 0) {
@@ -145,8 +145,8 @@ void CBurnboxDlg::SelectCamera() {
     record.vid = identity.vid;
     record.pid = identity.pid;
     record.bcd = identity.bcd_device;
-    record.rev = reg20FF_;
-    record.tofu = reg2051_;
+    record.rev = chipIdentity_;
+    record.tofu = bankRegister_;
     record.image.clear();
   }
 
@@ -212,7 +212,7 @@ void CBurnboxDlg::SelectCamera() {
 
 // The image of the selection: the matched set's, the one in the path box, or
 // the settings file's, and with an image named on the command line that one.
-void CBurnboxDlg::choose_image_path(const std::string& set_image) {
+void SingleWindow::choose_image_path(const std::string& set_image) {
   bool found = false;
   if (settings_.find_device_in_set == 1) {
     if (!set_image.empty()) {
@@ -242,7 +242,7 @@ void CBurnboxDlg::choose_image_path(const std::string& set_image) {
 // `name` in the program folder, else as given, else (when asked) in the
 // temporary folder; empty, with the name logged as not found, when none
 // exists.
-std::string CBurnboxDlg::resolve_image(const std::string& name, bool also_temp, bool log_not_found) {
+std::string SingleWindow::resolve_image(const std::string& name, bool also_temp, bool log_not_found) {
   if (file_exists(programFolder_ / name)) return (programFolder_ / name).string();
   if (file_exists(name)) return name;
   if (also_temp && file_exists(tempFolder_ / name)) return (tempFolder_ / name).string();
@@ -250,7 +250,7 @@ std::string CBurnboxDlg::resolve_image(const std::string& name, bool also_temp, 
   return {};
 }
 
-bool CBurnboxDlg::dump_mode_read() {
+bool SingleWindow::dump_mode_read() {
   WindowCamera& cam = *selectedCamera;
   flash::XuLink& link = cam.link();
   const uint8_t type = flash::detect_flash_type(link, cam.state());
@@ -283,26 +283,26 @@ bool CBurnboxDlg::dump_mode_read() {
 
 // Family 'l' jobs need the first 64 KiB of the flash, which take a while to
 // read; they are read beside the window from the selection on.
-void CBurnboxDlg::start_background_flash_read() {
+void SingleWindow::start_background_flash_read() {
   finish_background_read();
-  sfInfoReady = familyCode != 'l' || flashType == flash::kFlashTypeUnknown;
-  sfInfo_.assign(kFlashInfoSize, 0);
-  if (sfInfoReady) return;
+  flashHeadReady = familyCode != 'l' || flashType == flash::kFlashTypeUnknown;
+  flashHead_.assign(kFlashInfoSize, 0);
+  if (flashHeadReady) return;
   WindowCamera* cam = selectedCamera;
   const uint8_t type = sfType;
-  sfInfoThread_ = std::thread([this, cam, type] {
-    engine::read_flash(*cam, sfInfo_, type, kFlashInfoSize);
-    sfInfoReady = true;
+  flashHeadThread_ = std::thread([this, cam, type] {
+    engine::read_flash(*cam, flashHead_, type, kFlashInfoSize);
+    flashHeadReady = true;
   });
 }
 
 // A camera is driven by one thread at a time: whatever else wants the
 // camera waits until the background read is over.
-void CBurnboxDlg::finish_background_read() {
-  if (sfInfoThread_.joinable()) sfInfoThread_.join();
+void SingleWindow::finish_background_read() {
+  if (flashHeadThread_.joinable()) flashHeadThread_.join();
 }
 
-void CBurnboxDlg::fill_new_strings() {
+void SingleWindow::fill_new_strings() {
   const flash::ImageCode code = imageCode_;
   if (layout_.strings.empty() || familyCode == 'n' || code == 'k') {
     const char* text = code == 'k' ? "-" : "Unknown error";
@@ -334,7 +334,7 @@ void CBurnboxDlg::fill_new_strings() {
   }
 }
 
-void CBurnboxDlg::start_automatic_download() {
+void SingleWindow::start_automatic_download() {
   if (cmd_.cmdLineMode && deviceMatched) {
     commandLineStart_ = true;
     window_->set_timer(timers::kDispatch, kCommandLineStartMs);

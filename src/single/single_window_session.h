@@ -6,8 +6,8 @@
 #include <string>
 
 #include "device/device_port.h"
-#include "single/burnbox_dlg.h"
 #include "single/command_line_info.h"
+#include "single/single_window.h"
 #include "single/window_query_server.h"
 #include "ui/event_loop.h"
 #include "ui/prompter.h"
@@ -32,7 +32,7 @@ class SingleWindowSession {
   // From any thread: closes the window as the operator would.
   void request_close();
 
-  CBurnboxDlg& dialog() { return dialog_; }
+  SingleWindow& dialog() { return dialog_; }
   ui::Window& window() { return window_; }
   ui::EventLoop& loop() { return loop_; }
   // Where the window answers queries; empty when it could not listen.
@@ -44,7 +44,7 @@ class SingleWindowSession {
 
   ui::EventLoop loop_;
   ui::Window window_;
-  CBurnboxDlg dialog_;
+  SingleWindow dialog_;
   LogSink log_sink_;
   std::string log_shown_;
   std::unique_ptr<WindowQueryServer> server_;

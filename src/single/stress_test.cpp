@@ -4,10 +4,10 @@
 #include "base/clock.h"
 #include "base/text.h"
 #include "config/stress_log.h"
-#include "flash/camera_flash_reader.h"
-#include "flash/serial_area.h"
-#include "single/burnbox_dlg.h"
+#include "image/camera_flash_reader.h"
+#include "image/serial_area.h"
 #include "single/engine_calls.h"
+#include "single/single_window.h"
 
 namespace burnbox::single {
 namespace {
@@ -32,7 +32,7 @@ void mask(std::vector<uint8_t>& a, std::vector<uint8_t>& b, size_t from, size_t 
 
 }  // namespace
 
-void CBurnboxDlg::stress_button_caption() {
+void SingleWindow::stress_button_caption() {
   if (window_->checked(ids::kStressCheck)) {
     window_->set_text(ids::kDownload, "Stress Test");
   } else if (rework_) {
@@ -42,7 +42,7 @@ void CBurnboxDlg::stress_button_caption() {
   }
 }
 
-bool CBurnboxDlg::stress_set_up() {
+bool SingleWindow::stress_set_up() {
   std::optional<int> times = parse_count(window_->text(ids::kStressTimes));
   if (!times) {
     window_->message_box("Please set test times", "Error", ui::MessageIcon::Error);
@@ -63,7 +63,7 @@ bool CBurnboxDlg::stress_set_up() {
   return true;
 }
 
-void CBurnboxDlg::stress_compare(bool with_failure_dump) {
+void SingleWindow::stress_compare(bool with_failure_dump) {
   const config::RecordMode mode = record_mode();
   config::WriteStatusLine(" FW dump & compare.", mode);
   const int k = CompareFlash();
@@ -92,7 +92,7 @@ void CBurnboxDlg::stress_compare(bool with_failure_dump) {
   ++compareCount_;
 }
 
-void CBurnboxDlg::on_stress_timer() {
+void SingleWindow::on_stress_timer() {
   if (!stressCancel_) window_->set_enabled(ids::kDownload, true);
   if (idle) {
     if (stressCancel_) {
@@ -143,7 +143,7 @@ void CBurnboxDlg::on_stress_timer() {
 
 // -1 when the camera's flash holds the image; otherwise the offset of the
 // last difference (0 when the flash could not be read).
-int CBurnboxDlg::CompareFlash() {
+int SingleWindow::CompareFlash() {
   if (selectedCamera == nullptr) return 1;
   WindowCamera& cam = *selectedCamera;
   std::vector<uint8_t> flash_copy(flash::kMaxImageSize, 0);

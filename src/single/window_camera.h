@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "camera/camera.h"
+#include "definitions/definition_cipher.h"
 #include "flash/channel_link.h"
-#include "flash/definition_cipher.h"
 #include "flash/engine_state.h"
 #include "flash/flash_camera.h"
 #include "flash/maker_assets.h"
@@ -28,13 +28,13 @@ class WindowCamera {
   // may have let it go and bound it again).
   bool opened() const;
   camera::FamilyCode family() const;
-  camera::xu_channel& channel() { return *cam->engine->channel; }
+  camera::ExtensionUnitChannel& channel() { return *cam->engine->channel; }
   // The channel as the flash layer drives it; transfers of a camera that is
   // not open answer 1 without reaching anything.
   flash::XuLink& link();
   flash::EngineState& state() { return fc->state(); }
 
-  std::unique_ptr<camera::camera> cam;
+  std::unique_ptr<camera::Camera> cam;
   std::unique_ptr<flash::FlashCamera> fc;
 
  private:
@@ -42,7 +42,7 @@ class WindowCamera {
 
   flash::DefinitionKey key_;
   flash::MakerAssets assets_;
-  camera::xu_channel unbound_channel_;
+  camera::ExtensionUnitChannel unbound_channel_;
   flash::ChannelLink unbound_link_{unbound_channel_};
 };
 

@@ -5,14 +5,14 @@
 #include "config/burn_log.h"
 #include "config/settings_access.h"
 #include "config/stress_log.h"
+#include "definitions/custom_flash_dialog.h"
 #include "flash/chip_reset.h"
-#include "flash/custom_flash_dialog.h"
 #include "flash/flash_detection.h"
 #include "platform/editor.h"
-#include "rules/string_rule_dlg.h"
-#include "single/burnbox_dlg.h"
+#include "rules/string_rule_dialog.h"
 #include "single/engine_calls.h"
-#include "toolconfig/tool_config_dlg.h"
+#include "single/single_window.h"
+#include "toolconfig/tool_config_dialog.h"
 
 namespace burnbox::single {
 namespace {
@@ -32,13 +32,13 @@ bool write_file(const std::string& path, std::span<const uint8_t> bytes) {
 
 }  // namespace
 
-int CBurnboxDlg::run_dialog(ui::Controller& dialog) {
+int SingleWindow::run_dialog(ui::Controller& dialog) {
   if (dialogRunner_) return dialogRunner_(dialog);
   ui::Window child(window_->loop(), window_->prompter());
   return child.run_modal(dialog);
 }
 
-void CBurnboxDlg::choose_image() {
+void SingleWindow::choose_image() {
   ui::FileDialog dialog{.save = false,
                         .folder = false,
                         .title = "Please select a bin file",
@@ -58,7 +58,7 @@ void CBurnboxDlg::choose_image() {
 }
 
 // Family 'o' controllers with two flash banks show one bank at a time.
-bool CBurnboxDlg::read_whole_flash(WindowCamera& cam, std::span<uint8_t> buffer, uint8_t type) {
+bool SingleWindow::read_whole_flash(WindowCamera& cam, std::span<uint8_t> buffer, uint8_t type) {
   uint8_t banks = 0;
   cam.cam->ReadRegister(0x2051, banks);
   if (cam.family() != 'o' || banks < kTwoBanks) return engine::read_flash(cam, buffer, type, buffer.size()) == 0;
@@ -73,7 +73,7 @@ bool CBurnboxDlg::read_whole_flash(WindowCamera& cam, std::span<uint8_t> buffer,
   return ok;
 }
 
-void CBurnboxDlg::start_dump() {
+void SingleWindow::start_dump() {
   if (dumpRunning_) return;
   std::optional<std::string> path = window_->file_dialog(
       {.save = true, .folder = false, .title = "Dump", .filter = "BIN Files|*.bin||", .initial_path = "DUMP_BIN.bin"});
@@ -97,7 +97,7 @@ void CBurnboxDlg::start_dump() {
 
 // Reads the flash beside the window and writes it to the chosen file. The
 // window stays usable, but leaves the camera to the dump until it is over.
-void CBurnboxDlg::DumpThread(std::string path) {
+void SingleWindow::DumpThread(std::string path) {
   WindowCamera& cam = *selectedCamera;
   const bool family_n = cam.family() == 'n';
   if (family_n) busy = true;
@@ -142,7 +142,7 @@ void CBurnboxDlg::DumpThread(std::string path) {
   });
 }
 
-void CBurnboxDlg::erase() {
+void SingleWindow::erase() {
   if (selectedCamera == nullptr || dumpRunning_ || !idle) return;
   const int result = engine::erase_flash(*selectedCamera, flashType);
   AppendLog(result == 1 ? "Erase SF ok.\r\n" : "Erase SF fail.\r\n");
@@ -151,27 +151,27 @@ void CBurnboxDlg::erase() {
   show_log();
 }
 
-void CBurnboxDlg::toggle_rework() {
+void SingleWindow::toggle_rework() {
   rework_ = window_->checked(ids::kRework);
   window_->set_text(ids::kDownload, rework_ ? "Re-Work" : "Download");
 }
 
-void CBurnboxDlg::toggle_preview() { previewSetting_ = window_->checked(ids::kPreview) ? 1 : 0; }
+void SingleWindow::toggle_preview() { previewSetting_ = window_->checked(ids::kPreview) ? 1 : 0; }
 
-void CBurnboxDlg::set_leds(bool on) {
+void SingleWindow::set_leds(bool on) {
   if (selectedCamera == nullptr || dumpRunning_ || !idle) return;
   write_leds(*selectedCamera, on);
 }
 
-void CBurnboxDlg::write_leds(WindowCamera& cam, bool on) {
+void SingleWindow::write_leds(WindowCamera& cam, bool on) {
   if (!cam.opened()) return;
   const uint8_t value = on ? 0xFF : 0xFD;
   cam.cam->WriteRegister(0x2041, value);
   cam.cam->WriteRegister(0x2043, value);
 }
 
-void CBurnboxDlg::open_config() {
-  toolconfig::CToolConfigDlg dialog(settingsFile_.path, settings_.strings);
+void SingleWindow::open_config() {
+  toolconfig::ToolConfigDialog dialog(settingsFile_.path, settings_.strings);
   if (run_dialog(dialog) != ui::IDOK) return;
   read_settings();
   apply_settings();
@@ -179,8 +179,8 @@ void CBurnboxDlg::open_config() {
   SelectCamera();
 }
 
-void CBurnboxDlg::open_string_rules() {
-  rules::StringRuleDlg dialog(settings_.strings, settingsFile_.path);
+void SingleWindow::open_string_rules() {
+  rules::StringRuleDialog dialog(settings_.strings, settingsFile_.path);
   const int result = run_dialog(dialog);
   const config::StringRuleSet& s = settings_.strings;
   const bool any = s[config::StringKind::SerialNumber].burn == 1 || s[config::StringKind::Manufacturer].burn == 1 ||
@@ -194,24 +194,24 @@ void CBurnboxDlg::open_string_rules() {
   if (result == ui::IDOK) SelectCamera();
 }
 
-void CBurnboxDlg::toggle_string_only() {
+void SingleWindow::toggle_string_only() {
   const bool on = window_->checked(ids::kStringOnly);
   settings_.download_string_only = on ? 1 : 0;
   config::write_flag(settingsFile_.path, config::keys::DownloadStringOnly, on);
 }
 
-void CBurnboxDlg::open_custom_flash() {
+void SingleWindow::open_custom_flash() {
   if (selectedCamera != nullptr && selectedCamera->opened()) {
     flash::XuLink& link = selectedCamera->link();
-    flash::CCustomFlash dialog(&link, programFolder_);
+    flash::CustomFlashDialog dialog(&link, programFolder_);
     run_dialog(dialog);
   } else {
-    flash::CCustomFlash dialog(nullptr, programFolder_);
+    flash::CustomFlashDialog dialog(nullptr, programFolder_);
     run_dialog(dialog);
   }
 }
 
-void CBurnboxDlg::open_settings_file() {
+void SingleWindow::open_settings_file() {
   window_->message_box(settingsFile_.path.string(), "", ui::MessageIcon::None);
   platform::EditorOutcome outcome = platform::open_in_editor(settingsFile_.path);
   if (outcome.kind == platform::EditorOutcome::Kind::kFailed) {
@@ -221,7 +221,7 @@ void CBurnboxDlg::open_settings_file() {
   window_->message_box("ok", "", ui::MessageIcon::None);
 }
 
-void CBurnboxDlg::StartPreview() {
+void SingleWindow::StartPreview() {
   if (!preview_) return;
   preview_->index = selectedIndex;
   std::optional<std::string> path;
@@ -231,14 +231,14 @@ void CBurnboxDlg::StartPreview() {
   window_->set_timer(timers::kPreviewEnd, settings_.preview_time_ms);
 }
 
-void CBurnboxDlg::StopPreview() {
+void SingleWindow::StopPreview() {
   if (!preview_) return;
   preview_->index = selectedIndex;
   if (preview_->running()) preview_->StopPreview();
   show_log();
 }
 
-void CBurnboxDlg::on_preview_end_timer() {
+void SingleWindow::on_preview_end_timer() {
   window_->kill_timer(timers::kPreviewEnd);
   if (previewSetting_ != 1) return;
   window_->set_visible(ids::kPreviewLabel, false);

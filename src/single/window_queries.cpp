@@ -1,12 +1,12 @@
-#include "single/burnbox_dlg.h"
 #include "single/power_check.h"
+#include "single/single_window.h"
 
 namespace burnbox::single {
 
 // The power-source check a driving program asks for before an update. It
 // runs only when the settings ask for it; its boxes show outside
 // command-line mode, or in it with the switch w.
-int CBurnboxDlg::power_check() {
+int SingleWindow::power_check() {
   if (settings_.check_ac != 1) return kPowerOk;
   const PowerVerdict verdict = check_power_source(platform::get_system_power_status(powerSupplyRoot_));
   if (!cmd_.cmdLineMode || cmd_.powerMsgBoxes) {

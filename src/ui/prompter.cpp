@@ -11,21 +11,29 @@ namespace {
 
 const char* icon_word(MessageIcon icon) {
   switch (icon) {
-    case MessageIcon::Error: return "error";
-    case MessageIcon::Warning: return "warning";
-    case MessageIcon::Information: return "information";
-    case MessageIcon::Question: return "question";
-    case MessageIcon::None: break;
+    case MessageIcon::Error:
+      return "error";
+    case MessageIcon::Warning:
+      return "warning";
+    case MessageIcon::Information:
+      return "information";
+    case MessageIcon::Question:
+      return "question";
+    case MessageIcon::None:
+      break;
   }
   return "message";
 }
 
 Answer default_for(MessageButtons buttons) {
   switch (buttons) {
-    case MessageButtons::Ok: return Answer::Ok;
-    case MessageButtons::OkCancel: return Answer::Cancel;
+    case MessageButtons::Ok:
+      return Answer::Ok;
+    case MessageButtons::OkCancel:
+      return Answer::Cancel;
     case MessageButtons::YesNo:
-    case MessageButtons::YesNoCancel: return Answer::No;
+    case MessageButtons::YesNoCancel:
+      return Answer::No;
   }
   return Answer::No;
 }

@@ -19,9 +19,9 @@ struct MessageBox {
 
 struct FileDialog {
   bool save = false;
-  bool folder = false;           // choose a folder instead of a file
+  bool folder = false;  // choose a folder instead of a file
   std::string title;
-  std::string filter;            // e.g. "Bin Files (*.bin)|*.bin|All Files (*.*)|*.*||"
+  std::string filter;  // e.g. "Bin Files (*.bin)|*.bin|All Files (*.*)|*.*||"
   std::string initial_path;
 };
 

@@ -7,8 +7,8 @@
 
 #include "base/clock.h"
 #include "camera/camera.h"
-#include "camera/camera_count.h"
 #include "camera/capture_preview.h"
+#include "camera/count_cameras.h"
 #include "camera/hub_walk.h"
 #include "sim/bench_port.h"
 #include "sim/test_images.h"
@@ -50,7 +50,7 @@ class BenchCameraTest : public burnbox::testing::EnvTest {
   }
   std::vector<CameraListEntry> count(CameraList& list) {
     uint32_t n = 0;
-    EXPECT_EQ(Howmany_Arvelon_Camera(list, n), 0);
+    EXPECT_EQ(count_cameras(list, n), 0);
     EXPECT_EQ(n, list.size());
     return list.entries();
   }
@@ -68,7 +68,7 @@ TEST_F(BenchCameraTest, CamerasOfEveryFamilyAreFoundAndDecided) {
   ASSERT_EQ(entries.size(), families.size());
   for (size_t i = 0; i < families.size(); ++i) {
     EXPECT_EQ(entries[i].identity.port, i + 1);
-    camera cam(list);
+    Camera cam(list);
     ASSERT_EQ(cam.Init('e', static_cast<int>(i)), 0) << families[i];
     FamilyCode family = 0;
     cam.GetFamily(family);
@@ -102,7 +102,7 @@ TEST_F(BenchCameraTest, EveryUnitShapeAndTransportIsReached) {
                   {XuTransport::Ks, 'm'},
                   {XuTransport::Ks, 'n'}};
   for (int i = 0; i < 5; ++i) {
-    camera cam(list);
+    Camera cam(list);
     ASSERT_EQ(cam.Init('e', i), 0) << i;
     EXPECT_EQ(cam.engine->channel->transport, expected[i].transport) << i;
     EXPECT_EQ(cam.engine->channel->family, expected[i].family) << i;
@@ -110,7 +110,7 @@ TEST_F(BenchCameraTest, EveryUnitShapeAndTransportIsReached) {
     EXPECT_EQ(cam.ReadRegister(protocol::kChipIdentityRegister, identity), 0);
     EXPECT_NE(identity, 0);
   }
-  camera alternate(list);
+  Camera alternate(list);
   ASSERT_EQ(alternate.Init('i', 0), 0);
   EXPECT_EQ(alternate.engine->channel->property_set, protocol::kXuAlternateGuid);
 }
@@ -131,11 +131,11 @@ TEST_F(BenchCameraTest, ChipsTheRequestRefusesOrNoRuleNamesAreHandled) {
   auto port = open();
   CameraList list(*port);
   ASSERT_EQ(count(list).size(), 2u);
-  camera cam(list);
+  Camera cam(list);
   EXPECT_EQ(cam.Init('k', 0), 1);  // 0xE3 decides 'k' but only 'e' opens it
   ASSERT_EQ(cam.Init('e', 0), 0);
   EXPECT_EQ(cam.engine->channel->family, 'k');
-  camera odd(list);
+  Camera odd(list);
   ASSERT_EQ(odd.Init('n', 1), 0);
   EXPECT_EQ(odd.engine->channel->family, 'd');
 }
@@ -159,7 +159,7 @@ TEST_F(BenchCameraTest, OnlyProgrammableFirstInterfacesAreCounted) {
 }
 
 // The restart sequence of the controller's timer, as after a download.
-void restart(camera& cam) {
+void restart(Camera& cam) {
   const std::pair<uint16_t, uint8_t> sequence[] = {{0x2034, 0}, {0x2030, 0xFF}, {0x2031, 0},
                                                    {0x2032, 0}, {0x2033, 2},    {0x2034, 1}};
   for (auto [address, value] : sequence) cam.WriteRegister(address, value);
@@ -186,14 +186,14 @@ TEST_F(BenchCameraTest, RestartedCameraIsOpenedByItsPlaceNotItsOldPath) {
   const std::vector<CameraListEntry> before = count(list);
   ASSERT_EQ(before.size(), 2u);
   {
-    camera cam(list);
+    Camera cam(list);
     ASSERT_EQ(cam.Init('m', 1), 0);
     restart(cam);
   }
   const std::string new_path = path_after_restart(*port, 1, before[1].device_path);
   ASSERT_FALSE(new_path.empty());
   // The list still holds the old path: the camera is found by hub, port and interface.
-  camera cam(list);
+  Camera cam(list);
   ASSERT_EQ(cam.Init('m', 1), 0);
   EXPECT_EQ(cam.engine->device_path, new_path);
   EXPECT_EQ(list.entry(1)->device_path, before[1].device_path);
@@ -216,7 +216,7 @@ TEST_F(BenchCameraTest, StringsAndPlaceComeFromTheHubTree) {
   ASSERT_EQ(entries.size(), 2u);
   ASSERT_NE(entries[0].identity.hub_id, entries[1].identity.hub_id);
   for (int i = 0; i < 2; ++i) {
-    camera cam(list);
+    Camera cam(list);
     ASSERT_EQ(cam.Init('e', i), 0);
     std::string manufacturer, product, serial;
     ASSERT_EQ(cam.ReadCurrentStrings(&manufacturer, &product, &serial), 0);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/trace.h"
-#include "camera/camera_count.h"
+#include "camera/count_cameras.h"
 #include "camera/get_info_by_path.h"
 #include "fake_device_port.h"
 
@@ -51,7 +51,7 @@ TEST(CameraCountTest, CountsOnlyProgrammableUsbFirstInterfaces) {
   CameraList list(port);
   uint32_t count = 99;
   trace_capture_begin();
-  EXPECT_EQ(Howmany_Arvelon_Camera(list, count), 0);
+  EXPECT_EQ(count_cameras(list, count), 0);
   std::string traced = trace_capture_end();
   ASSERT_EQ(count, 2u);
   auto entries = list.entries();
@@ -70,11 +70,11 @@ TEST(CameraCountTest, EmptyCategoryGivesOneAndEmptiesTheList) {
   add_usb_camera(port, {});
   CameraList list(port);
   uint32_t count = 0;
-  ASSERT_EQ(Howmany_Arvelon_Camera(list, count), 0);
+  ASSERT_EQ(count_cameras(list, count), 0);
   ASSERT_EQ(list.size(), 1u);
   port.devices.clear();
   count = 7;
-  EXPECT_EQ(Howmany_Arvelon_Camera(list, count), 1);
+  EXPECT_EQ(count_cameras(list, count), 1);
   EXPECT_EQ(count, 0u);
   EXPECT_EQ(list.size(), 0u);
   EXPECT_TRUE(list.filled());

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "camera/camera.h"
-#include "camera/camera_count.h"
+#include "camera/count_cameras.h"
 #include "fake_device_port.h"
 
 namespace burnbox::camera {
@@ -19,7 +19,7 @@ class CameraInitTest : public ::testing::Test {
 
 TEST_F(CameraInitTest, OpensListedCameraAndDecidesItsFamily) {
   add_usb_camera(port, {.friendly_name = "Lynx Cam", .chip_identity = 0xC5});
-  camera cam(list);
+  Camera cam(list);
   ASSERT_EQ(cam.Init('e', 0), 0);
   EXPECT_TRUE(list.filled());
   FamilyCode family = 0;
@@ -48,7 +48,7 @@ TEST_F(CameraInitTest, OpensListedCameraAndDecidesItsFamily) {
 
 TEST_F(CameraInitTest, RefusesRequestsOutsideTheRequestableFamilies) {
   add_usb_camera(port, {});
-  camera cam(list);
+  Camera cam(list);
   for (FamilyCode code : {'d', 'o', 'a', 'z'}) EXPECT_EQ(cam.Init(code, 0), 160) << code;
   EXPECT_EQ(port.binds, 0);
 }
@@ -56,7 +56,7 @@ TEST_F(CameraInitTest, RefusesRequestsOutsideTheRequestableFamilies) {
 TEST_F(CameraInitTest, IndexBeyondTheListOpensTheFirstCameraOfTheWantedFamily) {
   add_usb_camera(port, {.instance_part = "7&a1&0&0000", .chip_identity = 0xC5});
   add_usb_camera(port, {.instance_part = "7&a2&0&0000", .chip_identity = 0x61});
-  camera cam(list);
+  Camera cam(list);
   ASSERT_EQ(cam.Init('f', 99), 0);
   EXPECT_EQ(cam.engine->device_path, testing::device_path_of({.instance_part = "7&a2&0&0000"}));
   EXPECT_EQ(cam.engine->channel->cs_hold_value, 2);
@@ -67,13 +67,13 @@ TEST_F(CameraInitTest, ReplugedCameraIsFoundAgainByHubPortAndInterface) {
   add_usb_camera(port, {.address = 1, .instance_part = "7&b0&0&0000"});
   add_usb_camera(port, {.address = 2, .instance_part = "7&b1&0&0000", .chip_identity = 0xD2});
   uint32_t count = 0;
-  ASSERT_EQ(Howmany_Arvelon_Camera(list, count), 0);
+  ASSERT_EQ(count_cameras(list, count), 0);
   ASSERT_EQ(count, 2u);
   // The second camera comes back on the same port as a new device instance.
   port = FakeDevicePort();
   add_usb_camera(port, {.address = 1, .instance_part = "7&b0&0&0000"});
   add_usb_camera(port, {.address = 2, .instance_part = "8&c7&0&0000", .chip_identity = 0xD2});
-  camera cam(list);
+  Camera cam(list);
   ASSERT_EQ(cam.Init('m', 1), 0);
   EXPECT_EQ(cam.engine->device_path, testing::device_path_of({.instance_part = "8&c7&0&0000"}));
   // On another port it is not the listed camera.
@@ -85,9 +85,9 @@ TEST_F(CameraInitTest, FailedValidationEndsTheSearchAfterOneRetry) {
   add_usb_camera(port, {.instance_part = "7&c0&0&0000"});
   add_usb_camera(port, {.instance_part = "7&c1&0&0000"});
   uint32_t count = 0;
-  ASSERT_EQ(Howmany_Arvelon_Camera(list, count), 0);
+  ASSERT_EQ(count_cameras(list, count), 0);
   port.devices[0].xu->sizes.erase(3);
-  camera cam(list);
+  Camera cam(list);
   port.binds = 0;
   EXPECT_EQ(cam.Init('e', 0), 1);
   EXPECT_EQ(port.binds, 2);
@@ -101,7 +101,7 @@ TEST_F(CameraInitTest, FilterWithoutTransportIsPassedOver) {
     return filter;
   });
   add_usb_camera(port, {.instance_part = "7&d1&0&0000", .chip_identity = 0x07});
-  camera cam(list);
+  Camera cam(list);
   ASSERT_EQ(cam.Init('n', 5), 0);
   EXPECT_EQ(cam.engine->device_path, testing::device_path_of({.instance_part = "7&d1&0&0000"}));
   EXPECT_EQ(cam.engine->channel->family, 'd');
@@ -112,7 +112,7 @@ TEST_F(CameraInitTest, RefusedTunnelCameraLeavesNothingToTheNext) {
       add_usb_camera(port, {.instance_part = "7&e0&0&0000", .chip_identity = 0xC5}, testing::tunnel_only_filter);
   auto second =
       add_usb_camera(port, {.instance_part = "7&e1&0&0000", .chip_identity = 0x95}, testing::tunnel_only_filter);
-  camera cam(list);
+  Camera cam(list);
   ASSERT_EQ(cam.Init('g', 7), 0);
   EXPECT_EQ(cam.engine->channel->transport, XuTransport::Tunnel);
   EXPECT_EQ(cam.engine->channel->tunnel, port.devices[1].filter->tun);
@@ -123,10 +123,10 @@ TEST_F(CameraInitTest, RefusedTunnelCameraLeavesNothingToTheNext) {
 
 TEST_F(CameraInitTest, SecondInitWithoutReleaseKeepsEngineAndChannel) {
   add_usb_camera(port, {}, testing::ks_tunnel_filter);
-  camera cam(list);
+  Camera cam(list);
   ASSERT_EQ(cam.Init('e', 0), 0);
-  xu_channel* channel = cam.engine->channel;
-  sf_engine* engine = cam.engine.get();
+  ExtensionUnitChannel* channel = cam.engine->channel;
+  CameraConnection* engine = cam.engine.get();
   ASSERT_EQ(cam.Init('e', 0), 0);
   EXPECT_EQ(cam.engine.get(), engine);
   EXPECT_EQ(cam.engine->channel, channel);
@@ -136,11 +136,11 @@ TEST_F(CameraInitTest, SecondInitWithoutReleaseKeepsEngineAndChannel) {
 TEST_F(CameraInitTest, InformationOfTheOpenedCameraCarriesItsFriendlyName) {
   add_usb_camera(port, {.friendly_name = "Record Name"});
   port.devices[0].input.friendly_name = "Listed Name";
-  camera cam(list);
+  Camera cam(list);
   ASSERT_EQ(cam.Init('e', 0), 0);
   EXPECT_EQ(cam.engine->friendly_name, "Listed Name");
   CameraIdentity identity;
-  ASSERT_EQ(cam.Get_information_OS(identity), 0);
+  ASSERT_EQ(cam.read_identity(identity), 0);
   EXPECT_EQ(identity.friendly_name, "Record Name");
   EXPECT_EQ(cam.engine->friendly_name, "Record Name");
   EXPECT_EQ(identity.port, 3);

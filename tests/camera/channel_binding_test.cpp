@@ -28,7 +28,7 @@ TEST(ChannelBindingTest, ValidatesEveryKnownUnitShape) {
     auto xu = std::make_shared<FakeXu>();
     xu->sizes = c.sizes;
     auto filter = testing::ks_filter(xu);
-    xu_channel channel;
+    ExtensionUnitChannel channel;
     std::shared_ptr<device::XuTunnel> engine_tunnel;
     BindOutcome outcome = bind_channel(channel, *filter, engine_tunnel);
     EXPECT_EQ(outcome, c.valid ? BindOutcome::Bound : BindOutcome::ValidationFailed) << c.name;
@@ -50,7 +50,7 @@ TEST(ChannelBindingTest, TransportFollowsWhatTheFilterOffers) {
       {testing::tunnel_only_filter(xu), XuTransport::Tunnel, true},
   };
   for (Case& c : cases) {
-    xu_channel channel;
+    ExtensionUnitChannel channel;
     std::shared_ptr<device::XuTunnel> engine_tunnel;
     ASSERT_EQ(bind_channel(channel, *c.filter, engine_tunnel), BindOutcome::Bound);
     EXPECT_EQ(channel.transport, c.transport);
@@ -65,7 +65,7 @@ TEST(ChannelBindingTest, UnusableFiltersAreReportedApart) {
   no_ks->ks.reset();
   auto bare = testing::tunnel_only_filter(xu);
   bare->tun.reset();
-  xu_channel channel;
+  ExtensionUnitChannel channel;
   std::shared_ptr<device::XuTunnel> engine_tunnel;
   EXPECT_EQ(bind_channel(channel, *no_ks, engine_tunnel), BindOutcome::NoKsControl);
   EXPECT_EQ(bind_channel(channel, *bare, engine_tunnel), BindOutcome::NoTransport);
@@ -73,7 +73,7 @@ TEST(ChannelBindingTest, UnusableFiltersAreReportedApart) {
 
 TEST(ChannelBindingTest, RebindingKeepsKernelStreaming) {
   auto xu = std::make_shared<FakeXu>();
-  xu_channel channel;
+  ExtensionUnitChannel channel;
   std::shared_ptr<device::XuTunnel> engine_tunnel;
   ASSERT_EQ(bind_channel(channel, *testing::ks_filter(xu), engine_tunnel), BindOutcome::Bound);
   ASSERT_EQ(bind_channel(channel, *testing::ks_filter(xu), engine_tunnel), BindOutcome::Bound);

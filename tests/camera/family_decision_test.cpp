@@ -53,7 +53,7 @@ TEST(FamilyDecisionTest, DecidesFamilyAndChipSelect) {
       xu->registers[0x04D2] = 0x08;
     }
     if (c.probe_size != 0) xu->sizes[17] = c.probe_size;
-    xu_channel channel;
+    ExtensionUnitChannel channel;
     channel.ks_control = std::make_shared<testing::FakeKsControl>(xu, 2);
     channel.node_id = 2;
     channel.transport = XuTransport::Ks;
@@ -65,7 +65,7 @@ TEST(FamilyDecisionTest, DecidesFamilyAndChipSelect) {
 }
 
 TEST(FamilyDecisionTest, UnboundChannelDecidesFromTheIdentityAlone) {
-  xu_channel channel;
+  ExtensionUnitChannel channel;
   DecideFamily(0xA5, channel);
   EXPECT_EQ(channel.family, 'i');
 }

@@ -179,7 +179,7 @@ TEST(CameraStringsTest, ReadCurrentStringsAsksTheDeviceOnTheCamerasHubAndPort) {
   hub->ports[3] = device_port({.serial = "CURRENT"});
   port.hubs = {{"ROOT0", root}, {"HUB_A", hub}};
   CameraList list(port);
-  camera cam(list);
+  Camera cam(list);
   ASSERT_EQ(cam.Init('e', 0), 0);
   std::string manufacturer;
   std::string serial;

@@ -19,7 +19,7 @@ class RegisterTest : public ::testing::Test {
     channel.transport = XuTransport::Ks;
   }
   std::shared_ptr<FakeXu> xu = std::make_shared<FakeXu>();
-  xu_channel channel;
+  ExtensionUnitChannel channel;
 };
 
 TEST_F(RegisterTest, RegistersTravelLowByteFirst) {

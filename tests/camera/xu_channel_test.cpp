@@ -1,9 +1,8 @@
-#include "camera/xu_channel.h"
-
 #include <gtest/gtest.h>
 
 #include "base/byte_order.h"
 #include "base/trace.h"
+#include "camera/extension_unit_channel.h"
 #include "camera/tunnel_packet.h"
 #include "fake_xu.h"
 
@@ -26,13 +25,13 @@ class KsChannelTest : public ::testing::Test {
   }
   std::shared_ptr<FakeXu> xu = std::make_shared<FakeXu>();
   std::shared_ptr<FakeKsControl> ks;
-  xu_channel channel;
+  ExtensionUnitChannel channel;
 };
 
 TEST(XuChannelTest, UnboundChannelAnswersOneWithoutTouchingTheDevice) {
   auto xu = std::make_shared<FakeXu>();
   auto ks = std::make_shared<FakeKsControl>(xu, 0);
-  xu_channel channel;
+  ExtensionUnitChannel channel;
   channel.ks_control = ks;
   uint8_t byte = 0x5A;
   uint32_t size = 77;
@@ -100,7 +99,7 @@ class TunnelChannelTest : public ::testing::Test {
   }
   std::shared_ptr<FakeXu> xu = std::make_shared<FakeXu>();
   std::shared_ptr<FakeTunnel> tunnel = std::make_shared<FakeTunnel>(xu);
-  xu_channel channel;
+  ExtensionUnitChannel channel;
 };
 
 TEST_F(TunnelChannelTest, PacketsCarryTheCommandWordAndPayload) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "camera/camera_count.h"
+#include "camera/count_cameras.h"
 #include "camera/hub_walk.h"
 #include "device_linux/station_fixture.h"
 
@@ -29,7 +29,7 @@ TEST_F(CameraLayerTest, CountsValidatedAndTunnelCamerasWithTheirHubsAndPorts) {
   answer_validation(6);  // alternate unit of 1-3
   camera::CameraList list(*port);
   uint32_t count = 0;
-  ASSERT_EQ(camera::Howmany_Arvelon_Camera(list, count), kOk);
+  ASSERT_EQ(camera::count_cameras(list, count), kOk);
   ASSERT_EQ(count, 3u);  // not the second function of 1-3
   auto entries = list.entries();
   struct Expected {

@@ -1,10 +1,9 @@
-#include "flash/aux_engine.h"
-
 #include <gtest/gtest.h>
 
 #include "base/text.h"
 #include "cmd_fake_camera.h"
-#include "flash/custom_definition.h"
+#include "definitions/custom_definition.h"
+#include "flash/aux_engine.h"
 
 namespace burnbox::flash {
 namespace {
@@ -19,9 +18,8 @@ struct UnprotectCase {
 
 TEST(AuxUnprotect, StatusByteCountFollowsTheIdTable) {
   const UnprotectCase cases[] = {
-      {{0xC8, 0x40, 0x15}, 0, 2}, {{0xC8, 0x40, 0x13}, 0, 1}, {{0xC8, 0x40, 0x13}, 2, 1},
-      {{0x85, 0x60, 0x11}, 1, 2}, {{0xEF, 0x50, 0x14}, 0, 2}, {{0x12, 0x34, 0x56}, 0, 1},
-      {{0x12, 0x34, 0x56}, 3, 3}, {{0x1C, 0x31, 0x11}, 2, 2},
+      {{0xC8, 0x40, 0x15}, 0, 2}, {{0xC8, 0x40, 0x13}, 0, 1}, {{0xC8, 0x40, 0x13}, 2, 1}, {{0x85, 0x60, 0x11}, 1, 2},
+      {{0xEF, 0x50, 0x14}, 0, 2}, {{0x12, 0x34, 0x56}, 0, 1}, {{0x12, 0x34, 0x56}, 3, 3}, {{0x1C, 0x31, 0x11}, 2, 2},
   };
   for (const UnprotectCase& c : cases) {
     FakeCamera camera('n', 0x0E);

@@ -1,7 +1,6 @@
 #include "cmd_bench_fixture.h"
 
-
-#include "camera/camera_count.h"
+#include "camera/count_cameras.h"
 #include "sim/bench_port.h"
 #include "support/bench_verb.h"
 
@@ -32,11 +31,11 @@ bool FlashBench::open() {
   }
   list_ = std::make_unique<camera::CameraList>(*port_);
   uint32_t count = 0;
-  camera::Howmany_Arvelon_Camera(*list_, count);
+  camera::count_cameras(*list_, count);
   std::vector<camera::CameraListEntry> entries = list_->entries();
   for (size_t i = 0; i < entries.size(); ++i) {
     OpenCamera open;
-    open.cam = std::make_unique<camera::camera>(*list_);
+    open.cam = std::make_unique<camera::Camera>(*list_);
     if (open.cam->Init(camera::kFamilyAny, static_cast<int>(i)) != kOk) {
       ADD_FAILURE() << "camera " << i << " does not open";
       return false;

@@ -37,7 +37,7 @@ class FlashBench : public burnbox::testing::EnvTest {
 
  private:
   struct OpenCamera {
-    std::unique_ptr<camera::camera> cam;
+    std::unique_ptr<camera::Camera> cam;
     std::unique_ptr<ChannelLink> link;
     EngineState state;
   };

@@ -1,11 +1,10 @@
-#include "flash/command_table.h"
-
 #include <gtest/gtest.h>
 
 #include "base/text.h"
 #include "cmd_fake_camera.h"
+#include "definitions/custom_definition.h"
+#include "flash/command_table.h"
 #include "flash/command_table_loader.h"
-#include "flash/custom_definition.h"
 #include "flash/engine_state.h"
 #include "flash/flash_type_table.h"
 
@@ -19,9 +18,9 @@ TEST(CommandClass, MapsTypeRanges) {
     uint8_t type;
     uint8_t command_class;
   };
-  const Case cases[] = {{0, 0},   {1, 0},   {6, 0},   {120, 0}, {124, 0}, {153, 0}, {165, 0}, {166, 6},
-                        {169, 6}, {170, 1}, {171, 2}, {173, 2}, {174, 5}, {175, 3}, {178, 3}, {179, 4},
-                        {180, 10}, {181, 0}, {254, 0}};
+  const Case cases[] = {{0, 0},   {1, 0},   {6, 0},    {120, 0}, {124, 0}, {153, 0}, {165, 0},
+                        {166, 6}, {169, 6}, {170, 1},  {171, 2}, {173, 2}, {174, 5}, {175, 3},
+                        {178, 3}, {179, 4}, {180, 10}, {181, 0}, {254, 0}};
   for (const Case& c : cases) EXPECT_EQ(command_class(c.type), c.command_class) << int(c.type);
   for (const FlashTypeRow& row : flash_type_rows()) EXPECT_EQ(command_class(row.type), row.command_class);
 }

@@ -1,9 +1,8 @@
-#include "flash/flash_protection.h"
-
 #include <gtest/gtest.h>
 
 #include "cmd_fake_camera.h"
 #include "flash/engine_state.h"
+#include "flash/flash_protection.h"
 
 namespace burnbox::flash {
 namespace {
@@ -19,11 +18,17 @@ struct ProtectionCase {
 
 TEST(FlashProtection, FamiliesAndTypes) {
   const ProtectionCase cases[] = {
-      {'f', 127, kOk, kOk},           {'h', 180, kOk, kOk},          {'i', 6, kOk, kOk},
-      {'f', 87, kUnsupported, kUnsupported}, {'f', 181, kUnsupported, kUnsupported},
-      {'f', 120, kUnsupported, kUnsupported}, {'j', 127, kUnsupported, kUnsupported},
-      {'k', 127, kUnsupported, kUnsupported}, {'m', 127, kUnsupported, kUnsupported},
-      {'o', 127, kUnsupported, kUnsupported}, {'l', 170, kOk, kOk},
+      {'f', 127, kOk, kOk},
+      {'h', 180, kOk, kOk},
+      {'i', 6, kOk, kOk},
+      {'f', 87, kUnsupported, kUnsupported},
+      {'f', 181, kUnsupported, kUnsupported},
+      {'f', 120, kUnsupported, kUnsupported},
+      {'j', 127, kUnsupported, kUnsupported},
+      {'k', 127, kUnsupported, kUnsupported},
+      {'m', 127, kUnsupported, kUnsupported},
+      {'o', 127, kUnsupported, kUnsupported},
+      {'l', 170, kOk, kOk},
   };
   for (const ProtectionCase& c : cases) {
     FakeCamera camera(c.family, 0x63);

@@ -1,9 +1,8 @@
-#include "flash/flash_service.h"
-
 #include <gtest/gtest.h>
 
 #include "cmd_fake_camera.h"
 #include "flash/chip_reset.h"
+#include "flash/flash_service.h"
 
 namespace burnbox::flash {
 namespace {

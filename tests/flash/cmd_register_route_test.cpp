@@ -1,10 +1,9 @@
-#include "flash/spi_register_route.h"
-
 #include <gtest/gtest.h>
 
-#include "cmd_fake_camera.h"
 #include "base/text.h"
+#include "cmd_fake_camera.h"
 #include "flash/flash_bytes.h"
+#include "flash/spi_register_route.h"
 
 namespace burnbox::flash {
 namespace {

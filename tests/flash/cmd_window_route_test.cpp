@@ -1,11 +1,10 @@
-#include "flash/window_route.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "cmd_fake_camera.h"
 #include "flash/flash_bytes.h"
+#include "flash/window_route.h"
 
 namespace burnbox::flash {
 namespace {

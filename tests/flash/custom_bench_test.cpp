@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "cmd_bench_fixture.h"
+#include "definitions/custom_definition_list.h"
+#include "definitions/definition_cipher.h"
 #include "flash/command_table_loader.h"
-#include "flash/custom_definition_list.h"
-#include "flash/definition_cipher.h"
 #include "flash/flash_description.h"
 #include "flash/flash_detection.h"
 #include "flash/flash_service.h"

@@ -1,8 +1,7 @@
-#include "flash/definition_cipher.h"
-
 #include <gtest/gtest.h>
 
 #include "base/text.h"
+#include "definitions/definition_cipher.h"
 #include "support/test_env.h"
 
 namespace burnbox::flash {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "flash/definition_cipher.h"
+#include "definitions/definition_cipher.h"
 
 namespace burnbox::flash {
 namespace {

@@ -1,7 +1,6 @@
-#include "flash/custom_definition_list.h"
+#include "definitions/custom_definition_list.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include "flash/engine_state.h"

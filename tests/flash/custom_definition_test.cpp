@@ -1,10 +1,10 @@
-#include "flash/custom_definition.h"
+#include "definitions/custom_definition.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "flash/definition_cipher.h"
+#include "definitions/definition_cipher.h"
 
 namespace burnbox::flash {
 namespace {
@@ -51,7 +51,9 @@ TEST(ParseCustomDefinition, DefaultsAndMalformedValues) {
       // "FF" (three characters at most), "1 2" is 0x102, "G1" flags 0x10001.
       {"[EXTENSION_TYPE]\nCUSTOM_FLASH=1\n[FLASH_ID]\nMANU_ID=FFF\nINSTRUCTION=1 2\nDEVICE_ID=G1\n"
        "[FLASH_COMMAND]\nREAD=\"0B\"\n[OTHERS]\nFLASH_SIZE=1000000\n",
-       {0xFF, 0x02, 0x01}, 0x0B, 0x1000000},
+       {0xFF, 0x02, 0x01},
+       0x0B,
+       0x1000000},
       {"[EXTENSION_TYPE]\nCUSTOM_FLASH=1\n[OTHERS]\nFLASH_SIZE=12345678\n", {0x30, 0x64, 0x78}, 0, 0x1234567},
       {"[EXTENSION_TYPE]\nCUSTOM_FLASH=1\n[OTHERS]\nFLASH_SIZE=xyz\n", {0x30, 0x64, 0x78}, 0, 0x10001},
   };

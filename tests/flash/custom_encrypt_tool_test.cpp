@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "flash/custom_definition_list.h"
+#include "definitions/custom_definition_list.h"
 #include "support/test_env.h"
 
 namespace burnbox::flash {

@@ -1,4 +1,4 @@
-#include "flash/custom_flash_dialog.h"
+#include "definitions/custom_flash_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +14,12 @@ namespace fs = std::filesystem;
 using namespace custom_flash_ids;
 using testing::FakeCamera;
 
-class CustomFlashDialog : public burnbox::testing::EnvTest {
+class CustomFlashDialogTest : public burnbox::testing::EnvTest {
  protected:
-  CustomFlashDialog() : window(loop, prompter) {}
+  CustomFlashDialogTest() : window(loop, prompter) {}
 
   void open(XuLink* camera) {
-    dialog = std::make_unique<CCustomFlash>(camera, env.home());
+    dialog = std::make_unique<CustomFlashDialog>(camera, env.home());
     dialog->on_init(window);
   }
   fs::path file(const std::string& name) const { return env.home() / "extension" / (name + ".ini"); }
@@ -36,10 +36,10 @@ class CustomFlashDialog : public burnbox::testing::EnvTest {
   ui::EventLoop loop;
   ui::ScriptedPrompter prompter;
   ui::Window window;
-  std::unique_ptr<CCustomFlash> dialog;
+  std::unique_ptr<CustomFlashDialog> dialog;
 };
 
-TEST_F(CustomFlashDialog, OpensWithDefaultsAndDetectsTheCamerasId) {
+TEST_F(CustomFlashDialogTest, OpensWithDefaultsAndDetectsTheCamerasId) {
   env.write_file("home/extension/b.ini", "");
   env.write_file("home/extension/a.ini", "");
   env.write_file("home/extension/c.dat", "");
@@ -65,7 +65,7 @@ TEST_F(CustomFlashDialog, OpensWithDefaultsAndDetectsTheCamerasId) {
   EXPECT_EQ(window.text(kRdidText), "RDID : ?, ?, ?");
 }
 
-TEST_F(CustomFlashDialog, SaveWritesTheKeysAndLoadReadsThemBack) {
+TEST_F(CustomFlashDialogTest, SaveWritesTheKeysAndLoadReadsThemBack) {
   open(nullptr);
   window.set_text(kNameEdit, "abc");
   window.set_text(kFirstIdEdit, "c8");
@@ -89,7 +89,7 @@ TEST_F(CustomFlashDialog, SaveWritesTheKeysAndLoadReadsThemBack) {
   EXPECT_TRUE(window.checked(kPage32Check));
 }
 
-TEST_F(CustomFlashDialog, SaveChecksEachFieldAndKeepsWhatWasWrittenBefore) {
+TEST_F(CustomFlashDialogTest, SaveChecksEachFieldAndKeepsWhatWasWrittenBefore) {
   open(nullptr);
   window.set_text(kNameEdit, "abc");
   window.set_text(kFirstIdEdit, "C2");
@@ -112,7 +112,7 @@ TEST_F(CustomFlashDialog, SaveChecksEachFieldAndKeepsWhatWasWrittenBefore) {
   EXPECT_NE(last_message().find("Incorrect INSTRUCTION command"), std::string::npos) << last_message();
 }
 
-TEST_F(CustomFlashDialog, SaveRefusesNamesThatLeaveTheFolderAndAFileInItsWay) {
+TEST_F(CustomFlashDialogTest, SaveRefusesNamesThatLeaveTheFolderAndAFileInItsWay) {
   open(nullptr);
   window.set_text(kNameEdit, "../escape");
   dialog->save(window);
@@ -127,7 +127,7 @@ TEST_F(CustomFlashDialog, SaveRefusesNamesThatLeaveTheFolderAndAFileInItsWay) {
   EXPECT_EQ(last_message().rfind("create extension directory fail.\nReason : ", 0), 0u) << last_message();
 }
 
-TEST_F(CustomFlashDialog, LoadAndDeleteNeedTheFile) {
+TEST_F(CustomFlashDialogTest, LoadAndDeleteNeedTheFile) {
   env.write_file("home/extension/abc.ini", "[EXTENSION_TYPE]\nNAME=abc\n");
   open(nullptr);
   select("abc");

@@ -3,17 +3,17 @@
 #include <utility>
 
 #include "base/byte_order.h"
-#include "camera/camera_count.h"
+#include "camera/count_cameras.h"
 #include "dl_bench.h"
 #include "dl_images.h"
+#include "download/download_firmware.h"
+#include "download/download_loader_image.h"
+#include "download/multi_job.h"
+#include "download/parallel_flash.h"
+#include "download/register_helpers.h"
 #include "flash/builtin_assets.h"
-#include "flash/download_firmware.h"
-#include "flash/download_loader_image.h"
 #include "flash/flash_camera.h"
 #include "flash/maker_assets.h"
-#include "flash/multi_job.h"
-#include "flash/parallel_flash.h"
-#include "flash/register_helpers.h"
 
 namespace burnbox::flash {
 namespace {
@@ -89,7 +89,7 @@ TEST_F(AssetsAndJobs, RealCamerasGetOnlyTheMakersFiles) {
   open_bench();
   RealLookingPort real(port());
   camera::CameraList real_list(real);
-  camera::camera cam(real_list);
+  camera::Camera cam(real_list);
   ASSERT_EQ(cam.Init('m', 0), kOk);
   FlashCamera fc(cam);
   uint8_t boot_bit = 0;
@@ -119,10 +119,16 @@ TEST_F(AssetsAndJobs, StatusAndPercentageFollowTheDownload) {
                   }};
   bytes.attach(job);
   ASSERT_EQ(download_firmware(fc, job), kOk);
-  const std::vector<std::pair<int, int>> expected = {
-      {22, 5}, {23, 5 + 90 * 1024 / 8292}, {23, 5 + 90 * 2048 / 8292}, {23, 5 + 90 * 3072 / 8292},
-      {23, 5 + 90 * 4096 / 8292}, {23, 5 + 90 * 5120 / 8292}, {23, 5 + 90 * 6144 / 8292},
-      {23, 5 + 90 * 7168 / 8292}, {23, 5 + 90 * 8192 / 8292}, {25, 100}};
+  const std::vector<std::pair<int, int>> expected = {{22, 5},
+                                                     {23, 5 + 90 * 1024 / 8292},
+                                                     {23, 5 + 90 * 2048 / 8292},
+                                                     {23, 5 + 90 * 3072 / 8292},
+                                                     {23, 5 + 90 * 4096 / 8292},
+                                                     {23, 5 + 90 * 5120 / 8292},
+                                                     {23, 5 + 90 * 6144 / 8292},
+                                                     {23, 5 + 90 * 7168 / 8292},
+                                                     {23, 5 + 90 * 8192 / 8292},
+                                                     {25, 100}};
   EXPECT_EQ(seen, expected);
 
   // Refusals before anything is sent end at 27.

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "camera/camera_count.h"
+#include "camera/count_cameras.h"
 #include "sim/bench_port.h"
 #include "support/bench_verb.h"
 
@@ -51,13 +51,13 @@ void DownloadBench::close_bench() {
   port_.reset();
 }
 
-std::unique_ptr<camera::camera> DownloadBench::open_camera(uint32_t port, char family) {
+std::unique_ptr<camera::Camera> DownloadBench::open_camera(uint32_t port, char family) {
   uint32_t count = 0;
-  camera::Howmany_Arvelon_Camera(*list_, count);
+  camera::count_cameras(*list_, count);
   std::vector<camera::CameraListEntry> entries = list_->entries();
   for (size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].identity.port != port) continue;
-    auto cam = std::make_unique<camera::camera>(*list_);
+    auto cam = std::make_unique<camera::Camera>(*list_);
     if (cam->Init(family, static_cast<int>(i)) != kOk) return nullptr;
     return cam;
   }
@@ -77,7 +77,7 @@ std::optional<camera::CameraListEntry> DownloadBench::wait_for(
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < give_up) {
     uint32_t count = 0;
-    camera::Howmany_Arvelon_Camera(*list_, count);
+    camera::count_cameras(*list_, count);
     for (const camera::CameraListEntry& entry : list_->entries()) {
       if (entry.identity.port == port && wanted(entry)) return entry;
     }
@@ -87,11 +87,12 @@ std::optional<camera::CameraListEntry> DownloadBench::wait_for(
 }
 
 std::optional<camera::CameraListEntry> DownloadBench::wait_for_ids(uint32_t port, uint16_t vid, uint16_t pid) {
-  return wait_for(port, [&](const camera::CameraListEntry& e) { return e.identity.vid == vid && e.identity.pid == pid; });
+  return wait_for(port,
+                  [&](const camera::CameraListEntry& e) { return e.identity.vid == vid && e.identity.pid == pid; });
 }
 
 std::vector<std::string> DownloadBench::strings(uint32_t port) {
-  std::unique_ptr<camera::camera> cam = open_camera(port);
+  std::unique_ptr<camera::Camera> cam = open_camera(port);
   if (!cam) return {};
   std::string manufacturer, product, serial;
   cam->ReadCurrentStrings(&manufacturer, &product, &serial);

@@ -37,7 +37,7 @@ class DownloadBench : public burnbox::testing::EnvTest {
   device::DevicePort& port() { return *port_; }
 
   // Opens the camera on `port` as `family`; null when it does not open.
-  std::unique_ptr<camera::camera> open_camera(uint32_t port, char family = 'e');
+  std::unique_ptr<camera::Camera> open_camera(uint32_t port, char family = 'e');
 
   // The whole flash of the camera on `port`, as the bench holds it.
   std::vector<uint8_t> flash(uint32_t port);

@@ -8,11 +8,11 @@
 #include "dl_bench.h"
 #include "dl_images.h"
 #include "dl_link_spy.h"
-#include "flash/download_dfu.h"
-#include "flash/download_firmware.h"
-#include "flash/download_mcm.h"
-#include "flash/flash_type_table.h"
+#include "download/download_dfu.h"
+#include "download/download_firmware.h"
+#include "download/download_staged_parallel_flash.h"
 #include "flash/flash_camera.h"
+#include "flash/flash_type_table.h"
 #include "sim/bench_port.h"
 #include "sim/boot_image.h"
 #include "sim/chip_profile.h"
@@ -38,17 +38,26 @@ struct FaultKind {
 
 const FaultKind kFaultKinds[] = {
     {"a failing transfer",
-     [](uint64_t k) { return std::vector<std::string>{"--fail-transfer", std::to_string(k), "--status", "0x80004005"}; },
+     [](uint64_t k) {
+       return std::vector<std::string>{"--fail-transfer", std::to_string(k), "--status", "0x80004005"};
+     },
      false},
     {"a camera that stopped working for one transfer",
-     [](uint64_t k) { return std::vector<std::string>{"--fail-transfer", std::to_string(k)}; }, false},
+     [](uint64_t k) {
+       return std::vector<std::string>{"--fail-transfer", std::to_string(k)};
+     },
+     false},
     {"failing transfers from here on",
      [](uint64_t k) {
-       return std::vector<std::string>{"--fail-transfer", std::to_string(k), "--count", "1000000", "--status",
-                                       "0x80004005"};
+       return std::vector<std::string>{"--fail-transfer", std::to_string(k), "--count",
+                                       "1000000",         "--status",        "0x80004005"};
      },
      true},
-    {"power lost", [](uint64_t k) { return std::vector<std::string>{"--drop-at", std::to_string(k)}; }, true},
+    {"power lost",
+     [](uint64_t k) {
+       return std::vector<std::string>{"--drop-at", std::to_string(k)};
+     },
+     true},
 };
 
 // Small images, so that every transfer of a download can be faulted in
@@ -82,7 +91,7 @@ bool faulted(uint64_t k, const DownloadTransfers& n) { return k <= n.confirmed |
 class FaultMatrix : public DownloadBench, public ::testing::WithParamInterface<MatrixFamily> {
  protected:
   // A camera on port 1 holding `old`, opened, then the faults armed.
-  std::unique_ptr<camera::camera> fresh_camera(const std::vector<uint8_t>& old, std::vector<std::string> faults) {
+  std::unique_ptr<camera::Camera> fresh_camera(const std::vector<uint8_t>& old, std::vector<std::string> faults) {
     std::string output;
     sim({"unplug", "--port", "1"}, &output);
     plug(1, GetParam().plug, old);
@@ -169,7 +178,6 @@ INSTANTIATE_TEST_SUITE_P(Families, FaultMatrix,
                            return std::string("Family_") + param.param.family;
                          });
 
-
 // The stream families leave the flash to their loader, which takes the image
 // only when its checksum matches: every transfer of a download fails in turn
 // here too. A download that reports success leaves the image in the flash, a
@@ -185,7 +193,7 @@ struct StreamFamily {
 
 class StreamFaultMatrix : public DownloadBench, public ::testing::WithParamInterface<StreamFamily> {
  protected:
-  std::unique_ptr<camera::camera> fresh_camera(std::vector<std::string> faults) {
+  std::unique_ptr<camera::Camera> fresh_camera(std::vector<std::string> faults) {
     sim({"unplug", "--port", "1"});
     plug(1, GetParam().plug, GetParam().old_flash());
     if (auto* bench = dynamic_cast<sim::BenchPort*>(&port())) bench->reload();
@@ -226,20 +234,31 @@ TEST_P(StreamFaultMatrix, EveryTransferFailsInTurn) {
       DownloadJob job{.image = image, .flash_type = f.type};
       if (f.download(fc, job) != kOk) continue;
       const std::vector<uint8_t> flash = this->flash(1);
-      EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin())) << "a download that passed must leave the image";
+      EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin()))
+          << "a download that passed must leave the image";
       EXPECT_FALSE(kind.persistent && k <= confirmed) << "a persistent fault cannot pass";
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Families, StreamFaultMatrix,
-    ::testing::Values(StreamFamily{'j', {"--family", "j", "--flash-type", "134"}, 134, download_dfu,
-                                   [] { return matrix_image('k', {0x1B40, 0x7B01, 0x0100}); }},
-                      StreamFamily{'l', {"--family", "l", "--flash-type", "254"}, kFlashTypeParallel16,
-                                   [](FlashCamera& fc, DownloadJob& job) { return download_mcm(fc, job, 'P', 'R'); },
-                                   [] { return std::vector<uint8_t>{}; }}),
-    [](const ::testing::TestParamInfo<StreamFamily>& param) { return std::string("Family_") + param.param.family; });
+INSTANTIATE_TEST_SUITE_P(Families, StreamFaultMatrix,
+                         ::testing::Values(StreamFamily{'j',
+                                                        {"--family", "j", "--flash-type", "134"},
+                                                        134,
+                                                        download_dfu,
+                                                        [] {
+                                                          return matrix_image('k', {0x1B40, 0x7B01, 0x0100});
+                                                        }},
+                                           StreamFamily{'l',
+                                                        {"--family", "l", "--flash-type", "254"},
+                                                        kFlashTypeParallel16,
+                                                        [](FlashCamera& fc, DownloadJob& job) {
+                                                          return download_staged_parallel_flash(fc, job, 'P', 'R');
+                                                        },
+                                                        [] { return std::vector<uint8_t>{}; }}),
+                         [](const ::testing::TestParamInfo<StreamFamily>& param) {
+                           return std::string("Family_") + param.param.family;
+                         });
 
 }  // namespace
 }  // namespace burnbox::flash

@@ -5,7 +5,7 @@
 #include "base/trace.h"
 #include "dl_bench.h"
 #include "dl_images.h"
-#include "flash/download_firmware.h"
+#include "download/download_firmware.h"
 #include "flash/flash_camera.h"
 
 namespace burnbox::flash {

@@ -52,8 +52,6 @@ std::vector<uint8_t> family_image(char family, Ids ids, size_t size) {
   }
 }
 
-bool family_image_has_strings(char family) {
-  return family != 'f' && family != 'g' && family != 'n' && family != 'l';
-}
+bool family_image_has_strings(char family) { return family != 'f' && family != 'g' && family != 'n' && family != 'l'; }
 
 }  // namespace burnbox::flash::testing

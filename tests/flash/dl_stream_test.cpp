@@ -7,15 +7,15 @@
 #include "dl_bench.h"
 #include "dl_images.h"
 #include "dl_link_spy.h"
-#include "flash/ap_checksum.h"
-#include "flash/download_dfu.h"
-#include "flash/download_firmware.h"
-#include "flash/download_fw.h"
-#include "flash/download_mcm.h"
+#include "download/ap_checksum.h"
+#include "download/download_dfu.h"
+#include "download/download_firmware.h"
+#include "download/download_loader_stream.h"
+#include "download/download_staged_parallel_flash.h"
+#include "download/parallel_flash.h"
+#include "download/register_helpers.h"
 #include "flash/flash_camera.h"
 #include "flash/flash_type_table.h"
-#include "flash/parallel_flash.h"
-#include "flash/register_helpers.h"
 
 namespace burnbox::flash {
 namespace {
@@ -136,7 +136,7 @@ TEST_F(StreamDownload, FamilyMBurnsParallelFlashThroughItsLoader) {
   std::vector<uint8_t> image = family_image('m', ids, 0x10001);
   DownloadReport bytes;
   DownloadJob job = job_for(image, kFlashTypeParallel16, bytes);
-  EXPECT_EQ(Download_Fw(fc, job, 30), kOk);
+  EXPECT_EQ(download_loader_stream(fc, job, 30), kOk);
   EXPECT_EQ(bytes.status, kDownloadFinished);
   EXPECT_EQ(bytes.device_checksum, bytes.checksum);
   ASSERT_TRUE(wait_for_ids(1, ids.vid, ids.pid).has_value());
@@ -162,7 +162,7 @@ TEST_F(StreamDownload, DownloadFwFailsWhenLeavingTheLoaderFails) {
   DownloadReport bytes;
   DownloadJob job = job_for(image, kFlashTypeParallel16, bytes);
   trace_capture_begin();
-  EXPECT_EQ(Download_Fw(fc, job, 30), kFail);
+  EXPECT_EQ(download_loader_stream(fc, job, 30), kFail);
   EXPECT_NE(trace_capture_end().find("0x800"), std::string::npos);
   EXPECT_EQ(bytes.status, kDownloadFailed);
   EXPECT_EQ(bytes.percentage, kPercentDone);
@@ -182,7 +182,7 @@ TEST_F(StreamDownload, FamilyLStreamsWholeImagesAndKeepsTheBootBlock) {
     FlashCamera fc(*cam);
     DownloadReport bytes;
     DownloadJob job = job_for(image, kFlashTypeParallel16, bytes);
-    EXPECT_EQ(download_mcm(fc, job, 'P', 'R'), kOk);
+    EXPECT_EQ(download_staged_parallel_flash(fc, job, 'P', 'R'), kOk);
     EXPECT_EQ(bytes.status, kDownloadFinished);
   }
   ASSERT_TRUE(wait_for_ids(1, first.vid, first.pid).has_value());
@@ -203,7 +203,7 @@ TEST_F(StreamDownload, FamilyLStreamsWholeImagesAndKeepsTheBootBlock) {
   FlashCamera fc(*cam);
   DownloadReport bytes;
   DownloadJob job = job_for(update, kFlashTypeParallel16, bytes);
-  EXPECT_EQ(download_mcm(fc, job, 'R', 'R'), kOk);
+  EXPECT_EQ(download_staged_parallel_flash(fc, job, 'R', 'R'), kOk);
   ASSERT_TRUE(wait_for_ids(1, second.vid, second.pid).has_value());
   std::vector<uint8_t> flash = this->flash(1);
   EXPECT_TRUE(std::equal(image.begin(), image.begin() + 0x2000, flash.begin())) << "the boot block stays";

@@ -5,9 +5,9 @@
 
 #include "dl_bench.h"
 #include "dl_images.h"
-#include "flash/download_firmware.h"
+#include "download/download_firmware.h"
+#include "download/register_helpers.h"
 #include "flash/flash_camera.h"
-#include "flash/register_helpers.h"
 
 namespace burnbox::flash {
 namespace {
@@ -25,7 +25,7 @@ TEST_F(DownloadThreads, WorkersBurnWhileTheWindowFollowsTheirBytes) {
   constexpr uint32_t kCameras = 4;
   for (uint32_t port = 1; port <= kCameras; ++port) plug(port, {"--family", "k", "--flash-type", "137"});
   open_bench();
-  std::vector<std::unique_ptr<camera::camera>> cams;
+  std::vector<std::unique_ptr<camera::Camera>> cams;
   std::vector<std::vector<uint8_t>> images;
   for (uint32_t port = 1; port <= kCameras; ++port) {
     cams.push_back(open_camera(port));

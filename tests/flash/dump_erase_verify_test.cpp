@@ -6,14 +6,14 @@
 #include "dl_bench.h"
 #include "dl_images.h"
 #include "dl_link_spy.h"
-#include "flash/download_firmware.h"
+#include "download/download_firmware.h"
+#include "download/verify.h"
+#include "download/write_range.h"
 #include "flash/erase_flash.h"
 #include "flash/flash_camera.h"
 #include "flash/parallel_read.h"
 #include "flash/read_flash.h"
 #include "flash/read_range.h"
-#include "flash/verify.h"
-#include "flash/write_range.h"
 #include "platform/key_state.h"
 
 namespace burnbox::flash {

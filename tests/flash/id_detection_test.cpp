@@ -1,9 +1,8 @@
-#include "flash/flash_detection.h"
-
 #include <gtest/gtest.h>
 
 #include "cmd_fake_camera.h"
 #include "flash/engine_state.h"
+#include "flash/flash_detection.h"
 #include "flash/flash_type_table.h"
 
 namespace burnbox::flash {

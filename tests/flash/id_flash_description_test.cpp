@@ -1,9 +1,8 @@
-#include "flash/flash_description.h"
-
 #include <gtest/gtest.h>
 
 #include "cmd_fake_camera.h"
 #include "flash/engine_state.h"
+#include "flash/flash_description.h"
 
 namespace burnbox::flash {
 namespace {

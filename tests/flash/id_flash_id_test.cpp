@@ -1,8 +1,7 @@
-#include "flash/flash_id.h"
-
 #include <gtest/gtest.h>
 
 #include "cmd_fake_camera.h"
+#include "flash/flash_id.h"
 
 namespace burnbox::flash {
 namespace {

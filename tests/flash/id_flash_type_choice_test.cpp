@@ -13,9 +13,9 @@ TEST(SfTypeOverride, FollowsVendorAndSizeNibbles) {
     std::optional<uint8_t> type;
   };
   const Case cases[] = {
-      {"0", std::nullopt}, {"", std::nullopt},  {"1", 121},    {"0x21", 133}, {"31", 145}, {"41", 149},
-      {"51", 151},         {"61", 127},         {"11", 127},   {"2", 166},    {"12", 167}, {"F3", 170},
-      {"4", 171},          {"25", 174},         {"06", 175},   {"26", 178},   {"36", 176}, {"16", 177},
+      {"0", std::nullopt}, {"", std::nullopt},  {"1", 121},           {"0x21", 133},   {"31", 145},  {"41", 149},
+      {"51", 151},         {"61", 127},         {"11", 127},          {"2", 166},      {"12", 167},  {"F3", 170},
+      {"4", 171},          {"25", 174},         {"06", 175},          {"26", 178},     {"36", 176},  {"16", 177},
       {"7", 179},          {"8", std::nullopt}, {"1F", std::nullopt}, {"0x21zz", 133}, {"121", 133},
   };
   for (const Case& c : cases) EXPECT_EQ(forced_flash_type(sf_type_from_text(c.text)), c.type) << c.text;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cmd_bench_fixture.h"
-#include "flash/definition_cipher.h"
+#include "definitions/definition_cipher.h"
 
 namespace burnbox::flash {
 namespace {

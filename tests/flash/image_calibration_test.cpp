@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "flash/calibration.h"
 #include "flash/image_builder.h"
 #include "flash/image_fake_flash.h"
+#include "image/calibration.h"
 
 namespace burnbox::flash {
 namespace {

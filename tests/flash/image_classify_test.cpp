@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "flash/classify_image.h"
 #include "flash/image_builder.h"
-#include "flash/image_fits_camera.h"
+#include "image/classify_image.h"
+#include "image/image_fits_camera.h"
 
 namespace burnbox::flash {
 namespace {

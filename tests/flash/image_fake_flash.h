@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "flash/flash_reader.h"
+#include "image/flash_reader.h"
 
 namespace burnbox::testing {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "flash/flash_code.h"
+#include "download/flash_code.h"
 
 namespace burnbox::flash {
 namespace {

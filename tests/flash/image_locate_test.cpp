@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "base/byte_order.h"
-#include "flash/classify_image.h"
 #include "flash/image_builder.h"
-#include "flash/locate_image_fields.h"
-#include "flash/string_slot.h"
-#include "flash/type_number.h"
+#include "image/classify_image.h"
+#include "image/locate_image_fields.h"
+#include "image/string_slot.h"
+#include "image/type_number.h"
 
 namespace burnbox::flash {
 namespace {

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "base/byte_order.h"
-#include "flash/classify_image.h"
 #include "flash/image_builder.h"
-#include "flash/locate_image_fields.h"
-#include "flash/rebuild_string_area.h"
-#include "flash/string_slot.h"
+#include "image/classify_image.h"
+#include "image/locate_image_fields.h"
+#include "image/rebuild_string_area.h"
+#include "image/string_slot.h"
 
 namespace burnbox::flash {
 namespace {

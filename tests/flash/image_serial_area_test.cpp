@@ -3,12 +3,12 @@
 #include <filesystem>
 #include <memory>
 
-#include "flash/classify_image.h"
 #include "flash/image_builder.h"
 #include "flash/image_fake_flash.h"
-#include "flash/locate_image_fields.h"
-#include "flash/serial_area.h"
-#include "flash/string_slot.h"
+#include "image/classify_image.h"
+#include "image/locate_image_fields.h"
+#include "image/serial_area.h"
+#include "image/string_slot.h"
 #include "support/test_env.h"
 
 namespace burnbox::flash {

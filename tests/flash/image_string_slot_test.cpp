@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "flash/image_builder.h"
-#include "flash/string_slot.h"
+#include "image/string_slot.h"
 
 namespace burnbox::flash {
 namespace {

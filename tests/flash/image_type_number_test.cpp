@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "flash/image_fake_flash.h"
-#include "flash/type_number.h"
+#include "image/type_number.h"
 
 namespace burnbox::flash {
 namespace {

@@ -7,10 +7,10 @@
 #include "base/trace.h"
 #include "dl_bench.h"
 #include "dl_images.h"
-#include "flash/download_firmware.h"
-#include "flash/download_page32.h"
+#include "download/download_firmware.h"
+#include "download/download_page32.h"
 #include "flash/flash_camera.h"
-#include "flash/stage_marks.h"
+#include "image/stage_marks.h"
 
 namespace burnbox::flash {
 namespace {

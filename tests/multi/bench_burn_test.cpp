@@ -7,7 +7,7 @@
 #include "flash/flash_bytes.h"
 #include "flash/flash_camera.h"
 #include "flash/flash_protection.h"
-#include "multi/multi_dlg_ids.h"
+#include "multi/multi_window_ids.h"
 #include "multi/port_state.h"
 
 // Burns on benches through the flash layer: what each camera holds and
@@ -144,7 +144,6 @@ TEST_F(BenchFailures, PreviewsRunTwoAtATimeBeforeTheVerify) {
   }
   EXPECT_LT(log.find("All Preview Finished"), log.find("=== Operation : FW Verify ===")) << log;
 }
-
 
 // A camera that left after its burn cannot be previewed: five attempts are
 // logged, the port ends the preview in 32, is not verified and fails.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <sstream>
 
-#include "camera/camera_count.h"
 #include "camera/camera_list.h"
+#include "camera/count_cameras.h"
 #include "platform/port_memory_store.h"
 #include "sim/bench_port.h"
 #include "support/bench_verb.h"
@@ -23,7 +23,7 @@ std::string quoted(const std::string& text) {
 bool remember_ports_in_order(device::DevicePort& port) {
   camera::CameraList list(port);
   uint32_t count = 0;
-  camera::Howmany_Arvelon_Camera(list, count);
+  camera::count_cameras(list, count);
   std::vector<platform::RememberedPort> ports;
   for (const auto& entry : list.entries()) ports.push_back({entry.identity.hub_id, entry.identity.port});
   std::sort(ports.begin(), ports.end(), [](auto& a, auto& b) { return a.port_number < b.port_number; });
@@ -76,8 +76,7 @@ constexpr uint32_t kCheckTimer = 9901;
 // between events.
 class Driver final : public ui::Controller {
  public:
-  Driver(Burnbox_MultiDlg& dlg, bool& initialised, const std::function<void()>& start,
-         const std::function<bool()>& done)
+  Driver(MultiWindow& dlg, bool& initialised, const std::function<void()>& start, const std::function<bool()>& done)
       : dlg_(dlg), initialised_(initialised), start_(start), done_(done) {}
   void on_init(ui::Window& window) override {
     if (!initialised_) dlg_.on_init(window);
@@ -94,7 +93,7 @@ class Driver final : public ui::Controller {
   }
 
  private:
-  Burnbox_MultiDlg& dlg_;
+  MultiWindow& dlg_;
   bool& initialised_;
   const std::function<void()>& start_;
   const std::function<bool()>& done_;
@@ -111,7 +110,7 @@ void BenchStation::open() {
   std::string error;
   if (!bench_port) bench_port = sim::open_bench(env.bench(), error);
   ASSERT_NE(bench_port, nullptr) << error;
-  dlg = std::make_unique<Burnbox_MultiDlg>(*bench_port, burner, platform::PortMemoryStore());
+  dlg = std::make_unique<MultiWindow>(*bench_port, burner, platform::PortMemoryStore());
   run([&] { dlg->ScanAndAssign(); }, [] { return true; });
 }
 

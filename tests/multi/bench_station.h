@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "device/device_port.h"
-#include "multi/multi_dlg.h"
-#include "multi/multi_dlg_ids.h"
+#include "multi/multi_window.h"
+#include "multi/multi_window_ids.h"
 #include "multi/port_burner.h"
 #include "support/test_env.h"
 #include "ui/event_loop.h"
@@ -102,7 +102,7 @@ class BenchStation : public burnbox::testing::EnvTest {
   ui::EventLoop loop;
   ui::ScriptedPrompter prompter;
   ui::Window window{loop, prompter};
-  std::unique_ptr<Burnbox_MultiDlg> dlg;
+  std::unique_ptr<MultiWindow> dlg;
   bool initialised_ = false;
 };
 

@@ -1,6 +1,6 @@
-#include "multi/identify_hub.h"
-
 #include <gtest/gtest.h>
+
+#include "multi/port_setting_dialog.h"
 
 namespace burnbox::multi {
 namespace {
@@ -20,7 +20,7 @@ class IdentifyHubTest : public ::testing::Test {
   ui::Window window{loop, prompter};
   PortMemory memory;
   std::atomic<int> mode{kModeLearning};
-  IdentifyHub dialog{memory, mode};
+  PortSettingDialog dialog{memory, mode};
 };
 
 TEST_F(IdentifyHubTest, OpeningMarksTheNextRowAndTellsWhatToDo) {
@@ -29,7 +29,7 @@ TEST_F(IdentifyHubTest, OpeningMarksTheNextRowAndTellsWhatToDo) {
   ASSERT_EQ(window.row_count(hub_ids::kPortList), 8);
   EXPECT_EQ(number(0), "01 =>");
   EXPECT_EQ(number(1), "02");
-  IdentifyHub again{memory, mode};
+  PortSettingDialog again{memory, mode};
   again.camera_count = 3;
   ui::Window other{loop, prompter};
   again.on_init(other);

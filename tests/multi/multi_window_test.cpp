@@ -1,3 +1,5 @@
+#include "multi/multi_window.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -5,13 +7,12 @@
 #include <set>
 
 #include "bench_station.h"
-#include "camera/camera_count.h"
-#include "multi/multi_dlg.h"
-#include "multi/multi_dlg_ids.h"
+#include "camera/count_cameras.h"
+#include "multi/multi_window_ids.h"
 #include "sim/bench_port.h"
 #include "sim/test_images.h"
-#include "support/test_env.h"
 #include "support/bench_verb.h"
+#include "support/test_env.h"
 
 namespace burnbox::multi {
 namespace {
@@ -81,7 +82,7 @@ class MultiWindowTest : public burnbox::testing::EnvTest {
     env.write_file("home/sf.bin", std::string(image.begin(), image.end()));
   }
   void open() {
-    dlg = std::make_unique<Burnbox_MultiDlg>(*port, burner, platform::PortMemoryStore());
+    dlg = std::make_unique<MultiWindow>(*port, burner, platform::PortMemoryStore());
     dlg->on_init(window);
   }
   void burn() {
@@ -95,7 +96,7 @@ class MultiWindowTest : public burnbox::testing::EnvTest {
   ui::EventLoop loop;
   ui::ScriptedPrompter prompter;
   ui::Window window{loop, prompter};
-  std::unique_ptr<Burnbox_MultiDlg> dlg;
+  std::unique_ptr<MultiWindow> dlg;
 };
 
 TEST_F(MultiWindowTest, CamerasPluggedOneByOneAreLearnedInArrivalOrder) {
@@ -182,7 +183,6 @@ TEST_F(MultiWindowTest, ClosingDuringABurnJoinsItsWorkers) {
   EXPECT_FALSE(dlg->burning());
   EXPECT_EQ(window.result(), ui::IDCANCEL);
 }
-
 
 // The options the operator changes in the window go into the settings file
 // at once; a chosen image in the program folder is kept by its name.

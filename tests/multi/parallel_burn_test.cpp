@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "base/byte_order.h"
 #include "bench_station.h"
 #include "multi/port_state.h"
-#include "base/byte_order.h"
 #include "sim/test_images.h"
 
 // The parallel-flash burn: every port's camera is taken into its loader,
@@ -37,8 +37,10 @@ class ParallelBurn : public BenchStation {
     image = sim::testing::boot_block_image({0x1B40, 0x7302, 0x0302});
     image[0x2000] = 'Q', image[0x2001] = 'V', image[0x2002] = 'X';
     env.write_file("home/mcm.bin", std::string(image.begin(), image.end()));
-    settings("[PARALLEL_FLASH]\nPF_Burn=1\nPF_STRING_LOC=1\n[SETTING]\nisMCM=1\nBIN=mcm.bin\nVerifyFW=1\n"
-             "MultiDeviceCount=" + std::to_string(cameras) + "\n");
+    settings(
+        "[PARALLEL_FLASH]\nPF_Burn=1\nPF_STRING_LOC=1\n[SETTING]\nisMCM=1\nBIN=mcm.bin\nVerifyFW=1\n"
+        "MultiDeviceCount=" +
+        std::to_string(cameras) + "\n");
   }
   std::vector<uint8_t> image;
 };

@@ -1,10 +1,9 @@
-#include "rules/string_rule_dlg.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "config/settings_access.h"
+#include "rules/string_rule_dialog.h"
 #include "support/test_env.h"
 #include "ui/prompter.h"
 
@@ -55,7 +54,7 @@ class StringRuleDlgTest : public EnvTest {
   ui::ScriptedPrompter prompter;
   ui::Window window;
   config::StringRuleSet rules_set;
-  StringRuleDlg dialog{rules_set, env.home() / "setting.ini"};
+  StringRuleDialog dialog{rules_set, env.home() / "setting.ini"};
 };
 
 TEST_F(StringRuleDlgTest, OpeningShowsTheNextTenValuesOfEachRule) {

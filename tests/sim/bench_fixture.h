@@ -10,9 +10,9 @@
 #include "base/protocol.h"
 #include "device/device_port.h"
 #include "sim/bench_port.h"
+#include "support/bench_verb.h"
 #include "support/test_env.h"
 #include "xu_driver.h"
-#include "support/bench_verb.h"
 
 namespace burnbox::sim::testing {
 

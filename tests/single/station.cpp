@@ -1,7 +1,7 @@
 #include "single/station.h"
 
-#include "camera/camera_count.h"
 #include "camera/camera_list.h"
+#include "camera/count_cameras.h"
 #include "sim/bench_port.h"
 #include "support/bench_verb.h"
 
@@ -65,7 +65,7 @@ std::vector<std::string> Station::device_ids() {
   std::unique_ptr<device::DevicePort> port = open_port();
   camera::CameraList list(*port);
   uint32_t count = 0;
-  camera::Howmany_Arvelon_Camera(list, count);
+  camera::count_cameras(list, count);
   std::vector<std::string> ids;
   for (const camera::CameraListEntry& entry : list.entries()) ids.push_back(entry.identity.device_id);
   return ids;

@@ -1,5 +1,3 @@
-#include "toolconfig/tool_config_dlg.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,8 +5,9 @@
 
 #include "config/settings_access.h"
 #include "platform/profile.h"
-#include "rules/string_rule_dlg.h"
+#include "rules/string_rule_dialog.h"
 #include "support/test_env.h"
+#include "toolconfig/tool_config_dialog.h"
 #include "toolconfig/tool_config_ids.h"
 #include "ui/prompter.h"
 
@@ -52,7 +51,7 @@ class ToolConfigTest : public EnvTest {
   ui::ScriptedPrompter prompter;
   ui::Window window;
   config::StringRuleSet rules;
-  CToolConfigDlg dialog{env.home() / "setting.ini", rules};
+  ToolConfigDialog dialog{env.home() / "setting.ini", rules};
 };
 
 TEST_F(ToolConfigTest, OpeningWithoutASettingsFileShowsTheDefaults) {
@@ -243,7 +242,7 @@ TEST_F(ToolConfigTest, SaveAfterTheStringRuleDialogWritesThisDialogsBurnFlag) {
   rules = config::LoadStringRuleSet(settings());
   dialog.set_string_rule_runner([this](ui::Window& parent, config::StringRuleSet& set, const std::filesystem::path& f) {
     ui::Window child(parent.loop(), parent.prompter());
-    rules::StringRuleDlg string_rules(set, f);
+    rules::StringRuleDialog string_rules(set, f);
     child.post([&] {
       child.set_checked(1140, true);
       string_rules.on_command(child, 1140);
@@ -272,7 +271,7 @@ TEST_F(ToolConfigTest, ResetAndCloseDropUnsavedEdits) {
 }
 
 TEST_F(ToolConfigTest, ASettingsFileThatCannotBeWrittenIsNotReportedAsSaved) {
-  CToolConfigDlg folder_dialog(env.home(), rules);  // no settings file found: the folder itself
+  ToolConfigDialog folder_dialog(env.home(), rules);  // no settings file found: the folder itself
   folder_dialog.on_init(window);
   folder_dialog.on_command(window, ids::kSave);
   EXPECT_EQ(window.result(), ui::IDCANCEL);

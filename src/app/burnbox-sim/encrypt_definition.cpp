@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "flash/custom_definition.h"
-#include "flash/definition_cipher.h"
+#include "definitions/custom_definition.h"
+#include "definitions/definition_cipher.h"
 #include "platform/folders.h"
 
 namespace fs = std::filesystem;
@@ -70,8 +70,9 @@ int run_encrypt_definition(int argc, char** args) {
   if (text->find('\0') != std::string::npos) return fail(files[0] + " is not a text file");
   flash::CustomDefinition definition = flash::parse_custom_definition(*text);
   if (!definition.has_usable_id()) {
-    return fail(files[0] + " describes no flash: [EXTENSION_TYPE] CUSTOM_FLASH must be 1 and [FLASH_ID] must hold "
-                           "the flash's MANU_ID, INSTRUCTION and DEVICE_ID");
+    return fail(files[0] +
+                " describes no flash: [EXTENSION_TYPE] CUSTOM_FLASH must be 1 and [FLASH_ID] must hold "
+                "the flash's MANU_ID, INSTRUCTION and DEVICE_ID");
   }
   if (!platform::replace_file_atomically(files[1], flash::encrypt_definition(*text, key))) {
     return fail("cannot write " + files[1]);

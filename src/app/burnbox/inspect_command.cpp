@@ -3,14 +3,14 @@
 #include <string>
 
 #include "base/text.h"
-#include "flash/classify_image.h"
-#include "flash/fw_image.h"
-#include "flash/image_fits_camera.h"
-#include "flash/image_layout.h"
-#include "flash/image_view.h"
-#include "flash/locate_image_fields.h"
-#include "flash/string_slot.h"
-#include "flash/type_number.h"
+#include "image/classify_image.h"
+#include "image/fw_image.h"
+#include "image/image_fits_camera.h"
+#include "image/image_layout.h"
+#include "image/image_view.h"
+#include "image/locate_image_fields.h"
+#include "image/string_slot.h"
+#include "image/type_number.h"
 
 namespace burnbox::app {
 namespace {

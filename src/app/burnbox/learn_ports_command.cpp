@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "multi/multi_dlg.h"
+#include "multi/multi_window.h"
 #include "multi/port_burner.h"
 #include "platform/port_memory_store.h"
 #include "ui/event_loop.h"
@@ -12,7 +12,7 @@
 namespace burnbox::app {
 namespace {
 
-using multi::Burnbox_MultiDlg;
+using multi::MultiWindow;
 
 constexpr int kSaved = 0;
 constexpr int kNotSaved = 1;
@@ -22,8 +22,7 @@ constexpr int kBadCount = 2;
 // learned and saved.
 class LearnPorts final : public ui::Controller {
  public:
-  LearnPorts(Burnbox_MultiDlg& dlg, std::optional<int> wanted, std::FILE* out)
-      : dlg_(dlg), requested_(wanted), out_(out) {}
+  LearnPorts(MultiWindow& dlg, std::optional<int> wanted, std::FILE* out) : dlg_(dlg), requested_(wanted), out_(out) {}
 
   void on_init(ui::Window& window) override {
     dlg_.on_init(window);
@@ -66,7 +65,7 @@ class LearnPorts final : public ui::Controller {
     window.end_dialog(kSaved);
   }
 
-  Burnbox_MultiDlg& dlg_;
+  MultiWindow& dlg_;
   std::optional<int> requested_;
   std::FILE* out_;
   int wanted_ = 0;
@@ -76,7 +75,8 @@ class LearnPorts final : public ui::Controller {
 
 int run_learn_ports_command(device::DevicePort& port, ui::Prompter& prompter, std::optional<int> count,
                             const AttachCloser& attach, std::FILE* out) {
-  return run_station_window(port, prompter, attach, [&](Burnbox_MultiDlg& dialog) { return LearnPorts(dialog, count, out); });
+  return run_station_window(port, prompter, attach,
+                            [&](MultiWindow& dialog) { return LearnPorts(dialog, count, out); });
 }
 
 }  // namespace burnbox::app

@@ -3,13 +3,13 @@
 #include <string>
 
 #include "camera/camera.h"
-#include "camera/camera_count.h"
 #include "camera/camera_list.h"
+#include "camera/count_cameras.h"
 #include "config/settings_access.h"
 #include "config/settings_file.h"
 #include "config/settings_keys.h"
+#include "definitions/definition_cipher.h"
 #include "flash/channel_link.h"
-#include "flash/definition_cipher.h"
 #include "flash/engine_state.h"
 #include "flash/flash_description.h"
 
@@ -52,7 +52,7 @@ ListSettings list_settings() {
 
 // The family the camera's chip decides, and its flash type and shown name.
 CameraSummary summary_of(camera::CameraList& list, int index, const ListSettings& settings) {
-  camera::camera cam(list);
+  camera::Camera cam(list);
   CameraSummary summary;
   if (cam.Init(camera::kFamilyAny, index) == kOk && cam.GetFamily(summary.family) == kOk) {
     flash::ChannelLink link(*cam.engine->channel);
@@ -75,7 +75,7 @@ const char* or_dash(const std::string& text) { return text.empty() ? "-" : text.
 int run_list_command(device::DevicePort& port, std::FILE* out) {
   camera::CameraList list(port);
   uint32_t count = 0;
-  camera::Howmany_Arvelon_Camera(list, count);
+  camera::count_cameras(list, count);
   const std::vector<camera::CameraListEntry> entries = list.entries();
   if (entries.empty()) {
     std::fputs("No camera found.\n", out);
@@ -85,9 +85,9 @@ int run_list_command(device::DevicePort& port, std::FILE* out) {
   for (size_t i = 0; i < entries.size(); ++i) {
     const camera::CameraListEntry& entry = entries[i];
     const CameraSummary summary = summary_of(list, static_cast<int>(i), settings);
-    std::fprintf(out, "%zu\t%s\t%04x:%04x\t%04x\t%c\t%s\t%s\t%s\n", i, or_dash(entry.friendly_name),
-                 entry.identity.vid, entry.identity.pid, entry.identity.bcd_device, summary.family,
-                 summary.flash_type.c_str(), summary.flash_name.c_str(), or_dash(entry.identity.device_id));
+    std::fprintf(out, "%zu\t%s\t%04x:%04x\t%04x\t%c\t%s\t%s\t%s\n", i, or_dash(entry.friendly_name), entry.identity.vid,
+                 entry.identity.pid, entry.identity.bcd_device, summary.family, summary.flash_type.c_str(),
+                 summary.flash_name.c_str(), or_dash(entry.identity.device_id));
   }
   return 0;
 }

@@ -18,12 +18,12 @@
 #include "config/start_up_settings.h"
 #include "device_port_choice.h"
 #include "list_command.h"
-#include "multi/multi_dlg.h"
+#include "multi/multi_window.h"
 #include "multi/port_burner.h"
 #include "platform/folders.h"
 #include "platform/instance_lock.h"
 #include "platform/port_memory_store.h"
-#include "single/burnbox_app.h"
+#include "single/app.h"
 #include "single/exit_codes.h"
 #include "single/single_window_session.h"
 #include "ui/prompter.h"
@@ -179,7 +179,7 @@ int run_multi_window(const Options& options, burnbox::ui::Prompter& prompter, Si
   std::unique_ptr<burnbox::multi::PortBurner> burner = burnbox::multi::make_port_burner();
   burnbox::ui::EventLoop loop;
   burnbox::ui::Window window(loop, prompter);
-  burnbox::multi::Burnbox_MultiDlg dialog(*port, *burner, burnbox::platform::PortMemoryStore());
+  burnbox::multi::MultiWindow dialog(*port, *burner, burnbox::platform::PortMemoryStore());
   signals.attach([&loop, &window, &dialog] {
     loop.post([&window, &dialog] {
       if (!window.ended()) dialog.on_close(window);
@@ -243,13 +243,13 @@ int main(int argc, char** argv) {
   burnbox::app::CloseOnSignal close_on_signal([&signals] { signals.close(); });
   burnbox::ui::HeadlessPrompter prompter;
   if (options.multi_once || options.learn_ports) return run_station_command(options, prompter, signals);
-  burnbox::single::CBurnboxApp app(options.switches,
-                                   {.run_multi = [&] { return run_multi_window(options, prompter, signals); },
-                                    .run_single =
-                                        [&](const burnbox::single::CommandLineState& state) {
-                                          return run_single_window(options, state, prompter, signals);
-                                        }},
-                                   prompter);
+  burnbox::single::App app(options.switches,
+                           {.run_multi = [&] { return run_multi_window(options, prompter, signals); },
+                            .run_single =
+                                [&](const burnbox::single::CommandLineState& state) {
+                                  return run_single_window(options, state, prompter, signals);
+                                }},
+                           prompter);
   // The process exit status keeps the low eight bits of the window's code.
   return app.InitInstance();
 }

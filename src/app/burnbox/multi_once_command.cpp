@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "multi/multi_dlg.h"
-#include "multi/multi_dlg_ids.h"
+#include "multi/multi_window.h"
+#include "multi/multi_window_ids.h"
 #include "multi/port_burner.h"
 #include "platform/port_memory_store.h"
 #include "ui/event_loop.h"
@@ -13,7 +13,7 @@
 namespace burnbox::app {
 namespace {
 
-using multi::Burnbox_MultiDlg;
+using multi::MultiWindow;
 using multi::PortJob;
 
 constexpr uint32_t kWatchTimer = 9101;
@@ -33,7 +33,7 @@ std::string hex4(uint16_t value) {
 // made ports ready, and ending the window with the batch's verdict.
 class MultiOnce final : public ui::Controller {
  public:
-  MultiOnce(Burnbox_MultiDlg& dlg, std::FILE* out, std::FILE* log) : dlg_(dlg), out_(out), log_(log) {}
+  MultiOnce(MultiWindow& dlg, std::FILE* out, std::FILE* log) : dlg_(dlg), out_(out), log_(log) {}
 
   void on_init(ui::Window& window) override {
     dlg_.on_init(window);
@@ -132,7 +132,7 @@ class MultiOnce final : public ui::Controller {
     std::fflush(log_);
   }
 
-  Burnbox_MultiDlg& dlg_;
+  MultiWindow& dlg_;
   std::FILE* out_;
   std::FILE* log_;
   bool started_ = false;
@@ -142,8 +142,7 @@ class MultiOnce final : public ui::Controller {
 
 int run_multi_once_command(device::DevicePort& port, ui::Prompter& prompter, const AttachCloser& attach, std::FILE* out,
                            std::FILE* log) {
-  return run_station_window(port, prompter, attach,
-                            [&](Burnbox_MultiDlg& dialog) { return MultiOnce(dialog, out, log); });
+  return run_station_window(port, prompter, attach, [&](MultiWindow& dialog) { return MultiOnce(dialog, out, log); });
 }
 
 }  // namespace burnbox::app

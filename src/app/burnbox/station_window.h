@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "device/device_port.h"
-#include "multi/multi_dlg.h"
+#include "multi/multi_window.h"
 #include "multi/port_burner.h"
 #include "platform/port_memory_store.h"
 #include "ui/event_loop.h"
@@ -26,7 +26,7 @@ int run_station_window(device::DevicePort& port, ui::Prompter& prompter, const A
   std::unique_ptr<multi::PortBurner> burner = multi::make_port_burner();
   ui::EventLoop loop;
   ui::Window window(loop, prompter);
-  multi::Burnbox_MultiDlg dialog(port, *burner, platform::PortMemoryStore());
+  multi::MultiWindow dialog(port, *burner, platform::PortMemoryStore());
   auto controller = make(dialog);
   attach([&loop, &window, &controller] {
     loop.post([&window, &controller] {

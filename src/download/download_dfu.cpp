@@ -1,0 +1,191 @@
+#include "download/download_dfu.h"
+
+#include "base/clock.h"
+#include "base/protocol.h"
+#include "base/trace.h"
+#include "download/ap_checksum.h"
+#include "download/flash_code.h"
+#include "flash/chip_reset.h"
+#include "flash/command_table_loader.h"
+#include "flash/dfu_stream.h"
+#include "flash/flash_camera.h"
+
+namespace burnbox::flash {
+namespace {
+
+constexpr uint32_t kAfterBlock_ms = 10;
+constexpr uint32_t kBeforeCompare_ms = 1000;
+constexpr uint32_t kTraceEveryBlocks = 10;
+
+struct DfuVariant {
+  uint8_t enable_value = kIspOpen;
+  bool store_batch_result = false;
+  bool always_reset = false;
+};
+
+class DfuDownload {
+ public:
+  DfuDownload(FlashCamera& fc, DownloadJob& job, DfuVariant variant) : fc_(fc), job_(job), variant_(variant) {}
+
+  Status run();
+
+ private:
+  bool open_loader(XuLink& link);
+  bool query_block(XuLink& link, uint32_t& block);
+  bool send_image(XuLink& link, uint32_t block, uint8_t& sent_checksum);
+  bool read_device_checksum(XuLink& link, uint8_t& device);
+  void close_session(XuLink& link, uint8_t device, uint8_t sent);
+  Status end(XuLink& link);
+
+  FlashCamera& fc_;
+  DownloadJob& job_;
+  DfuVariant variant_;
+  int errors_ = 0;
+  bool failed_ = false;
+};
+
+Status DfuDownload::run() {
+  XuLink* link = fc_.link();
+  const char family = link != nullptr ? link->family() : 'd';
+  patch_flash_code(job_.image, job_.flash_type, family);
+  report(job_, kDownloadStarted, kPercentStarted);
+  trace("downloading...");
+  if (!stream_job_ready(job_, link)) return kFail;
+  trace("bin[2] = %x", job_.image.size() > 2 ? job_.image[2] : 0);
+  trace("checksum is %x", ap_checksum(job_.image));
+  trace("flash type is %x", job_.flash_type);
+  if (set_flash_type(*link, fc_.state(), job_.flash_type, fc_.definitions) != kOk) return kUnsupported;
+
+  uint32_t block = 0;
+  uint8_t sent = 0;
+  uint8_t device = 0;
+  if (!open_loader(*link) || !query_block(*link, block) || !send_image(*link, block, sent)) {
+    failed_ = true;
+    return end(*link);
+  }
+  report(job_, kDownloadChecking, kPercentChecking);
+  trace("Get FW checksum");
+  if (!read_device_checksum(*link, device)) {
+    failed_ = true;
+    return end(*link);
+  }
+  put(job_.checksum_out, sent);
+  put(job_.device_checksum_out, device);
+  clock::sleep_ms(kBeforeCompare_ms);
+  trace("retry counter %d", errors_);
+  close_session(*link, device, sent);
+  return end(*link);
+}
+
+bool DfuDownload::open_loader(XuLink& link) {
+  if (put_byte(link, protocol::XU_ISP_ENABLE, variant_.enable_value) == kOk) return true;
+  trace("put_Property XU_DFU_ENABLE_CONTROL = 1 fail.");
+  trace("Resend Command XU_DFU_ENABLE_CONTROL.");
+  ++errors_;
+  if (put_byte(link, protocol::XU_ISP_ENABLE, variant_.enable_value) != kOk) {
+    trace("put_Property XU_ISP_ENABLE = 1 fail again, goto reset chip");
+    return false;
+  }
+  trace("put_Property XU_ISP_ENABLE = 1 has been recovered.");
+  return true;
+}
+
+bool DfuDownload::query_block(XuLink& link, uint32_t& block) {
+  trace("get property size");
+  uint32_t first = 0;
+  link.get_property_size(protocol::XU_DFU_ACCESS_CONTROL, first);
+  if (link.get_property_size(protocol::XU_DFU_ACCESS_CONTROL, block) != kOk) {
+    ++errors_;
+    trace("get_PropertySize XU_DFU_ACCESS_CONTROL fail.");
+    trace("Resend Command XU_DFU_ACCESS_CONTROL.");
+    block = 0;
+    if (link.get_property_size(protocol::XU_DFU_ACCESS_CONTROL, block) != kOk) {
+      trace("get_PropertySize XU_DFU_ACCESS_CONTROL fail.");
+      return false;
+    }
+    trace("get_PropertySize XU_DFU_ACCESS_CONTROL has been recovered.");
+  }
+  // A loader that answers no length cannot take a stream.
+  return block != 0;
+}
+
+bool DfuDownload::send_image(XuLink& link, uint32_t block, uint8_t& sent_checksum) {
+  const uint32_t length = job_.length();
+  uint32_t index = 0;
+  for (uint32_t offset = 0; offset < length; offset += block, ++index) {
+    report(job_, kDownloadWriting, writing_percentage(offset, length));
+    std::vector<uint8_t> data = stream_block(job_.image, offset, block);
+    if (index % kTraceEveryBlocks == 0) trace("in transfer data.");
+    if (link.put_property(protocol::XU_DFU_ACCESS_CONTROL, block, data.data()) != kOk) {
+      ++errors_;
+      trace("put_Property XU_DFU_ACCESS_CONTROL fail.");
+      trace("Resend Command.\r\n");
+      if (link.put_property(protocol::XU_DFU_ACCESS_CONTROL, block, data.data()) != kOk) {
+        trace("put_Property XU_DFU_ACCESS_CONTROL fail.");
+        return false;
+      }
+      trace("put_Property XU_DFU_ACCESS_CONTROL has been recovered.");
+    }
+    for (uint8_t b : data) sent_checksum ^= b;
+    clock::sleep_ms(kAfterBlock_ms);
+  }
+  return true;
+}
+
+bool DfuDownload::read_device_checksum(XuLink& link, uint8_t& device) {
+  if (get_byte(link, protocol::XU_DFU_CHECKSUM, device) == kOk) return true;
+  if (get_byte(link, protocol::XU_DFU_CHECKSUM, device) == kOk) return true;
+  ++errors_;
+  trace("get_Property XU_DFU_CHECKSUM fail.\r\n");
+  trace("Resend Command fail.\r\n");
+  if (get_byte(link, protocol::XU_DFU_CHECKSUM, device) != kOk) {
+    trace("get_Property XU_DFU_CHECKSUM fail.\r\n");
+    return false;
+  }
+  trace("get_Property XU_DFU_CHECKSUM has been recovered.\r\n");
+  return true;
+}
+
+void DfuDownload::close_session(XuLink& link, uint8_t device, uint8_t sent) {
+  if (device != sent || errors_ != 0) {
+    trace("FW get checksum (%x) != Code checksum(%x) \r\n", device, sent);
+    failed_ = true;
+    return;
+  }
+  trace("FW checksum = 0x%02X \r\n", device);
+  trace("AP checksum = 0x%02X \r\n", sent);
+  trace("**Checksum Match!**\r\n");
+  if (put_byte(link, protocol::XU_ISP_FW_DOWNLOAD_OK, 1) != kOk) {
+    failed_ = true;
+    trace("DL_FINISH_PROCESS fail.");
+  }
+  if (put_byte(link, protocol::XU_ISP_ENABLE, kIspLeave) != kOk) {
+    failed_ = true;
+    trace("XU_ISP_ENABLE fail.");
+  }
+}
+
+Status DfuDownload::end(XuLink& link) {
+  const bool failure = failed_ || errors_ != 0;
+  if (variant_.always_reset) trace("end");
+  camera::Camera& cam = fc_.cam();
+  if (variant_.store_batch_result && cam.batch_results != nullptr) {
+    cam.batch_results[cam.batch_index] = failure ? 1 : 0;
+  }
+  if (variant_.always_reset || job_.reset_after) reset_chip(link);
+  report(job_, kDownloadFinished, kPercentDone);
+  return failure ? kFail : kOk;
+}
+
+}  // namespace
+
+Status download_dfu(FlashCamera& fc, DownloadJob& job) { return DfuDownload(fc, job, DfuVariant{}).run(); }
+
+Status download_dfu_puma(FlashCamera& fc, DownloadJob& job) {
+  const DfuVariant puma{.enable_value = static_cast<uint8_t>(1 + 2 * fc.cam().batch_index),
+                        .store_batch_result = true,
+                        .always_reset = true};
+  return DfuDownload(fc, job, puma).run();
+}
+
+}  // namespace burnbox::flash

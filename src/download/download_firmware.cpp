@@ -1,0 +1,274 @@
+#include "download/download_firmware.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "base/clock.h"
+#include "base/trace.h"
+#include "download/download_dfu.h"
+#include "download/download_page32.h"
+#include "download/download_staged.h"
+#include "download/flash_code.h"
+#include "download/loader_restart.h"
+#include "flash/after_download_settings.h"
+#include "flash/block_transfer.h"
+#include "flash/chip_reset.h"
+#include "flash/command_table_loader.h"
+#include "flash/flash_camera.h"
+#include "flash/flash_detection.h"
+#include "flash/flash_protection.h"
+#include "flash/flash_service.h"
+#include "flash/flash_type_table.h"
+#include "image/flash_reader.h"
+
+namespace burnbox::flash {
+namespace {
+
+constexpr uint16_t kStageRequestRegister = 0x20DA;  // bit 0: two-stage layout on family 'n'
+constexpr uint8_t kStageBit = 0x01;
+constexpr uint16_t kVariantRegisterA = 0x041B;
+constexpr uint16_t kVariantRegisterB = 0x04D2;
+constexpr uint16_t kServiceModeRegister = 0x2091;
+constexpr uint8_t kServiceModeDownload = 0x54;
+constexpr uint16_t kBankLayoutRegister = 0x2051;
+constexpr uint8_t kTwoBanks = 0x40;
+constexpr uint16_t kBankSelectRegister = 0x2C09;
+constexpr uint8_t kIspEnable = 1;
+
+constexpr uint32_t kBeforeErase_ms = 500;
+constexpr uint32_t kAfterLoaderRelease_ms = 1000;
+
+// The boot marker: what address 0 holds until the real first block is
+// written last. The controller's boot code does not take it for an image.
+constexpr uint8_t kBootMarker = 0xF9;
+constexpr size_t kConfigMarkOffset = 0x100;
+constexpr uint8_t kConfigMarker[] = {0xC3, 0xD9};
+
+constexpr uint8_t kLastLegacyType = 10;
+constexpr uint8_t kFlashType87 = 87;
+
+bool in(char family, std::string_view families) { return families.find(family) != std::string_view::npos; }
+
+// Byte 2 of the image tells families 'j', 'k', 'm' that the flash needs the
+// custom or the older command set.
+void patch_custom_code(DownloadJob& job, char family) {
+  const uint8_t type = job.flash_type;
+  if (!in(family, "jkm") || job.image.size() < 3) return;
+  if (type == kLastLegacyType || type == kFlashTypeCustom) job.image[2] = 0x7F;
+  if (type == kFlashType87) job.image[2] = 0x70;
+}
+
+class FirmwareServiceDownload {
+ public:
+  FirmwareServiceDownload(FlashCamera& fc, DownloadJob& job) : fc_(fc), job_(job) {}
+
+  Status run();
+
+ private:
+  Status refuse(Status result) {
+    report_bytes(job_, kDownloadFailed, kPercentDone);
+    return result;
+  }
+  void fail_writing() { report_bytes(job_, kDownloadFailed, kPercentDone); }
+  Status sector_count(uint32_t& count);
+  void prepare_service(XuLink& link);
+  Status write_image(XuLink& link);
+  Status write_marker(XuLink& link, uint32_t block);
+  Status write_first_block(XuLink& link, uint32_t block, const std::vector<uint8_t>& padded);
+  Status finish(Status result);
+
+  FlashCamera& fc_;
+  DownloadJob& job_;
+  char family_ = 'd';
+  uint8_t type_ = 0;
+};
+
+Status FirmwareServiceDownload::run() {
+  XuLink* link = fc_.link();
+  family_ = link != nullptr ? link->family() : 'd';
+  type_ = job_.flash_type;
+  if (family_ != 'n' && !download_handles_type(type_)) return refuse(kUnsupported);
+  if (family_ == 'j') return download_dfu(fc_, job_);
+  if (family_ != 'n') patch_flash_code(job_.image, type_, family_);
+  report(job_, kDownloadStarted, kPercentStarted);
+  trace("DL_INITIAL...5%%");
+
+  if (is_page32_type(type_) && in(family_, "fgh") && !job_.image.empty()) {
+    trace("MX32 download...");
+    const bool written = download_page32(*link, job_) == 1;
+    reset_chip(*link);
+    return written ? kOk : kFail;
+  }
+  if (job_.image.empty()) {
+    trace("Download Data is NULL!");
+    return refuse(kFail);
+  }
+  if (link == nullptr) {
+    trace("NULL pExt Pointer fail!");
+    return refuse(kFail);
+  }
+  if (family_ != 'n') {
+    if (type_ != kFlashTypeCustom && set_flash_type(*link, fc_.state(), type_, fc_.definitions) != kOk) {
+      return refuse(kFail);
+    }
+    trace("SetFlashType ok");
+    patch_custom_code(job_, family_);
+  }
+
+  uint8_t stage = 0;
+  uint8_t variant = 0;
+  link->read_register(kStageRequestRegister, stage);
+  link->read_register(kStagedLayoutRegister, variant);
+
+  if (family_ == 'n') {
+    LoaderRestart restart = restart_into_loader(fc_, job_, stage, variant);
+    if (restart.result != kOk) return finish(restart.result);
+    type_ = restart.flash_type;
+    link = fc_.link();
+  }
+
+  uint32_t count = 0;
+  if (Status sized = sector_count(count); sized != kOk) return refuse(sized);
+
+  const Status unprotected = unprotect_flash(*link, fc_.state(), type_, fc_.definitions);
+  if (family_ == 'n' && unprotected != kOk) return kFail;
+
+  if ((family_ == 'n' && (stage & kStageBit) != 0) || (variant & kStagedLayoutBit) != 0) {
+    DownloadJob staged = job_;
+    staged.flash_type = type_;
+    return finish(download_staged(*link, fc_.state(), staged));
+  }
+
+  prepare_service(*link);
+  clock::sleep_ms(kBeforeErase_ms);
+  if (Status erased = erase_sectors_retried(*link, 0, count); erased != kOk) return finish(erased);
+  return finish(write_image(*link));
+}
+
+Status FirmwareServiceDownload::sector_count(uint32_t& count) {
+  if (job_.size_from_type) {
+    if (type_ == kFlashTypeUnknown) return kFail;
+    XuLink* link = fc_.link();
+    count = flash_size_for_type(*link, fc_.state(), type_, fc_.definitions) / kSectorSize;
+  } else {
+    count = (job_.length() + kSectorSize - 1) / kSectorSize;
+  }
+  return kOk;
+}
+
+// The flash service's mode for a download, and on two-bank controllers the
+// other bank, so that the bank the camera runs from stays intact until the
+// new one is complete.
+void FirmwareServiceDownload::prepare_service(XuLink& link) {
+  uint8_t a = 0;
+  uint8_t b = 0;
+  link.read_register(kVariantRegisterA, a);
+  link.read_register(kVariantRegisterB, b);
+  if ((a == 0x0D && b == 0x08) || family_ == 'o') link.put_property(protocol::XU_ISP_ENABLE, 1, &kIspEnable);
+  link.write_register(kServiceModeRegister, kServiceModeDownload);
+  uint8_t layout = 0;
+  link.read_register(kBankLayoutRegister, layout);
+  if (layout >= kTwoBanks) {
+    uint8_t bank = 0xFF;
+    link.read_register(kBankSelectRegister, bank);
+    if (bank == 0) link.write_register(kBankSelectRegister, 1);
+    if (bank == 1) link.write_register(kBankSelectRegister, 0);
+  }
+}
+
+Status FirmwareServiceDownload::write_marker(XuLink& link, uint32_t block) {
+  std::vector<uint8_t> marker(block, 0xFF);
+  if (family_ == 'n') {
+    if (block < kConfigMarkOffset + sizeof kConfigMarker) return kFail;
+    std::copy(std::begin(kConfigMarker), std::end(kConfigMarker), marker.begin() + kConfigMarkOffset);
+  } else {
+    marker[0] = kBootMarker;
+  }
+  return write_block_retried(link, 0, block, marker.data());
+}
+
+Status FirmwareServiceDownload::write_image(XuLink& link) {
+  uint32_t block = 0;
+  if (query_length_twice(link, protocol::XU_FLASH_BLOCK, block) != kOk || block == 0) {
+    fail_writing();
+    return kFail;
+  }
+  if (in(family_, "jkmno")) {
+    if (Status marked = write_marker(link, block); marked != kOk) return marked;
+  }
+  const uint32_t length = job_.length();
+  // Blocks go out whole; past the image's end they carry 0xFF, which leaves
+  // the erased flash as it is.
+  const uint32_t whole = (length + block - 1) / block * block;
+  std::vector<uint8_t> padded(whole, 0xFF);
+  std::copy(job_.image.begin(), job_.image.end(), padded.begin());
+
+  for (uint32_t offset = block; offset < length; offset += block) {
+    report(job_, kDownloadWriting, writing_percentage(offset, length));
+    if (Status written = write_block_retried(link, offset, block, &padded[offset]); written != kOk) {
+      fail_writing();
+      return written;
+    }
+  }
+  std::vector<uint8_t> back(std::max<size_t>(whole, length + kSectorSize), 0);
+  for (uint32_t offset = block; offset < length; offset += block) {
+    if (Status read = read_block_retried(link, offset, block, &back[offset]); read != kOk) {
+      fail_writing();
+      return read;
+    }
+  }
+  if (length > block && !std::equal(padded.begin() + block, padded.begin() + length, back.begin() + block)) {
+    trace("read back compare fail\n");
+    fail_writing();
+    return kFail;
+  }
+  Status result = write_first_block(link, block, padded);
+  protect_flash(link, type_);
+  return result;
+}
+
+// The real first block goes in last. It is read back as well: a first block
+// that did not stick must not pass.
+Status FirmwareServiceDownload::write_first_block(XuLink& link, uint32_t block, const std::vector<uint8_t>& padded) {
+  Status written = write_block(link, 0, block, padded.data());
+  if (written != kOk) return written;
+  std::vector<uint8_t> back(block, 0);
+  Status read = read_block_retried(link, 0, block, back.data());
+  const size_t compared = std::min<size_t>(block, job_.length());
+  if (read != kOk || !std::equal(padded.begin(), padded.begin() + compared, back.begin())) {
+    trace("first block compare fail\n");
+    fail_writing();
+    return read != kOk ? read : kFail;
+  }
+  return kOk;
+}
+
+Status FirmwareServiceDownload::finish(Status result) {
+  if (job_.reset_after) {
+    if (family_ == 'n') {
+      if (XuLink* link = fc_.link()) after_download_settings(*link);
+      fc_.cam().Release();
+      fc_.rebind();
+      clock::sleep_ms(kAfterLoaderRelease_ms);
+    } else if (XuLink* link = fc_.link()) {
+      if (result != kStatusDeviceNotFunctioning) reset_chip(*link);
+      if (family_ == 'o') reset_chip(*link);
+    }
+  }
+  report(job_, kDownloadFinished, kPercentDone);
+  return result;
+}
+
+}  // namespace
+
+bool download_handles_type(uint8_t flash_type) {
+  return flash_type <= kLastLegacyType || flash_type == kFlashType87 ||
+         (flash_type >= kFirstBuiltinFlashType && flash_type <= kFlashTypeCustom);
+}
+
+bool is_page32_type(uint8_t flash_type) { return flash_type == 6 || (flash_type >= 166 && flash_type <= 169); }
+
+Status download_firmware(FlashCamera& fc, DownloadJob& job) { return FirmwareServiceDownload(fc, job).run(); }
+
+}  // namespace burnbox::flash

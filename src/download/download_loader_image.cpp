@@ -1,0 +1,244 @@
+#include "download/download_loader_image.h"
+
+#include <string_view>
+#include <vector>
+
+#include "base/clock.h"
+#include "base/protocol.h"
+#include "base/trace.h"
+#include "download/ap_checksum.h"
+#include "download/download_firmware.h"
+#include "download/download_page32.h"
+#include "flash/chip_reset.h"
+#include "flash/command_table_loader.h"
+#include "flash/dfu_stream.h"
+#include "flash/flash_bytes.h"
+#include "flash/flash_camera.h"
+#include "flash/flash_protection.h"
+#include "flash/flash_type_table.h"
+#include "image/image_marks.h"
+
+namespace burnbox::flash {
+namespace {
+
+constexpr uint32_t kTraceEveryBlocks = 20;
+constexpr uint32_t kBlockRetrySleep_ms = 1;
+constexpr uint32_t kBeforeChecksumOut_ms = 500;
+constexpr uint32_t kAfterLeave_ms = 500;
+constexpr size_t kMarkBytes = 6;
+constexpr uint8_t kBootMarkerIbex = 0xF9;
+constexpr uint8_t kBootMarkerOther = 0xF5;
+
+bool in(char family, std::string_view families) { return families.find(family) != std::string_view::npos; }
+
+bool loader_handles_type(uint8_t type) {
+  return type <= 10 || (type >= kFirstBuiltinFlashType && type <= kFlashTypeCustom);
+}
+
+// Where the families' boot code looks for the loader's mark in the flash.
+uint32_t mark_offset(char family) {
+  switch (family) {
+    case 'f':
+    case 'g':
+      return 0x8008;
+    case 'h':
+      return 0xB70A;
+    case 'i':
+      return 0x678A;
+    default:
+      return 0xF000;
+  }
+}
+
+class LoaderImageDownload {
+ public:
+  LoaderImageDownload(FlashCamera& fc, std::span<const uint8_t> loader, ReportByte* checksum_out,
+                      ReportByte* device_out, ReportByte* status)
+      : fc_(fc), loader_(loader), checksum_out_(checksum_out), device_out_(device_out), status_(status) {}
+
+  Status run(uint8_t type);
+
+ private:
+  bool open_session(XuLink& link);
+  bool query_block(XuLink& link, uint32_t& block);
+  bool send(XuLink& link, uint32_t block);
+  void mark_flash(XuLink& link);
+  bool read_checksum(XuLink& link, uint8_t& device);
+  void finish_by_family(XuLink& link);
+  Status end(XuLink& link);
+  Status fail(XuLink& link) {
+    failed_ = true;
+    return end(link);
+  }
+
+  FlashCamera& fc_;
+  std::span<const uint8_t> loader_;
+  ReportByte* checksum_out_;
+  ReportByte* device_out_;
+  ReportByte* status_;
+  char family_ = 'd';
+  uint8_t type_ = 0;
+  int errors_ = 0;
+  bool failed_ = false;
+};
+
+Status LoaderImageDownload::run(uint8_t type) {
+  if (!loader_handles_type(type)) {
+    trace("Flash type error");
+    type = 0;
+  }
+  type_ = type;
+  put(status_, kDownloadStarted);
+  trace("DL_INITIAL...5%%");
+  XuLink* link = fc_.link();
+  family_ = link != nullptr ? link->family() : 'd';
+  if (link != nullptr && is_page32_type(type) && in(family_, "fgh")) {
+    trace("MX32 download...");
+    std::vector<uint8_t> copy(loader_.begin(), loader_.end());
+    DownloadJob job{.image = copy,
+                    .flash_type = type,
+                    .checksum_out = checksum_out_,
+                    .device_checksum_out = device_out_,
+                    .status = status_};
+    const bool written = download_page32(*link, job) == 1;
+    reset_chip(*link);
+    return written ? kOk : kFail;
+  }
+  if (link == nullptr) {
+    trace("NULL pExt Pointer fail!");
+    return kFail;
+  }
+  trace("CheckSum calculate ok");
+  if (set_flash_type(*link, fc_.state(), type, fc_.definitions) != kOk) return kUnsupported;
+  trace("SetFlashType ok");
+  if (in(family_, "im")) {
+    const bool serial = put_byte(*link, protocol::XU_ISP_SERIAL_FLASH, 1) == kOk;
+    trace(serial ? "for Ibex XU_ISP_SERIAL_FLASH ok!" : "for Ibex XU_ISP_SERIAL_FLASH fail!");
+  }
+  unprotect_flash(*link, fc_.state(), type, fc_.definitions);
+  trace("software protect off...");
+  uint32_t block = 0;
+  uint8_t device = 0;
+  if (!open_session(*link) || !query_block(*link, block)) return fail(*link);
+  put(checksum_out_, ap_checksum(loader_, block));
+  if (!send(*link, block)) return fail(*link);
+  put(status_, kDownloadChecking);
+  if (!read_checksum(*link, device)) return fail(*link);
+  clock::sleep_ms(kBeforeChecksumOut_ms);
+  put(device_out_, device);
+  const uint8_t sent = ap_checksum(loader_, block);
+  if (device != sent || errors_ != 0) {
+    trace("XU_DFU_CHECKSUM incorrect.");
+    trace("FW get checksum (%x) != Code checksum(%x) \r\n", device, sent);
+    failed_ = true;
+  } else {
+    trace("checksum correct = %02X \r\n", device);
+    finish_by_family(*link);
+  }
+  return end(*link);
+}
+
+bool LoaderImageDownload::open_session(XuLink& link) {
+  if (put_byte(link, protocol::XU_ISP_ENABLE, kIspOpenLoaderImage) != kOk) {
+    trace("start burning fail...");
+    ++errors_;
+    if (put_byte(link, protocol::XU_ISP_ENABLE, kIspOpenLoaderImage) != kOk) return false;
+    trace("start burning recover...");
+  }
+  trace("start burning...ok!");
+  return true;
+}
+
+bool LoaderImageDownload::query_block(XuLink& link, uint32_t& block) {
+  uint32_t first = 0;
+  link.get_property_size(protocol::XU_DFU_ACCESS_CONTROL, first);
+  trace("get size ...");
+  if (link.get_property_size(protocol::XU_DFU_ACCESS_CONTROL, block) != kOk) {
+    trace("get size ...fail");
+    ++errors_;
+    block = 0;
+    if (link.get_property_size(protocol::XU_DFU_ACCESS_CONTROL, block) != kOk) return false;
+  }
+  trace("get size ok");
+  return block != 0;
+}
+
+// The boot code of these families runs the loader only when the flash says
+// so: an invalid header byte at 0 and the loader's own mark.
+void LoaderImageDownload::mark_flash(XuLink& link) {
+  const uint8_t header = family_ == 'i' ? kBootMarkerIbex : kBootMarkerOther;
+  write_bytes(link, 0, 1, &header);
+  const uint32_t m = mark_offset(family_);
+  if (m + kMarkBytes <= loader_.size()) write_bytes(link, static_cast<uint16_t>(m), kMarkBytes, &loader_[m]);
+}
+
+bool LoaderImageDownload::send(XuLink& link, uint32_t block) {
+  uint32_t index = 0;
+  for (uint32_t offset = 0; offset < loader_.size(); offset += block, ++index) {
+    put(status_, kDownloadWriting);
+    std::vector<uint8_t> data = stream_block(loader_, offset, block);
+    if (index % kTraceEveryBlocks == 0) trace("buring data...");
+    if (link.put_property(protocol::XU_DFU_ACCESS_CONTROL, block, data.data()) != kOk) {
+      ++errors_;
+      trace("put_Property XU_DFU_ACCESS_CONTROL fail.");
+      clock::sleep_ms(kBlockRetrySleep_ms);
+      if (link.put_property(protocol::XU_DFU_ACCESS_CONTROL, block, data.data()) != kOk) return false;
+      trace("put_Property XU_DFU_ACCESS_CONTROL has been recovered.");
+    }
+    if (index == 0 && !in(family_, "jkm")) mark_flash(link);
+  }
+  return true;
+}
+
+bool LoaderImageDownload::read_checksum(XuLink& link, uint8_t& device) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (attempt == 2) ++errors_;
+    if (get_byte(link, protocol::XU_DFU_CHECKSUM, device) == kOk) return true;
+    trace("get_Property XU_DFU_CHECKSUM fail.");
+  }
+  return false;
+}
+
+void LoaderImageDownload::finish_by_family(XuLink& link) {
+  if (family_ == 'j') {
+    if (put_byte(link, protocol::XU_ISP_FW_DOWNLOAD_OK, 1) != kOk) {
+      trace("XU_ISP_FW_DOWNLOAD_OK fail.");
+      failed_ = true;
+    }
+  } else if (family_ == 'k') {
+    const uint8_t type = fc_.last_image_header_type == kHeaderLynxB ? kHeaderLynxB : kHeaderLynxA;
+    const uint8_t header[] = {kHeaderMark, type};
+    write_bytes(link, 0, sizeof header, header);
+  } else if (family_ == 'i') {
+    const uint8_t header[] = {kHeaderMark, kHeaderOkapi};
+    write_bytes(link, 0, sizeof header, header);
+  } else if (family_ == 'h') {
+    const uint8_t valid = 0x55;
+    write_bytes(link, 0, 1, &valid);
+  }
+  protect_flash(link, type_);
+}
+
+Status LoaderImageDownload::end(XuLink& link) {
+  Status left = put_byte(link, protocol::XU_ISP_ENABLE, kIspLeave);
+  if (left != kOk) left = put_byte(link, protocol::XU_ISP_ENABLE, kIspLeave);
+  if (left == kOk && in(family_, "jkm")) clock::sleep_ms(kAfterLeave_ms);
+  put(status_, kDownloadFinished);
+  return failed_ || errors_ != 0 ? kFail : kOk;
+}
+
+}  // namespace
+
+Status download_loader_image(FlashCamera& fc, std::span<const uint8_t> loader, uint8_t flash_type,
+                             ReportByte* checksum_out, ReportByte* device_checksum_out, ReportByte* status) {
+  return LoaderImageDownload(fc, loader, checksum_out, device_checksum_out, status).run(flash_type);
+}
+
+Status download_loader_image(FlashCamera& fc, uint8_t flash_type, ReportByte* checksum_out,
+                             ReportByte* device_checksum_out, ReportByte* status) {
+  std::vector<uint8_t> loader;
+  if (!fc.load_asset(MakerAsset::LoaderImage, loader)) return kFail;
+  return download_loader_image(fc, loader, flash_type, checksum_out, device_checksum_out, status);
+}
+
+}  // namespace burnbox::flash

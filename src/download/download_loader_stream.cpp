@@ -1,0 +1,229 @@
+#include "download/download_loader_stream.h"
+
+#include <vector>
+
+#include "base/clock.h"
+#include "base/protocol.h"
+#include "base/trace.h"
+#include "download/ap_checksum.h"
+#include "download/parallel_flash.h"
+#include "flash/chip_reset.h"
+#include "flash/command_table_loader.h"
+#include "flash/dfu_stream.h"
+#include "flash/flash_camera.h"
+#include "flash/flash_type_table.h"
+
+namespace burnbox::flash {
+namespace {
+
+constexpr uint16_t kRestartOptionRegister = 0x2C00;
+constexpr uint8_t kRestartsItself = 0x02;
+constexpr uint16_t kLoaderModeRegister = 0x20E9;
+constexpr uint8_t kLoaderModeBit = 0x20;
+constexpr uint8_t kRevisionD2 = 0xD2;
+
+constexpr uint32_t kBeforeBusyFlag_ms = 800;
+constexpr uint32_t kBusyFlagPoll_ms = 1000;
+constexpr uint32_t kAfterLeave_ms = 1000;
+constexpr uint32_t kPercentStep_ms = 1000;
+constexpr int kChecksumTries = 3;
+
+bool is_parallel(uint8_t type) { return type == kFlashTypeParallel16 || type == kFlashTypeParallel8; }
+
+class ParallelAwareDownload {
+ public:
+  ParallelAwareDownload(FlashCamera& fc, DownloadJob& job, uint32_t timeout_s)
+      : fc_(fc), job_(job), timeout_s_(timeout_s) {}
+
+  Status run();
+
+ private:
+  bool open_session(XuLink& link);
+  bool query_block(XuLink& link, uint32_t& block);
+  bool send(XuLink& link, uint32_t block);
+  void wait_for_device_checksum(XuLink& link);
+  bool read_device_checksum(XuLink& link, uint8_t& device);
+  Status finish(XuLink& link);
+  Status track(Status status) {
+    last_ = status;
+    return status;
+  }
+
+  FlashCamera& fc_;
+  DownloadJob& job_;
+  uint32_t timeout_s_;
+  uint8_t revision_ = 0;
+  uint8_t restart_option_ = 0;
+  int errors_ = 0;
+  bool failed_ = false;
+  bool matched_ = false;
+  Status last_ = kOk;
+};
+
+Status ParallelAwareDownload::run() {
+  const uint8_t type = job_.flash_type;
+  trace(is_parallel(type) ? "--in download_loader_stream, sftype=%d (MCM)"
+                          : "--in download_loader_stream, sftype=%d (SF)",
+        type);
+  report(job_, kDownloadStarted, kPercentStarted);
+  XuLink* link = fc_.link();
+  if (!stream_job_ready(job_, link)) return kFail;
+  put(job_.checksum_out, ap_checksum(job_.image));
+  // The program sequences and the choice of part are checked: a loader
+  // without them takes the stream and matches its checksum while the flash
+  // stays as it was.
+  const Status programmed = is_parallel(type) ? send_parallel_sequence(*link, type)
+                                              : set_flash_type(*link, fc_.state(), type, fc_.definitions);
+  if (programmed != kOk || put_byte(*link, protocol::XU_ISP_SERIAL_FLASH, is_parallel(type) ? 0 : 1) != kOk) {
+    trace("SetFlashType fail.");
+    return kUnsupported;
+  }
+  uint32_t block = 0;
+  if (!open_session(*link) || !query_block(*link, block) || !send(*link, block)) {
+    failed_ = true;
+    return finish(*link);
+  }
+  report(job_, kDownloadChecking, kPercentChecking);
+  const uint8_t sent = ap_checksum(job_.image, block);
+  put(job_.checksum_out, sent);
+  if (is_parallel(type) && revision_ == kRevisionD2) wait_for_device_checksum(*link);
+  uint8_t device = 0;
+  if (!read_device_checksum(*link, device)) {
+    failed_ = true;
+    return finish(*link);
+  }
+  if (revision_ == kRevisionD2) {
+    uint8_t mode = 0;
+    if (link->read_register(kLoaderModeRegister, mode) == kOk) {
+      link->write_register(kLoaderModeRegister, static_cast<uint8_t>(mode & ~kLoaderModeBit));
+    }
+  }
+  put(job_.device_checksum_out, device);
+  if (device != sent || errors_ != 0) {
+    trace("XU_DFU_CHECKSUM incorrect\r\n");
+    trace("FW get checksum (%x) != Code checksum(%x) \r\n", device, sent);
+    failed_ = true;
+  } else if (track(put_byte(*link, protocol::XU_ISP_FW_DOWNLOAD_OK, 1)) != kOk) {
+    failed_ = true;
+  }
+  matched_ = device == sent;
+  return finish(*link);
+}
+
+bool ParallelAwareDownload::open_session(XuLink& link) {
+  if (track(put_byte(link, protocol::XU_ISP_ENABLE, kIspOpen)) != kOk) {
+    ++errors_;
+    if (track(put_byte(link, protocol::XU_ISP_ENABLE, kIspOpen)) != kOk) {
+      trace("put_Property XU_ISP_ENABLE = 1 fail.\r\n");
+      return false;
+    }
+    trace("put_Property XU_ISP_ENABLE = 1 has been recovered.\r\n");
+  }
+  link.read_register(kRestartOptionRegister, restart_option_);
+  link.read_register(protocol::kChipIdentityRegister, revision_);
+  return true;
+}
+
+bool ParallelAwareDownload::query_block(XuLink& link, uint32_t& block) {
+  uint32_t first = 0;
+  link.get_property_size(protocol::XU_DFU_ACCESS_CONTROL, first);
+  if (track(link.get_property_size(protocol::XU_DFU_ACCESS_CONTROL, block)) != kOk) {
+    ++errors_;
+    trace("get_PropertySize XU_DFU_ACCESS_CONTROL fail.\r\n");
+    block = 0;
+    if (track(link.get_property_size(protocol::XU_DFU_ACCESS_CONTROL, block)) != kOk) return false;
+    trace("get_PropertySize XU_DFU_ACCESS_CONTROL has been recovered.\r\n");
+  }
+  return block != 0;
+}
+
+bool ParallelAwareDownload::send(XuLink& link, uint32_t block) {
+  trace("--while start");
+  const uint32_t length = job_.length();
+  for (uint32_t offset = 0; offset < length; offset += block) {
+    report(job_, kDownloadWriting, writing_percentage(offset, length));
+    std::vector<uint8_t> data = stream_block(job_.image, offset, block);
+    if (track(link.put_property(protocol::XU_DFU_ACCESS_CONTROL, block, data.data())) != kOk) {
+      ++errors_;
+      trace("put_Property XU_DFU_ACCESS_CONTROL fail.\r\n");
+      if (track(link.put_property(protocol::XU_DFU_ACCESS_CONTROL, block, data.data())) != kOk) return false;
+      trace("put_Property XU_DFU_ACCESS_CONTROL has been recovered.\r\n");
+    }
+  }
+  trace("--while end");
+  return true;
+}
+
+// The device reads back the parallel flash and computes its checksum; its
+// busy flag says when it is done.
+void ParallelAwareDownload::wait_for_device_checksum(XuLink& link) {
+  const Status started = track(put_byte(link, protocol::XU_REGISTER32_ADDRESS, 1));
+  trace("trigger check sum calculate, the result = 0x%x", static_cast<unsigned>(started));
+  if (started != kOk) return;
+  trace("wait 1 second");
+  clock::sleep_ms(kBeforeBusyFlag_ms);
+  put(job_.status, kDownloadDeviceChecksum);
+  uint8_t busy = 0;
+  track(get_byte(link, protocol::XU_REGISTER32_ADDRESS, busy));
+  trace("get the FW busy flag = 0x%x", busy);
+  uint32_t left = timeout_s_;
+  while (busy == 1) {
+    if (left == 0) {
+      trace(" time out!!");
+      return;
+    }
+    trace("wait 1 second");
+    clock::sleep_ms(kBusyFlagPoll_ms);
+    track(get_byte(link, protocol::XU_REGISTER32_ADDRESS, busy));
+    trace("get the FW busy flag = 0x%x", busy);
+    --left;
+  }
+}
+
+bool ParallelAwareDownload::read_device_checksum(XuLink& link, uint8_t& device) {
+  for (int attempt = 0; attempt < kChecksumTries; ++attempt) {
+    if (attempt == 2) ++errors_;
+    if (track(get_byte(link, protocol::XU_DFU_CHECKSUM, device)) == kOk) {
+      if (attempt == 2) trace("get_Property XU_DFU_CHECKSUM has been recovered.\r\n");
+      return true;
+    }
+    trace("get_Property XU_DFU_CHECKSUM fail.\r\n");
+  }
+  return false;
+}
+
+Status ParallelAwareDownload::finish(XuLink& link) {
+  if (matched_) track(put_byte(link, protocol::XU_ISP_ENABLE, kIspLeave));
+  clock::sleep_ms(kAfterLeave_ms);
+  if (last_ == kStatusDeviceNotFunctioning) {
+    trace("0x800");
+    for (uint8_t percent : {96, 97, 98}) {
+      put(job_.percentage, percent);
+      clock::sleep_ms(kPercentStep_ms);
+    }
+  }
+  if (last_ != kOk) {
+    trace("put_Property XU_DFU_ENABLE_CONTROL = 0 fail.\r\n");
+    report_bytes(job_, kDownloadFailed, kPercentDone);
+    return kFail;
+  }
+  if ((restart_option_ & kRestartsItself) == 0) {
+    trace("AP do soft reset");
+    reset_chip(link);
+  }
+  report(job_, kDownloadFinished, kPercentDone);
+  if (failed_ || errors_ != 0) {
+    trace("F=%d,R=%d", failed_ ? 1 : 0, errors_);
+    put(job_.status, kDownloadFailed);
+    return kFail;
+  }
+  return kOk;
+}
+
+}  // namespace
+
+Status download_loader_stream(FlashCamera& fc, DownloadJob& job, uint32_t timeout_s) {
+  return ParallelAwareDownload(fc, job, timeout_s).run();
+}
+
+}  // namespace burnbox::flash

@@ -1,0 +1,95 @@
+#include "download/download_page32.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "base/byte_order.h"
+#include "base/protocol.h"
+#include "base/trace.h"
+#include "download/ap_checksum.h"
+#include "flash/command_table_loader.h"
+#include "flash/flash_protection.h"
+#include "flash/flash_service.h"
+#include "flash/read_range.h"
+#include "flash/spi_register_route.h"
+#include "flash/xu_link.h"
+
+namespace burnbox::flash {
+namespace {
+
+constexpr uint32_t kPage = 32;
+constexpr uint32_t kRun = 64;
+constexpr uint32_t kBufferSize = 128 * 1024;
+constexpr uint32_t kSizeFromTypeEnd = 32 * kSectorSize;
+constexpr uint32_t kCompareMinimum = 0x10000;
+
+// Confirms the valid marker through the same register route that wrote it.
+bool marker_programmed(XuLink& link) {
+  SpiRecord record{.address = 0, .data = {}, .count = 1};
+  record.data[0] = kPage32ValidMarker;
+  if (program_record(link, record) != kOk) return false;
+  SpiRecord back{.address = 0, .data = {}, .count = 1};
+  return read_record(link, back) == kOk && back.data[0] == kPage32ValidMarker;
+}
+
+}  // namespace
+
+int write_pages32(XuLink& link, std::span<const uint8_t> data, uint32_t start, uint32_t end, ReportByte* status,
+                  ReportByte* percentage) {
+  uint32_t done = 0;
+  for (uint32_t o = start; o < end; o += kSectorSize, ++done) {
+    put(status, kDownloadWriting);
+    put(percentage, static_cast<uint8_t>(kPercentStarted + uint64_t{done} * 90 * kSectorSize / (end - start)));
+    std::vector<uint8_t> a(kSectorSize, 0xFF);
+    std::vector<uint8_t> b(kSectorSize, 0xFF);
+    for (uint32_t run = 0; run < kSectorSize; run += kRun) {
+      for (uint32_t i = 0; i < kPage; ++i) {
+        const size_t first = size_t{o} + run + i;
+        const size_t second = first + kPage;
+        a[run + kPage + i] = first < data.size() ? data[first] : 0xFF;
+        b[run + kPage + i] = second < data.size() ? data[second] : 0xFF;
+      }
+    }
+    put_address(link, protocol::XU_SECTOR_ERASE, o);
+    uint32_t unused = 0;
+    link.get_property_size(protocol::XU_FLASH_BLOCK, unused);
+    put_address(link, protocol::XU_FLASH_ADDRESS, o);
+    link.put_property(protocol::XU_FLASH_BLOCK, kSectorSize, a.data());
+    put_address(link, protocol::XU_FLASH_ADDRESS, o + kPage);
+    link.put_property(protocol::XU_FLASH_BLOCK, kSectorSize, b.data());
+  }
+  return 1;
+}
+
+int download_page32(XuLink& link, const DownloadJob& job) {
+  const uint8_t checksum = ap_checksum(job.image);
+  put(job.checksum_out, checksum);
+  load_command_table(link, 0);
+  write_status(link, kStatusUnprotected, false);
+
+  const uint32_t length = job.length();
+  std::vector<uint8_t> buffer(std::max(kBufferSize, length), 0x00);
+  std::copy(job.image.begin(), job.image.end(), buffer.begin());
+  buffer[0] = kPage32InvalidMarker;
+  const uint32_t end = job.size_from_type ? kSizeFromTypeEnd : (length + kSectorSize - 1) / kSectorSize * kSectorSize;
+  write_pages32(link, buffer, 0, end, job.status, job.percentage);
+
+  report_bytes(job, kDownloadChecking, kPercentChecking);
+  const uint32_t read_end = std::max(kCompareMinimum, length);
+  std::vector<uint8_t> flash(read_end, 0x00);
+  const bool read = read_range(link, flash, job.flash_type, 0, read_end) == 1;
+  const bool equal = read && std::equal(buffer.begin(), buffer.begin() + length, flash.begin());
+  if (equal && marker_programmed(link)) {
+    job.image[0] = kPage32ValidMarker;
+    write_status(link, kStatusProtected, false);
+    put(job.device_checksum_out, checksum);
+    report_bytes(job, kDownloadFinished, kPercentDone);
+    return 1;
+  }
+  trace("page download compare fail\n");
+  put(job.device_checksum_out, static_cast<uint8_t>(~checksum));
+  report_bytes(job, kDownloadFailed, kPercentDone);
+  return 0;
+}
+
+}  // namespace burnbox::flash

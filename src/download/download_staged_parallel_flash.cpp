@@ -1,0 +1,173 @@
+#include "download/download_staged_parallel_flash.h"
+
+#include <vector>
+
+#include "base/clock.h"
+#include "base/protocol.h"
+#include "base/trace.h"
+#include "download/ap_checksum.h"
+#include "download/parallel_flash.h"
+#include "flash/dfu_stream.h"
+#include "flash/flash_camera.h"
+#include "flash/flash_type_table.h"
+
+namespace burnbox::flash {
+namespace {
+
+constexpr uint16_t kBootBlockRegister = 0x004F;
+constexpr uint8_t kKeepsBootBlock = 0x20;
+constexpr uint16_t kStartHighRegister = 0x000C;
+constexpr uint16_t kStartLowRegister = 0x000D;
+constexpr uint16_t kApplicationRegister = 0x2C0F;
+constexpr uint32_t kBootBlockSize = 8192;
+
+constexpr uint32_t kAfterSequence_ms = 200;
+constexpr uint32_t kBeforeBlockRetry_ms = 5000;
+constexpr uint32_t kAfterFailedRetry_ms = 1000;
+constexpr uint32_t kAfterChecksum_ms = 500;
+constexpr uint32_t kAfterLeave_ms = 500;
+// Near the start of the stream the loader may still be settling: a block
+// among the first 64 gets up to seven more tries, later blocks one.
+constexpr uint32_t kEarlyBlocks = 64;
+constexpr int kEarlyRetries = 7;
+constexpr int kLateRetries = 1;
+constexpr int kChecksumTries = 3;
+constexpr int kTransfersBeforeGivingUp = 2;
+
+uint8_t stream_percentage(uint64_t done, uint64_t length) {
+  return length == 0 ? 0 : static_cast<uint8_t>(80 * done / length);
+}
+
+class StreamDownload {
+ public:
+  StreamDownload(FlashCamera& fc, DownloadJob& job, char first, char second)
+      : fc_(fc), job_(job), first_(first), second_(second) {}
+
+  Status run();
+
+ private:
+  Status fail() {
+    report_bytes(job_, kDownloadFailed, kPercentDone);
+    return kFail;
+  }
+  bool open(XuLink& link, uint32_t& block);
+  uint32_t start_offset(XuLink& link, uint32_t block);
+  bool send_block(XuLink& link, const std::vector<uint8_t>& data, uint32_t index);
+
+  FlashCamera& fc_;
+  DownloadJob& job_;
+  char first_;
+  char second_;
+  int failures_ = 0;
+};
+
+bool StreamDownload::open(XuLink& link, uint32_t& block) {
+  const uint8_t enable = static_cast<uint8_t>(1 + 2 * fc_.cam().batch_index);
+  if (put_byte(link, protocol::XU_ISP_ENABLE, enable) != kOk &&
+      put_byte(link, protocol::XU_ISP_ENABLE, enable) != kOk) {
+    return false;
+  }
+  // The loader programs with these sequences; without them it would take
+  // the stream, match its checksum and leave the flash as it was.
+  if (send_parallel_sequence(link, kFlashTypeParallel16) != kOk &&
+      send_parallel_sequence(link, kFlashTypeParallel16) != kOk) {
+    trace("put_Property XU_PARALLEL_SEQUENCE fail.");
+    return false;
+  }
+  clock::sleep_ms(kAfterSequence_ms);
+  block = 0;
+  if (link.get_property_size(protocol::XU_DFU_ACCESS_CONTROL, block) != kOk &&
+      link.get_property_size(protocol::XU_DFU_ACCESS_CONTROL, block) != kOk) {
+    return false;
+  }
+  return block != 0;
+}
+
+// With the boot block kept, the loader takes one placeholder block and then
+// the image from 8 KiB at the address of registers 0x000C and 0x000D.
+uint32_t StreamDownload::start_offset(XuLink& link, uint32_t block) {
+  if (first_ != 'Q' && first_ != 'R') return 0;
+  uint8_t boot = 0;
+  link.read_register(kBootBlockRegister, boot);
+  if (first_ == 'Q' && second_ == 'R') {
+    link.write_register(kBootBlockRegister, 0);
+    boot = 0;
+  }
+  if (boot != kKeepsBootBlock) return 0;
+  std::vector<uint8_t> placeholder(block, 0);
+  link.put_property(protocol::XU_DFU_ACCESS_CONTROL, block, placeholder.data());
+  link.write_register(kStartHighRegister, 0x20);
+  link.write_register(kStartLowRegister, 0x00);
+  return kBootBlockSize;
+}
+
+bool StreamDownload::send_block(XuLink& link, const std::vector<uint8_t>& data, uint32_t index) {
+  const uint32_t size = static_cast<uint32_t>(data.size());
+  if (link.put_property(protocol::XU_DFU_ACCESS_CONTROL, size, data.data()) == kOk) return true;
+  const int retries = index < kEarlyBlocks ? kEarlyRetries : kLateRetries;
+  for (int retry = 0; retry < retries; ++retry) {
+    clock::sleep_ms(kBeforeBlockRetry_ms);
+    ++failures_;
+    if (link.put_property(protocol::XU_DFU_ACCESS_CONTROL, size, data.data()) == kOk) return true;
+    clock::sleep_ms(kAfterFailedRetry_ms);
+  }
+  trace("put_Property XU_DFU_ACCESS_CONTROL fail.");
+  return false;
+}
+
+Status StreamDownload::run() {
+  report(job_, kDownloadStarted, kPercentStarted);
+  XuLink* link = fc_.link();
+  if (job_.image.empty() || link == nullptr) return fail();
+  const uint32_t length = job_.length();
+  for (;;) {
+    uint32_t block = 0;
+    if (!open(*link, block)) return fail();
+    const uint32_t start = start_offset(*link, block);
+    const std::span<const uint8_t> sent = start < length ? job_.image.subspan(start) : std::span<uint8_t>();
+    const uint8_t checksum = ap_checksum(sent, block);
+    put(job_.checksum_out, checksum);
+    uint32_t index = 0;
+    for (uint32_t offset = start; offset < length; offset += block, ++index) {
+      report(job_, kDownloadWriting, stream_percentage(offset, length));
+      if (!send_block(*link, stream_block(job_.image, offset, block), index)) return fail();
+    }
+    uint8_t device = 0;
+    bool read = false;
+    for (int attempt = 0; attempt < kChecksumTries && !read; ++attempt) {
+      read = get_byte(*link, protocol::XU_DFU_CHECKSUM, device) == kOk;
+    }
+    if (!read) return fail();
+    put(job_.device_checksum_out, device);
+    clock::sleep_ms(kAfterChecksum_ms);
+    report(job_, kDownloadChecking, kPercentChecking);
+    if (device != checksum) {
+      trace("FW get checksum (%x) != Code checksum(%x) \r\n", device, checksum);
+      if (++failures_ < kTransfersBeforeGivingUp) continue;
+    }
+    camera::Camera& cam = fc_.cam();
+    if (cam.batch_results != nullptr) cam.batch_results[cam.batch_index] = static_cast<uint8_t>(failures_);
+    break;
+  }
+  if (length > kBootBlockSize) link->write_register(kApplicationRegister, 0);
+  if (put_byte(*link, protocol::XU_ISP_ENABLE, kIspLeave) != kOk &&
+      put_byte(*link, protocol::XU_ISP_ENABLE, kIspLeave) != kOk) {
+    report_bytes(job_, kDownloadFinished, kPercentDone);
+    return kFail;
+  }
+  report(job_, kDownloadFinished, kPercentDone);
+  clock::sleep_ms(kAfterLeave_ms);
+  if (failures_ != 0) {
+    put(job_.status, kDownloadFailed);
+    return kFail;
+  }
+  return kOk;
+}
+
+}  // namespace
+
+Status download_staged_parallel_flash(FlashCamera& fc, DownloadJob& job, char first_mark, char second_mark) {
+  return StreamDownload(fc, job, first_mark, second_mark).run();
+}
+
+}  // namespace burnbox::flash

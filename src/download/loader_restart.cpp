@@ -1,0 +1,112 @@
+#include "download/loader_restart.h"
+
+#include "base/clock.h"
+#include "base/protocol.h"
+#include "base/trace.h"
+#include "camera/count_cameras.h"
+#include "flash/camera_refind.h"
+#include "flash/command_table.h"
+#include "flash/command_table_loader.h"
+#include "flash/flash_camera.h"
+#include "flash/flash_type_table.h"
+#include "flash/register32.h"
+#include "image/flash_reader.h"
+#include "image/image_view.h"
+
+namespace burnbox::flash {
+namespace {
+
+constexpr uint16_t kModeRequestRegister = 0x20D8;
+constexpr uint8_t kRomLoaderRequest = 0x5A;
+constexpr uint16_t kStageRequestRegister = 0x20DA;
+constexpr uint8_t kFlashLoaderRequest = 0x78;
+constexpr uint8_t kStageBit = 0x01;
+
+constexpr uint32_t kVersionMarkAddress = kFlashInControllerSpace + 0x6000;
+constexpr size_t kImageVersionByte = 0x6003;
+
+constexpr uint32_t kRefusedSleep_ms = 1000;
+constexpr uint32_t kAfterRequest_ms = 1000;
+constexpr uint32_t kAfterRefind_ms = 300;
+
+struct Request {
+  uint16_t address = 0;
+  uint8_t value = 0;
+  bool refused = false;
+};
+
+constexpr Request kRomLoader{.address = kModeRequestRegister, .value = kRomLoaderRequest};
+constexpr Request kFlashLoader{.address = kStageRequestRegister, .value = kFlashLoaderRequest};
+constexpr Request kRefused{.refused = true};
+
+bool has(const ImageView& image, size_t offset, char a, char b) {
+  return image.matches(offset, {static_cast<uint8_t>(a), static_cast<uint8_t>(b)});
+}
+
+// The flash's own loader stage takes the image when the camera's stage is
+// not newer than the image's.
+Request staged_request(XuLink& link, const ImageView& image, uint8_t variant) {
+  const bool full_layout =
+      has(image, 0x100, 'C', 'Y') && has(image, 0x8100, 'D', 'Z') && image.matches(0x6000, {'P', 'R', 'O'});
+  if (!full_layout) return kFlashLoader;
+  std::array<uint8_t, 4> mark{};
+  read_register32(link, kVersionMarkAddress, mark);
+  const bool camera_mark = mark[3] == 'P' && mark[2] == 'R' && mark[1] == 'O';
+  if (camera_mark && variant >= image.byte(kImageVersionByte).value_or(0xFF)) return kFlashLoader;
+  return kRomLoader;
+}
+
+Request choose_request(XuLink& link, const ImageView& image, uint8_t chip, uint8_t stage, uint8_t variant) {
+  if (shift_and_control_held()) return kRomLoader;
+  const bool staged_camera = (stage & kStageBit) != 0 || (variant & kStagedLayoutBit) != 0;
+  if (chip != 0 && chip != 2) {
+    if (staged_camera) return staged_request(link, image, variant);
+    if (has(image, 0x100, 'D', 'Z') || has(image, 0x7100, 'D', 'Z')) return kRefused;
+    return kRomLoader;
+  }
+  if (has(image, 0x100, 'D', 'Z') || (has(image, 0x100, 'C', 'Y') && has(image, 0x7000, 'C', 'Y')) ||
+      has(image, 0x8100, 'D', 'Z')) {
+    return kRefused;
+  }
+  return kRomLoader;
+}
+
+LoaderRestart failed(const DownloadJob& job) {
+  report_bytes(job, kDownloadFailed, kPercentDone);
+  return {.result = kFail, .flash_type = job.flash_type};
+}
+
+}  // namespace
+
+LoaderRestart restart_into_loader(FlashCamera& fc, const DownloadJob& job, uint8_t stage, uint8_t variant) {
+  XuLink* link = fc.link();
+  camera::CameraIdentity before;
+  fc.cam().read_identity(before);
+  uint8_t chip = 0;
+  link->read_register(protocol::kChipIdentityRegister, chip);
+
+  const Request request = choose_request(*link, ImageView(job.image), chip, stage, variant);
+  if (request.refused) {
+    trace("image does not fit the camera's flash layout\n");
+    clock::sleep_ms(kRefusedSleep_ms);
+    return failed(job);
+  }
+  link->write_register(request.address, request.value);
+  fc.cam().Release();
+  fc.rebind();
+  clock::sleep_ms(kAfterRequest_ms);
+  if (refind_by_location(fc, before) != kOk) return failed(job);
+
+  clock::sleep_ms(kAfterRefind_ms);
+  LoaderRestart restart{.result = kOk, .flash_type = job.flash_type};
+  if (restart.flash_type == kFlashTypeUnknown) restart.flash_type = kFlashTypeCustom;
+  link = fc.link();
+  set_flash_type(*link, fc.state(), restart.flash_type, fc.definitions);
+  // The loader must never erase the whole chip on its own.
+  const uint8_t chip_erase_slot = CHIP_ERASE + 1;
+  link->put_property(protocol::XU_FLASH_SLOT, 1, &chip_erase_slot);
+  link->put_property(protocol::XU_FLASH_SLOT_VALUE, 1, &kUnusedCommand);
+  return restart;
+}
+
+}  // namespace burnbox::flash

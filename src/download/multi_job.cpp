@@ -1,0 +1,53 @@
+#include "download/multi_job.h"
+
+#include "download/download_firmware.h"
+#include "download/download_staged_parallel_flash.h"
+#include "flash/flash_camera.h"
+
+namespace burnbox::flash {
+namespace {
+
+constexpr uint16_t kBeforeMultiDownloadRegister = 0x20D0;
+
+DownloadJob job_of(StoredJob& stored) {
+  return DownloadJob{.image = stored.image,
+                     .flash_type = stored.flash_type,
+                     .checksum_out = stored.checksum_out,
+                     .device_checksum_out = stored.device_checksum_out,
+                     .status = stored.status,
+                     .percentage = stored.percentage,
+                     .reset_after = true,
+                     .size_from_type = false};
+}
+
+}  // namespace
+
+void store_job(FlashCamera& fc, std::span<const uint8_t> image, uint8_t flash_type, ReportByte* checksums,
+               ReportByte* status, ReportByte* percentage, char first_mark, char second_mark) {
+  fc.stored_job = StoredJob{.image = std::vector<uint8_t>(image.begin(), image.end()),
+                            .flash_type = flash_type,
+                            .checksum_out = checksums,
+                            .device_checksum_out = checksums != nullptr ? checksums + 1 : nullptr,
+                            .status = status,
+                            .percentage = percentage,
+                            .first_mark = first_mark,
+                            .second_mark = second_mark};
+}
+
+Status run_stored_download(FlashCamera& fc) {
+  if (!fc.stored_job) return kFail;
+  if (XuLink* link = fc.link()) {
+    uint8_t unused = 0;
+    link->read_register(kBeforeMultiDownloadRegister, unused);
+  }
+  DownloadJob job = job_of(*fc.stored_job);
+  return download_firmware(fc, job);
+}
+
+Status run_stored_mcm(FlashCamera& fc) {
+  if (!fc.stored_job) return kFail;
+  DownloadJob job = job_of(*fc.stored_job);
+  return download_staged_parallel_flash(fc, job, fc.stored_job->first_mark, fc.stored_job->second_mark);
+}
+
+}  // namespace burnbox::flash

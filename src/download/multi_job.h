@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "base/status.h"
+#include "flash/download_job.h"
+
+namespace burnbox::flash {
+
+class FlashCamera;
+
+// The multi-camera window's jobs: prepared on the window thread, run by the
+// port's worker later.
+
+// Keeps a copy of the image with the flash type and where the results go;
+// `checksums` points at two consecutive bytes, the checksum sent and the
+// device's. Replaces any job stored before.
+void store_job(FlashCamera& fc, std::span<const uint8_t> image, uint8_t flash_type, ReportByte* checksums,
+               ReportByte* status, ReportByte* percentage, char first_mark = 0, char second_mark = 0);
+
+// download_firmware with the stored job, the reset-after flag set and the
+// sectors the image covers; 1 when no job is stored.
+Status run_stored_download(FlashCamera& fc);
+
+// download_staged_parallel_flash with the stored job and its stage marks; 1 when no job is
+// stored.
+Status run_stored_mcm(FlashCamera& fc);
+
+}  // namespace burnbox::flash

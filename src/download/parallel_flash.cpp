@@ -1,0 +1,102 @@
+#include "download/parallel_flash.h"
+
+#include <vector>
+
+#include "base/clock.h"
+#include "base/protocol.h"
+#include "base/trace.h"
+#include "download/download_loader_image.h"
+#include "download/register_helpers.h"
+#include "flash/camera_refind.h"
+#include "flash/flash_camera.h"
+#include "flash/flash_detection.h"
+#include "flash/flash_type_table.h"
+
+namespace burnbox::flash {
+namespace {
+
+struct UnlockAddresses {
+  uint16_t first;
+  uint16_t second;
+};
+
+constexpr UnlockAddresses kWide{.first = 0x0555, .second = 0x02AA};
+constexpr UnlockAddresses kNarrow{.first = 0x5555, .second = 0x2AAA};
+
+constexpr uint16_t kBootBitRegister = 0x20EB;
+constexpr uint16_t kLoaderModeRegister = 0x20E9;
+constexpr uint8_t kLoaderModeBit = 0x20;
+
+struct RegisterWrite {
+  uint16_t address;
+  uint8_t value;
+};
+
+// The program prefix the controller itself sends for revision 0xD2.
+constexpr RegisterWrite kD2ProgramPrefix[] = {
+    {.address = 0x20F8, .value = 0x01},
+    {.address = 0x20F5, .value = 0xAA},
+    {.address = 0x20F6, .value = 0x55},
+    {.address = 0x20F7, .value = 0xA0},
+};
+
+constexpr uint8_t kRevisionD0 = 0xD0;
+constexpr uint8_t kRevisionD2 = 0xD2;
+
+constexpr int kReopenRounds = 40;
+constexpr uint32_t kReopenPause_ms = 500;
+
+void set_bits(XuLink& link, uint16_t address, uint8_t bits) {
+  uint8_t value = 0;
+  if (link.read_register(address, value) == kOk) link.write_register(address, static_cast<uint8_t>(value | bits));
+}
+
+}  // namespace
+
+ParallelSequence parallel_sequence(uint8_t flash_type) {
+  const UnlockAddresses a = flash_type == kFlashTypeParallel8 ? kNarrow : kWide;
+  const RegisterWrite writes[] = {
+      {a.first, 0xAA}, {a.second, 0x55}, {a.first, 0x80},  {a.first, 0xAA}, {a.second, 0x55},
+      {a.first, 0x10}, {a.first, 0xAA},  {a.second, 0x55}, {a.first, 0xA0},
+  };
+  ParallelSequence sequence{};
+  for (size_t i = 0; i < std::size(writes); ++i) {
+    sequence[3 * i] = static_cast<uint8_t>(writes[i].address >> 8);
+    sequence[3 * i + 1] = static_cast<uint8_t>(writes[i].address);
+    sequence[3 * i + 2] = writes[i].value;
+  }
+  return sequence;
+}
+
+Status send_parallel_sequence(XuLink& link, uint8_t flash_type) {
+  const ParallelSequence sequence = parallel_sequence(flash_type);
+  return link.put_property(protocol::XU_PARALLEL_SEQUENCE, kParallelSequenceSize, sequence.data());
+}
+
+Status prepare_parallel_flash(FlashCamera& fc, ReportByte* status) {
+  XuLink* link = fc.link();
+  if (link == nullptr || link->family() != 'm') return kOk;
+  std::vector<uint8_t> loader;
+  if (!fc.load_asset(MakerAsset::LoaderImage, loader)) return kFail;
+  uint8_t revision = 0;
+  link->read_register(protocol::kChipIdentityRegister, revision);
+  if (revision == kRevisionD0) set_bits(*link, kBootBitRegister, 0x80);
+  if (revision == kRevisionD2) {
+    clear_flash_header(*link);
+    set_bits(*link, kBootBitRegister, 0x80);
+    set_bits(*link, kLoaderModeRegister, kLoaderModeBit);
+    for (const RegisterWrite& write : kD2ProgramPrefix) link->write_register(write.address, write.value);
+  }
+  camera::CameraIdentity before;
+  fc.cam().read_identity(before);
+  fc.cam().Release();
+  fc.rebind();
+  clock::sleep_ms(kReopenPause_ms);
+  if (refind_by_port(fc, before, 'm', kReopenRounds, kReopenPause_ms) != kOk) return kFail;
+  link = fc.link();
+  const uint8_t type = detect_flash_type(*link, fc.state(), fc.definitions);
+  download_loader_image(fc, loader, type, nullptr, nullptr, status);
+  return kOk;
+}
+
+}  // namespace burnbox::flash

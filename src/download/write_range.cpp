@@ -1,0 +1,49 @@
+#include "download/write_range.h"
+
+#include <string_view>
+#include <vector>
+
+#include "base/byte_order.h"
+#include "base/protocol.h"
+#include "download/download_firmware.h"
+#include "download/download_page32.h"
+#include "flash/block_transfer.h"
+#include "flash/command_table_loader.h"
+#include "flash/flash_service.h"
+#include "flash/xu_link.h"
+
+namespace burnbox::flash {
+namespace {
+
+constexpr uint32_t kSelfAdvancingBlock = 4096;
+
+Status set_address(XuLink& link, uint32_t address) { return put_address(link, protocol::XU_FLASH_ADDRESS, address); }
+
+}  // namespace
+
+int write_range(XuLink& link, std::span<const uint8_t> data, uint8_t flash_type, uint32_t start, uint32_t end,
+                ReportByte* status, ReportByte* percentage) {
+  load_command_table(link, flash_type);
+  if (is_page32_type(flash_type) && std::string_view("fgh").find(link.family()) != std::string_view::npos) {
+    return write_pages32(link, data, start, end, status, percentage);
+  }
+  uint32_t block = 0;
+  if (query_length_twice(link, protocol::XU_FLASH_BLOCK, block) != kOk || block == 0 || end <= start) return 0;
+  int failures = 0;
+  for (uint32_t sector = start / kSectorSize; sector * kSectorSize < end; ++sector) {
+    if (erase_sector(link, sector) != kOk) ++failures;
+  }
+  const bool self_advancing = block == kSelfAdvancingBlock;
+  if (self_advancing && set_address(link, start) != kOk) ++failures;
+  for (uint32_t address = start; address < end; address += block) {
+    put(status, kDownloadWriting);
+    put(percentage, static_cast<uint8_t>(kPercentStarted + uint64_t{90} * (address - start) / (end - start)));
+    std::vector<uint8_t> chunk(block, 0xFF);
+    for (uint32_t i = 0; i < block && address + i < end && address + i < data.size(); ++i) chunk[i] = data[address + i];
+    if (!self_advancing && set_address(link, address) != kOk) ++failures;
+    if (link.put_property(protocol::XU_FLASH_BLOCK, block, chunk.data()) != kOk) ++failures;
+  }
+  return failures == 0 ? 1 : 0;
+}
+
+}  // namespace burnbox::flash

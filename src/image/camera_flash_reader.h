@@ -1,0 +1,26 @@
+#pragma once
+
+#include "image/flash_reader.h"
+
+namespace burnbox::flash {
+
+class XuLink;
+
+// What image preparation and verification read from a camera, through its
+// link, with the job's flash type for the flash-service reads.
+class CameraFlashReader final : public FlashReader {
+ public:
+  CameraFlashReader(XuLink& link, uint8_t flash_type) : link_(link), flash_type_(flash_type) {}
+
+  FamilyCode family() const override;
+  Status read_flash(uint32_t address, std::span<uint8_t> out) override;
+  Status read_window(uint32_t address, std::span<uint8_t> out) override;
+  Status read_register(uint16_t address, uint8_t& value) override;
+  Status read_register32(uint32_t address, std::array<uint8_t, 4>& value) override;
+
+ private:
+  XuLink& link_;
+  uint8_t flash_type_;
+};
+
+}  // namespace burnbox::flash

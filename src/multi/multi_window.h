@@ -1,0 +1,177 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "camera/camera.h"
+#include "camera/camera_list.h"
+#include "camera/capture_preview.h"
+#include "config/window_settings.h"
+#include "definitions/definition_cipher.h"
+#include "device/device_event.h"
+#include "device/device_port.h"
+#include "flash/flash_camera.h"
+#include "flash/maker_assets.h"
+#include "multi/port_burner.h"
+#include "multi/port_job.h"
+#include "multi/port_memory.h"
+#include "multi/port_setting_dialog.h"
+#include "platform/port_memory_store.h"
+#include "ui/window.h"
+
+// The multi-camera window: eight rows, one per remembered hub port; learns
+// the ports, binds the cameras plugged into them to their rows and burns
+// them in parallel.
+namespace burnbox::multi {
+
+class MultiWindow : public ui::Controller {
+ public:
+  MultiWindow(device::DevicePort& port, PortBurner& burner, platform::PortMemoryStore store);
+  ~MultiWindow() override;
+
+  void on_init(ui::Window& window) override;
+  void on_command(ui::Window& window, int control_id) override;
+  void on_timer(ui::Window& window, uint32_t timer_id) override;
+  // Stops and joins the workers of a running burn first.
+  void on_close(ui::Window& window) override;
+
+  // Window-thread handlers and operations.
+  void on_device_change(const device::DeviceEvent& event);
+  int ScanAndAssign();
+  int BindCamerasToPorts(camera::FamilyCode family);
+  void MarkPresentPorts();
+  // Any thread; from a worker it redraws through the window thread and pauses.
+  void UpdatePortRows();
+
+  int mode() const { return mode_.load(); }
+  const PortJob& job(int row) const { return jobs_[static_cast<size_t>(row)]; }
+  bool taking_part(int row) const { return taking_part_[static_cast<size_t>(row)]; }
+  // The cameras the last scan met on hub ports that were never learned
+  // ("hub H port P"): they take no part in a burn.
+  const std::vector<std::string>& cameras_on_unknown_ports() const { return unknown_port_cameras_; }
+  std::string log_text() const;
+  int expected_count() const { return expected_count_.load(); }
+  const PortMemory& port_memory() const { return memory_; }
+  PortSettingDialog& port_dialog() { return port_dialog_; }
+  const config::MultiWindowSettings& settings() const { return settings_; }
+  // True from "Burn-Mutiple" until the sequence has ended.
+  bool burning() const { return burning_.load(); }
+  // Asks the supervisor and workers to stop and joins them.
+  void stop_workers();
+
+  // Port learning without the Port Setting dialog (for the command line):
+  // forgets the learned ports in memory, as "Celar" does, and learns the
+  // ports of the cameras as they arrive.
+  void start_port_learning();
+  // Writes the learned ports to the store; false when that failed.
+  bool save_port_memory();
+  // Hears every message the Port Setting dialog would show during learning.
+  std::function<void(const std::string&)> port_message_observer;
+
+ private:
+  void read_settings();
+  void show_options();
+  // The option controls; false for any other control.
+  bool on_option(int id);
+  void choose_image();
+  uint32_t enumerate();
+  void show_camera_count(uint32_t found);
+  void append_log(const std::string& text);
+  void show_log();
+  void on_ui(std::function<void()> task);
+  bool on_ui_thread() const { return std::this_thread::get_id() == ui_thread_; }
+  void draw_rows();
+  void clear_row(int row);
+  void make_row_camera(int row);
+  camera::FamilyCode bind_family() const { return settings_.pf_burn == 1 ? 'l' : 'e'; }
+
+  void learn_ports(bool arrival);
+  void show_port_message(const std::string& text);
+  void device_change_ready(bool arrival);
+  void device_change_finished(bool arrival);
+  void assign_row(int row, int k, uint32_t count);
+  void ask_about_unknown_ports();
+
+  void port_setting();
+  void rescan();
+  void tool_setting();
+  void burn_multiple();
+  bool prepare_port(int row, const std::vector<uint8_t>& global_image);
+  void read_flash_head(PortJob& job, std::vector<uint8_t>& head);
+  bool pause_ms(uint32_t ms);
+  bool wait_for_states(std::initializer_list<uint8_t> states);
+  void burn_supervisor();
+  bool recount_cameras(bool warn);
+  void verify_ports();
+  void preview_ports();
+  void start_preview(int row);
+  void end_preview(int row);
+  void finish_burn();
+
+  // The parallel-flash variant.
+  struct ParallelPrep {
+    std::string hub;
+    uint32_t port = 0;
+    uint8_t first_bytes[2] = {0, 0};
+    uint8_t reg20d0 = 0;
+    uint8_t boot_switch = 0;
+    bool switch_read = false;
+  };
+  void start_parallel_preparation();
+  void prepare_parallel_flash();
+  void enter_loader(int row, ParallelPrep& prep);
+  bool refind_row_camera(int row, const ParallelPrep& prep, bool count_first);
+  void fail_prepared_row(int row);
+  void decide_mode_bytes(int row, const ParallelPrep& prep);
+  void on_parallel_timer();
+
+  device::DevicePort& port_;
+  PortBurner& burner_;
+  platform::PortMemoryStore store_;
+  camera::CameraList list_;
+  ui::Window* window_ = nullptr;
+  std::thread::id ui_thread_;
+  std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+
+  config::MultiWindowSettings settings_;
+  std::filesystem::path settings_path_;
+  std::atomic<int> mode_{kModeLearning};
+  std::atomic<int> expected_count_{0};
+  PortMemory memory_;
+  PortSettingDialog port_dialog_{memory_, mode_};
+  bool port_dialog_open_ = false;
+
+  std::array<PortJob, kPortCount> jobs_;
+  std::array<bool, kPortCount> present_{};
+  std::array<bool, kPortCount> taking_part_{};
+  std::vector<std::string> unknown_port_cameras_;
+  std::array<std::unique_ptr<camera::Camera>, kPortCount> cameras_;
+  // The flash layer's view of each row's camera; goes with the camera.
+  std::array<std::unique_ptr<flash::FlashCamera>, kPortCount> flash_cameras_;
+  flash::MakerAssets assets_;
+  // One preview per row, built at the first scan; started and stopped on
+  // the window thread only, as is the count of those running.
+  std::array<std::unique_ptr<camera::CapturePreview>, kPortCount> previews_;
+  std::array<int, kPortCount> preview_attempts_{};
+  int running_previews_ = 0;
+  flash::DefinitionKey definition_key_ = flash::kBuiltinDefinitionKey;
+
+  mutable std::mutex log_mutex_;
+  std::string log_;
+
+  std::atomic<bool> burning_{false};
+  std::atomic<bool> stopping_{false};
+  std::thread supervisor_;
+  std::thread preparer_;
+  std::atomic<bool> preparing_{false};
+  std::mutex workers_mutex_;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace burnbox::multi

@@ -1,0 +1,70 @@
+#include "multi/port_setting_dialog.h"
+
+#include <cstdio>
+
+namespace burnbox::multi {
+namespace ids = identify_hub_ids;
+
+namespace {
+std::string row_number(int row, const char* format) {
+  char text[16];
+  std::snprintf(text, sizeof text, format, row);
+  return text;
+}
+}  // namespace
+
+void PortSettingDialog::on_init(ui::Window& window) {
+  window_ = &window;
+  window.set_title("Port Setting");
+  window.set_columns(ids::kPortList, {"NO.", "Hub Name", "Port"});
+  FillPortList();
+  if (camera_count > 1) {
+    ShowPortMessage("Please remove all cameras!");
+  } else if (camera_count == 0) {
+    ShowPortMessage("Please use the same camera plug in!");
+  } else {
+    ShowPortMessage("");
+  }
+}
+
+void PortSettingDialog::FillPortList() {
+  if (window_ == nullptr) return;
+  window_->clear_rows(ids::kPortList);
+  bool marked = false;
+  for (int i = 0; i < kPortCount; ++i) {
+    const PortMemoryEntry& entry = memory_[i];
+    if (entry.port_number == -1) {
+      bool mark = mode_ == kModeLearning && !marked;
+      marked = marked || mark;
+      window_->add_row(ids::kPortList, {row_number(i + 1, mark ? "%02d =>" : "%02d"), "", ""});
+    } else {
+      window_->add_row(ids::kPortList, {row_number(i + 1, "%02d"), entry.hub_name, std::to_string(entry.port_number)});
+    }
+  }
+}
+
+void PortSettingDialog::ShowPortMessage(const std::string& text) {
+  if (window_ != nullptr) window_->set_text(ids::kMessage, text);
+}
+
+void PortSettingDialog::on_command(ui::Window&, int control_id) {
+  if (control_id == ids::kClear) {
+    memory_.clear();
+    mode_ = kModeLearning;
+    FillPortList();
+  } else if (control_id == ui::IDOK) {
+    end(ui::IDOK);
+  } else if (control_id == ui::IDCANCEL) {
+    end(ui::IDCANCEL);
+  }
+}
+
+void PortSettingDialog::on_close(ui::Window&) { end(ui::IDCANCEL); }
+
+void PortSettingDialog::end(int result) {
+  if (window_ == nullptr) return;
+  window_->end_dialog(result);
+  window_ = nullptr;
+}
+
+}  // namespace burnbox::multi

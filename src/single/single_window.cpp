@@ -1,0 +1,499 @@
+#include "single/single_window.h"
+
+#include "base/text.h"
+#include "base/trace.h"
+#include "camera/count_cameras.h"
+#include "config/burn_log.h"
+#include "config/result_file.h"
+#include "config/settings_access.h"
+#include "config/settings_keys.h"
+#include "config/stress_log.h"
+#include "definitions/definition_cipher.h"
+#include "flash/chip_reset.h"
+#include "flash/flash_type_table.h"
+#include "platform/folders.h"
+#include "platform/key_state.h"
+#include "platform/process_memory.h"
+#include "single/exit_codes.h"
+#include "single/title_text.h"
+
+namespace burnbox::single {
+namespace {
+
+constexpr int kMaxOpenAttempts = 10;
+constexpr uint32_t kTitlePeriodMs = 1000;
+constexpr uint32_t kFamilyMResetMs = 500;
+constexpr ui::Rgb kRed{255, 0, 0};
+constexpr ui::Rgb kBlack{0, 0, 0};
+
+// Controls hidden until the settings show them.
+constexpr int kHiddenAtStart[] = {ids::kCombo,
+                                  ids::kDump,
+                                  ids::kErase,
+                                  ids::kFastDl,
+                                  ids::kStringsCurLabel,
+                                  ids::kManufacturerLabel,
+                                  ids::kProductLabel,
+                                  ids::kSerialLabel,
+                                  ids::kNewLabel,
+                                  ids::kCurManufacturer,
+                                  ids::kNewManufacturer,
+                                  ids::kCurProduct,
+                                  ids::kNewProduct,
+                                  ids::kCurSerial,
+                                  ids::kNewSerial,
+                                  ids::kRework,
+                                  ids::kPreview,
+                                  ids::kTest2,
+                                  ids::kPreviewLabel,
+                                  ids::kTest,
+                                  ids::kOutputLogFile,
+                                  ids::kLedOn,
+                                  ids::kLedOff,
+                                  ids::kStringOnly,
+                                  ids::kCustomFlash,
+                                  ids::kStressCheck,
+                                  ids::kStressTimes,
+                                  ids::kStressProgress,
+                                  ids::kIni,
+                                  ids::kSupportList};
+
+}  // namespace
+
+SingleWindow::SingleWindow(device::DevicePort& port, CommandLineState command_line)
+    : port_(port), list_(port), cmd_(std::move(command_line)), dumpBuffer_(flash::kMaxImageSize, 0xFF) {}
+
+SingleWindow::~SingleWindow() {
+  port_.set_event_listener({});
+  join_threads();
+}
+
+void SingleWindow::join_threads() {
+  if (worker_.joinable()) worker_.join();
+  if (dumpThread_.joinable()) dumpThread_.join();
+  if (flashHeadThread_.joinable()) flashHeadThread_.join();
+}
+
+config::RecordMode SingleWindow::record_mode() const {
+  return {.stress_test = stressChecked_.load(), .command_line = cmd_.cmdLineMode, .silent = cmd_.silentMode};
+}
+
+std::string SingleWindow::log_text() const {
+  std::lock_guard lock(logMutex_);
+  return logText;
+}
+
+// The worker appends too; the box itself is only touched on the UI thread.
+void SingleWindow::AppendLog(const std::string& text) {
+  {
+    std::lock_guard lock(logMutex_);
+    logText += text;
+  }
+  if (std::this_thread::get_id() == uiThread_) {
+    show_log();
+  } else if (window_ != nullptr) {
+    window_->post([this, alive = std::weak_ptr<bool>(alive_)] {
+      if (alive.lock()) show_log();
+    });
+  }
+}
+
+void SingleWindow::show_log() {
+  if (window_ == nullptr) return;
+  window_->set_text(ids::kLog, log_text());
+}
+
+void SingleWindow::ShowStatus(int picture) {
+  if (window_ != nullptr) window_->set_picture(ids::kStatusPanel, picture);
+}
+
+void SingleWindow::on_init(ui::Window& window) {
+  window_ = &window;
+  uiThread_ = std::this_thread::get_id();
+  window.set_title(kCaption);
+  for (int id : kHiddenAtStart) window.set_visible(id, false);
+  window.set_enabled(ids::kDownload, false);
+  window.set_text(ids::kDownload, "Download ALL");
+  window.set_enabled(ids::kPreview, false);
+  window.set_enabled(ids::kOutputLogFile, false);
+  window.set_text(ids::kStressProgress, "0 /");
+  for (int id : {ids::kDevBcd, ids::kDevPid, ids::kDevVid}) window.set_text(id, " ____ ");
+  for (int id : {ids::kFileBcd, ids::kFilePid, ids::kFileVid}) window.set_text(id, " ____");
+  window.set_text(ids::kFlashTypeLabel, "Flash type:");
+
+  port_.set_event_listener([this, alive = std::weak_ptr<bool>(alive_)](const device::DeviceEvent& event) {
+    if (alive.expired() || window_ == nullptr) return;
+    window_->post([this, alive, event] {
+      if (alive.lock() && !ended_) on_device_change(event);
+    });
+  });
+  idle = true;
+  programFolder_ = platform::program_folder();
+  tempFolder_ = platform::temp_folder();
+  InitDevices();
+}
+
+void SingleWindow::InitDevices() {
+  window_->set_title(std::string(kCaption) + " ");
+  window_->set_visible(ids::kRework, false);
+  busy = false;
+  window_->set_checked(ids::kOutputLogFile, false);
+  config::set_burn_log_enabled(false);
+
+  settingsFile_ = config::FindSettingsFile(config::SettingsReader::SingleWindow);
+  AppendLog(config::settings_load_banner(settingsFile_));
+  definitionKey_ = flash::kBuiltinDefinitionKey;
+  const std::string key_text = config::read_text(settingsFile_.path, config::keys::ExtensionKey);
+  if (std::optional<flash::DefinitionKey> key = flash::definition_key_from_setting(key_text)) definitionKey_ = *key;
+  assets_ = {.loader_image = config::read_text(settingsFile_.path, config::keys::LoaderImage),
+             .boot_block = config::read_text(settingsFile_.path, config::keys::BootBlock)};
+
+  rebuild_camera_list();
+  if (cameras.empty() && (cmd_.silentMode || cmd_.dumpMode)) {
+    AppendLog("No camera found.\r\n");
+    config::WriteBurnLog("No camera found.");
+    end_process(kExitNoCamera, "no camera was found");
+    return;
+  }
+  exitCode = kExitListBuilt;
+  window_->select_row(ids::kCameraList, 0);
+
+  read_settings();
+  apply_settings();
+  if (previewSetting_ == 1) {
+    preview_ = std::make_unique<camera::CapturePreview>(port_, settings_.preview_popup != 0, ids::kPreviewFrame);
+    if (preview_->popup()) {
+      preview_->tile_width = settings_.preview_width;
+      preview_->tile_height = settings_.preview_height;
+    }
+  }
+  SelectCamera();
+  if (ended_) return;
+  if (settingsFile_.kind == config::kCedarIni) show_start_preview();
+  apply_visibility();
+  family_m_start_up_check();
+  window_->set_timer(timers::kTitle, kTitlePeriodMs);
+}
+
+// Counts the cameras and opens one object per camera, in list order. Only
+// positions inside the list are tried: a position past its end would open
+// the first camera a second time, and a row would then program another
+// row's camera.
+void SingleWindow::rebuild_camera_list() {
+  // The background flash read works on one of the objects rebuilt here.
+  finish_background_read();
+  uint32_t count = 0;
+  camera::count_cameras(list_, count);
+  window_->clear_rows(ids::kCameraList);
+  cameras.clear();
+  for (uint32_t i = 0; i < count; ++i)
+    cameras.push_back(std::make_unique<WindowCamera>(list_, definitionKey_, assets_));
+  size_t filled = 0;
+  const int tries = std::min<int>(kMaxOpenAttempts, static_cast<int>(count));
+  for (int index = 0; index < tries && filled < cameras.size(); ++index) {
+    const bool ok = cameras[filled]->open(camera::kFamilyAny, index) == kOk;
+    trace("init %d %s\n", index, ok ? "ok" : "fail");
+    if (ok) ++filled;
+  }
+  const std::vector<camera::CameraListEntry> entries = list_.entries();
+  std::vector<ListedPort> listed;
+  for (const camera::CameraListEntry& entry : entries) {
+    listed.push_back(
+        {.hub_id = entry.identity.hub_id, .port = entry.identity.port, .device_id = entry.identity.device_id});
+  }
+  burnedPorts_.update(listed);
+  for (size_t row = 0; row < cameras.size(); ++row) {
+    camera::CameraIdentity id;
+    std::string name;
+    if (cameras[row]->opened() && cameras[row]->cam->read_identity(id) == kOk) name = id.friendly_name;
+    if (name.empty() && row < entries.size()) name = entries[row].friendly_name;
+    window_->add_row(ids::kCameraList, {format("%zu:%s", row, name.c_str())});
+  }
+}
+
+void SingleWindow::read_settings() {
+  config::set_burn_log_enabled(false);
+  settings_ = config::read_single_window_settings(settingsFile_);
+  config::set_burn_log_enabled(settings_.write_log == 1);
+  autoDlCheckVer_ = settings_.auto_dl_check_ver;
+  previewSetting_ = settings_.preview;
+}
+
+void SingleWindow::apply_settings() {
+  ui::Window& w = *window_;
+  rework_ = settings_.rework == 1;
+  w.set_checked(ids::kRework, rework_);
+  w.set_visible(ids::kRework, settings_.rework == 1 || settings_.show_rework == 1);
+  w.set_text(ids::kDownload, rework_ ? "Re-Work" : "Download");
+  if (settings_.download_all == 1) {
+    w.set_text(ids::kDownload, "Download All");
+    previewSetting_ = 0;
+    w.set_checked(ids::kPreview, false);
+    w.set_enabled(ids::kPreview, false);
+    lastDevice = false;
+  } else {
+    lastDevice = true;
+  }
+  if (previewSetting_ == 1) {
+    w.set_checked(ids::kPreview, true);
+    w.set_visible(ids::kPreview, true);
+  }
+  if (settings_.cmd_line_mode == 1) cmd_.cmdLineMode = true;
+  if (settings_.cmd_line_msg == 1) cmd_.msgBoxes = true;
+  if (settingsFile_.kind == config::kCedarIni) {
+    w.set_enabled(ids::kPreview, true);
+    w.set_visible(ids::kPreview, true);
+    w.set_checked(ids::kRework, false);
+    w.set_visible(ids::kRework, false);
+    rework_ = false;
+  }
+  if (imagePath.empty()) imagePath = (programFolder_ / settings_.start_image).string();
+}
+
+// A cedar.ini station shows the selected camera's picture from the start,
+// in place of the log, when its settings ask for the preview.
+void SingleWindow::show_start_preview() {
+  const bool on = previewSetting_ == 1 && preview_ != nullptr;
+  window_->set_checked(ids::kPreview, previewSetting_ == 1);
+  window_->set_visible(ids::kLog, !on);
+  window_->set_visible(ids::kPreviewLabel, on);
+  if (on) StartPreview();
+}
+
+void SingleWindow::apply_visibility() {
+  ui::Window& w = *window_;
+  const config::StringRuleSet& s = settings_.strings;
+  w.set_visible(ids::kLedOn, settings_.led_test == 1);
+  w.set_visible(ids::kLedOff, settings_.led_test == 1);
+  w.set_visible(ids::kDump, settings_.show_dump == 1);
+  w.set_visible(ids::kErase, settings_.erase == 1);
+  for (int id : {ids::kStringsCurLabel, ids::kManufacturerLabel, ids::kProductLabel, ids::kSerialLabel, ids::kNewLabel,
+                 ids::kCurManufacturer, ids::kNewManufacturer, ids::kCurProduct, ids::kNewProduct, ids::kCurSerial,
+                 ids::kNewSerial}) {
+    w.set_visible(id, settings_.show_sn == 1);
+  }
+  const bool any_string = s[config::StringKind::SerialNumber].burn == 1 ||
+                          s[config::StringKind::Manufacturer].burn == 1 || s[config::StringKind::Product].burn == 1;
+  w.set_visible(ids::kStringOnly, settings_.show_string_rule == 1);
+  w.set_enabled(ids::kStringOnly, any_string);
+  w.set_checked(ids::kStringOnly, any_string && settings_.download_string_only == 1);
+  w.set_visible(ids::kStringRules, settings_.show_string_rule == 1);
+  w.set_visible(ids::kConfig, settings_.show_setting == 1);
+  w.set_visible(ids::kCustomFlash, settings_.enable_extension == 1);
+  for (int id : {ids::kStressCheck, ids::kStressTimes, ids::kStressProgress}) {
+    w.set_visible(id, settings_.stress_test == 1);
+  }
+  w.set_visible(ids::kFlashId, settings_.show_flash_id == 1);
+  w.set_visible(ids::kTest, settings_.developer_mode);
+  w.set_visible(ids::kTest2, settings_.developer_mode);
+}
+
+// Family 'm' controllers that come up with register 0x2517 at 4 need a
+// restart before they can be programmed.
+void SingleWindow::family_m_start_up_check() {
+  bool handled = false;
+  for (auto& cam : cameras) {
+    if (!cam->opened() || cam->family() != 'm') continue;
+    uint8_t value = 0;
+    if (cam->cam->ReadRegister(0x2517, value) != kOk || value != 4) continue;
+    busy = true;
+    uint8_t bits = 0;
+    cam->cam->ReadRegister(0x20EB, bits);
+    cam->cam->WriteRegister(0x20EB, static_cast<uint8_t>(bits | 0x80));
+    flash::XuLink& link = cam->link();
+    flash::reset_chip(link);
+    handled = true;
+  }
+  if (handled) window_->set_timer(timers::kFamilyMReset, kFamilyMResetMs);
+}
+
+void SingleWindow::update_title() {
+  window_->set_title(
+      window_title(settings_.pf_burn == 1, window_->checked(ids::kRework), platform::process_working_set_bytes()));
+}
+
+void SingleWindow::update_colours() {
+  ui::Window& w = *window_;
+  w.set_text_color(ids::kFlashName, flashType == flash::kFlashTypeUnknown ? kRed : kBlack);
+  w.set_text_color(ids::kFileVid, fileVid != devVid ? kRed : kBlack);
+  w.set_text_color(ids::kFilePid, filePid != devPid ? kRed : kBlack);
+  w.set_text_color(ids::kFileBcd, fileBcd != devBcd ? kRed : kBlack);
+}
+
+void SingleWindow::on_command(ui::Window& /*window*/, int control_id) {
+  if (ended_) return;
+  // The dialogs change settings and the Custom Flash dialog drives the
+  // camera: none of them while a job works with both.
+  const bool needs_idle = control_id == ids::kConfig || control_id == ids::kStringRules ||
+                          control_id == ids::kCustomFlash || control_id == ids::kErase || control_id == ids::kIni;
+  if (needs_idle && (!idle || dumpRunning_)) return;
+  finish_background_read();
+  switch (control_id) {
+    case ids::kDownload:
+      DownloadAllCommand();
+      break;
+    case ids::kChooseImage:
+      choose_image();
+      break;
+    case ids::kCameraList:
+      SelectCamera();
+      break;
+    case ids::kDump:
+      start_dump();
+      break;
+    case ids::kErase:
+      erase();
+      break;
+    case ids::kRework:
+      toggle_rework();
+      break;
+    case ids::kPreview:
+      toggle_preview();
+      break;
+    case ids::kTest:
+      RefreshDevices(true);
+      break;
+    case ids::kTest2:
+      RefreshDevices(false);
+      break;
+    case ids::kLedOn:
+      set_leds(true);
+      break;
+    case ids::kLedOff:
+      set_leds(false);
+      break;
+    case ids::kStressCheck:
+      stressChecked_ = window_->checked(ids::kStressCheck);
+      stress_button_caption();
+      break;
+    case ids::kConfig:
+      open_config();
+      break;
+    case ids::kStringRules:
+      open_string_rules();
+      break;
+    case ids::kStringOnly:
+      toggle_string_only();
+      break;
+    case ids::kCustomFlash:
+      open_custom_flash();
+      break;
+    case ids::kIni:
+      open_settings_file();
+      break;
+    case ids::kExit:
+      end_process(exitCode, "the window was closed");
+      break;
+    default:
+      break;  // FastDL, Output Log File, Support List and the labels do nothing
+  }
+}
+
+void SingleWindow::on_activate() {
+  constexpr int kStatePictures[] = {pictures::kNeutral, pictures::kSuccess, pictures::kFail, pictures::kRunning};
+  const uint8_t state = statusState;
+  if (state < std::size(kStatePictures)) ShowStatus(kStatePictures[state]);
+  focusedControl_ = ids::kFlashName;
+}
+
+bool SingleWindow::on_key(int key) {
+  constexpr int kEnter = 0x0D;
+  constexpr int kEscape = 0x1B;
+  if (key == kEnter || key == kEscape) return true;
+  if (key == '8' && platform::key_held(platform::Key::kG)) {
+    open_custom_flash();
+    return true;
+  }
+  return false;
+}
+
+void SingleWindow::on_timer(ui::Window& window, uint32_t timer_id) {
+  if (ended_) return;
+  switch (timer_id) {
+    case timers::kTitle:
+      update_title();
+      break;
+    case timers::kProgress:
+      on_progress_timer();
+      break;
+    case timers::kSettle:
+      on_settle_timer();
+      break;
+    case timers::kDispatch:
+      on_dispatch_timer();
+      break;
+    case timers::kAutoDownload:
+      window.kill_timer(timer_id);
+      DownloadAllCommand();
+      break;
+    case timers::kArrival:
+      window.kill_timer(timer_id);
+      RefreshDevices(true);
+      break;
+    case timers::kRemoval:
+      window.kill_timer(timer_id);
+      RefreshDevices(false);
+      break;
+    case timers::kFamilyMReset:
+      window.kill_timer(timer_id);
+      busy = false;
+      RefreshDevices(true);
+      break;
+    case timers::kFlashInfoWait:
+      on_flash_info_timer();
+      break;
+    case timers::kPreviewEnd:
+      on_preview_end_timer();
+      break;
+    default:
+      window.kill_timer(timer_id);
+      break;
+  }
+}
+
+void SingleWindow::on_close(ui::Window& /*window*/) {
+  end_process(exitCode, cameras.empty() ? "stopped while waiting for a camera, no camera was found" : "stopped");
+}
+
+// Ends the window with `code`, which the process then exits with. Handlers
+// stop at once once it has run.
+void SingleWindow::end_process(int code, const std::string& reason) {
+  if (ended_) return;
+  ended_ = true;
+  exitCode = code;
+  // A script reads Result.txt: a run that did not pass must not leave the
+  // pass of an earlier run (or of an earlier camera) behind.
+  if (cmd_.cmdLineMode && code != kExitSuccess && writtenResult_ != WrittenResult::kFail) {
+    const config::RecordMode mode = record_mode();
+    config::WriteStatusLine(format(" Run ended without a pass (exit code %d): %s", code & 0xFF,
+                                   reason.empty() ? "no camera was burned" : reason.c_str()),
+                            mode);
+    config::WriteResultFile(false, mode);
+    writtenResult_ = WrittenResult::kFail;
+  }
+  port_.set_event_listener({});
+  if (preview_) preview_->StopPreview();
+  window_->end_dialog(code);
+}
+
+void SingleWindow::release_all() {
+  selectedCamera = nullptr;
+  for (auto& cam : cameras) cam->release();
+  cameras.clear();
+  replacementCamera_.reset();
+}
+
+int SingleWindow::answer_query(int message) {
+  switch (message) {
+    case kWmAppPowerCheck:
+      return power_check();
+    case kWmAppDeviceMatched:
+      return deviceMatched ? 1 : 0;
+    case kWmAppImageLoaded:
+      return imageLoaded ? 1 : 0;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace burnbox::single

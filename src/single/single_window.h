@@ -1,0 +1,328 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "camera/camera.h"
+#include "camera/camera_identity.h"
+#include "camera/camera_list.h"
+#include "camera/capture_preview.h"
+#include "config/log_file.h"
+#include "config/settings_file.h"
+#include "config/window_settings.h"
+#include "definitions/definition_cipher.h"
+#include "device/device_event.h"
+#include "device/device_port.h"
+#include "flash/download_job.h"
+#include "flash/engine_state.h"
+#include "flash/maker_assets.h"
+#include "image/fw_image.h"
+#include "image/image_layout.h"
+#include "platform/power_status.h"
+#include "single/burned_ports.h"
+#include "single/command_line_info.h"
+#include "single/dialog_ids.h"
+#include "single/family_step.h"
+#include "single/window_camera.h"
+#include "ui/window.h"
+
+// The single-camera window: lists the attached cameras, shows the selected
+// one's identity, flash and strings, loads the image that fits it, and
+// downloads it by the operator's command or, in command-line mode, by itself,
+// ending the process with an exit code that tells a calling script what
+// happened.
+namespace burnbox::single {
+
+// One camera of a Download ALL walk, found again by where it is plugged in.
+struct WalkEntry {
+  std::string hub_id;
+  uint8_t port = 0;
+  std::atomic<bool> done{false};
+
+  WalkEntry(std::string hub, uint8_t port_number) : hub_id(std::move(hub)), port(port_number) {}
+};
+
+class SingleWindow : public ui::Controller {
+ public:
+  SingleWindow(device::DevicePort& port, CommandLineState command_line);
+  ~SingleWindow() override;
+  SingleWindow(const SingleWindow&) = delete;
+  SingleWindow& operator=(const SingleWindow&) = delete;
+
+  void on_init(ui::Window& window) override;
+  void on_command(ui::Window& window, int control_id) override;
+  void on_timer(ui::Window& window, uint32_t timer_id) override;
+  // The operator closes the window (SIGINT and SIGTERM close it the same way).
+  void on_close(ui::Window& window) override;
+
+  // A device arrival or removal (on the UI thread). True when taken.
+  bool on_device_change(const device::DeviceEvent& event);
+
+  // The answer to a window message another program sends (WM_APP + n), on
+  // the UI thread.
+  int answer_query(int message);
+
+  // The window became active: the status panel shows the picture of its
+  // state again and the flash name box takes the focus.
+  void on_activate();
+
+  // A key pressed in the window, before the window's own handling; true
+  // when it is swallowed.
+  bool on_key(int key);
+
+  int exit_code() const { return exitCode.load(); }
+  int focused_control() const { return focusedControl_; }
+  std::string log_text() const;
+  bool device_matched() const { return deviceMatched.load(); }
+  bool image_loaded() const { return imageLoaded; }
+  // The preview of the selected camera; null when previews are off.
+  const camera::CapturePreview* preview() const { return preview_.get(); }
+
+  // The operations other parts of the window use.
+  // Runs a dialog of the window (Config, String Rules, Custom Flash) modally;
+  // a front end or a test may take this over. Returns the dialog's result.
+  void set_dialog_runner(std::function<int(ui::Controller&)> runner) { dialogRunner_ = std::move(runner); }
+  // Where the power-source check reads the machine's supplies.
+  void set_power_supply_root(std::filesystem::path root) { powerSupplyRoot_ = std::move(root); }
+
+  void SelectCamera();
+  bool LoadImage(const std::string& path);
+  void ShowStatus(int picture);
+  void AppendLog(const std::string& text);
+
+ private:
+  // Start (burnbox_dlg.cpp).
+  void InitDevices();
+  void open_cameras();
+  void read_settings();
+  void apply_settings();
+  void apply_visibility();
+  void show_start_preview();
+  void family_m_start_up_check();
+  void update_title();
+  void update_colours();
+  void show_log();
+  // Ends the window with `code`. A command-line run that ends without a
+  // pass leaves "TestResult = fail" and `reason` in the command log.
+  void end_process(int code, const std::string& reason = {});
+  void release_all();
+  void join_threads();
+
+  // Selection (select_camera.cpp).
+  void select_next_row_and_retry(int row);
+  bool dump_mode_read();
+  void choose_image_path(const std::string& set_image);
+  std::string resolve_image(const std::string& name, bool also_temp, bool log_not_found);
+  void fill_new_strings();
+  void start_automatic_download();
+  void start_background_flash_read();
+  void finish_background_read();
+  bool hwid_accepts(const camera::CameraIdentity& id) const;
+
+  // Image (load_image.cpp).
+  void find_image_ids();
+
+  // Job (download_job.cpp).
+  void DownloadAllCommand();
+  int StartJob();
+  void on_dispatch_timer();
+  void on_progress_timer();
+  void on_settle_timer();
+  int continue_job();
+  // What waits for the family 'l' flash read beside the window.
+  enum class AfterFlashInfo { kDownloadAll, kContinueJob };
+  void wait_for_flash_info(AfterFlashInfo then);
+  void on_flash_info_timer();
+  void on_walk_job_refused();
+  // StartJob's answer while the job waits for that read.
+  static constexpr int kJobWaitsForFlashInfo = -1;
+  void complete_job();
+  void end_after_last_job();
+  void refuse_in_command_line(int code, const std::string& reason);
+  void build_walk_list();
+  void walk_next();
+  int walk_row(const WalkEntry& entry) const;
+  void leave_out_of_walk(WalkEntry& entry, const std::string& why);
+  int first_row_not_burned() const;
+  std::string burn_mode_text() const;
+  void reread_rule(config::StringKind kind);
+  bool check_pid_vid();
+
+  // Worker (job_worker.cpp) and the family steps (family_step_*.cpp).
+  void JobWorker();
+  StepOutcome prepare_camera_image(WindowCamera& cam);
+  StepOutcome abort_job(const std::string& reason);
+  StepOutcome run_family_step();
+  StepOutcome family_step_k();
+  StepOutcome family_step_m();
+  StepOutcome family_step_j();
+  StepOutcome family_step_l();
+  StepOutcome family_step_n();
+  StepOutcome family_step_others();
+  StepOutcome plain_download();
+
+  // Image preparation and refinding (prepare_image.cpp, refind_camera.cpp).
+  bool PrepareImage();
+  int RefindCamera(WindowCamera& cam, camera::FamilyCode family);
+
+  // Plugging (device_change.cpp).
+  void RefreshDevices(bool arrival);
+  void rebuild_camera_list();
+  void clear_removed_camera_texts();
+
+  // Commands (window_commands.cpp).
+  void choose_image();
+  void start_dump();
+  void DumpThread(std::string path);
+  void erase();
+  void toggle_rework();
+  void toggle_preview();
+  void set_leds(bool on);
+  void write_leds(WindowCamera& cam, bool on);
+  void open_config();
+  void open_string_rules();
+  void toggle_string_only();
+  void open_custom_flash();
+  void open_settings_file();
+  void StartPreview();
+  void StopPreview();
+  void on_preview_end_timer();
+  bool read_whole_flash(WindowCamera& cam, std::span<uint8_t> buffer, uint8_t type);
+  int run_dialog(ui::Controller& dialog);
+
+  // Stress test (stress_test.cpp).
+  bool stress_set_up();
+  void on_stress_timer();
+  int CompareFlash();
+  void stress_compare(bool with_failure_dump);
+  void stress_button_caption();
+
+  // Power (window_queries.cpp).
+  int power_check();
+
+  config::RecordMode record_mode() const;
+  WindowCamera* selected() const { return selectedCamera; }
+  flash::FamilyCode image_family() const;
+
+  // --- the window's state ---
+  device::DevicePort& port_;
+  camera::CameraList list_;
+  ui::Window* window_ = nullptr;
+  std::thread::id uiThread_;
+  // Tasks posted to the UI thread check that the window still exists.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  CommandLineState cmd_;
+
+  config::SettingsFile settingsFile_;
+  config::SingleWindowSettings settings_;
+  std::filesystem::path programFolder_;
+  std::filesystem::path tempFolder_;
+  flash::DefinitionKey definitionKey_ = flash::kBuiltinDefinitionKey;
+  flash::MakerAssets assets_;
+
+  // Cameras: one object per listed camera, in list order.
+  std::vector<std::unique_ptr<WindowCamera>> cameras;
+  // A camera object made by a job to replace the selected one after a reset.
+  std::unique_ptr<WindowCamera> replacementCamera_;
+  int selectedIndex = 0;
+  WindowCamera* selectedCamera = nullptr;
+  camera::CameraIdentity identity;
+  uint16_t devVid = 0, devPid = 0, devBcd = 0;
+  uint16_t fileVid = 0, filePid = 0, fileBcd = 0;
+  uint8_t bankRegister_ = 0, chipIdentity_ = 0;
+
+  std::string imagePath;
+  flash::FwImage image;  // its size is imageSize
+  bool imageLoaded = false;
+  bool imageFitsCamera = false;
+  bool imageHasBootHeader = false;
+  flash::ImageCode imageCode_ = 'c';
+  flash::ImageLayout layout_;
+  int stringMode_ = 0;
+  std::vector<uint8_t> stringBlock_;  // the family 'l' string block
+
+  uint8_t flashType = 120;
+  uint8_t sfType = 0;
+  camera::FamilyCode familyCode = 'd';
+  std::atomic<bool> deviceMatched{true};
+  int matchedSet = -1;
+  bool driverConnected = true;
+  bool lastDevice = true;
+  Status lastCameraStatus_ = kOk;
+
+  std::atomic<bool> idle{false};
+  std::atomic<bool> busy{false};
+  std::atomic<bool> jobDone{false};
+  std::atomic<bool> jobSucceeded{false};
+  std::atomic<bool> previewedOnce{false};
+  std::atomic<int> exitCode{0};
+  std::atomic<int> autoDlCheckVer_{1};
+  flash::DownloadReport job_;  // status, percentage and checksum bytes the engine writes
+  std::atomic<uint8_t> statusState{kStateIdle};
+  int retryCount = 0;
+  // The next dispatch is the command line's automatic start: it passes the
+  // checks of Download ALL first.
+  bool commandLineStart_ = false;
+  std::string serialText;
+  std::string resultLine;
+  std::array<uint8_t, 2> batchResults_{};
+  int64_t jobStartTime_ = 0;
+  bool rework_ = false;
+
+  std::vector<std::unique_ptr<WalkEntry>> walkList;
+  std::atomic<int> walkIndex{-1};
+  // Dispatches that found the walk's next camera missing from its port.
+  int walkMisses_ = 0;
+  // A camera of the walk was left out (gone from its port, or refused).
+  bool walkLeftOut_ = false;
+  // Ports whose camera this window burned, for the automatic download.
+  BurnedPorts burnedPorts_;
+
+  // Family 'l': the first 64 KiB of the flash, read in the background.
+  std::vector<uint8_t> flashHead_;
+  std::atomic<bool> flashHeadReady{false};
+  AfterFlashInfo afterFlashInfo_ = AfterFlashInfo::kDownloadAll;
+  uint32_t flashInfoPolls_ = 0;
+  std::thread flashHeadThread_;
+
+  std::thread worker_;
+  std::thread dumpThread_;
+  std::atomic<bool> dumpRunning_{false};
+  bool eventMissed_ = false;
+  std::vector<uint8_t> dumpBuffer_;
+
+  Status setFlashTypeResult_ = kOk;
+  std::function<int(ui::Controller&)> dialogRunner_;
+  std::filesystem::path powerSupplyRoot_ = platform::kPowerSupplyRoot;
+
+  std::unique_ptr<camera::CapturePreview> preview_;
+  int previewSetting_ = 0;  // [PREVIEW] Preview as the window holds it (in memory)
+
+  // Stress test. The check box's state is kept here too, for the worker's
+  // records.
+  std::atomic<bool> stressChecked_{false};
+  int stressTimes_ = 0;
+  int stressCount_ = 0;
+  int compareCount_ = 0;
+  bool stressCancel_ = false;
+  int stressRow_ = 0;
+
+  mutable std::mutex logMutex_;
+  std::string logText;
+  bool ended_ = false;
+  // What this run last wrote into Result.txt.
+  enum class WrittenResult { kNone, kPass, kFail };
+  WrittenResult writtenResult_ = WrittenResult::kNone;
+  int focusedControl_ = 0;
+};
+
+}  // namespace burnbox::single
