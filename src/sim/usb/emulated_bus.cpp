@@ -3,6 +3,7 @@
 #include <umockdev.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <system_error>
 
@@ -153,6 +154,7 @@ std::unique_ptr<EmulatedBus> EmulatedBus::create(std::shared_ptr<BenchState> sta
   }
   bus->add_controller();
   bus->sync();
+  bus->follower_ = std::thread([b = bus.get()] { b->follow_restarts(); });
   return bus;
 }
 
@@ -164,6 +166,12 @@ EmulatedBus::EmulatedBus(std::shared_ptr<BenchState> state, UMockdevTestbed* tes
 }
 
 EmulatedBus::~EmulatedBus() {
+  {
+    std::lock_guard lock(follower_mutex_);
+    stopping_ = true;
+  }
+  follower_wake_.notify_all();
+  if (follower_.joinable()) follower_.join();
   {
     std::lock_guard lock(mutex_);
     for (Attached& camera : attached_) camera.node->mark_gone();
@@ -180,7 +188,9 @@ fs::path EmulatedBus::real_path(const std::string& syspath) const { return root_
 void EmulatedBus::log(const std::string& text) {
   if (log_ == nullptr) return;
   std::lock_guard lock(log_mutex_);
-  std::fprintf(log_, "%s\n", text.c_str());
+  // Real milliseconds since the bus was made: how long changes took.
+  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_).count();
+  std::fprintf(log_, "%.3f %s\n", ms, text.c_str());
   std::fflush(log_);
 }
 
@@ -309,6 +319,7 @@ void EmulatedBus::add_camera(const Wanted& wanted) {
   auto sysfs_mutex = sysfs_mutex_;
   fs::path drivers = root_ / "sys/bus/usb/drivers";
   hooks.log = [this](const std::string& text) { log(text); };
+  hooks.after_request = [this] { wake(); };
   for (const UsbInterface& i : device->interfaces()) {
     std::string interface_name = format("%s:1.%u", name.c_str(), i.number);
     interface_dirs[i.number] = real_path(camera.syspath) / interface_name;
@@ -369,17 +380,65 @@ void EmulatedBus::remove_camera(Attached& camera) {
     umockdev_testbed_uevent(testbed_, it->c_str(), "remove");
   }
   umockdev_testbed_uevent(testbed_, camera.syspath.c_str(), "remove");
+  // What umockdev made for the device, taken away at once: its own removal
+  // takes tens of milliseconds a device, during which a program would still
+  // find a device that has left.
+  std::error_code ignored;
   {
     std::lock_guard lock(*sysfs_mutex_);
-    for (auto it = camera.interface_paths.rbegin(); it != camera.interface_paths.rend(); ++it) {
-      umockdev_testbed_remove_device(testbed_, it->c_str());
+    for (const std::string& path : camera.interface_paths) {
+      fs::remove(root_ / "sys/bus/usb/devices" / fs::path(path).filename(), ignored);
     }
-    umockdev_testbed_remove_device(testbed_, camera.syspath.c_str());
+    fs::remove(root_ / "sys/bus/usb/devices" / camera.name, ignored);
+    fs::remove_all(real_path(camera.syspath), ignored);
   }
-  std::error_code ignored;
+  std::string node = node_name(camera.device_number);
+  std::replace(node.begin(), node.end(), '/', '_');
+  fs::remove(root_ / "dev/.node" / node, ignored);
   fs::remove(root_ / "dev" / node_name(camera.device_number), ignored);
   log(camera.name + " left");
   retired_.push_back(camera.node);
+}
+
+void EmulatedBus::wake() {
+  {
+    std::lock_guard lock(follower_mutex_);
+    woken_ = true;
+  }
+  follower_wake_.notify_all();
+}
+
+std::optional<clock::TimePoint> EmulatedBus::next_change() {
+  std::optional<clock::TimePoint> soonest;
+  std::lock_guard lock(state_->mutex);
+  for (auto& [id, camera] : state_->cameras) {
+    if (!camera.sim) continue;
+    auto next = camera.sim->next_change();
+    if (next && (!soonest || *next < *soonest)) soonest = next;
+  }
+  return soonest;
+}
+
+void EmulatedBus::follow_restarts() {
+  // Without news, the cameras are looked at now and then all the same.
+  constexpr auto kLongestWait = std::chrono::milliseconds(100);
+  std::unique_lock lock(follower_mutex_);
+  while (!stopping_) {
+    lock.unlock();
+    std::optional<clock::TimePoint> due = next_change();
+    lock.lock();
+    if (woken_) {
+      woken_ = false;
+      continue;
+    }
+    clock::TimePoint until = clock::now() + kLongestWait;
+    if (due && *due < until) until = *due;
+    bool news = follower_wake_.wait_until(lock, until, [this] { return stopping_ || woken_; });
+    if (news) continue;
+    lock.unlock();
+    sync();
+    lock.lock();
+  }
 }
 
 void EmulatedBus::sync() {

@@ -1,13 +1,17 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/bench_state.h"
@@ -39,6 +43,9 @@ class EmulatedBus {
 
   // Brings the bus up to date with the bench now.
   void sync();
+  // A camera may have scheduled a restart: the bus looks at when the next
+  // change is due.
+  void wake();
   std::filesystem::path root() const { return root_; }
 
  private:
@@ -62,11 +69,14 @@ class EmulatedBus {
   std::filesystem::path real_path(const std::string& syspath) const;
   int next_device_number();
   void log(const std::string& line);
+  void follow_restarts();
+  std::optional<clock::TimePoint> next_change();
 
   std::shared_ptr<BenchState> state_;
   UMockdevTestbed* testbed_;
   std::filesystem::path root_;
   FILE* log_;
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   std::mutex log_mutex_;
 
   std::mutex mutex_;  // the testbed and everything below
@@ -77,6 +87,13 @@ class EmulatedBus {
   std::vector<std::shared_ptr<UsbdevfsNode>> retired_;
   int last_device_number_ = 1;  // the root hub's
   int last_video_number_ = -1;
+  // Restarts are followed here, as soon as they are due, rather than when
+  // the bench's own watcher gets to them.
+  std::thread follower_;
+  std::mutex follower_mutex_;
+  std::condition_variable follower_wake_;
+  bool woken_ = false;
+  bool stopping_ = false;
   // Sysfs changes made from usbfs requests (driver links) go through this.
   std::shared_ptr<std::mutex> sysfs_mutex_ = std::make_shared<std::mutex>();
 };

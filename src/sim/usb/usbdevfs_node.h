@@ -34,6 +34,8 @@ class UsbdevfsNode {
   struct Hooks {
     std::function<void(uint8_t interface_number, Holder holder)> holder_changed;
     std::function<void(const std::string& line)> log;
+    // After every control request (one may have made the camera restart).
+    std::function<void()> after_request;
   };
 
   UsbdevfsNode(std::shared_ptr<UsbCameraDevice> device, std::string name, int device_number, Hooks hooks);
