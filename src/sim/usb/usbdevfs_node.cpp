@@ -134,7 +134,9 @@ int UsbdevfsNode::on_read(UMockdevIoctlBase*, UMockdevIoctlClient* client, void*
     } else {
       ClientState& state = node->clients_[client];
       const std::vector<uint8_t>& bytes = node->device_->descriptors();
-      size_t from = std::min(state.read_offset, bytes.size());
+      // A seek back to the start is not passed on to the handler: a read
+      // after the end starts over (libusb seeks back before it reads).
+      size_t from = state.read_offset >= bytes.size() ? 0 : state.read_offset;
       size_t n = std::min(bytes.size() - from, static_cast<size_t>(std::max(buffer->data_len, 0)));
       std::memcpy(buffer->data, bytes.data() + from, n);
       state.read_offset = from + n;
