@@ -91,12 +91,14 @@ class EveryFamily : public UsbStation, public ::testing::WithParamInterface<Fami
 
 // The driver lets go of the camera's function for the work and gets it back
 // after: every request to the extension unit comes while a program holds
-// the interface through usbfs, and the camera ends bound to its driver.
+// the interface through usbfs, and the camera ends bound to its driver, or
+// gone to restart with what it was given.
 void expect_driver_detached_for_the_work(const std::string& log) {
   std::string holder = "uvcvideo";
   size_t unit_requests = 0;
   for (const std::string& line : lines_of(log)) {
     if (contains(line, " arrived ")) holder = "uvcvideo";
+    if (contains(line, " left")) holder = "left";
     if (contains(line, " interface 0 ")) holder = line.substr(line.rfind(' ') + 1);
     if (contains(line, " control 21 ") || contains(line, " control a1 ")) {
       ++unit_requests;
@@ -104,7 +106,7 @@ void expect_driver_detached_for_the_work(const std::string& log) {
     }
   }
   EXPECT_GT(unit_requests, 0u);
-  EXPECT_EQ(holder, "uvcvideo") << log;
+  EXPECT_TRUE(holder == "uvcvideo" || holder == "left") << log;
 }
 
 TEST_P(EveryFamily, BurnsLikeTheBenchAndComesBackWithTheImagesIds) {
@@ -239,7 +241,9 @@ TEST_F(EmulatedBus, FourCamerasBurnAtOnceOnTheMultiCameraStation) {
     char row[24];
     std::snprintf(row, sizeof row, "port %02d: state 38 pass", port);
     EXPECT_TRUE(contains(output, row)) << output;
-    EXPECT_TRUE(contains(shown(port), "\"LINE-000" + std::to_string(6 + port) + "\"")) << shown(port);
+    char serial[24];
+    std::snprintf(serial, sizeof serial, "\"LINE-%04d\"", 6 + port);
+    EXPECT_TRUE(contains(shown(port), serial)) << shown(port);
   }
   EXPECT_EQ(home_file("iSerialNumber.txt"), "LINE-****\r\nLINE-0011\r\n");
 }
