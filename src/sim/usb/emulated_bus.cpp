@@ -180,6 +180,10 @@ EmulatedBus::~EmulatedBus() {
   g_object_unref(testbed_);
   attached_.clear();
   retired_.clear();
+  // What the emulation itself cost: the time spent answering control
+  // requests (the bench camera's own work included).
+  log(format("requests %llu answered in %.3f ms", static_cast<unsigned long long>(requests_.load()),
+             static_cast<double>(answer_ns_.load()) / 1e6));
   if (log_ != nullptr) std::fclose(log_);
 }
 
@@ -319,7 +323,11 @@ void EmulatedBus::add_camera(const Wanted& wanted) {
   auto sysfs_mutex = sysfs_mutex_;
   fs::path drivers = root_ / "sys/bus/usb/drivers";
   hooks.log = [this](const std::string& text) { log(text); };
-  hooks.after_request = [this] { wake(); };
+  hooks.after_request = [this](std::chrono::nanoseconds answered_in) {
+    requests_.fetch_add(1);
+    answer_ns_.fetch_add(static_cast<uint64_t>(answered_in.count()));
+    wake();
+  };
   for (const UsbInterface& i : device->interfaces()) {
     std::string interface_name = format("%s:1.%u", name.c_str(), i.number);
     interface_dirs[i.number] = real_path(camera.syspath) / interface_name;

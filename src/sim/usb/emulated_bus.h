@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -93,6 +94,8 @@ class EmulatedBus {
   std::mutex follower_mutex_;
   std::condition_variable follower_wake_;
   bool woken_ = false;
+  std::atomic<uint64_t> requests_{0};
+  std::atomic<uint64_t> answer_ns_{0};
   bool stopping_ = false;
   // Sysfs changes made from usbfs requests (driver links) go through this.
   std::shared_ptr<std::mutex> sysfs_mutex_ = std::make_shared<std::mutex>();

@@ -222,8 +222,9 @@ long UsbdevfsNode::ioctl(UMockdevIoctlClient* client, unsigned long request, UMo
 }
 
 int UsbdevfsNode::run_control(const SetupPacket& setup, std::span<uint8_t> data) {
+  auto started = std::chrono::steady_clock::now();
   int result = device_->control(setup, data);
-  if (hooks_.after_request) hooks_.after_request();
+  if (hooks_.after_request) hooks_.after_request(std::chrono::steady_clock::now() - started);
   if (hooks_.log) {
     log(format("control %02x %02x %04x %04x %u -> %d", setup.request_type, setup.request, setup.value, setup.index,
                setup.length, result));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -34,8 +35,9 @@ class UsbdevfsNode {
   struct Hooks {
     std::function<void(uint8_t interface_number, Holder holder)> holder_changed;
     std::function<void(const std::string& line)> log;
-    // After every control request (one may have made the camera restart).
-    std::function<void()> after_request;
+    // After every control request (one may have made the camera restart),
+    // with the time it took to answer.
+    std::function<void(std::chrono::nanoseconds answered_in)> after_request;
   };
 
   UsbdevfsNode(std::shared_ptr<UsbCameraDevice> device, std::string name, int device_number, Hooks hooks);
