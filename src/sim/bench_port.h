@@ -40,6 +40,10 @@ class BenchPort final : public device::DevicePort {
   // this by itself when the file changes).
   void reload();
 
+  // The cameras themselves, for another bus that carries them (the
+  // emulated USB bus).
+  std::shared_ptr<BenchState> state() const { return state_; }
+
  private:
   BenchPort(std::filesystem::path dir, std::unique_ptr<FileLock> lock);
 

@@ -6,10 +6,15 @@
 
 #include "encrypt_definition.h"
 #include "sim/sim_cli.h"
+#include "sim/usb/usb_command.h"
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "encrypt-definition") == 0) return run_encrypt_definition(argc - 2, argv + 2);
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (argc > 1 && std::strcmp(argv[1], "usb") == 0) {
+    return burnbox::sim::usb::run_usb_command(argv[0], std::vector<std::string>(args.begin() + 1, args.end()),
+                                              std::cerr);
+  }
   int code = burnbox::sim::run_sim_cli(args, std::cout, std::cerr);
   if (std::find(args.begin(), args.end(), "--help") != args.end()) std::cout << kEncryptDefinitionUsage;
   return code;

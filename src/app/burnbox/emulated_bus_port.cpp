@@ -1,0 +1,59 @@
+#include "emulated_bus_port.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+
+#include "sim/usb/emulated_bus_marker.h"
+
+namespace burnbox::app {
+namespace {
+
+class EmulatedBusPort final : public device::DevicePort {
+ public:
+  explicit EmulatedBusPort(std::unique_ptr<device::DevicePort> inner) : inner_(std::move(inner)) {}
+
+  Status enumerate_video_inputs(std::vector<device::VideoInputDevice>& out) override {
+    return inner_->enumerate_video_inputs(out);
+  }
+  std::shared_ptr<device::CaptureFilter> bind_capture_filter(const device::VideoInputDevice& device) override {
+    return inner_->bind_capture_filter(device);
+  }
+  Status present_devices(device::SetupClass setup_class, std::vector<device::DeviceRecord>& out) override {
+    return inner_->present_devices(setup_class, out);
+  }
+  std::optional<std::string> parent_instance_id(const std::string& instance_id) override {
+    return inner_->parent_instance_id(instance_id);
+  }
+  std::unique_ptr<device::HostController> open_host_controller(int number) override {
+    return inner_->open_host_controller(number);
+  }
+  std::unique_ptr<device::Hub> open_hub(const std::string& name) override { return inner_->open_hub(name); }
+  std::unique_ptr<device::VideoSource> open_video_source(const device::VideoInputDevice& device) override {
+    return inner_->open_video_source(device);
+  }
+  void set_event_listener(device::DeviceEventListener listener) override {
+    inner_->set_event_listener(std::move(listener));
+  }
+  bool uses_real_hardware() const override { return false; }
+
+ private:
+  std::unique_ptr<device::DevicePort> inner_;
+};
+
+}  // namespace
+
+bool on_emulated_bus() {
+  const char* preload = std::getenv("LD_PRELOAD");
+  const char* testbed = std::getenv("UMOCKDEV_DIR");
+  if (preload == nullptr || testbed == nullptr || *testbed == '\0') return false;
+  if (std::string_view(preload).find("libumockdev-preload") == std::string_view::npos) return false;
+  std::error_code error;
+  return std::filesystem::is_regular_file(std::filesystem::path(testbed) / sim::usb::kEmulatedBusMarker, error);
+}
+
+std::unique_ptr<device::DevicePort> emulated_bus_port(std::unique_ptr<device::DevicePort> linux_port) {
+  return std::make_unique<EmulatedBusPort>(std::move(linux_port));
+}
+
+}  // namespace burnbox::app
