@@ -52,7 +52,8 @@ std::vector<TimelineEntry> timeline_entries(const timeline::JobTimeline& timelin
 Recorded record_job(BurnRecord& record) {
   Recorded recorded;
   if (record.time.empty()) record.time = utc_time_text();
-  record.station = platform::program_folder().string();
+  std::error_code ignored;
+  record.station = std::filesystem::absolute(platform::program_folder(), ignored).string();
   std::unique_ptr<HistoryStore> store = HistoryStore::open(history_file(platform::program_folder()), recorded.error);
   if (store) recorded.stored = store->append(record, recorded.error);
   recorded.warning = serial_reuse_warning(record);

@@ -5,7 +5,7 @@
 namespace burnbox::history {
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 json ids_json(const CameraIds& ids) {
   return {{"vid", id_text(ids.vid)},          {"pid", id_text(ids.pid)}, {"bcd", id_text(ids.bcd)},

@@ -10,14 +10,14 @@
 namespace burnbox::history {
 
 // {"type": "burn", ...}
-nlohmann::json record_json(const BurnRecord& record);
+nlohmann::ordered_json record_json(const BurnRecord& record);
 // {"type": "yield_day", ...} and {"type": "yield_image", ...}
-nlohmann::json yield_day_json(const YieldRow& row);
-nlohmann::json yield_image_json(const YieldRow& row);
+nlohmann::ordered_json yield_day_json(const YieldRow& row);
+nlohmann::ordered_json yield_image_json(const YieldRow& row);
 
 // One line of output: the object's compact text and a newline. Bytes that
 // are not UTF-8 (a camera's own strings) are replaced, never fatal.
-std::string json_line(const nlohmann::json& object);
+std::string json_line(const nlohmann::ordered_json& object);
 
 // A USB id as the JSON objects write it: four lower-case hex digits.
 std::string id_text(uint16_t id);

@@ -30,6 +30,8 @@
 // them in parallel.
 namespace burnbox::multi {
 
+struct PortCamera;
+
 class Burnbox_MultiDlg : public ui::Controller {
  public:
   Burnbox_MultiDlg(device::DevicePort& port, PortBurner& burner, platform::PortMemoryStore store);
@@ -109,6 +111,12 @@ class Burnbox_MultiDlg : public ui::Controller {
   void start_preview(int row);
   void end_preview(int row);
   void finish_burn();
+
+  // Burn history (port_history.cpp).
+  void start_port_record(int row);
+  void note_port_camera(int row, const PortCamera& camera);
+  std::vector<timeline::JobTimeline*> port_timelines();
+  void record_ports();
 
   // The parallel-flash variant.
   struct ParallelPrep {

@@ -27,6 +27,7 @@
 #include "flash/fw_image.h"
 #include "flash/image_layout.h"
 #include "flash/maker_assets.h"
+#include "history/record_job.h"
 #include "platform/power_status.h"
 #include "single/command_line_info.h"
 #include "single/dialog_ids.h"
@@ -137,6 +138,12 @@ class CBurnboxDlg : public ui::Controller {
   std::string burn_mode_text() const;
   void reread_rule(config::StringKind kind);
   bool check_pid_vid();
+
+  // Burn history (job_history.cpp).
+  void start_job_record();
+  void note_rule_value(config::StringKind kind, const config::StringRule& rule, const std::string& value);
+  void note_job_camera();
+  void finish_job_record(bool succeeded);
 
   // Worker (job_worker.cpp) and the family steps (family_step_*.cpp).
   void JobWorker();
@@ -257,6 +264,7 @@ class CBurnboxDlg : public ui::Controller {
   std::string resultLine;
   std::array<uint8_t, 2> batchResults_{};
   int64_t jobStartTime_ = 0;
+  history::PendingRecord jobRecord_;
   bool rework_ = false;
 
   std::vector<std::unique_ptr<WalkEntry>> walkList;

@@ -2,6 +2,7 @@
 #include <ctime>
 
 #include "base/clock.h"
+#include "base/job_timeline.h"
 #include "base/text.h"
 #include "camera/firmware_protection.h"
 #include "config/burn_log.h"
@@ -204,6 +205,8 @@ int CBurnboxDlg::StartJob() {
   if (ended_) return kExitJobFailed;
   if (worker_.joinable()) return kExitJobRunning;  // one job at a time
   jobStartTime_ = wall_seconds();
+  start_job_record();
+  timeline::ThreadTimeline timed(&jobRecord_.timeline());
   AppendLog("\r\n\tStart Downloading device \r\n");
   if (!deviceMatched) {
     AppendLog("\r\n *** Device not match.\r\n");
@@ -312,6 +315,7 @@ int CBurnboxDlg::StartJob() {
   cam.cam->batch_results = batchResults_.data();
   clock::sleep_ms(100);
   if (worker_.joinable()) worker_.join();
+  note_job_camera();
   worker_ = std::thread([this] { JobWorker(); });
   for (int id : {ids::kDownload, ids::kPreview, ids::kRework, ids::kCameraList, ids::kDump}) {
     window_->set_enabled(id, false);
@@ -354,6 +358,8 @@ void CBurnboxDlg::complete_job() {
   // What the worker does after its done flag is clean-up of the image and
   // the walk; it must be over before anything here touches them.
   if (worker_.joinable()) worker_.join();
+  timeline::ThreadTimeline timed(&jobRecord_.timeline());
+  timeline::enter(timeline::Phase::kFinish);
   const config::RecordMode mode = record_mode();
   const config::StringRuleSet& s = settings_.strings;
   const bool iS = s[config::StringKind::SerialNumber].burn == 1;
@@ -444,6 +450,7 @@ void CBurnboxDlg::complete_job() {
   show_log();
   clock::sleep_ms(100);
   window_->set_timer(timers::kSettle, kSettleMs);
+  finish_job_record(succeeded);
 
   if (cmd_.msgBoxes && cmd_.cmdLineMode) {
     if (succeeded) {

@@ -1,6 +1,7 @@
 #include <ctime>
 
 #include "base/clock.h"
+#include "base/job_timeline.h"
 #include "base/maker_ids.h"
 #include "base/text.h"
 #include "config/burn_log.h"
@@ -36,6 +37,7 @@ bool needs_exposure_check(uint16_t vid, uint16_t pid) {
 // image, runs the family's download step and reports through the job fields,
 // setting jobDone last.
 void CBurnboxDlg::JobWorker() {
+  timeline::ThreadTimeline timed(&jobRecord_.timeline());
   busy = true;
   const int64_t thread_start = wall_seconds();
   config::WriteBurnLog("    Start download progress");
@@ -57,6 +59,7 @@ void CBurnboxDlg::JobWorker() {
   if (autoDlCheckVer_ == 0) autoDlCheckVer_ = 2;
 
   StepOutcome outcome = prepare_camera_image(cam);
+  timeline::enter(timeline::Phase::kEraseProgram);
   if (!outcome.aborted) outcome = run_family_step();
   if (!outcome.aborted && outcome.result == kOk && needs_exposure_check(devVid, devPid)) {
     clock::sleep_ms(500);
