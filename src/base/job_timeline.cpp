@@ -5,12 +5,12 @@
 namespace burnbox::timeline {
 namespace {
 
-thread_local std::vector<JobTimeline*>* bound_timelines = nullptr;
+thread_local std::vector<JobTimeline*>* timeline_binding = nullptr;
 
 template <typename Action>
 void for_bound(Action action) {
-  if (bound_timelines == nullptr) return;
-  for (JobTimeline* timeline : *bound_timelines) {
+  if (timeline_binding == nullptr) return;
+  for (JobTimeline* timeline : *timeline_binding) {
     if (timeline != nullptr) action(*timeline);
   }
 }
@@ -105,12 +105,19 @@ std::vector<PhaseTime> JobTimeline::phases() const {
 
 ThreadTimeline::ThreadTimeline(JobTimeline* timeline) : ThreadTimeline(std::vector<JobTimeline*>{timeline}) {}
 
-ThreadTimeline::ThreadTimeline(std::vector<JobTimeline*> timelines)
-    : bound_(std::move(timelines)), previous_(bound_timelines) {
-  bound_timelines = &bound_;
+ThreadTimeline::ThreadTimeline(std::vector<JobTimeline*> timelines) : previous_(timeline_binding) {
+  if (previous_ != nullptr) bound_ = *previous_;
+  for (JobTimeline* timeline : timelines) {
+    if (std::find(bound_.begin(), bound_.end(), timeline) == bound_.end()) bound_.push_back(timeline);
+  }
+  timeline_binding = &bound_;
 }
 
-ThreadTimeline::~ThreadTimeline() { bound_timelines = previous_; }
+ThreadTimeline::~ThreadTimeline() { timeline_binding = previous_; }
+
+std::vector<JobTimeline*> bound_timelines() {
+  return timeline_binding == nullptr ? std::vector<JobTimeline*>{} : *timeline_binding;
+}
 
 void enter(Phase phase) {
   for_bound([phase](JobTimeline& timeline) { timeline.enter(phase); });

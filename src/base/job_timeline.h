@@ -65,9 +65,9 @@ class JobTimeline {
   std::array<clock::Duration, kPhaseCount> wait_{};
 };
 
-// Binds the calling thread to timelines while it lives (a thread of the
-// multi-camera window may work for every port at once); restores the
-// binding it replaced.
+// Binds the calling thread to more timelines while it lives (a thread of the
+// multi-camera window may work for every port at once, a job's thread for
+// the job and the whole run); restores the binding it extended.
 class ThreadTimeline {
  public:
   explicit ThreadTimeline(JobTimeline* timeline);
@@ -80,6 +80,10 @@ class ThreadTimeline {
   std::vector<JobTimeline*> bound_;
   std::vector<JobTimeline*>* previous_;
 };
+
+// The timelines the calling thread works for now, for a thread it starts to
+// work for them too.
+std::vector<JobTimeline*> bound_timelines();
 
 // On the timelines of the calling thread; nothing when it has none.
 void enter(Phase phase);

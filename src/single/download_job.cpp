@@ -316,7 +316,10 @@ int CBurnboxDlg::StartJob() {
   clock::sleep_ms(100);
   if (worker_.joinable()) worker_.join();
   note_job_camera();
-  worker_ = std::thread([this] { JobWorker(); });
+  worker_ = std::thread([this, timelines = timeline::bound_timelines()] {
+    timeline::ThreadTimeline for_the_job(timelines);
+    JobWorker();
+  });
   for (int id : {ids::kDownload, ids::kPreview, ids::kRework, ids::kCameraList, ids::kDump}) {
     window_->set_enabled(id, false);
   }

@@ -37,7 +37,6 @@ bool needs_exposure_check(uint16_t vid, uint16_t pid) {
 // image, runs the family's download step and reports through the job fields,
 // setting jobDone last.
 void CBurnboxDlg::JobWorker() {
-  timeline::ThreadTimeline timed(&jobRecord_.timeline());
   busy = true;
   const int64_t thread_start = wall_seconds();
   config::WriteBurnLog("    Start download progress");

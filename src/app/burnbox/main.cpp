@@ -1,4 +1,5 @@
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "app/burnbox/inspect_command.h"
 #include "app/burnbox/learn_ports_command.h"
 #include "app/burnbox/multi_once_command.h"
+#include "base/job_timeline.h"
 #include "config/settings_file.h"
 #include "config/start_up_settings.h"
 #include "device_port_choice.h"
@@ -264,10 +266,24 @@ void print_jobs_as_json() {
   });
 }
 
-int print_exit_as_json(int code) {
+// The specified waits the run took on the window's thread and on its jobs'
+// threads, in real milliseconds: the part of the wall time the protocol asks
+// for (benchmarks split a run's time with it).
+uint64_t run_waits_ms(const burnbox::timeline::JobTimeline& run) {
+  burnbox::clock::Duration waits{};
+  for (const burnbox::timeline::PhaseTime& phase : run.phases()) waits += phase.wait;
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(waits).count());
+}
+
+int print_exit_as_json(int code, const burnbox::timeline::JobTimeline& run) {
   const int status = code & 0xFF;
   std::fputs(burnbox::history::json_line(
-                 nlohmann::ordered_json{{"type", "exit"}, {"exit_code", status}, {"window_code", code}})
+                 nlohmann::ordered_json{
+                     {"type", "exit"},
+                     {"exit_code", status},
+                     {"window_code", code},
+                     {"wall_ms", std::chrono::duration_cast<std::chrono::milliseconds>(run.elapsed()).count()},
+                     {"waits_ms", run_waits_ms(run)}})
                  .c_str(),
              stdout);
   std::fflush(stdout);
@@ -323,7 +339,11 @@ int main(int argc, char** argv) {
                                           return run_single_window(options, state, prompter, signals);
                                         }},
                                    prompter);
+  burnbox::timeline::JobTimeline run;
+  run.start(burnbox::timeline::Phase::kPreparation);
+  burnbox::timeline::ThreadTimeline timed(&run);
   // The process exit status keeps the low eight bits of the window's code.
   const int code = app.InitInstance();
-  return options.json ? print_exit_as_json(code) : code;
+  run.stop();
+  return options.json ? print_exit_as_json(code, run) : code;
 }
