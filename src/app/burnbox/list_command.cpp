@@ -74,18 +74,19 @@ const char* or_dash(const std::string& text) { return text.empty() ? "-" : text.
 
 std::string camera_json(size_t index, const camera::CameraListEntry& entry, const CameraSummary& summary) {
   const bool opened = summary.family != '-';
-  nlohmann::ordered_json object = {{"type", "camera"},
-                           {"index", index},
-                           {"name", entry.friendly_name},
-                           {"vid", history::id_text(entry.identity.vid)},
-                           {"pid", history::id_text(entry.identity.pid)},
-                           {"bcd", history::id_text(entry.identity.bcd_device)},
-                           {"family", opened ? nlohmann::ordered_json(std::string(1, summary.family)) : nlohmann::ordered_json()},
-                           {"flash_type", opened ? nlohmann::ordered_json(std::stoi(summary.flash_type)) : nlohmann::ordered_json()},
-                           {"flash_name", opened ? nlohmann::ordered_json(summary.flash_name) : nlohmann::ordered_json()},
-                           {"hub", entry.identity.hub_id},
-                           {"port", entry.identity.port},
-                           {"device_id", entry.identity.device_id}};
+  nlohmann::ordered_json object = {
+      {"type", "camera"},
+      {"index", index},
+      {"name", entry.friendly_name},
+      {"vid", history::id_text(entry.identity.vid)},
+      {"pid", history::id_text(entry.identity.pid)},
+      {"bcd", history::id_text(entry.identity.bcd_device)},
+      {"family", opened ? nlohmann::ordered_json(std::string(1, summary.family)) : nlohmann::ordered_json()},
+      {"flash_type", opened ? nlohmann::ordered_json(std::stoi(summary.flash_type)) : nlohmann::ordered_json()},
+      {"flash_name", opened ? nlohmann::ordered_json(summary.flash_name) : nlohmann::ordered_json()},
+      {"hub", entry.identity.hub_id},
+      {"port", entry.identity.port},
+      {"device_id", entry.identity.device_id}};
   return history::json_line(object);
 }
 

@@ -33,16 +33,16 @@ std::string hex4(uint16_t value) {
 
 std::string port_json(int row, const PortJob& job, bool passed, bool back) {
   nlohmann::ordered_json object = {{"type", "port"},
-                           {"port", row + 1},
-                           {"state", job.state.load()},
-                           {"result", passed ? "pass" : "fail"},
-                           {"returned", back},
-                           {"image", job.image_file},
-                           {"vid", history::id_text(job.new_vid)},
-                           {"pid", history::id_text(job.new_pid)},
-                           {"serial", job.serial},
-                           {"manufacturer", job.manufacturer},
-                           {"product", job.product}};
+                                   {"port", row + 1},
+                                   {"state", job.state.load()},
+                                   {"result", passed ? "pass" : "fail"},
+                                   {"returned", back},
+                                   {"image", job.image_file},
+                                   {"vid", history::id_text(job.new_vid)},
+                                   {"pid", history::id_text(job.new_pid)},
+                                   {"serial", job.serial},
+                                   {"manufacturer", job.manufacturer},
+                                   {"product", job.product}};
   return history::json_line(object);
 }
 
