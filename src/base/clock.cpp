@@ -5,6 +5,8 @@
 #include <string>
 #include <thread>
 
+#include "base/job_timeline.h"
+
 namespace burnbox::clock {
 namespace {
 
@@ -53,7 +55,9 @@ void sleep_for(std::chrono::microseconds device_time) {
 
 void sleep_ms(uint32_t ms) {
   protocol_sleep_ms += ms;
+  const TimePoint start = now();
   sleep_for(std::chrono::milliseconds(ms));
+  timeline::note_wait(now() - start);
 }
 
 uint64_t thread_protocol_sleep_ms() { return protocol_sleep_ms; }

@@ -1,6 +1,7 @@
 #include "flash/camera_refind.h"
 
 #include "base/clock.h"
+#include "base/job_timeline.h"
 #include "base/trace.h"
 #include "camera/count_cameras.h"
 #include "flash/flash_camera.h"
@@ -38,6 +39,7 @@ bool open_at(FlashCamera& fc, char family, int index, camera::CameraIdentity& id
 }  // namespace
 
 Status refind_by_location(FlashCamera& fc, const camera::CameraIdentity& before, int max_rounds) {
+  timeline::enter(timeline::Phase::kRestartRefind);
   for (int round = 0; round <= max_rounds; ++round) {
     const uint32_t count = recount(fc);
     for (uint32_t index = 0; index < count; ++index) {
@@ -59,6 +61,7 @@ Status refind_by_location(FlashCamera& fc, const camera::CameraIdentity& before,
 
 Status refind_by_port(FlashCamera& fc, const camera::CameraIdentity& before, char family, int rounds,
                       uint32_t pause_ms) {
+  timeline::enter(timeline::Phase::kRestartRefind);
   for (int round = 0; round < rounds; ++round) {
     if (round > 0) clock::sleep_ms(pause_ms);
     const uint32_t count = recount(fc);

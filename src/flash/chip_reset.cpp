@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "base/job_timeline.h"
+
 namespace burnbox::flash {
 namespace {
 
@@ -19,6 +21,7 @@ constexpr RegisterWrite kRestartSequence[] = {
 }  // namespace
 
 bool reset_chip(XuLink& link) {
+  timeline::enter(timeline::Phase::kRestartRefind);
   for (const RegisterWrite& write : kRestartSequence) {
     if (link.write_register(write.address, write.value) != kOk) return false;
   }

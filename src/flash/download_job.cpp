@@ -1,5 +1,6 @@
 #include "flash/download_job.h"
 
+#include "base/job_timeline.h"
 #include "base/trace.h"
 
 namespace burnbox::flash {
@@ -17,6 +18,9 @@ bool stream_job_ready(const DownloadJob& job, const XuLink* link) {
 }
 
 void report(const DownloadJob& job, uint8_t status, uint8_t percentage) {
+  // The loader streams program as they go and check at the end.
+  if (status == kDownloadWriting) timeline::enter(timeline::Phase::kEraseProgram);
+  if (status == kDownloadChecking) timeline::enter(timeline::Phase::kReadBackVerify);
   report_bytes(job, status, percentage);
   if (job.callback) job.callback(percentage);
 }

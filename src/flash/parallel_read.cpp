@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/byte_order.h"
+#include "base/job_timeline.h"
 #include "base/protocol.h"
 #include "flash/block_transfer.h"
 #include "flash/xu_link.h"
@@ -33,6 +34,7 @@ bool read_in_blocks(XuLink& link, std::span<uint8_t> out, uint32_t length, uint8
 }  // namespace
 
 bool read_parallel(XuLink& link, std::span<uint8_t> out, uint32_t length) {
+  timeline::enter_after_preparation(timeline::Phase::kReadBackVerify);
   uint32_t block = 0;
   if (query_length_twice(link, protocol::XU_WINDOW_BLOCK, block) != kOk || block == 0) return false;
   return read_in_blocks(link, out, std::min<uint32_t>(length, static_cast<uint32_t>(out.size())),

@@ -216,6 +216,7 @@ int32_t prepare_job_image(const config::MultiWindowSettings& settings, const con
   values.vid_pid = vid_pid_text(ids.vid, ids.pid);
   job.new_vid = ids.vid;
   job.new_pid = ids.pid;
+  job.new_bcd = ids.bcd;
   if (code == 'f' && camera.flash_type != 120) {
     job.second_image = family_f_block(ids.vid, ids.pid, ids.bcd, layout, settings.strings.swap_imis != 0);
   }

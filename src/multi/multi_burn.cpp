@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "base/clock.h"
+#include "base/job_timeline.h"
 #include "camera/count_cameras.h"
 #include "flash/parallel_read.h"
 #include "multi/job_image.h"
@@ -108,11 +109,14 @@ void MultiWindow::burn_multiple() {
   for (int row = 0; row < kPortCount; ++row) {
     if (!taking_part_[static_cast<size_t>(row)]) continue;
     PortJob& job = jobs_[static_cast<size_t>(row)];
+    start_port_record(row);
     if (!prepare_port(row, *global_image)) continue;
     job.download_ended = false;
     if (settings_.pf_burn == 1) continue;  // started together by timer 2309
     std::lock_guard lock(workers_mutex_);
     workers_.emplace_back([this, &job] {
+      timeline::ThreadTimeline timed(&job.record.timeline());
+      timeline::enter(timeline::Phase::kEraseProgram);
       Status result = burner_.download(job);
       if (result == kOk) {
         job.progress = 100;
@@ -164,7 +168,9 @@ bool MultiWindow::prepare_port(int row, const std::vector<uint8_t>& global_image
   if (needs_flash_head(settings_, port_camera.family)) read_flash_head(job, port_camera.flash_head);
   RowValues values;
   std::string log;
+  timeline::ThreadTimeline timed(&job.record.timeline());
   int32_t length = prepare_job_image(settings_, *set, port_camera, std::move(image), job, values, log);
+  note_port_camera(row, port_camera);
   if (!log.empty()) append_log(log);
   if (settings_.find_device_in_set == 1) window_->set_cell(ids::kPortList, row, ids::kColBin, job.image_file);
   if (length > 0) window_->set_cell(ids::kPortList, row, ids::kColVidPid, values.vid_pid);
@@ -236,7 +242,9 @@ bool MultiWindow::recount_cameras(bool warn) {
 }
 
 void MultiWindow::burn_supervisor() {
+  timeline::ThreadTimeline timed(port_timelines());
   if (!wait_for_states({kPortComplete, kPortError, kPortFailed})) return finish_burn();
+  timeline::enter(timeline::Phase::kRestartRefind);
   for (int row = 0; row < kPortCount; ++row) {
     if (!taking_part_[static_cast<size_t>(row)]) continue;
     PortJob& job = jobs_[static_cast<size_t>(row)];
@@ -299,6 +307,8 @@ void MultiWindow::verify_ports() {
     {
       std::lock_guard lock(workers_mutex_);
       workers_.emplace_back([this, &job] {
+        timeline::ThreadTimeline timed(&job.record.timeline());
+        timeline::enter(timeline::Phase::kReadBackVerify);
         camera::FamilyCode family = 'd';
         if (job.cam != nullptr) job.cam->GetFamily(family);
         bool equal = burner_.verify(job, settings_.pf_burn == 1 ? 'l' : family);
@@ -318,6 +328,7 @@ void MultiWindow::verify_ports() {
 
 void MultiWindow::finish_burn() {
   UpdatePortRows();
+  record_ports();
   mode_ = kModeFinished;
   append_log("All Operation Finished\r\n=========================\r\n\r\n");
   show_log();

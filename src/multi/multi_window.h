@@ -30,6 +30,8 @@
 // them in parallel.
 namespace burnbox::multi {
 
+struct PortCamera;
+
 class MultiWindow : public ui::Controller {
  public:
   MultiWindow(device::DevicePort& port, PortBurner& burner, platform::PortMemoryStore store);
@@ -113,6 +115,12 @@ class MultiWindow : public ui::Controller {
   void start_preview(int row);
   void end_preview(int row);
   void finish_burn();
+
+  // Burn history (port_history.cpp).
+  void start_port_record(int row);
+  void note_port_camera(int row, const PortCamera& camera);
+  std::vector<timeline::JobTimeline*> port_timelines();
+  void record_ports();
 
   // The parallel-flash variant.
   struct ParallelPrep {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/clock.h"
+#include "base/job_timeline.h"
 #include "base/maker_ids.h"
 #include "base/protocol.h"
 #include "camera/count_cameras.h"
@@ -220,6 +221,8 @@ void MultiWindow::on_parallel_timer() {
     burner_.store(job);
     std::lock_guard lock(workers_mutex_);
     workers_.emplace_back([this, &job] {
+      timeline::ThreadTimeline timed(&job.record.timeline());
+      timeline::enter(timeline::Phase::kEraseProgram);
       const Status result = burner_.download_parallel(job);
       if (result == kOk) job.progress = 100;
       job.state = result == kOk ? kPortComplete : kPortError;

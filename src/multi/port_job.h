@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "flash/download_job.h"
+#include "history/record_job.h"
 #include "multi/port_state.h"
 
 namespace burnbox::camera {
@@ -51,6 +52,7 @@ struct PortJob {
   std::string image_file;
   uint16_t new_vid = 0;
   uint16_t new_pid = 0;
+  uint16_t new_bcd = 0;
   std::string serial, manufacturer, product;
   // False while the port's download worker runs: the download writes its
   // status (25 also after a failure) into `state` before the worker gives
@@ -58,6 +60,8 @@ struct PortJob {
   std::atomic<bool> download_ended{true};
   // Whether the camera was found on its port again after the burn.
   std::atomic<bool> returned{false};
+  // The port's job in the burn history.
+  history::PendingRecord record;
 
   void reset() {
     image_length = 0;
@@ -72,7 +76,7 @@ struct PortJob {
     fc = nullptr;
     preview = nullptr;
     image_file.clear();
-    new_vid = new_pid = 0;
+    new_vid = new_pid = new_bcd = 0;
     serial.clear();
     manufacturer.clear();
     product.clear();

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "base/clock.h"
+#include "base/job_timeline.h"
 #include "base/text.h"
 #include "camera/firmware_protection.h"
 #include "config/burn_log.h"
@@ -249,6 +250,8 @@ int SingleWindow::StartJob() {
   if (ended_) return kExitJobFailed;
   if (worker_.joinable()) return kExitJobRunning;  // one job at a time
   jobStartTime_ = wall_seconds();
+  start_job_record();
+  timeline::ThreadTimeline timed(&jobRecord_.timeline());
   AppendLog("\r\n\tStart Downloading device \r\n");
   if (!deviceMatched) {
     AppendLog("\r\n *** Device not match.\r\n");
@@ -386,7 +389,11 @@ int SingleWindow::continue_job() {
   cam.cam->batch_results = batchResults_.data();
   clock::sleep_ms(100);
   if (worker_.joinable()) worker_.join();
-  worker_ = std::thread([this] { JobWorker(); });
+  note_job_camera();
+  worker_ = std::thread([this, timelines = timeline::bound_timelines()] {
+    timeline::ThreadTimeline for_the_job(timelines);
+    JobWorker();
+  });
   for (int id : {ids::kDownload, ids::kPreview, ids::kRework, ids::kCameraList, ids::kDump}) {
     window_->set_enabled(id, false);
   }
@@ -428,6 +435,8 @@ void SingleWindow::complete_job() {
   // What the worker does after its done flag is clean-up of the image and
   // the walk; it must be over before anything here touches them.
   if (worker_.joinable()) worker_.join();
+  timeline::ThreadTimeline timed(&jobRecord_.timeline());
+  timeline::enter(timeline::Phase::kFinish);
   const config::RecordMode mode = record_mode();
   const config::StringRuleSet& s = settings_.strings;
   const bool iS = s[config::StringKind::SerialNumber].burn == 1;
@@ -524,6 +533,7 @@ void SingleWindow::complete_job() {
   show_log();
   clock::sleep_ms(100);
   window_->set_timer(timers::kSettle, kSettleMs);
+  finish_job_record(succeeded);
 
   if (cmd_.msgBoxes && cmd_.cmdLineMode) {
     if (succeeded) {

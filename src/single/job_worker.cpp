@@ -1,6 +1,7 @@
 #include <ctime>
 
 #include "base/clock.h"
+#include "base/job_timeline.h"
 #include "base/maker_ids.h"
 #include "base/text.h"
 #include "config/burn_log.h"
@@ -57,6 +58,7 @@ void SingleWindow::JobWorker() {
   if (autoDlCheckVer_ == 0) autoDlCheckVer_ = 2;
 
   StepOutcome outcome = prepare_camera_image(cam);
+  timeline::enter(timeline::Phase::kEraseProgram);
   if (!outcome.aborted) outcome = run_family_step();
   if (!outcome.aborted && outcome.result == kOk && needs_exposure_check(devVid, devPid)) {
     clock::sleep_ms(500);

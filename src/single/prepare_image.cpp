@@ -109,6 +109,7 @@ bool SingleWindow::PrepareImage() {
       AppendLog(log);
       return false;
     }
+    note_rule_value(kind, rule, take.value());
   }
 
   Ids ids{le_at(image.bytes, layout_.vid_offset), le_at(image.bytes, layout_.pid_offset),

@@ -1,4 +1,5 @@
 #include "base/clock.h"
+#include "base/job_timeline.h"
 #include "config/burn_log.h"
 #include "single/single_window.h"
 
@@ -13,6 +14,7 @@ constexpr uint32_t kAttemptPauseMs = 200;
 // After a restart the camera leaves and comes back, perhaps at another list
 // position; it is the one plugged into the same hub port.
 int SingleWindow::RefindCamera(WindowCamera& cam, camera::FamilyCode family) {
+  timeline::enter(timeline::Phase::kRestartRefind);
   int wraps = 0;
   const int listed = std::max<int>(1, static_cast<int>(cameras.size()));
   for (int index = 0;; ++index) {

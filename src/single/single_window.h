@@ -25,6 +25,7 @@
 #include "flash/download_job.h"
 #include "flash/engine_state.h"
 #include "flash/maker_assets.h"
+#include "history/record_job.h"
 #include "image/fw_image.h"
 #include "image/image_layout.h"
 #include "platform/power_status.h"
@@ -100,7 +101,7 @@ class SingleWindow : public ui::Controller {
   void AppendLog(const std::string& text);
 
  private:
-  // Start (burnbox_dlg.cpp).
+  // Start (single_window.cpp).
   void InitDevices();
   void open_cameras();
   void read_settings();
@@ -156,6 +157,12 @@ class SingleWindow : public ui::Controller {
   std::string burn_mode_text() const;
   void reread_rule(config::StringKind kind);
   bool check_pid_vid();
+
+  // Burn history (job_history.cpp).
+  void start_job_record();
+  void note_rule_value(config::StringKind kind, const config::StringRule& rule, const std::string& value);
+  void note_job_camera();
+  void finish_job_record(bool succeeded);
 
   // Worker (job_worker.cpp) and the family steps (family_step_*.cpp).
   void JobWorker();
@@ -276,6 +283,7 @@ class SingleWindow : public ui::Controller {
   std::string resultLine;
   std::array<uint8_t, 2> batchResults_{};
   int64_t jobStartTime_ = 0;
+  history::PendingRecord jobRecord_;
   bool rework_ = false;
 
   std::vector<std::unique_ptr<WalkEntry>> walkList;

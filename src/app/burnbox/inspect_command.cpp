@@ -1,8 +1,11 @@
 #include "app/burnbox/inspect_command.h"
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "base/text.h"
+#include "history/image_hash.h"
+#include "history/record_json.h"
 #include "image/classify_image.h"
 #include "image/fw_image.h"
 #include "image/image_fits_camera.h"
@@ -63,15 +66,8 @@ void print_fits(std::FILE* out, const flash::FwImage& image, flash::ImageCode co
   }
 }
 
-}  // namespace
-
-int inspect_image(const std::filesystem::path& file, std::FILE* out, std::FILE* err) {
-  flash::FwImage image;
-  if (flash::ImageResult read = flash::read_image_file(file, image); !read.ok()) {
-    std::fprintf(err, "burnbox: %s\n", read.message.c_str());
-    return kExitUnreadable;
-  }
-  const flash::ImageCode code = flash::classify_image(image.bytes);
+void print_image(std::FILE* out, const std::filesystem::path& file, const flash::FwImage& image, flash::ImageCode code,
+                 const flash::ImageLayout& layout) {
   std::fprintf(out, "Image:         %s (%zu bytes)\n", file.string().c_str(), image.bytes.size());
   std::fprintf(out, "Image code:    %c\n", code);
   flash::ImageView view(image.bytes);
@@ -80,17 +76,71 @@ int inspect_image(const std::filesystem::path& file, std::FILE* out, std::FILE* 
   } else {
     std::fprintf(out, "Header type:   none\n");
   }
-  // Locating may mark a blank string area; the file itself stays untouched.
-  std::vector<uint8_t> scratch = image.bytes;
-  flash::ImageLayout layout;
-  int mode = flash::kStringLocSearch;
-  flash::ImageResult located = flash::locate_image_fields(scratch, flash::kUnknownFlashType, code, layout, mode);
   if (code == 'n') {
     std::fprintf(out, "Layout:        none known for this image code\n");
   } else {
     print_fields(out, image, code, layout);
   }
   print_fits(out, image, code);
+}
+
+nlohmann::ordered_json word_json(std::optional<uint16_t> value, std::optional<uint32_t> offset) {
+  if (!value || !offset) return nullptr;
+  return {{"value", history::id_text(*value)}, {"offset", *offset}};
+}
+
+// The same reading as the text, as one object.
+std::string image_json(const std::filesystem::path& file, const flash::FwImage& image, flash::ImageCode code,
+                       const flash::ImageLayout& layout, bool layout_known) {
+  flash::ImageView view(image.bytes);
+  auto le = [&](const std::optional<uint32_t>& at) { return at ? view.le16(*at) : std::nullopt; };
+  nlohmann::ordered_json strings = nlohmann::ordered_json::array();
+  for (const flash::StringSlot& slot : layout.strings) {
+    strings.push_back({{"offset", slot.offset}, {"length", slot.length}, {"text", flash::slot_text(slot)}});
+  }
+  nlohmann::ordered_json fits = nlohmann::ordered_json::object();
+  for (const char* family = kFamilies; *family != '\0'; ++family) {
+    fits[std::string(1, *family)] = flash::image_fits_camera(code, image.bytes, *family);
+  }
+  const bool header = view.is(0, 0x89) && view.byte(1);
+  nlohmann::ordered_json object = {
+      {"type", "image"},
+      {"file", file.string()},
+      {"size", image.bytes.size()},
+      {"sha256", history::sha256_hex(image.bytes)},
+      {"code", std::string(1, code)},
+      {"header_type", header ? nlohmann::ordered_json(*view.byte(1)) : nlohmann::ordered_json()},
+      {"layout_known", layout_known},
+      {"vid", layout_known ? word_json(le(layout.vid_offset), layout.vid_offset) : nullptr},
+      {"pid", layout_known ? word_json(le(layout.pid_offset), layout.pid_offset) : nullptr},
+      {"bcd",
+       layout_known ? word_json(flash::image_bcd_device(image.bytes, layout, code), layout.bcd_offset) : nullptr},
+      {"type_number",
+       layout_known ? word_json(flash::image_type_number(image.bytes, layout), layout.type_number_offset) : nullptr},
+      {"strings", strings},
+      {"fits", fits}};
+  return history::json_line(object);
+}
+
+}  // namespace
+
+int inspect_image(const std::filesystem::path& file, std::FILE* out, std::FILE* err, bool json) {
+  flash::FwImage image;
+  if (flash::ImageResult read = flash::read_image_file(file, image); !read.ok()) {
+    std::fprintf(err, "burnbox: %s\n", read.message.c_str());
+    return kExitUnreadable;
+  }
+  const flash::ImageCode code = flash::classify_image(image.bytes);
+  // Locating may mark a blank string area; the file itself stays untouched.
+  std::vector<uint8_t> scratch = image.bytes;
+  flash::ImageLayout layout;
+  int mode = flash::kStringLocSearch;
+  flash::ImageResult located = flash::locate_image_fields(scratch, flash::kUnknownFlashType, code, layout, mode);
+  if (json) {
+    std::fputs(image_json(file, image, code, layout, code != 'n').c_str(), out);
+  } else {
+    print_image(out, file, image, code, layout);
+  }
   std::fflush(out);
   if (!located.ok() && code != 'n') {
     std::fprintf(err, "burnbox: %s: %s\n", file.string().c_str(), located.message.c_str());

@@ -1,5 +1,6 @@
 #include "list_command.h"
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "camera/camera.h"
@@ -12,6 +13,7 @@
 #include "flash/channel_link.h"
 #include "flash/engine_state.h"
 #include "flash/flash_description.h"
+#include "history/record_json.h"
 
 namespace burnbox::app {
 namespace {
@@ -70,21 +72,43 @@ CameraSummary summary_of(camera::CameraList& list, int index, const ListSettings
 
 const char* or_dash(const std::string& text) { return text.empty() ? "-" : text.c_str(); }
 
+std::string camera_json(size_t index, const camera::CameraListEntry& entry, const CameraSummary& summary) {
+  const bool opened = summary.family != '-';
+  nlohmann::ordered_json object = {
+      {"type", "camera"},
+      {"index", index},
+      {"name", entry.friendly_name},
+      {"vid", history::id_text(entry.identity.vid)},
+      {"pid", history::id_text(entry.identity.pid)},
+      {"bcd", history::id_text(entry.identity.bcd_device)},
+      {"family", opened ? nlohmann::ordered_json(std::string(1, summary.family)) : nlohmann::ordered_json()},
+      {"flash_type", opened ? nlohmann::ordered_json(std::stoi(summary.flash_type)) : nlohmann::ordered_json()},
+      {"flash_name", opened ? nlohmann::ordered_json(summary.flash_name) : nlohmann::ordered_json()},
+      {"hub", entry.identity.hub_id},
+      {"port", entry.identity.port},
+      {"device_id", entry.identity.device_id}};
+  return history::json_line(object);
+}
+
 }  // namespace
 
-int run_list_command(device::DevicePort& port, std::FILE* out) {
+int run_list_command(device::DevicePort& port, std::FILE* out, bool json) {
   camera::CameraList list(port);
   uint32_t count = 0;
   camera::count_cameras(list, count);
   const std::vector<camera::CameraListEntry> entries = list.entries();
   if (entries.empty()) {
-    std::fputs("No camera found.\n", out);
+    if (!json) std::fputs("No camera found.\n", out);
     return 0;
   }
   const ListSettings settings = list_settings();
   for (size_t i = 0; i < entries.size(); ++i) {
     const camera::CameraListEntry& entry = entries[i];
     const CameraSummary summary = summary_of(list, static_cast<int>(i), settings);
+    if (json) {
+      std::fputs(camera_json(i, entry, summary).c_str(), out);
+      continue;
+    }
     std::fprintf(out, "%zu\t%s\t%04x:%04x\t%04x\t%c\t%s\t%s\t%s\n", i, or_dash(entry.friendly_name), entry.identity.vid,
                  entry.identity.pid, entry.identity.bcd_device, summary.family, summary.flash_type.c_str(),
                  summary.flash_name.c_str(), or_dash(entry.identity.device_id));

@@ -9,7 +9,9 @@ namespace burnbox::app {
 // burnbox --list: one line per camera with its index, friendly name,
 // vid:pid, bcdDevice, family code, flash type number, the flash name the
 // window shows and device id, separated by tabs; a line
-// saying so when there is none. Returns the process exit code.
-int run_list_command(device::DevicePort& port, std::FILE* out);
+// saying so when there is none. With `json`, one {"type": "camera"} object
+// per line instead, and none when there is no camera. Returns the process
+// exit code.
+int run_list_command(device::DevicePort& port, std::FILE* out, bool json = false);
 
 }  // namespace burnbox::app

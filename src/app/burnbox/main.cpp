@@ -1,4 +1,5 @@
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,12 +12,16 @@
 #include <vector>
 
 #include "app/burnbox/close_on_signal.h"
+#include "app/burnbox/history_command.h"
 #include "app/burnbox/inspect_command.h"
 #include "app/burnbox/learn_ports_command.h"
 #include "app/burnbox/multi_once_command.h"
+#include "base/job_timeline.h"
 #include "config/settings_file.h"
 #include "config/start_up_settings.h"
 #include "device_port_choice.h"
+#include "history/record_job.h"
+#include "history/record_json.h"
 #include "list_command.h"
 #include "multi/multi_window.h"
 #include "multi/port_burner.h"
@@ -61,11 +66,22 @@ const char* const kUsage =
     "  --learn-ports [N]\n"
     "                 learn N hub ports (default: MultiDeviceCount) in the order cameras arrive,\n"
     "                 save them and exit 0\n"
+    "  --history [--serial S] [--since DATE] [--result pass|fail]\n"
+    "                 list the station's burn history (burn_history.db in the program folder):\n"
+    "                 every job with its camera, serial number, image hash, verdict and timeline;\n"
+    "                 DATE is UTC, YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS]\n"
+    "  --history --summary\n"
+    "                 passes, failures and yield per day and per image\n"
+    "  --json         with --list, --inspect, --multi-once, --history and the unattended switches:\n"
+    "                 one JSON object per line on standard output (schema in the README)\n"
     "  --help         show this text\n"
     "  --version      show the version\n";
 
 struct Options {
   bool list = false;
+  bool json = false;
+  bool history = false;
+  burnbox::app::HistoryOptions history_options;
   bool multi_once = false;
   bool learn_ports = false;
   std::optional<int> port_count;  // --learn-ports N
@@ -92,6 +108,28 @@ bool parse_options(int argc, char** argv, Options& options) {
       options.switches.emplace_back(argv[i]);
     } else if (std::strcmp(argv[i], "--list") == 0) {
       options.list = true;
+    } else if (std::strcmp(argv[i], "--json") == 0) {
+      options.json = true;
+    } else if (std::strcmp(argv[i], "--history") == 0) {
+      options.history = true;
+    } else if (std::strcmp(argv[i], "--summary") == 0) {
+      options.history_options.summary = true;
+    } else if (std::strcmp(argv[i], "--serial") == 0 && has_value) {
+      options.history_options.filter.serial = argv[++i];
+    } else if (std::strcmp(argv[i], "--since") == 0 && has_value) {
+      if (!burnbox::history::valid_since(argv[i + 1])) {
+        std::fprintf(stderr, "burnbox: --since %s: not a date (YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS], UTC)\n",
+                     argv[i + 1]);
+        return false;
+      }
+      options.history_options.filter.since = argv[++i];
+    } else if (std::strcmp(argv[i], "--result") == 0 && has_value) {
+      const std::string result = argv[++i];
+      if (result != "pass" && result != "fail") {
+        std::fprintf(stderr, "burnbox: --result %s: say pass or fail\n", result.c_str());
+        return false;
+      }
+      options.history_options.filter.passed = result == "pass";
     } else if (std::strcmp(argv[i], "--multi-once") == 0) {
       options.multi_once = true;
     } else if (std::strcmp(argv[i], "--learn-ports") == 0) {
@@ -120,7 +158,7 @@ int list_cameras(const Options& options) {
     std::puts("No camera backend is available on this system.");
     return 0;
   }
-  return burnbox::app::run_list_command(*port, stdout);
+  return burnbox::app::run_list_command(*port, stdout, options.json);
 }
 
 // The window that a signal closes, once it runs.
@@ -209,7 +247,47 @@ int run_station_command(const Options& options, burnbox::ui::Prompter& prompter,
   if (options.learn_ports) {
     return burnbox::app::run_learn_ports_command(*port, prompter, options.port_count, attach, stdout);
   }
-  return burnbox::app::run_multi_once_command(*port, prompter, attach, stdout, stderr);
+  return burnbox::app::run_multi_once_command(*port, prompter, attach, stdout, stderr, options.json);
+}
+
+bool has_argument(int argc, char** argv, const char* wanted) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], wanted) == 0) return true;
+  }
+  return false;
+}
+
+// With --json a window's run prints every job it records and, last, how it
+// ended: a script reads standard output alone.
+void print_jobs_as_json() {
+  burnbox::history::set_record_listener([](const burnbox::history::BurnRecord& record) {
+    std::fputs(burnbox::history::json_line(burnbox::history::record_json(record)).c_str(), stdout);
+    std::fflush(stdout);
+  });
+}
+
+// The specified waits the run took on the window's thread and on its jobs'
+// threads, in real milliseconds: the part of the wall time the protocol asks
+// for (benchmarks split a run's time with it).
+uint64_t run_waits_ms(const burnbox::timeline::JobTimeline& run) {
+  burnbox::clock::Duration waits{};
+  for (const burnbox::timeline::PhaseTime& phase : run.phases()) waits += phase.wait;
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(waits).count());
+}
+
+int print_exit_as_json(int code, const burnbox::timeline::JobTimeline& run) {
+  const int status = code & 0xFF;
+  std::fputs(burnbox::history::json_line(
+                 nlohmann::ordered_json{
+                     {"type", "exit"},
+                     {"exit_code", status},
+                     {"window_code", code},
+                     {"wall_ms", std::chrono::duration_cast<std::chrono::milliseconds>(run.elapsed()).count()},
+                     {"waits_ms", run_waits_ms(run)}})
+                 .c_str(),
+             stdout);
+  std::fflush(stdout);
+  return code;
 }
 
 }  // namespace
@@ -225,7 +303,7 @@ int main(int argc, char** argv) {
         std::fputs("burnbox: --inspect needs an image file\n", stderr);
         return 2;
       }
-      return burnbox::app::inspect_image(argv[i + 1], stdout, stderr);
+      return burnbox::app::inspect_image(argv[i + 1], stdout, stderr, has_argument(argc, argv, "--json"));
     }
     if (std::strcmp(argv[i], "--version") == 0) {
       std::printf("burnbox %s\n", BURNBOX_VERSION);
@@ -238,11 +316,22 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.list) return list_cameras(options);
+  if (options.history) {
+    options.history_options.json = options.json;
+    return burnbox::app::run_history_command(burnbox::platform::program_folder(), options.history_options, stdout,
+                                             stderr);
+  }
+  if (options.history_options.summary || options.history_options.filter.serial ||
+      options.history_options.filter.since || options.history_options.filter.passed) {
+    std::fputs("burnbox: --summary, --serial, --since and --result go with --history\n", stderr);
+    return 2;
+  }
 
   SignalTarget signals;
   burnbox::app::CloseOnSignal close_on_signal([&signals] { signals.close(); });
   burnbox::ui::HeadlessPrompter prompter;
   if (options.multi_once || options.learn_ports) return run_station_command(options, prompter, signals);
+  if (options.json) print_jobs_as_json();
   burnbox::single::App app(options.switches,
                            {.run_multi = [&] { return run_multi_window(options, prompter, signals); },
                             .run_single =
@@ -250,6 +339,11 @@ int main(int argc, char** argv) {
                                   return run_single_window(options, state, prompter, signals);
                                 }},
                            prompter);
+  burnbox::timeline::JobTimeline run;
+  run.start(burnbox::timeline::Phase::kPreparation);
+  burnbox::timeline::ThreadTimeline timed(&run);
   // The process exit status keeps the low eight bits of the window's code.
-  return app.InitInstance();
+  const int code = app.InitInstance();
+  run.stop();
+  return options.json ? print_exit_as_json(code, run) : code;
 }

@@ -1,8 +1,10 @@
 #include "app/burnbox/multi_once_command.h"
 
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
+#include "history/record_json.h"
 #include "multi/multi_window.h"
 #include "multi/multi_window_ids.h"
 #include "multi/port_burner.h"
@@ -29,16 +31,33 @@ std::string hex4(uint16_t value) {
   return text;
 }
 
+std::string port_json(int row, const PortJob& job, bool passed, bool back) {
+  nlohmann::ordered_json object = {{"type", "port"},
+                                   {"port", row + 1},
+                                   {"state", job.state.load()},
+                                   {"result", passed ? "pass" : "fail"},
+                                   {"returned", back},
+                                   {"image", job.image_file},
+                                   {"vid", history::id_text(job.new_vid)},
+                                   {"pid", history::id_text(job.new_pid)},
+                                   {"serial", job.serial},
+                                   {"manufacturer", job.manufacturer},
+                                   {"product", job.product}};
+  return history::json_line(object);
+}
+
 // The window's own controller, pressing "Burn-Mutiple" once the scan has
 // made ports ready, and ending the window with the batch's verdict.
 class MultiOnce final : public ui::Controller {
  public:
-  MultiOnce(MultiWindow& dlg, std::FILE* out, std::FILE* log) : dlg_(dlg), out_(out), log_(log) {}
+  MultiOnce(MultiWindow& dlg, std::FILE* out, std::FILE* log, bool json)
+      : dlg_(dlg), out_(out), log_(log), json_(json) {}
 
   void on_init(ui::Window& window) override {
     dlg_.on_init(window);
     if (dlg_.port_memory().learned_count() == 0) {
-      std::fputs("burnbox: no hub port is remembered yet; run burnbox --learn-ports first\n", out_);
+      std::fputs("burnbox: no hub port is remembered yet; run burnbox --learn-ports first\n",
+                 json_ && log_ != nullptr ? log_ : out_);
       window.end_dialog(kFail);
       return;
     }
@@ -109,6 +128,10 @@ class MultiOnce final : public ui::Controller {
       const bool back = job.returned.load();
       const bool passed = state == multi::kPortPassed && back;
       all_passed = all_passed && passed;
+      if (json_) {
+        std::fputs(port_json(row, job, passed, back).c_str(), out_);
+        continue;
+      }
       std::fprintf(out_,
                    "port %02d: state %d %s%s, image %s, VID/PID %s/%s, iSerialNumber %s, iManufacturer %s, "
                    "iProduct %s\n",
@@ -135,14 +158,16 @@ class MultiOnce final : public ui::Controller {
   MultiWindow& dlg_;
   std::FILE* out_;
   std::FILE* log_;
+  bool json_;
   bool started_ = false;
 };
 
 }  // namespace
 
 int run_multi_once_command(device::DevicePort& port, ui::Prompter& prompter, const AttachCloser& attach, std::FILE* out,
-                           std::FILE* log) {
-  return run_station_window(port, prompter, attach, [&](MultiWindow& dialog) { return MultiOnce(dialog, out, log); });
+                           std::FILE* log, bool json) {
+  return run_station_window(port, prompter, attach,
+                            [&](MultiWindow& dialog) { return MultiOnce(dialog, out, log, json); });
 }
 
 }  // namespace burnbox::app

@@ -15,8 +15,9 @@ namespace burnbox::app {
 // per port that took part with its final state and what it received; exits
 // 0 only when every such port ended in 38 with its camera back on its port,
 // else 1 (also when no port is remembered, the burn could not start, or a
-// signal ended the wait).
+// signal ended the wait). With `json` each port is one {"type": "port"}
+// object per line.
 int run_multi_once_command(device::DevicePort& port, ui::Prompter& prompter, const AttachCloser& attach, std::FILE* out,
-                           std::FILE* log);
+                           std::FILE* log, bool json = false);
 
 }  // namespace burnbox::app

@@ -1,0 +1,61 @@
+#include "history/history_text.h"
+
+#include "base/text.h"
+#include "history/record_json.h"
+
+namespace burnbox::history {
+namespace {
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string ids_text(const CameraIds& ids) {
+  return id_text(ids.vid) + ":" + id_text(ids.pid) + " bcd " + id_text(ids.bcd) + " " + quoted(ids.manufacturer) + " " +
+         quoted(ids.product) + " " + quoted(ids.serial);
+}
+
+std::string verdict_text(const BurnRecord& r) {
+  std::string text = r.passed ? "pass" : "fail";
+  if (r.exit_code) text += format(" (exit %d)", *r.exit_code);
+  if (r.port_state) text += format(" (state %d)", *r.port_state);
+  return text;
+}
+
+std::string yield_line(const YieldRow& row, const std::string& label) {
+  const int64_t total = row.passed + row.failed;
+  const double percent = total == 0 ? 0.0 : 100.0 * static_cast<double>(row.passed) / static_cast<double>(total);
+  return format("  %s  passed %lld  failed %lld  yield %.1f%%\n", label.c_str(), static_cast<long long>(row.passed),
+                static_cast<long long>(row.failed), percent);
+}
+
+}  // namespace
+
+std::string record_text(const BurnRecord& r) {
+  std::string text = format("#%lld %s %s %s\n", static_cast<long long>(r.id), r.time.c_str(), verdict_text(r).c_str(),
+                            source_name(r.source));
+  text += format("  camera   %s port %d, family %c, flash type %d, %s\n", r.hub.c_str(), r.port, r.family, r.flash_type,
+                 r.device_id.c_str());
+  text += "  before   " + ids_text(r.before) + "\n";
+  text += "  after    " + ids_text(r.after) + "\n";
+  text += "  serial   " + (r.after.serial.empty() ? std::string("-") : r.after.serial) + "\n";
+  text += "  image    " + r.image_file + " sha256 " + r.image_sha256 + "\n";
+  for (const RuleValue& value : r.rule_values) {
+    text += "  rule     " + value.kind + " " + quoted(value.value) + " from " + value.file + "\n";
+  }
+  text += format("  time     %llu ms:", static_cast<unsigned long long>(r.duration_ms));
+  for (const TimelineEntry& entry : r.timeline) {
+    text += format(" %s %llu", entry.phase.c_str(), static_cast<unsigned long long>(entry.ms));
+  }
+  text += "\n";
+  if (std::string warning = serial_reuse_warning(r); !warning.empty()) text += "  " + warning + "\n";
+  return text;
+}
+
+std::string summary_text(const HistorySummary& summary) {
+  std::string text = "Per day (UTC):\n";
+  for (const YieldRow& row : summary.days) text += yield_line(row, row.key);
+  text += "Per image:\n";
+  for (const YieldRow& row : summary.images) text += yield_line(row, row.image_file + " sha256 " + row.key);
+  return text;
+}
+
+}  // namespace burnbox::history

@@ -1,0 +1,86 @@
+#include "history/record_job.h"
+
+#include <chrono>
+#include <ctime>
+#include <memory>
+#include <mutex>
+
+#include "base/text.h"
+#include "history/history_store.h"
+#include "platform/folders.h"
+
+namespace burnbox::history {
+namespace {
+
+std::mutex& listener_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+RecordListener& listener() {
+  static RecordListener slot;
+  return slot;
+}
+
+uint64_t whole_ms(clock::Duration duration) {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count());
+}
+
+}  // namespace
+
+std::string utc_time_text() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+  return format("%s.%03dZ", text, static_cast<int>(ms));
+}
+
+std::vector<TimelineEntry> timeline_entries(const timeline::JobTimeline& timeline) {
+  std::vector<TimelineEntry> entries;
+  for (const timeline::PhaseTime& phase : timeline.phases()) {
+    const std::string name = timeline::phase_name(phase.phase);
+    if (phase.work.count() > 0) entries.push_back({.phase = name, .wait = false, .ms = whole_ms(phase.work)});
+    if (phase.wait.count() > 0) entries.push_back({.phase = name + "_wait", .wait = true, .ms = whole_ms(phase.wait)});
+  }
+  return entries;
+}
+
+Recorded record_job(BurnRecord& record) {
+  Recorded recorded;
+  if (record.time.empty()) record.time = utc_time_text();
+  std::error_code ignored;
+  record.station = std::filesystem::absolute(platform::program_folder(), ignored).string();
+  std::unique_ptr<HistoryStore> store = HistoryStore::open(history_file(platform::program_folder()), recorded.error);
+  if (store) recorded.stored = store->append(record, recorded.error);
+  recorded.warning = serial_reuse_warning(record);
+  std::lock_guard lock(listener_mutex());
+  if (listener()) listener()(record);
+  return recorded;
+}
+
+void set_record_listener(RecordListener listener_function) {
+  std::lock_guard lock(listener_mutex());
+  listener() = std::move(listener_function);
+}
+
+void PendingRecord::start() {
+  record_ = BurnRecord{};
+  record_.time = utc_time_text();
+  timeline_.start(timeline::Phase::kPreparation);
+  started_ = true;
+}
+
+Recorded PendingRecord::finish(bool passed) {
+  started_ = false;
+  timeline_.stop();
+  record_.passed = passed;
+  record_.duration_ms = whole_ms(timeline_.elapsed());
+  record_.timeline = timeline_entries(timeline_);
+  return record_job(record_);
+}
+
+}  // namespace burnbox::history

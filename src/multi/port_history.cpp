@@ -1,0 +1,87 @@
+// The multi-camera window's record of each port's job in the station's burn
+// history: started when the port's image is prepared, written when the
+// sequence ends, with the port's final state.
+#include "base/text.h"
+#include "history/image_hash.h"
+#include "multi/job_image.h"
+#include "multi/multi_window.h"
+#include "platform/folders.h"
+
+namespace burnbox::multi {
+namespace {
+
+struct RuleColumn {
+  config::StringKind kind;
+  const char* name;
+  std::string PortJob::*value;
+};
+
+constexpr RuleColumn kRuleColumns[] = {{config::StringKind::SerialNumber, "serial", &PortJob::serial},
+                                       {config::StringKind::Manufacturer, "manufacturer", &PortJob::manufacturer},
+                                       {config::StringKind::Product, "product", &PortJob::product}};
+
+}  // namespace
+
+void MultiWindow::start_port_record(int row) {
+  PortJob& job = jobs_[static_cast<size_t>(row)];
+  job.record.start();
+  job.record.record().source = history::JobSource::kMultiWindow;
+}
+
+// The camera as it is before the burn and what its prepared image gives it.
+void MultiWindow::note_port_camera(int row, const PortCamera& camera) {
+  PortJob& job = jobs_[static_cast<size_t>(row)];
+  history::BurnRecord& r = job.record.record();
+  r.hub = camera.identity.hub_id;
+  r.port = camera.identity.port;
+  r.device_id = camera.identity.device_id;
+  r.family = camera.family;
+  r.flash_type = camera.flash_type;
+  r.before.vid = camera.identity.vid;
+  r.before.pid = camera.identity.pid;
+  r.before.bcd = camera.identity.bcd_device;
+  if (camera::Camera* cam = cameras_[static_cast<size_t>(row)].get()) {
+    cam->ReadCurrentStrings(&r.before.manufacturer, &r.before.product, &r.before.serial);
+  }
+  const std::filesystem::path image = platform::program_folder() / job.image_file;
+  std::error_code error;
+  r.image_file = std::filesystem::is_regular_file(image, error) ? image.string() : job.image_file;
+  r.image_sha256 = history::file_sha256(r.image_file);
+  r.after.vid = job.new_vid;
+  r.after.pid = job.new_pid;
+  r.after.bcd = job.new_bcd;
+  // The strings the job wrote; the ones it left to the image stay empty.
+  r.rule_values.clear();
+  for (const RuleColumn& column : kRuleColumns) {
+    const config::StringRule& rule = settings_.strings[column.kind];
+    if (rule.burn == 0 || (job.*column.value).empty()) continue;
+    r.rule_values.push_back({.kind = column.name, .file = rule.file, .value = job.*column.value});
+  }
+  for (const history::RuleValue& value : r.rule_values) {
+    if (value.kind == "serial") r.after.serial = value.value;
+    if (value.kind == "manufacturer") r.after.manufacturer = value.value;
+    if (value.kind == "product") r.after.product = value.value;
+  }
+}
+
+std::vector<timeline::JobTimeline*> MultiWindow::port_timelines() {
+  std::vector<timeline::JobTimeline*> timelines;
+  for (int row = 0; row < kPortCount; ++row) {
+    if (taking_part_[static_cast<size_t>(row)]) timelines.push_back(&jobs_[static_cast<size_t>(row)].record.timeline());
+  }
+  return timelines;
+}
+
+void MultiWindow::record_ports() {
+  for (int row = 0; row < kPortCount; ++row) {
+    PortJob& job = jobs_[static_cast<size_t>(row)];
+    if (!taking_part_[static_cast<size_t>(row)] || !job.record.started()) continue;
+    const uint8_t state = job.state.load();
+    job.record.record().port_state = state;
+    const history::Recorded recorded = job.record.finish(state == kPortPassed && job.returned.load());
+    if (!recorded.error.empty()) append_log(recorded.error + "\r\n");
+    if (!recorded.warning.empty()) append_log(format("Camera No. %.2d: %s\r\n", row + 1, recorded.warning.c_str()));
+  }
+}
+
+}  // namespace burnbox::multi

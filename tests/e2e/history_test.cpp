@@ -1,0 +1,422 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "e2e/station.h"
+
+// The station's burn history through the executable: what a line supervisor
+// and the line's scripts read after burns, a run killed in the middle of a
+// burn, a rule file rolled back, and the JSON of each command against its
+// documented schema.
+namespace burnbox::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// The SHA-256 of a file as the system's own tool computes it.
+std::string sha256_of(const fs::path& file) {
+  std::string output;
+  EXPECT_EQ(burnbox::testing::run_command("sha256sum " + quoted(file.string()), &output), 0) << output;
+  return output.substr(0, output.find(' '));
+}
+
+// Checks `value` against one entry of doc/json-schema.json: a type name
+// ("string", "integer|null", ...), an object of keys, or a one-element array.
+void expect_schema(const json& value, const json& schema, const std::string& path) {
+  if (schema.is_string()) {
+    const std::string kinds = schema.get<std::string>();
+    std::istringstream alternatives(kinds);
+    bool matched = false;
+    for (std::string kind; std::getline(alternatives, kind, '|');) {
+      matched |= (kind == "string" && value.is_string()) || (kind == "integer" && value.is_number_integer()) ||
+                 (kind == "number" && value.is_number()) || (kind == "boolean" && value.is_boolean()) ||
+                 (kind == "null" && value.is_null());
+    }
+    EXPECT_TRUE(matched) << path << " is " << value.dump() << ", not " << kinds;
+  } else if (schema.is_array()) {
+    ASSERT_TRUE(value.is_array()) << path << " is " << value.dump() << ", not an array";
+    for (size_t i = 0; i < value.size(); ++i) expect_schema(value[i], schema[0], path + "[" + std::to_string(i) + "]");
+  } else {
+    if (schema.value("nullable", false) && value.is_null()) return;
+    ASSERT_TRUE(value.is_object()) << path << " is " << value.dump() << ", not an object";
+    for (const auto& [key, kind] : schema.items()) {
+      if (key == "nullable") continue;
+      ASSERT_TRUE(value.contains(key)) << path << " lacks \"" << key << "\": " << value.dump();
+      expect_schema(value[key], kind, path + "." + key);
+    }
+  }
+}
+
+const json& documented_schema() {
+  static const json schema = [] {
+    std::ifstream in(burnbox::testing::source_dir() / "doc" / "json-schema.json");
+    return json::parse(in)["objects"];
+  }();
+  return schema;
+}
+
+// Every line is one object of a documented type that matches its schema;
+// the objects, in order.
+std::vector<json> checked_lines(const std::string& output) {
+  std::vector<json> objects;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    json object = json::parse(line, nullptr, false);
+    EXPECT_FALSE(object.is_discarded()) << "not JSON: " << line;
+    if (object.is_discarded()) continue;
+    const std::string type = object.value("type", "");
+    EXPECT_TRUE(documented_schema().contains(type)) << "undocumented type: " << line;
+    if (documented_schema().contains(type)) expect_schema(object, documented_schema()[type], type);
+    objects.push_back(std::move(object));
+  }
+  return objects;
+}
+
+std::vector<json> of_type(const std::vector<json>& objects, const std::string& type) {
+  std::vector<json> out;
+  for (const json& object : objects) {
+    if (object["type"] == type) out.push_back(object);
+  }
+  return out;
+}
+
+class History : public Station {
+ protected:
+  void serial_station(const std::string& extra = "") {
+    sample_image("cam.bin");
+    settings("[SETTING]\nBIN=cam.bin\n" + extra + "[STRING]\niSBurn=1\niSAutoPlus=1\niSBurnRuleType=1\n");
+    rule_file("iSerialNumber.txt", "LINE-****", "LINE-0007");
+  }
+
+  // burnbox --bench BENCH ARGS... with its standard output apart from its
+  // standard error, as a script reads it.
+  int burnbox_stdout(const std::vector<std::string>& args, std::string& out, std::string* err = nullptr) {
+    if (!fs::exists(env.bench() / "bench.txt")) sim("new");
+    std::string command = "(cd " + quoted(env.home().string()) + " && " +
+                          quoted((burnbox::testing::bin_dir() / "burnbox").string()) + " --bench " +
+                          quoted(env.bench().string());
+    for (const std::string& arg : args) command += " " + quoted(arg);
+    const fs::path out_file = env.root() / "stdout.txt";
+    const fs::path err_file = env.root() / "stderr.txt";
+    command += " >" + quoted(out_file.string()) + " 2>" + quoted(err_file.string()) + " </dev/null)";
+    const int code = burnbox::testing::run_command(command);
+    out = burnbox::testing::TestEnv::read_file(out_file);
+    if (err != nullptr) *err = burnbox::testing::TestEnv::read_file(err_file);
+    return code;
+  }
+
+  std::vector<json> history_json(const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args = {"--history", "--json"};
+    args.insert(args.end(), more.begin(), more.end());
+    std::string out, err;
+    EXPECT_EQ(burnbox_stdout(args, out, &err), 0) << err;
+    return checked_lines(out);
+  }
+
+  // Only the camera on `port` is plugged in.
+  void only_camera_on(int port, const std::string& family) {
+    if (plugged_ != 0) sim("unplug", {"--port", std::to_string(plugged_)});
+    plug(port, family);
+    plugged_ = port;
+  }
+
+  static bool wait_for_output(Process& process, const std::string& text) {
+    for (int i = 0; i < 30000 && process.running(); ++i) {
+      if (contains(process.output(), text)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return contains(process.output(), text);
+  }
+
+ private:
+  int plugged_ = 0;
+};
+
+TEST_F(History, ShowsEachBurnedCameraWithItsSerialNumberAndImageHash) {
+  plug(1, "k");
+  plug(2, "i");
+  serial_station("DownloadAll=1\n");
+  std::string output;
+  ASSERT_EQ(burnbox({"-s", "cam.bin"}, &output), 0) << output;
+
+  std::string shown;
+  ASSERT_EQ(burnbox({"--history"}, &shown), 0) << shown;
+  const std::string hash = sha256_of(env.home() / "cam.bin");
+  ASSERT_EQ(hash.size(), 64u);
+  for (const char* serial : {"LINE-0007", "LINE-0008"}) {
+    EXPECT_TRUE(contains(shown, std::string("serial   ") + serial + "\n")) << shown;
+  }
+  size_t hashes = 0;
+  for (size_t at = shown.find("sha256 " + hash); at != std::string::npos; at = shown.find("sha256 " + hash, at + 1)) {
+    ++hashes;
+  }
+  EXPECT_EQ(hashes, 2u) << shown;
+
+  const std::vector<json> records = history_json();
+  ASSERT_EQ(records.size(), 2u);
+  std::map<int, std::string> serial_by_port;
+  for (const json& record : records) {
+    EXPECT_EQ(record["result"], "pass");
+    EXPECT_EQ(record["exit_code"], 0);
+    EXPECT_EQ(record["source"], "command-line");
+    EXPECT_EQ(record["image"]["sha256"], hash);
+    EXPECT_EQ(record["rule_values"][0]["file"], "iSerialNumber.txt");
+    EXPECT_EQ(record["after"]["serial"], record["rule_values"][0]["value"]);
+    serial_by_port[record["port"].get<int>()] = record["after"]["serial"].get<std::string>();
+    // The timeline accounts for the job's whole duration.
+    uint64_t phases = 0;
+    for (const json& entry : record["timeline"]) phases += entry["ms"].get<uint64_t>();
+    EXPECT_LE(phases, record["duration_ms"].get<uint64_t>() + record["timeline"].size()) << record.dump();
+    EXPECT_GE(phases + record["timeline"].size(), record["duration_ms"].get<uint64_t>()) << record.dump();
+  }
+  // The camera each serial number went to is the one that shows it now.
+  for (const auto& [port, serial] : serial_by_port) {
+    EXPECT_TRUE(contains(Station::shown(port), "\"" + serial + "\"")) << port << ": " << Station::shown(port);
+  }
+  EXPECT_EQ(history_json({"--serial", "LINE-0008"}).size(), 1u);
+  EXPECT_EQ(history_json({"--result", "fail"}).size(), 0u);
+  EXPECT_EQ(history_json({"--since", "2000-01-01"}).size(), 2u);
+  EXPECT_EQ(history_json({"--since", "2999-01-01"}).size(), 0u);
+
+  const std::vector<json> summary = history_json({"--summary"});
+  const std::vector<json> days = of_type(summary, "yield_day");
+  const std::vector<json> images = of_type(summary, "yield_image");
+  ASSERT_EQ(days.size(), 1u);
+  EXPECT_EQ(days[0]["passed"], 2);
+  EXPECT_EQ(days[0]["failed"], 0);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0]["sha256"], hash);
+}
+
+// A run killed in the middle of its burn loses its own record and nothing
+// else; every serial number the finished runs issued is there once.
+TEST_F(History, RunKilledMidBurnLeavesTheHistoryWhole) {
+  serial_station();
+  std::vector<std::string> issued;
+  for (int port = 1; port <= 4; ++port) {
+    only_camera_on(port, "k");
+    if (port == 3) {
+      // Real time, so that the kill lands inside the burn.
+      ::setenv("BURNBOX_TIME_SCALE", "1", 1);
+      std::unique_ptr<Process> run = start_burnbox({"-s", "cam.bin"});
+      ::setenv("BURNBOX_TIME_SCALE", "0.001", 1);
+      ASSERT_TRUE(wait_for_output(*run, "Start Download")) << run->output();
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      ASSERT_TRUE(run->running()) << run->output();
+      run->signal(SIGKILL);
+      run->wait(60);
+      continue;
+    }
+    std::string out, err;
+    ASSERT_EQ(burnbox_stdout({"-s", "cam.bin", "--json"}, out, &err), 0) << err;
+    const std::vector<json> burns = of_type(checked_lines(out), "burn");
+    ASSERT_EQ(burns.size(), 1u) << out;
+    issued.push_back(burns[0]["after"]["serial"].get<std::string>());
+  }
+
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2((env.home() / "burn_history.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  std::string integrity;
+  sqlite3_exec(
+      db, "PRAGMA integrity_check",
+      [](void* out, int, char** values, char**) {
+        *static_cast<std::string*>(out) += values[0];
+        return 0;
+      },
+      &integrity, nullptr);
+  sqlite3_close(db);
+  EXPECT_EQ(integrity, "ok");
+
+  const std::vector<json> records = history_json();
+  ASSERT_EQ(records.size(), 3u);
+  std::map<std::string, int> seen;
+  for (const json& record : records) {
+    EXPECT_EQ(record["result"], "pass") << record.dump();
+    EXPECT_FALSE(record["timeline"].empty()) << record.dump();
+    ++seen[record["after"]["serial"].get<std::string>()];
+  }
+  for (const std::string& serial : issued) EXPECT_EQ(seen[serial], 1) << serial;
+  // The killed run took LINE-0009 before it died: the rule file never hands
+  // it out again, and no record claims it.
+  EXPECT_EQ(issued, (std::vector<std::string>{"LINE-0007", "LINE-0008", "LINE-0010"}));
+  EXPECT_EQ(seen.count("LINE-0009"), 0u);
+}
+
+TEST_F(History, RolledBackRuleFileWarnsOfTheReusedSerialNumber) {
+  serial_station();
+  only_camera_on(1, "k");
+  std::string output;
+  ASSERT_EQ(burnbox({"-s", "cam.bin"}, &output), 0) << output;
+  const std::string backup = home_file("iSerialNumber.txt");
+  only_camera_on(2, "k");
+  ASSERT_EQ(burnbox({"-s", "cam.bin"}, &output), 0) << output;
+  EXPECT_FALSE(contains(output, "recorded before")) << output;
+
+  env.write_file("home/iSerialNumber.txt", backup);
+  only_camera_on(3, "k");
+  ASSERT_EQ(burnbox({"-s", "cam.bin"}, &output), 0) << output;
+  EXPECT_TRUE(contains(output, "Warning: serial number \"LINE-0008\" was recorded before for another camera"))
+      << output;
+
+  std::string shown;
+  ASSERT_EQ(burnbox({"--history", "--serial", "LINE-0008"}, &shown), 0) << shown;
+  EXPECT_TRUE(contains(shown, "Warning: serial number \"LINE-0008\" was recorded before")) << shown;
+  const std::vector<json> records = history_json({"--serial", "LINE-0008"});
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_TRUE(records[0]["serial_reused_from"].is_null());
+  EXPECT_TRUE(records[0]["warnings"].empty());
+  EXPECT_EQ(records[1]["serial_reused_from"], records[0]["id"]);
+  EXPECT_EQ(records[1]["warnings"].size(), 1u);
+}
+
+// A camera burned again that already carries its serial number is the same
+// camera, not a copy.
+TEST_F(History, CameraBurnedAgainWithItsOwnSerialNumberGivesNoWarning) {
+  serial_station();
+  only_camera_on(1, "k");
+  const std::string before = burnbox::testing::TestEnv::read_file(env.home() / "iSerialNumber.txt");
+  std::string output;
+  ASSERT_EQ(burnbox({"-s", "cam.bin"}, &output), 0) << output;
+  env.write_file("home/iSerialNumber.txt", before);
+  ASSERT_EQ(burnbox({"-s", "cam.bin"}, &output), 0) << output;
+  EXPECT_FALSE(contains(output, "recorded before")) << output;
+  const std::vector<json> records = history_json();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_TRUE(records[1]["serial_reused_from"].is_null());
+}
+
+TEST_F(History, EmptyHistoryListsNothingAndBadFiltersAreRefused) {
+  std::string out, err;
+  EXPECT_EQ(burnbox_stdout({"--history"}, out, &err), 0) << err;
+  EXPECT_EQ(out, "No burn recorded.\n");
+  EXPECT_EQ(burnbox_stdout({"--history", "--json"}, out, &err), 0) << err;
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(burnbox_stdout({"--history", "--since", "yesterday"}, out, &err), 2);
+  EXPECT_TRUE(contains(err, "--since yesterday")) << err;
+  EXPECT_EQ(burnbox_stdout({"--history", "--result", "maybe"}, out, &err), 2);
+  EXPECT_EQ(burnbox_stdout({"--summary"}, out, &err), 2);
+}
+
+TEST_F(History, FailedBurnIsRecordedAsAFailureWithItsExitCode) {
+  serial_station();
+  only_camera_on(1, "k");
+  sim("fault", {"--port", "1", "--drop-at", "200"});
+  std::string out, err;
+  const int code = burnbox_stdout({"-silent", "-s", "cam.bin", "--json"}, out, &err);
+  EXPECT_NE(code, 0) << err;
+  const std::vector<json> lines = checked_lines(out);
+  const std::vector<json> burns = of_type(lines, "burn");
+  ASSERT_EQ(burns.size(), 1u) << out << err;
+  EXPECT_EQ(burns[0]["result"], "fail");
+  EXPECT_EQ(burns[0]["exit_code"], code);
+  ASSERT_FALSE(of_type(lines, "exit").empty()) << out;
+  EXPECT_EQ(of_type(lines, "exit").back()["exit_code"], code);
+  const std::vector<json> summary = history_json({"--summary"});
+  ASSERT_EQ(of_type(summary, "yield_day").size(), 1u);
+  EXPECT_EQ(of_type(summary, "yield_day")[0]["failed"], 1);
+}
+
+// Each command's JSON, line by line, against doc/json-schema.json; without
+// --json the text is as before.
+TEST_F(History, JsonOfEachCommandMatchesTheDocumentedSchema) {
+  plug(1, "k");
+  serial_station();
+  std::string out, err;
+
+  ASSERT_EQ(burnbox_stdout({"--list", "--json"}, out, &err), 0) << err;
+  std::vector<json> lines = checked_lines(out);
+  ASSERT_EQ(of_type(lines, "camera").size(), 1u) << out;
+  EXPECT_EQ(lines[0]["family"], "k");
+  ASSERT_EQ(burnbox_stdout({"--list"}, out, &err), 0) << err;
+  EXPECT_EQ(out.rfind("0\t", 0), 0u) << out;
+
+  ASSERT_EQ(burnbox_stdout({"--inspect", "cam.bin", "--json"}, out, &err), 0) << err;
+  lines = checked_lines(out);
+  ASSERT_EQ(of_type(lines, "image").size(), 1u) << out;
+  EXPECT_EQ(lines[0]["sha256"], sha256_of(env.home() / "cam.bin"));
+  ASSERT_EQ(burnbox_stdout({"--inspect", "cam.bin"}, out, &err), 0) << err;
+  EXPECT_TRUE(contains(out, "Image code:")) << out;
+
+  ASSERT_EQ(burnbox_stdout({"-silent", "-s", "cam.bin", "--json"}, out, &err), 0) << err;
+  lines = checked_lines(out);
+  ASSERT_EQ(lines.size(), 2u) << out;
+  EXPECT_EQ(lines[0]["type"], "burn");
+  EXPECT_EQ(lines[1]["type"], "exit");
+  ASSERT_EQ(burnbox_stdout({"-silent", "-s", "cam.bin"}, out, &err), 0) << err;
+  EXPECT_EQ(out, "");
+
+  sim("unplug", {"--port", "1"});
+  ASSERT_EQ(burnbox_stdout({"-silent", "-s", "cam.bin", "--json"}, out, &err), 31) << err;
+  lines = checked_lines(out);
+  ASSERT_EQ(lines.size(), 1u) << out;
+  EXPECT_EQ(lines[0]["exit_code"], 31);
+
+  EXPECT_EQ(history_json().size(), 2u);
+  EXPECT_FALSE(history_json({"--summary"}).empty());
+}
+
+// The multi-camera station: one object per port from --multi-once, and a
+// record per port in the history.
+TEST_F(History, MultiOnceJsonAndHistoryGiveEachPort) {
+  sample_image("cam.bin");
+  settings(
+      "[SETTING]\nBIN=cam.bin\nMultipleMode=1\nMultiDeviceCount=2\n[STRING]\niSBurn=1\niSAutoPlus=1\n"
+      "iSBurnRuleType=1\n");
+  rule_file("iSerialNumber.txt", "LINE-****", "LINE-0007");
+  std::unique_ptr<Process> learning = start_burnbox({"--learn-ports", "2"});
+  ASSERT_TRUE(wait_for_output(*learning, "Please use the same camera plug in!")) << learning->output();
+  for (int port : {1, 2}) {
+    plug(port, "h");
+    ASSERT_TRUE(wait_for_output(*learning, port == 1 ? "Port 01 remember!" : "Port 02 remember!"))
+        << learning->output();
+    sim("unplug", {"--port", std::to_string(port)});
+  }
+  ASSERT_EQ(learning->wait(120), 0) << learning->output();
+  plug(1, "h");
+  plug(2, "k");
+
+  std::string out, err;
+  ASSERT_EQ(burnbox_stdout({"--multi-once", "--json"}, out, &err), 0) << err;
+  const std::vector<json> ports = checked_lines(out);
+  ASSERT_EQ(ports.size(), 2u) << out;
+  std::map<int, std::string> serial_by_row;
+  for (const json& port : ports) {
+    EXPECT_EQ(port["type"], "port");
+    EXPECT_EQ(port["result"], "pass");
+    serial_by_row[port["port"].get<int>()] = port["serial"].get<std::string>();
+  }
+
+  const std::vector<json> records = history_json();
+  ASSERT_EQ(records.size(), 2u);
+  for (const json& record : records) {
+    EXPECT_EQ(record["source"], "multi");
+    EXPECT_EQ(record["result"], "pass");
+    EXPECT_EQ(record["port_state"], 38);
+    EXPECT_TRUE(record["exit_code"].is_null());
+    EXPECT_EQ(record["image"]["sha256"], sha256_of(env.home() / "cam.bin"));
+  }
+  std::map<std::string, int> serials;
+  for (const json& record : records) ++serials[record["after"]["serial"].get<std::string>()];
+  for (const auto& [row, serial] : serial_by_row) EXPECT_EQ(serials[serial], 1) << row << " " << serial;
+}
+
+}  // namespace
+}  // namespace burnbox::e2e
