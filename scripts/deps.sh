@@ -8,6 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   nettle-dev libusb-1.0-0-dev libudev-dev linux-libc-dev
+  clang scdoc dpkg-dev desktop-file-utils man-db
 )
 
 missing=()

@@ -4,13 +4,21 @@
 #include <string>
 #include <vector>
 
+#include "app/version.h"
 #include "encrypt_definition.h"
 #include "sim/sim_cli.h"
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "encrypt-definition") == 0) return run_encrypt_definition(argc - 2, argv + 2);
   std::vector<std::string> args(argv + 1, argv + argc);
+  const bool help = std::find(args.begin(), args.end(), "--help") != args.end();
+  // Answered here rather than by the verbs' code in the library, which does
+  // not depend on the build's version.
+  if (!help && std::find(args.begin(), args.end(), "--version") != args.end()) {
+    std::cout << "burnbox-sim " << burnbox::app::version_text() << "\n";
+    return 0;
+  }
   int code = burnbox::sim::run_sim_cli(args, std::cout, std::cerr);
-  if (std::find(args.begin(), args.end(), "--help") != args.end()) std::cout << kEncryptDefinitionUsage;
+  if (help) std::cout << kEncryptDefinitionUsage;
   return code;
 }
