@@ -8,6 +8,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh
-cmake -S . -B build -G Ninja -DBURNBOX_BENCHMARKS=ON >/dev/null
+cmake -S . -B build -G Ninja -DBURNBOX_BENCHMARKS=ON -DBURNBOX_WERROR=ON >/dev/null
 cmake --build build --target burnbox_bench burnbox-sim
 build/bin/burnbox_bench "$@"

@@ -15,6 +15,8 @@ esac
 scripts/deps.sh
 # Checkouts of the same tree (a clone, a worktree, CI) share ccache's entries.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd .. && pwd)}" CCACHE_NOHASHDIR=1
-cmake -S . -B "$dir" -G Ninja -DBURNBOX_SANITIZE="$sanitize" >/dev/null
+# Warnings are errors in the project's own builds (packagers' builds keep the
+# default, off).
+cmake -S . -B "$dir" -G Ninja -DBURNBOX_SANITIZE="$sanitize" -DBURNBOX_WERROR=ON >/dev/null
 cmake --build "$dir"
 echo "$dir"

@@ -2,11 +2,23 @@
 # Builds the product and runs its main job for real: a station with a device
 # set and a serial-number rule burns the sample image, unattended, into two
 # cameras of different chip families on the demo bench, one after the other.
+# Exits 1 when a burn fails.
+#
+# BURNBOX_BIN=DIR runs the programs in DIR instead of building them, with the
+# demo files installed beside them when they are there: after installing the
+# package, BURNBOX_BIN=/usr/bin scripts/demo.sh runs the installed files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-dir=$(scripts/build.sh | tail -n 1)
-bin="$(pwd)/$dir/bin"
+if [ -n "${BURNBOX_BIN:-}" ]; then
+  bin=$(cd "$BURNBOX_BIN" && pwd)
+  demo_data="$bin/../share/burnbox/demo"
+  [ -d "$demo_data" ] || demo_data="$(pwd)/data/demo"
+else
+  dir=$(scripts/build.sh | tail -n 1)
+  bin="$(pwd)/$dir/bin"
+  demo_data="$(pwd)/data/demo"
+fi
 demo=$(mktemp -d -t burnbox-demo.XXXXXX)
 trap 'rm -rf "$demo"' EXIT
 
@@ -16,12 +28,12 @@ export XDG_RUNTIME_DIR="$demo/runtime" XDG_CONFIG_HOME="$demo/config"
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 station="$demo/station"
 bench="$demo/bench"
-cp -r data/demo/station "$station"
-data/demo/make-sample-image.sh "$station/sample.bin" 1B40 C123 0102 "Burnbox Demo" "Demo Camera" DEMO000000
+cp -r "$demo_data/station" "$station"
+"$demo_data/make-sample-image.sh" "$station/sample.bin" 1B40 C123 0102 "Burnbox Demo" "Demo Camera" DEMO000000
 "$bin/burnbox-sim" new "$bench" >/dev/null
 while read -r port family; do
   "$bin/burnbox-sim" plug "$bench" --port "$port" --family "$family" >/dev/null
-done < data/demo/cameras.txt
+done <"$demo_data/cameras.txt"
 
 section() { printf '\n== %s\n' "$*"; }
 
@@ -32,9 +44,15 @@ echo "serial number rule:"; sed 's/^/  /' "$station/iSerialNumber.txt"
 
 section "The bench before"
 "$bin/burnbox-sim" show "$bench"
-mapfile -t device_ids < <("$bin/burnbox" --bench "$bench" --list | cut -f 8)
+mapfile -t device_ids < <("$bin/burnbox" --bench "$bench" --list | cut -s -f 8)
+
+if [ ${#device_ids[@]} -eq 0 ]; then
+  echo "demo: burnbox lists no camera on the demo bench" >&2
+  exit 1
+fi
 
 n=0
+failed=0
 for id in "${device_ids[@]}"; do
   n=$((n + 1))
   section "Burn $n: burnbox -s sample.bin -HWID $id"
@@ -44,6 +62,7 @@ for id in "${device_ids[@]}"; do
   set -e
   grep -E 'Select camera|Download|Start|Retry|fail|Fail' "$demo/log-$n.txt" | sed 's/^/  /' || true
   echo "exit code: $code"
+  [ "$code" -eq 0 ] || failed=1
   echo "Result.txt: $(cat "$station/Result.txt" 2>/dev/null || echo '(none)')"
   echo "next serial number in the rule file: $(sed -n 2p "$station/iSerialNumber.txt")"
 done
@@ -53,3 +72,8 @@ sed 's/^/  /' "$station/CmdModeLog.log"
 
 section "The bench after: each camera's new identity"
 "$bin/burnbox-sim" show "$bench"
+
+if [ "$failed" -ne 0 ]; then
+  echo "demo: a burn failed" >&2
+  exit 1
+fi

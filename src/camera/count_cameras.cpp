@@ -1,9 +1,11 @@
 #include "camera/count_cameras.h"
 
+#include <utility>
 #include <vector>
 
 #include "base/clock.h"
 #include "base/trace.h"
+#include "camera/camera_identity.h"
 #include "camera/channel_binding.h"
 #include "camera/device_path.h"
 #include "camera/extension_unit_channel.h"
@@ -68,9 +70,9 @@ Status count_cameras(device::DevicePort& port, std::vector<CameraListEntry>& fou
     }
     trace(" this is usb camera\n");
     if (const char* ok = qualifies(*filter)) {
-      CameraListEntry entry{device.device_path, {}, device.friendly_name};
-      GetInfoByPath(port, entry.identity, device.device_path);
-      found.push_back(std::move(entry));
+      CameraIdentity identity;
+      GetInfoByPath(port, identity, device.device_path);
+      found.push_back({device.device_path, std::move(identity), device.friendly_name});
       trace("%s", ok);
     }
     trace(" release for next loop.\n");

@@ -543,10 +543,6 @@ int run_sim_cli(const std::vector<std::string>& args, std::ostream& out, std::os
     out << kSimUsage;
     return 0;
   }
-  if (std::find(args.begin(), args.end(), "--version") != args.end()) {
-    out << "burnbox-sim " << BURNBOX_VERSION << "\n";
-    return 0;
-  }
   if (args.empty()) {
     err << kSimUsage;
     return 2;

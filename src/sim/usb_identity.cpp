@@ -1,5 +1,7 @@
 #include "sim/usb_identity.h"
 
+#include <algorithm>
+
 #include "base/byte_order.h"
 #include "base/text.h"
 
@@ -14,8 +16,10 @@ std::string UsbIdentity::string_text(size_t which) const {
 std::vector<uint8_t> string_descriptor_for(const std::string& text) {
   std::vector<uint8_t> body = utf16le_bytes(utf8_to_utf16(text));
   if (body.size() > 253) body.resize(252);
-  std::vector<uint8_t> d{static_cast<uint8_t>(body.size() + 2), 0x03};
-  d.insert(d.end(), body.begin(), body.end());
+  std::vector<uint8_t> d(body.size() + 2);
+  d[0] = static_cast<uint8_t>(d.size());
+  d[1] = 0x03;
+  std::copy(body.begin(), body.end(), d.begin() + 2);
   return d;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/version.h"
 #include "encrypt_definition.h"
 #include "sim/sim_cli.h"
 #include "sim/usb/usb_command.h"
@@ -15,7 +16,14 @@ int main(int argc, char** argv) {
     return burnbox::sim::usb::run_usb_command(argv[0], std::vector<std::string>(args.begin() + 1, args.end()),
                                               std::cerr);
   }
+  const bool help = std::find(args.begin(), args.end(), "--help") != args.end();
+  // Answered here rather than by the verbs' code in the library, which does
+  // not depend on the build's version.
+  if (!help && std::find(args.begin(), args.end(), "--version") != args.end()) {
+    std::cout << "burnbox-sim " << burnbox::app::version_text() << "\n";
+    return 0;
+  }
   int code = burnbox::sim::run_sim_cli(args, std::cout, std::cerr);
-  if (std::find(args.begin(), args.end(), "--help") != args.end()) std::cout << kEncryptDefinitionUsage;
+  if (help) std::cout << kEncryptDefinitionUsage;
   return code;
 }

@@ -16,6 +16,7 @@
 #include "app/burnbox/inspect_command.h"
 #include "app/burnbox/learn_ports_command.h"
 #include "app/burnbox/multi_once_command.h"
+#include "app/version.h"
 #include "base/job_timeline.h"
 #include "config/settings_file.h"
 #include "config/start_up_settings.h"
@@ -306,7 +307,7 @@ int main(int argc, char** argv) {
       return burnbox::app::inspect_image(argv[i + 1], stdout, stderr, has_argument(argc, argv, "--json"));
     }
     if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("burnbox %s\n", BURNBOX_VERSION);
+      std::printf("burnbox %s\n", burnbox::app::version_text());
       return 0;
     }
   }
