@@ -15,14 +15,6 @@
 namespace burnbox::e2e {
 namespace {
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-size_t count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 std::string serial(int n) {
   std::string digits = std::to_string(n);
   return "LINE-" + std::string(4 - std::min<size_t>(4, digits.size()), '0') + digits;

@@ -12,8 +12,6 @@
 namespace burnbox::e2e {
 namespace {
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 class MultiStation : public Station {
  protected:
   void serial_station(int cameras, const std::string& extra = "") {

@@ -10,8 +10,6 @@ namespace {
 
 using Refusal = Station;
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 TEST_F(Refusal, NoCameraInSilentModeEndsWith31WithoutResultFiles) {
   std::string output;
   EXPECT_EQ(burnbox({"-silent"}, &output), 31) << output;

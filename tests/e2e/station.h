@@ -10,6 +10,15 @@
 
 namespace burnbox::e2e {
 
+inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// How often `part` occurs in `text` (overlapping occurrences count).
+inline size_t count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 // A production station in a test's private folders: the program folder with
 // its settings file, rule files and images, and a bench made by burnbox-sim.
 class Station : public burnbox::testing::EnvTest {

@@ -16,8 +16,6 @@ namespace fs = std::filesystem;
 using burnbox::testing::bin_dir;
 using burnbox::testing::TestEnv;
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
