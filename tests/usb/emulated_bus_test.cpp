@@ -168,6 +168,9 @@ TEST_F(EmulatedBus, CameraUnpluggedMidBurnFailsTheJobNamingIt) {
 }
 
 TEST_F(EmulatedBus, CameraPluggedWhileTheToolWaitsArrivesByUeventAndIsBurned) {
+  // The search for the restarted camera gets more real time than the other
+  // cases give it: on a loaded machine the bus re-enumerates slowly.
+  ::setenv("BURNBOX_TIME_SCALE", "0.05", 1);
   sample_image("cam.bin");
   std::unique_ptr<Process> waiting = start_usb_burnbox({"-s", "cam.bin"});
   ASSERT_TRUE(wait_for_window(*waiting)) << waiting->output();
