@@ -70,6 +70,9 @@ done
 section "CmdModeLog.log"
 sed 's/^/  /' "$station/CmdModeLog.log"
 
+section "The burn history: burnbox --history"
+"$bin/burnbox" --home "$station" --history | sed 's/^/  /'
+
 section "The bench after: each camera's new identity"
 "$bin/burnbox-sim" show "$bench"
 
