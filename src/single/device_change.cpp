@@ -93,13 +93,18 @@ void SingleWindow::RefreshDevices(bool arrival) {
   show_log();
 }
 
-int SingleWindow::first_row_not_burned() const {
+int SingleWindow::first_row_where(const std::function<bool(const camera::CameraIdentity&)>& wanted) const {
   for (size_t row = 0; row < cameras.size(); ++row) {
     camera::CameraIdentity id;
-    if (!cameras[row]->opened() || cameras[row]->cam->read_identity(id) != kOk) continue;
-    if (!burnedPorts_.holds(id.hub_id, id.port)) return static_cast<int>(row);
+    if (cameras[row]->opened() && cameras[row]->cam->read_identity(id) == kOk && wanted(id)) {
+      return static_cast<int>(row);
+    }
   }
   return -1;
+}
+
+int SingleWindow::first_row_not_burned() const {
+  return first_row_where([&](const camera::CameraIdentity& id) { return !burnedPorts_.holds(id.hub_id, id.port); });
 }
 
 void SingleWindow::clear_removed_camera_texts() {

@@ -139,21 +139,15 @@ void SingleWindow::on_dispatch_timer() {
 
 // The row of the camera plugged into the entry's hub port, -1 when none is.
 int SingleWindow::walk_row(const WalkEntry& entry) const {
-  for (size_t i = 0; i < cameras.size(); ++i) {
-    camera::CameraIdentity id;
-    if (cameras[i]->opened() && cameras[i]->cam->read_identity(id) == kOk && id.hub_id == entry.hub_id &&
-        id.port == entry.port) {
-      return static_cast<int>(i);
-    }
-  }
-  return -1;
+  return first_row_where(
+      [&](const camera::CameraIdentity& id) { return id.hub_id == entry.hub_id && id.port == entry.port; });
 }
 
 void SingleWindow::leave_out_of_walk(WalkEntry& entry, const std::string& why) {
-  AppendLog(
-      format("\r\n *** Camera on hub %s port %d left out: %s\r\n", entry.hub_id.c_str(), entry.port, why.c_str()));
-  config::WriteStatusLine(
-      format(" Camera on hub %s port %d left out: %s", entry.hub_id.c_str(), entry.port, why.c_str()), record_mode());
+  const std::string text =
+      format("Camera on hub %s port %d left out: %s", entry.hub_id.c_str(), entry.port, why.c_str());
+  AppendLog("\r\n *** " + text + "\r\n");
+  config::WriteStatusLine(" " + text, record_mode());
   entry.done = true;
   walkLeftOut_ = true;
 }

@@ -153,6 +153,8 @@ class SingleWindow : public ui::Controller {
   void walk_next();
   int walk_row(const WalkEntry& entry) const;
   void leave_out_of_walk(WalkEntry& entry, const std::string& why);
+  // The first listed camera whose identity is `wanted`; -1 when none is.
+  int first_row_where(const std::function<bool(const camera::CameraIdentity&)>& wanted) const;
   int first_row_not_burned() const;
   std::string burn_mode_text() const;
   void reread_rule(config::StringKind kind);
