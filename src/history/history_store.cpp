@@ -1,8 +1,11 @@
 #include "history/history_store.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 
+#include <chrono>
 #include <regex>
+#include <thread>
 
 namespace burnbox::history {
 namespace {
@@ -228,6 +231,25 @@ void insert_children(SQLite::Database& db, const BurnRecord& r) {
   }
 }
 
+// SQLite takes the lock for a change of journal mode without its busy
+// handler: a station whose processes open a new history at once sees
+// "database is locked" here. Whoever finds the file already in WAL mode has
+// nothing to do; the others retry until the busy timeout.
+void use_write_ahead_log(SQLite::Database& db) {
+  using clock = std::chrono::steady_clock;
+  const clock::time_point give_up = clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  for (;;) {
+    try {
+      if (db.execAndGet("PRAGMA journal_mode").getString() == "wal") return;
+      db.exec("PRAGMA journal_mode = WAL");
+      return;
+    } catch (const SQLite::Exception& e) {
+      if (e.getErrorCode() != SQLITE_BUSY || clock::now() >= give_up) throw;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 std::string failure(const std::filesystem::path& file, const std::exception& e) {
   return "burn history " + file.string() + ": " + e.what();
 }
@@ -252,7 +274,7 @@ std::unique_ptr<HistoryStore> HistoryStore::open(const std::filesystem::path& fi
   try {
     auto db = std::make_unique<SQLite::Database>(file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs);
     // The journal mode is kept in the file; every later opening finds it.
-    db->exec("PRAGMA journal_mode = WAL");
+    use_write_ahead_log(*db);
     // A commit reaches the disk before the job counts as recorded: a station
     // that loses power keeps every record it reported.
     db->exec("PRAGMA synchronous = FULL");

@@ -49,6 +49,7 @@ TEST_F(HistoryStoreTest, SeveralProcessesAppendAtOnce) {
         BurnRecord record = record_with_serial("P" + std::to_string(p) + "-" + std::to_string(i));
         all = store->append(record, error);
       }
+      if (!all) std::fprintf(stderr, "child %d: %s\n", p, error.c_str());
       ::_exit(all ? 0 : 1);
     }
     children.push_back(child);
