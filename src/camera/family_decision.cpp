@@ -16,9 +16,11 @@ struct AcceptedNibble {
   uint8_t high_nibble;
 };
 constexpr AcceptedNibble kAcceptedNibbles[] = {
-    {.wanted = 'f', .high_nibble = 0x6}, {.wanted = 'g', .high_nibble = 0x9}, {.wanted = 'h', .high_nibble = 0x8},
-    {.wanted = 'i', .high_nibble = 0xA}, {.wanted = 'l', .high_nibble = 0xA}, {.wanted = 'j', .high_nibble = 0xB},
-    {.wanted = 'k', .high_nibble = 0xC}, {.wanted = 'm', .high_nibble = 0xD}, {.wanted = 'n', .high_nibble = 0x0},
+    {.wanted = camera::FamilyCode::kF, .high_nibble = 0x6}, {.wanted = camera::FamilyCode::kG, .high_nibble = 0x9},
+    {.wanted = camera::FamilyCode::kH, .high_nibble = 0x8}, {.wanted = camera::FamilyCode::kI, .high_nibble = 0xA},
+    {.wanted = camera::FamilyCode::kL, .high_nibble = 0xA}, {.wanted = camera::FamilyCode::kJ, .high_nibble = 0xB},
+    {.wanted = camera::FamilyCode::kK, .high_nibble = 0xC}, {.wanted = camera::FamilyCode::kM, .high_nibble = 0xD},
+    {.wanted = camera::FamilyCode::kN, .high_nibble = 0x0},
 };
 
 // Chips of high nibble 0xA are 'l' when register 0x20D0 reads 0x10, else 'i'.
@@ -33,14 +35,38 @@ struct NibbleFamily {
   uint8_t cs_hold_value;
 };
 constexpr NibbleFamily kNibbleFamilies[] = {
-    {.high_nibble = 0x6, .family = 'f', .family_with_l_mark = 0, .cs_hold_value = 2},
-    {.high_nibble = 0x9, .family = 'g', .family_with_l_mark = 0, .cs_hold_value = 2},
-    {.high_nibble = 0x8, .family = 'h', .family_with_l_mark = 0, .cs_hold_value = 0},
-    {.high_nibble = 0xA, .family = 'i', .family_with_l_mark = 'l', .cs_hold_value = 0},
-    {.high_nibble = 0xB, .family = 'j', .family_with_l_mark = 0, .cs_hold_value = 0},
-    {.high_nibble = 0xC, .family = 'k', .family_with_l_mark = 0, .cs_hold_value = 0},
-    {.high_nibble = 0xE, .family = 'k', .family_with_l_mark = 0, .cs_hold_value = 0},
-    {.high_nibble = 0xD, .family = 'm', .family_with_l_mark = 0, .cs_hold_value = 0},
+    {.high_nibble = 0x6,
+     .family = camera::FamilyCode::kF,
+     .family_with_l_mark = FamilyCode::kUndecided,
+     .cs_hold_value = 2},
+    {.high_nibble = 0x9,
+     .family = camera::FamilyCode::kG,
+     .family_with_l_mark = FamilyCode::kUndecided,
+     .cs_hold_value = 2},
+    {.high_nibble = 0x8,
+     .family = camera::FamilyCode::kH,
+     .family_with_l_mark = FamilyCode::kUndecided,
+     .cs_hold_value = 0},
+    {.high_nibble = 0xA,
+     .family = camera::FamilyCode::kI,
+     .family_with_l_mark = camera::FamilyCode::kL,
+     .cs_hold_value = 0},
+    {.high_nibble = 0xB,
+     .family = camera::FamilyCode::kJ,
+     .family_with_l_mark = FamilyCode::kUndecided,
+     .cs_hold_value = 0},
+    {.high_nibble = 0xC,
+     .family = camera::FamilyCode::kK,
+     .family_with_l_mark = FamilyCode::kUndecided,
+     .cs_hold_value = 0},
+    {.high_nibble = 0xE,
+     .family = camera::FamilyCode::kK,
+     .family_with_l_mark = FamilyCode::kUndecided,
+     .cs_hold_value = 0},
+    {.high_nibble = 0xD,
+     .family = camera::FamilyCode::kM,
+     .family_with_l_mark = FamilyCode::kUndecided,
+     .cs_hold_value = 0},
 };
 
 // Identities of family 'n' besides every even one that no nibble row takes.
@@ -57,7 +83,7 @@ void decide_by_identity(uint8_t identity, ExtensionUnitChannel& channel) {
   for (const NibbleFamily& row : kNibbleFamilies) {
     if (row.high_nibble != high_nibble(identity)) continue;
     channel.family = row.family;
-    if (row.family_with_l_mark != 0) {
+    if (row.family_with_l_mark != FamilyCode::kUndecided) {
       uint8_t mark = 0;
       ReadRegister8(channel, camera::reg::kBootRequest, mark);
       if (mark == kFamilyLMark) channel.family = row.family_with_l_mark;
@@ -68,7 +94,7 @@ void decide_by_identity(uint8_t identity, ExtensionUnitChannel& channel) {
   bool odd_family_n = false;
   for (uint8_t odd : kOddFamilyNIdentities) odd_family_n = odd_family_n || identity == odd;
   if (identity % 2 == 0 || odd_family_n) {
-    channel.family = 'n';
+    channel.family = camera::FamilyCode::kN;
     channel.cs_hold_value = 0;
   }
 }
@@ -102,8 +128,8 @@ bool AcceptsChip(FamilyCode wanted, uint8_t chip_identity) {
 // the chip-select value that the identity decided.
 void DecideFamily(uint8_t chip_identity, ExtensionUnitChannel& channel) {
   decide_by_identity(chip_identity, channel);
-  if (has_family_o_signature(channel)) channel.family = kFamilyO;
-  if (has_family_o_probe(chip_identity, channel)) channel.family = kFamilyO;
+  if (has_family_o_signature(channel)) channel.family = FamilyCode::kO;
+  if (has_family_o_probe(chip_identity, channel)) channel.family = FamilyCode::kO;
 }
 
 }  // namespace burnbox::camera

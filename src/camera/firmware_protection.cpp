@@ -16,8 +16,8 @@ struct ProtectionBit {
   uint8_t mask;
 };
 constexpr ProtectionBit kProtectionBits[] = {
-    {.family = 'n', .mask = 0x08},
-    {.family = 'k', .mask = 0x04},
+    {.family = camera::FamilyCode::kN, .mask = 0x08},
+    {.family = camera::FamilyCode::kK, .mask = 0x04},
 };
 
 bool has_signature(ExtensionUnitChannel& channel) {

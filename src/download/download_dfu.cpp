@@ -46,7 +46,7 @@ class DfuDownload {
 
 Status DfuDownload::run() {
   XuLink* link = fc_.link();
-  const char family = link != nullptr ? link->family() : 'd';
+  const camera::FamilyCode family = link != nullptr ? link->family() : camera::FamilyCode::kUndecided;
   patch_flash_code(job_.image, job_.flash_type, family);
   report(job_, kDownloadStarted, kPercentStarted);
   trace("downloading...");

@@ -6,6 +6,7 @@
 
 #include "base/clock.h"
 #include "base/trace.h"
+#include "camera/family_facts.h"
 #include "camera/register_map.h"
 #include "download/download_dfu.h"
 #include "download/download_page32.h"
@@ -40,13 +41,11 @@ constexpr uint8_t kConfigMarker[] = {0xC3, 0xD9};
 constexpr uint8_t kLastLegacyType = 10;
 constexpr uint8_t kFlashType87 = 87;
 
-bool in(char family, std::string_view families) { return families.find(family) != std::string_view::npos; }
-
 // Byte 2 of the image tells families 'j', 'k', 'm' that the flash needs the
 // custom or the older command set.
-void patch_custom_code(DownloadJob& job, char family) {
+void patch_custom_code(DownloadJob& job, camera::FamilyCode family) {
   const uint8_t type = job.flash_type;
-  if (!in(family, "jkm") || job.image.size() < 3) return;
+  if (!camera::facts_of(family).window_route || job.image.size() < 3) return;
   if (type == kLastLegacyType || type == kFlashTypeCustom) job.image[2] = 0x7F;
   if (type == kFlashType87) job.image[2] = 0x70;
 }
@@ -72,21 +71,21 @@ class FirmwareServiceDownload {
 
   FlashCamera& fc_;
   DownloadJob& job_;
-  char family_ = 'd';
+  camera::FamilyCode family_ = camera::FamilyCode::kUndecided;
   uint8_t type_ = 0;
 };
 
 Status FirmwareServiceDownload::run() {
   XuLink* link = fc_.link();
-  family_ = link != nullptr ? link->family() : 'd';
+  family_ = link != nullptr ? link->family() : camera::FamilyCode::kUndecided;
   type_ = job_.flash_type;
-  if (family_ != 'n' && !download_handles_type(type_)) return refuse(kUnsupported);
-  if (family_ == 'j') return download_dfu(fc_, job_);
-  if (family_ != 'n') patch_flash_code(job_.image, type_, family_);
+  if (family_ != camera::FamilyCode::kN && !download_handles_type(type_)) return refuse(kUnsupported);
+  if (family_ == camera::FamilyCode::kJ) return download_dfu(fc_, job_);
+  if (family_ != camera::FamilyCode::kN) patch_flash_code(job_.image, type_, family_);
   report(job_, kDownloadStarted, kPercentStarted);
   trace("DL_INITIAL...5%%");
 
-  if (is_page32_type(type_) && in(family_, "fgh") && !job_.image.empty()) {
+  if (is_page32_type(type_) && camera::facts_of(family_).page_mode && !job_.image.empty()) {
     trace("MX32 download...");
     const bool written = download_page32(*link, job_) == 1;
     reset_chip(*link);
@@ -100,7 +99,7 @@ Status FirmwareServiceDownload::run() {
     trace("NULL pExt Pointer fail!");
     return refuse(kFail);
   }
-  if (family_ != 'n') {
+  if (family_ != camera::FamilyCode::kN) {
     if (type_ != kFlashTypeCustom && set_flash_type(*link, fc_.state(), type_, fc_.definitions) != kOk) {
       return refuse(kFail);
     }
@@ -113,7 +112,7 @@ Status FirmwareServiceDownload::run() {
   link->read_register(camera::reg::kStageRequest, stage);
   link->read_register(camera::reg::kStagedLayout, variant);
 
-  if (family_ == 'n') {
+  if (family_ == camera::FamilyCode::kN) {
     LoaderRestart restart = restart_into_loader(fc_, job_, stage, variant);
     if (restart.result != kOk) return finish(restart.result);
     type_ = restart.flash_type;
@@ -124,9 +123,10 @@ Status FirmwareServiceDownload::run() {
   if (Status sized = sector_count(count); sized != kOk) return refuse(sized);
 
   const Status unprotected = unprotect_flash(*link, fc_.state(), type_, fc_.definitions);
-  if (family_ == 'n' && unprotected != kOk) return kFail;
+  if (family_ == camera::FamilyCode::kN && unprotected != kOk) return kFail;
 
-  if ((family_ == 'n' && (stage & camera::reg::kTwoStageBit) != 0) || (variant & camera::reg::kStagedLayoutBit) != 0) {
+  if ((family_ == camera::FamilyCode::kN && (stage & camera::reg::kTwoStageBit) != 0) ||
+      (variant & camera::reg::kStagedLayoutBit) != 0) {
     DownloadJob staged = job_;
     staged.flash_type = type_;
     return finish(download_staged(*link, fc_.state(), staged));
@@ -157,7 +157,8 @@ void FirmwareServiceDownload::prepare_service(XuLink& link) {
   uint8_t b = 0;
   link.read_register(camera::reg::kVariantSignatureA, a);
   link.read_register(camera::reg::kVariantSignatureB, b);
-  if ((a == 0x0D && b == 0x08) || family_ == 'o') link.put_property(protocol::XU_ISP_ENABLE, 1, &kIspEnable);
+  if ((a == 0x0D && b == 0x08) || family_ == camera::FamilyCode::kO)
+    link.put_property(protocol::XU_ISP_ENABLE, 1, &kIspEnable);
   link.write_register(camera::reg::kServiceMode, camera::reg::kServiceModeDownload);
   uint8_t layout = 0;
   link.read_register(camera::reg::kBankLayout, layout);
@@ -171,7 +172,7 @@ void FirmwareServiceDownload::prepare_service(XuLink& link) {
 
 Status FirmwareServiceDownload::write_marker(XuLink& link, uint32_t block) {
   std::vector<uint8_t> marker(block, 0xFF);
-  if (family_ == 'n') {
+  if (family_ == camera::FamilyCode::kN) {
     if (block < kConfigMarkOffset + sizeof kConfigMarker) return kFail;
     std::copy(std::begin(kConfigMarker), std::end(kConfigMarker), marker.begin() + kConfigMarkOffset);
   } else {
@@ -186,7 +187,7 @@ Status FirmwareServiceDownload::write_image(XuLink& link) {
     fail_writing();
     return kFail;
   }
-  if (in(family_, "jkmno")) {
+  if (camera::facts_of(family_).marker_before_image) {
     if (Status marked = write_marker(link, block); marked != kOk) return marked;
   }
   const uint32_t length = job_.length();
@@ -238,14 +239,14 @@ Status FirmwareServiceDownload::write_first_block(XuLink& link, uint32_t block, 
 
 Status FirmwareServiceDownload::finish(Status result) {
   if (job_.reset_after) {
-    if (family_ == 'n') {
+    if (family_ == camera::FamilyCode::kN) {
       if (XuLink* link = fc_.link()) after_download_settings(*link);
       fc_.cam().Release();
       fc_.rebind();
       clock::sleep_ms(kAfterLoaderRelease_ms);
     } else if (XuLink* link = fc_.link()) {
       if (result != kStatusDeviceNotFunctioning) reset_chip(*link);
-      if (family_ == 'o') reset_chip(*link);
+      if (family_ == camera::FamilyCode::kO) reset_chip(*link);
     }
   }
   report(job_, kDownloadFinished, kPercentDone);

@@ -6,6 +6,7 @@
 #include "base/clock.h"
 #include "base/protocol.h"
 #include "base/trace.h"
+#include "camera/family_facts.h"
 #include "download/ap_checksum.h"
 #include "download/download_firmware.h"
 #include "download/download_page32.h"
@@ -29,21 +30,19 @@ constexpr size_t kMarkBytes = 6;
 constexpr uint8_t kBootMarkerIbex = 0xF9;
 constexpr uint8_t kBootMarkerOther = 0xF5;
 
-bool in(char family, std::string_view families) { return families.find(family) != std::string_view::npos; }
-
 bool loader_handles_type(uint8_t type) {
   return type <= 10 || (type >= kFirstBuiltinFlashType && type <= kFlashTypeCustom);
 }
 
 // Where the families' boot code looks for the loader's mark in the flash.
-uint32_t mark_offset(char family) {
+uint32_t mark_offset(camera::FamilyCode family) {
   switch (family) {
-    case 'f':
-    case 'g':
+    case camera::FamilyCode::kF:
+    case camera::FamilyCode::kG:
       return 0x8008;
-    case 'h':
+    case camera::FamilyCode::kH:
       return 0xB70A;
-    case 'i':
+    case camera::FamilyCode::kI:
       return 0x678A;
     default:
       return 0xF000;
@@ -76,7 +75,7 @@ class LoaderImageDownload {
   ReportByte* checksum_out_;
   ReportByte* device_out_;
   ReportByte* status_;
-  char family_ = 'd';
+  camera::FamilyCode family_ = camera::FamilyCode::kUndecided;
   uint8_t type_ = 0;
   int errors_ = 0;
   bool failed_ = false;
@@ -91,8 +90,8 @@ Status LoaderImageDownload::run(uint8_t type) {
   put(status_, kDownloadStarted);
   trace("DL_INITIAL...5%%");
   XuLink* link = fc_.link();
-  family_ = link != nullptr ? link->family() : 'd';
-  if (link != nullptr && is_page32_type(type) && in(family_, "fgh")) {
+  family_ = link != nullptr ? link->family() : camera::FamilyCode::kUndecided;
+  if (link != nullptr && is_page32_type(type) && camera::facts_of(family_).page_mode) {
     trace("MX32 download...");
     std::vector<uint8_t> copy(loader_.begin(), loader_.end());
     DownloadJob job{.image = copy,
@@ -111,7 +110,7 @@ Status LoaderImageDownload::run(uint8_t type) {
   trace("CheckSum calculate ok");
   if (set_flash_type(*link, fc_.state(), type, fc_.definitions) != kOk) return kUnsupported;
   trace("SetFlashType ok");
-  if (in(family_, "im")) {
+  if (camera::facts_of(family_).serial_flash_switch) {
     const bool serial = put_byte(*link, protocol::XU_ISP_SERIAL_FLASH, 1) == kOk;
     trace(serial ? "for Ibex XU_ISP_SERIAL_FLASH ok!" : "for Ibex XU_ISP_SERIAL_FLASH fail!");
   }
@@ -166,7 +165,7 @@ bool LoaderImageDownload::query_block(XuLink& link, uint32_t& block) {
 // The boot code of these families runs the loader only when the flash says
 // so: an invalid header byte at 0 and the loader's own mark.
 void LoaderImageDownload::mark_flash(XuLink& link) {
-  const uint8_t header = family_ == 'i' ? kBootMarkerIbex : kBootMarkerOther;
+  const uint8_t header = family_ == camera::FamilyCode::kI ? kBootMarkerIbex : kBootMarkerOther;
   write_bytes(link, 0, 1, &header);
   const uint32_t m = mark_offset(family_);
   if (m + kMarkBytes <= loader_.size()) write_bytes(link, static_cast<uint16_t>(m), kMarkBytes, &loader_[m]);
@@ -185,7 +184,7 @@ bool LoaderImageDownload::send(XuLink& link, uint32_t block) {
       if (link.put_property(protocol::XU_DFU_ACCESS_CONTROL, block, data.data()) != kOk) return false;
       trace("put_Property XU_DFU_ACCESS_CONTROL has been recovered.");
     }
-    if (index == 0 && !in(family_, "jkm")) mark_flash(link);
+    if (index == 0 && !camera::facts_of(family_).window_route) mark_flash(link);
   }
   return true;
 }
@@ -200,19 +199,19 @@ bool LoaderImageDownload::read_checksum(XuLink& link, uint8_t& device) {
 }
 
 void LoaderImageDownload::finish_by_family(XuLink& link) {
-  if (family_ == 'j') {
+  if (family_ == camera::FamilyCode::kJ) {
     if (put_byte(link, protocol::XU_ISP_FW_DOWNLOAD_OK, 1) != kOk) {
       trace("XU_ISP_FW_DOWNLOAD_OK fail.");
       failed_ = true;
     }
-  } else if (family_ == 'k') {
+  } else if (family_ == camera::FamilyCode::kK) {
     const uint8_t type = fc_.last_image_header_type == kHeaderLynxB ? kHeaderLynxB : kHeaderLynxA;
     const uint8_t header[] = {kHeaderMark, type};
     write_bytes(link, 0, sizeof header, header);
-  } else if (family_ == 'i') {
+  } else if (family_ == camera::FamilyCode::kI) {
     const uint8_t header[] = {kHeaderMark, kHeaderOkapi};
     write_bytes(link, 0, sizeof header, header);
-  } else if (family_ == 'h') {
+  } else if (family_ == camera::FamilyCode::kH) {
     const uint8_t valid = 0x55;
     write_bytes(link, 0, 1, &valid);
   }
@@ -222,7 +221,7 @@ void LoaderImageDownload::finish_by_family(XuLink& link) {
 Status LoaderImageDownload::end(XuLink& link) {
   Status left = put_byte(link, protocol::XU_ISP_ENABLE, kIspLeave);
   if (left != kOk) left = put_byte(link, protocol::XU_ISP_ENABLE, kIspLeave);
-  if (left == kOk && in(family_, "jkm")) clock::sleep_ms(kAfterLeave_ms);
+  if (left == kOk && camera::facts_of(family_).window_route) clock::sleep_ms(kAfterLeave_ms);
   put(status_, kDownloadFinished);
   return failed_ || errors_ != 0 ? kFail : kOk;
 }

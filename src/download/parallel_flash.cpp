@@ -67,7 +67,7 @@ Status send_parallel_sequence(XuLink& link, uint8_t flash_type) {
 
 Status prepare_parallel_flash(FlashCamera& fc, ReportByte* status) {
   XuLink* link = fc.link();
-  if (link == nullptr || link->family() != 'm') return kOk;
+  if (link == nullptr || link->family() != camera::FamilyCode::kM) return kOk;
   std::vector<uint8_t> loader;
   if (!fc.load_asset(MakerAsset::LoaderImage, loader)) return kFail;
   uint8_t revision = 0;
@@ -84,7 +84,7 @@ Status prepare_parallel_flash(FlashCamera& fc, ReportByte* status) {
   fc.cam().Release();
   fc.rebind();
   clock::sleep_ms(kReopenPause_ms);
-  if (refind_by_port(fc, before, 'm', kReopenRounds, kReopenPause_ms) != kOk) return kFail;
+  if (refind_by_port(fc, before, camera::FamilyCode::kM, kReopenRounds, kReopenPause_ms) != kOk) return kFail;
   link = fc.link();
   const uint8_t type = detect_flash_type(*link, fc.state(), fc.definitions);
   download_loader_image(fc, loader, type, nullptr, nullptr, status);

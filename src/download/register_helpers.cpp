@@ -32,7 +32,7 @@ Status set_boot_bit(FlashCamera& fc) {
 }
 
 Status clear_flash_header(XuLink& link) {
-  if (link.family() == 'n') return kOk;
+  if (link.family() == camera::FamilyCode::kN) return kOk;
   const uint8_t zeros[2] = {0, 0};
   return write_bytes(link, 0, sizeof zeros, zeros);
 }
@@ -43,9 +43,9 @@ Status clear_flash_header(FlashCamera& fc) {
 }
 
 Status prepare_burn(FlashCamera& fc) {
-  const char family = fc.family();
-  if (family == 'k') clear_flash_header(fc);
-  if (family == 'k' || family == 'm') clear_burn_bits(fc);
+  const camera::FamilyCode family = fc.family();
+  if (family == camera::FamilyCode::kK) clear_flash_header(fc);
+  if (family == camera::FamilyCode::kK || family == camera::FamilyCode::kM) clear_burn_bits(fc);
   return kOk;
 }
 

@@ -21,13 +21,13 @@ struct Mask {
 };
 
 // The areas a family's cameras keep their own values in.
-std::vector<Mask> masks_for(XuLink& link, uint8_t flash_type, char family, uint32_t length) {
+std::vector<Mask> masks_for(XuLink& link, uint8_t flash_type, camera::FamilyCode family, uint32_t length) {
   switch (family) {
-    case 'h':
+    case camera::FamilyCode::kH:
       return {{0x4000, 0x5000}, {0x501F, 0x5020}};
-    case 'i':
+    case camera::FamilyCode::kI:
       return {{0x5000, 0x6000}, {0x6010, 0x6011}};
-    case 'l':
+    case camera::FamilyCode::kL:
       return {};
     default: {
       CameraFlashReader reader(link, flash_type);
@@ -41,10 +41,10 @@ std::vector<Mask> masks_for(XuLink& link, uint8_t flash_type, char family, uint3
 }  // namespace
 
 int compare_with_flash(XuLink& link, std::span<const uint8_t> image, std::span<uint8_t> work, uint32_t length,
-                       uint8_t flash_type, char family) {
+                       uint8_t flash_type, camera::FamilyCode family) {
   if (work.size() < kCompared) return 0;
-  const bool read =
-      family == 'l' ? read_parallel(link, work, kCompared) : read_range(link, work, flash_type, 0, kCompared) == 1;
+  const bool read = family == camera::FamilyCode::kL ? read_parallel(link, work, kCompared)
+                                                     : read_range(link, work, flash_type, 0, kCompared) == 1;
   if (!read) return 0;
   length = std::min({length, kCompared, static_cast<uint32_t>(image.size())});
   std::vector<uint8_t> expected(image.begin(), image.begin() + length);

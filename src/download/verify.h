@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <span>
 
+#include "camera/family_code.h"
+
 namespace burnbox::flash {
 
 class XuLink;
@@ -16,6 +18,6 @@ class XuLink;
 // difference; 0 when the flash could not be read. `work` is a scratch buffer
 // of at least 64 KiB.
 int compare_with_flash(XuLink& link, std::span<const uint8_t> image, std::span<uint8_t> work, uint32_t length,
-                       uint8_t flash_type, char family);
+                       uint8_t flash_type, camera::FamilyCode family);
 
 }  // namespace burnbox::flash

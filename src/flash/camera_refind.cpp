@@ -28,7 +28,7 @@ uint32_t recount(FlashCamera& fc) {
 
 // Opens the camera at `index` as `family`; true with its identity when it
 // opened.
-bool open_at(FlashCamera& fc, char family, int index, camera::CameraIdentity& identity) {
+bool open_at(FlashCamera& fc, camera::FamilyCode family, int index, camera::CameraIdentity& identity) {
   fc.cam().Release();
   fc.rebind();
   if (fc.cam().Init(family, index) != kOk) return false;
@@ -44,7 +44,7 @@ Status refind_by_location(FlashCamera& fc, const camera::CameraIdentity& before,
     const uint32_t count = recount(fc);
     for (uint32_t index = 0; index < count; ++index) {
       camera::CameraIdentity now;
-      const bool opened = open_at(fc, 'n', static_cast<int>(index), now);
+      const bool opened = open_at(fc, camera::FamilyCode::kN, static_cast<int>(index), now);
       clock::sleep_ms(kRefindAttemptSleep_ms);
       if (opened && same_location(before, now)) {
         fc.rebind();
@@ -59,7 +59,7 @@ Status refind_by_location(FlashCamera& fc, const camera::CameraIdentity& before,
   return kFail;
 }
 
-Status refind_by_port(FlashCamera& fc, const camera::CameraIdentity& before, char family, int rounds,
+Status refind_by_port(FlashCamera& fc, const camera::CameraIdentity& before, camera::FamilyCode family, int rounds,
                       uint32_t pause_ms) {
   timeline::enter(timeline::Phase::kRestartRefind);
   for (int round = 0; round < rounds; ++round) {

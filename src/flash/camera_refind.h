@@ -4,6 +4,7 @@
 
 #include "base/status.h"
 #include "camera/camera_identity.h"
+#include "camera/family_code.h"
 
 namespace burnbox::flash {
 
@@ -25,7 +26,7 @@ Status refind_by_location(FlashCamera& fc, const camera::CameraIdentity& before,
 
 // The same camera by its place: same hub identity, port number and interface
 // number, opened as `family`. Tries `rounds` rounds, `pause_ms` apart.
-Status refind_by_port(FlashCamera& fc, const camera::CameraIdentity& before, char family, int rounds,
+Status refind_by_port(FlashCamera& fc, const camera::CameraIdentity& before, camera::FamilyCode family, int rounds,
                       uint32_t pause_ms);
 
 }  // namespace burnbox::flash

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "camera/extension_unit_channel.h"
+#include "camera/family_code.h"
 #include "flash/xu_link.h"
 
 namespace burnbox::flash {
@@ -17,7 +18,7 @@ class ChannelLink : public XuLink {
   Status put_property(uint8_t selector, uint32_t count, const uint8_t* buffer) override;
   Status read_register(uint16_t address, uint8_t& value) override;
   Status write_register(uint16_t address, uint8_t value) override;
-  char family() const override { return channel_.family; }
+  camera::FamilyCode family() const override { return channel_.family; }
   uint8_t cs_hold_value() const override { return channel_.cs_hold_value; }
 
  private:

@@ -36,11 +36,12 @@ int erase_both_banks(XuLink& link, uint32_t size) {
 int erase_flash(FlashCamera& fc, uint8_t flash_type) {
   XuLink* link = fc.link();
   if (link == nullptr) return 0;
-  const char family = link->family();
-  if (family != 'n' && set_flash_type(*link, fc.state(), flash_type, fc.definitions) != kOk) return kUnsupported;
+  const camera::FamilyCode family = link->family();
+  if (family != camera::FamilyCode::kN && set_flash_type(*link, fc.state(), flash_type, fc.definitions) != kOk)
+    return kUnsupported;
   unprotect_flash(*link, fc.state(), flash_type, fc.definitions);
   const uint32_t size = flash_size_for_type(*link, fc.state(), flash_type, fc.definitions);
-  if (family != 'o') return erase_all(*link, size) ? 1 : 0;
+  if (family != camera::FamilyCode::kO) return erase_all(*link, size) ? 1 : 0;
   uint8_t layout = 0;
   if (put_byte(*link, protocol::XU_ISP_ENABLE, kIspOpen) != kOk ||
       link->read_register(camera::reg::kBankLayout, layout) != kOk) {

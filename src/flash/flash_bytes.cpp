@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
+#include "camera/family_facts.h"
 #include "flash/spi_register_route.h"
 #include "flash/window_route.h"
 #include "flash/xu_link.h"
 
 namespace burnbox::flash {
 
-bool uses_window_route(char family) { return family == 'j' || family == 'k' || family == 'm'; }
+bool uses_window_route(camera::FamilyCode family) { return camera::facts_of(family).window_route; }
 
 Status write_bytes(XuLink& link, uint16_t address, uint32_t count, const uint8_t* data) {
   if (uses_window_route(link.family())) return write_window(link, address, count, data);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "base/status.h"
+#include "camera/family_code.h"
 
 namespace burnbox::flash {
 
@@ -20,6 +21,6 @@ Status write_bytes(XuLink& link, uint16_t address, uint32_t count, const uint8_t
 Status read_bytes(XuLink& link, uint16_t address, uint32_t count, uint8_t* out);
 
 // True for the families whose small transfers use the window.
-bool uses_window_route(char family);
+bool uses_window_route(camera::FamilyCode family);
 
 }  // namespace burnbox::flash

@@ -23,9 +23,9 @@ XuLink* FlashCamera::link() {
   return filtered_ ? filtered_.get() : static_cast<XuLink*>(channel_link_.get());
 }
 
-char FlashCamera::family() {
+camera::FamilyCode FlashCamera::family() {
   XuLink* l = link();
-  return l != nullptr ? l->family() : 'd';
+  return l != nullptr ? l->family() : camera::FamilyCode::kUndecided;
 }
 
 void FlashCamera::rebind() {

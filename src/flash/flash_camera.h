@@ -7,6 +7,7 @@
 #include <string>
 
 #include "camera/camera.h"
+#include "camera/family_code.h"
 #include "definitions/custom_definition.h"
 #include "flash/channel_link.h"
 #include "flash/engine_state.h"
@@ -38,7 +39,7 @@ class FlashCamera {
   void rebind();
 
   // The family the camera was opened as ('d' without a channel).
-  char family();
+  camera::FamilyCode family();
 
   // True when the camera is a real device, which never receives a built-in
   // stand-in for a maker's file.

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "camera/family_facts.h"
 #include "flash/aux_engine.h"
 #include "flash/engine_state.h"
 #include "flash/flash_type_table.h"
@@ -17,26 +18,25 @@ bool handles_type(uint8_t flash_type) {
   return flash_type <= kLastLegacyFlashType || (flash_type >= kFirstBuiltinFlashType && flash_type <= kFlashTypeCustom);
 }
 
-bool in(char family, std::string_view families) { return families.find(family) != std::string_view::npos; }
-
 // Parts that need EWSR before a status register write.
 bool needs_ewsr(uint8_t flash_type) { return flash_type == 1 || flash_type == 170; }
 
 }  // namespace
 
 Status unprotect_flash(XuLink& link, EngineState& state, uint8_t flash_type, const DefinitionList* list) {
-  if (link.family() == 'n') {
+  const camera::FamilyFacts& facts = camera::facts_of(link.family());
+  if (facts.unprotect == camera::Unprotect::kAuxEngine) {
     const DefinitionList& definitions = definitions_for(state, list);
     const CustomDefinition* definition =
         definitions.empty() ? nullptr : find_custom_definition(state.cached_id, definitions);
     return aux_unprotect(link, definition);
   }
-  if (!handles_type(flash_type) || in(link.family(), "jkmo")) return kUnsupported;
+  if (!handles_type(flash_type) || facts.unprotect == camera::Unprotect::kNotSupported) return kUnsupported;
   return write_status(link, kStatusUnprotected, needs_ewsr(flash_type));
 }
 
 Status protect_flash(XuLink& link, uint8_t flash_type) {
-  if (!handles_type(flash_type) || in(link.family(), "jkmno")) return kUnsupported;
+  if (!handles_type(flash_type) || !camera::facts_of(link.family()).can_protect) return kUnsupported;
   return write_status(link, kStatusProtected, needs_ewsr(flash_type));
 }
 

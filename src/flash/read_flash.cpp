@@ -48,7 +48,7 @@ Status read_through_loader(FlashCamera& fc, std::span<uint8_t> out, uint32_t siz
   clock::sleep_ms(kAfterRequest_ms);
   fc.cam().Release();
   fc.rebind();
-  if (refind_by_port(fc, before, 'n', kRefindRounds, kBetweenRounds_ms) != kOk) return kFail;
+  if (refind_by_port(fc, before, camera::FamilyCode::kN, kRefindRounds, kBetweenRounds_ms) != kOk) return kFail;
   clock::sleep_ms(kAfterRefind_ms);
   link = fc.link();
   uint32_t block = 0;
@@ -96,7 +96,7 @@ Status read_flash(FlashCamera& fc, std::span<uint8_t> out, uint8_t flash_type, u
   size = std::max(size, kMinimumDump);
   XuLink* link = fc.link();
   if (link == nullptr || out.size() < size) return kFail;
-  if (link->family() == 'n') return read_gecko(fc, out, flash_type, size);
+  if (link->family() == camera::FamilyCode::kN) return read_gecko(fc, out, flash_type, size);
   return read_range(*link, out, flash_type, 0, size) == 1 ? kOk : kFail;
 }
 

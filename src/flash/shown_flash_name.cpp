@@ -10,7 +10,7 @@ std::string shown_flash_name(uint8_t flash_type, const ShownNameContext& context
   if (context.custom_name) custom = "*" + *context.custom_name;
   if (flash_type == kFlashTypeCustom) return custom.value_or(kUnknownFlashText);
   if (context.enable_extension && custom) return *custom;
-  if (context.family == 'm' || context.is_mcm) return kParallelFlashText;
+  if (context.family == camera::FamilyCode::kM || context.is_mcm) return kParallelFlashText;
   return kUnknownFlashText;
 }
 

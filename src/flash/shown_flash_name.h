@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "camera/family_code.h"
+
 namespace burnbox::flash {
 
 // Texts of the window's flash type field.
@@ -17,7 +19,7 @@ struct ShownNameContext {
   std::optional<std::string> custom_name;
   bool enable_extension = false;  // [SETTING] EnableExtension
   bool is_mcm = false;            // [SETTING] isMCM
-  char family = 'd';
+  camera::FamilyCode family = camera::FamilyCode::kUndecided;
 };
 
 // The text the window shows for a flash type: the table's name; for type 180

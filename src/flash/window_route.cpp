@@ -16,7 +16,9 @@ Status set_address(XuLink& link, uint32_t address) { return put_address(link, pr
 
 }  // namespace
 
-uint32_t window_capacity(char family) { return family == 'j' ? kWindowSize - 1 : kWindowSize; }
+uint32_t window_capacity(camera::FamilyCode family) {
+  return family == camera::FamilyCode::kJ ? kWindowSize - 1 : kWindowSize;
+}
 
 Status write_window(XuLink& link, uint16_t address, uint32_t count, const uint8_t* data) {
   if (count > window_capacity(link.family())) return kFail;
@@ -25,7 +27,7 @@ Status write_window(XuLink& link, uint16_t address, uint32_t count, const uint8_
   std::array<uint8_t, kWindowSize> window;
   window.fill(0xFF);
   uint8_t* payload = window.data();
-  if (link.family() == 'j') {
+  if (link.family() == camera::FamilyCode::kJ) {
     window[0] = static_cast<uint8_t>(count);
     ++payload;
   }

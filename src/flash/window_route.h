@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "base/status.h"
+#include "camera/family_code.h"
 
 namespace burnbox::flash {
 
@@ -25,6 +26,6 @@ Status write_window(XuLink& link, uint16_t address, uint32_t count, const uint8_
 Status read_window(XuLink& link, uint32_t address, uint32_t count, uint8_t* out);
 
 // The most bytes a window write of this family carries.
-uint32_t window_capacity(char family);
+uint32_t window_capacity(camera::FamilyCode family);
 
 }  // namespace burnbox::flash

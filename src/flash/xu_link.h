@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "base/status.h"
+#include "camera/family_code.h"
 
 namespace burnbox::flash {
 
@@ -29,7 +30,7 @@ class XuLink {
   virtual Status write_register(uint16_t address, uint8_t value) = 0;
 
   // The camera's chip family code ('d' when none was decided).
-  virtual char family() const = 0;
+  virtual camera::FamilyCode family() const = 0;
   // 2 for families 'f' and 'g', 0 for the others.
   virtual uint8_t cs_hold_value() const = 0;
 };

@@ -22,9 +22,9 @@ constexpr uint8_t kReversedMark[3] = {'x', 'd', '0'};
 // Header table entry of the first of the three block offsets, by family.
 size_t first_block_entry(FamilyCode family) {
   switch (family) {
-    case 'j':
+    case camera::FamilyCode::kJ:
       return 44;
-    case 'k':
+    case camera::FamilyCode::kK:
       return 47;
     default:
       return 61;
@@ -90,7 +90,7 @@ ImageResult carry_gecko_block(std::vector<uint8_t>& image, FlashReader& camera) 
 }  // namespace
 
 ImageResult carry_calibration(std::vector<uint8_t>& image, FlashReader& camera) {
-  if (camera.family() == 'n') return carry_gecko_block(image, camera);
+  if (camera.family() == camera::FamilyCode::kN) return carry_gecko_block(image, camera);
   return carry_header_blocks(image, camera);
 }
 

@@ -1,5 +1,7 @@
 #include "image/classify_image.h"
 
+#include <optional>
+
 #include "base/maker_ids.h"
 #include "image/image_marks.h"
 
@@ -19,17 +21,17 @@ constexpr size_t kKiwiImageSize = 0x4800;
 constexpr uint16_t kBootCodeBcdAbove = 0xBEEE;
 constexpr size_t kBootCodeSearchEnd = 8192;
 
-ImageCode classify_header(const ImageView& image) {
+std::optional<ImageCode> classify_header(const ImageView& image) {
   switch (*image.byte(1)) {
     case kHeaderOkapi:
-      return image.is(kDescriptorAtE, kUsbDescriptorLength) ? 'e' : 'h';
+      return image.is(kDescriptorAtE, kUsbDescriptorLength) ? ImageCode::kE : ImageCode::kH;
     case kHeaderLynxA:
     case kHeaderLynxB:
-      return 'g';
+      return ImageCode::kG;
     case kHeaderIbex:
-      return 'i';
+      return ImageCode::kI;
     default:
-      return 0;
+      return std::nullopt;
   }
 }
 
@@ -52,22 +54,22 @@ bool has_boot_code_descriptor(const ImageView& image) {
 ImageCode classify_image(std::span<const uint8_t> bytes) {
   ImageView image(bytes);
   if (image.is(0, kHeaderMark) && (image.is(1, kHeaderMcmA) || image.is(1, kHeaderMcmB))) {
-    return image.matches(62, {'I', 'T'}) && image.size() == kKiwiImageSize ? 'm' : 'l';
+    return image.matches(62, {'I', 'T'}) && image.size() == kKiwiImageSize ? ImageCode::kM : ImageCode::kL;
   }
-  if (image.matches(11, {'Z', 'R', '6', '1'}) || image.all(6, 5, 0xFF)) return 'j';
+  if (image.matches(11, {'Z', 'R', '6', '1'}) || image.all(6, 5, 0xFF)) return ImageCode::kJ;
   if (image.is(0, kHeaderMark) && image.byte(1)) {
-    if (ImageCode code = classify_header(image)) return code;
+    if (std::optional<ImageCode> code = classify_header(image)) return *code;
   }
-  if (image.is(kDescriptorAtC, kUsbDescriptorLength)) return 'c';
-  if (image.is(kDescriptorAtD, kUsbDescriptorLength)) return 'd';
-  if (image.is(kDescriptorAtE, kUsbDescriptorLength)) return 'e';
+  if (image.is(kDescriptorAtC, kUsbDescriptorLength)) return ImageCode::kC;
+  if (image.is(kDescriptorAtD, kUsbDescriptorLength)) return ImageCode::kD;
+  if (image.is(kDescriptorAtE, kUsbDescriptorLength)) return ImageCode::kE;
   bool blank_at_100 = image.is(0x100, 0) && image.is(0x101, 0);
   if (image.matches(0x100, {'C', 'Y'}) || (blank_at_100 && image.matches(0x7100, {'C', 'Y'})) ||
       image.matches(0x100, {'D', 'Z'})) {
-    return 'k';
+    return ImageCode::kK;
   }
-  if (has_boot_code_descriptor(image)) return 'f';
-  return 'n';
+  if (has_boot_code_descriptor(image)) return ImageCode::kF;
+  return ImageCode::kN;
 }
 
 }  // namespace burnbox::flash

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <ostream>
 
 #include "base/text.h"
 
@@ -29,5 +30,7 @@ ImageResult read_image_file(const std::filesystem::path& path, FwImage& image) {
   image.bytes = std::move(bytes);
   return {};
 }
+
+std::ostream& operator<<(std::ostream& out, ImageCode code) { return out << letter(code); }
 
 }  // namespace burnbox::flash

@@ -3,20 +3,40 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
 #include "base/status.h"
+#include "camera/family_code.h"
 
 namespace burnbox::flash {
 
-// A firmware image's one-letter code, 'c' to 'n'. It shares the alphabet of
-// the camera's family code but not its meaning: which codes go into which
-// families is image_fits_camera's business.
-using ImageCode = char;
+// A firmware image's code: the kind of image, told by its header and its
+// descriptors. Codes are known by a letter, 'c' to 'n', wherever people see
+// them; they share the letters of the chip families but not their meaning:
+// which codes fit which families is image_fits_camera's business.
+enum class ImageCode : char {
+  kC = 'c',
+  kD = 'd',
+  kE = 'e',
+  kF = 'f',
+  kG = 'g',
+  kH = 'h',
+  kI = 'i',
+  kJ = 'j',
+  kK = 'k',
+  kL = 'l',
+  kM = 'm',
+  kN = 'n',
+};
 
-// A camera's chip family, 'f' to 'o' ('d' undecided).
-using FamilyCode = char;
+// The code's letter, as logs and the inspector show it.
+constexpr char letter(ImageCode code) { return static_cast<char>(code); }
+// Writes the code's letter (for test and trace messages).
+std::ostream& operator<<(std::ostream& out, ImageCode code);
+
+using camera::FamilyCode;
 
 // The windows keep images in a 0x40000-byte buffer; no image is longer.
 constexpr size_t kMaxImageSize = 0x40000;

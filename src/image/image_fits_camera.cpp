@@ -10,18 +10,18 @@ struct FitRule {
   // The two first image bytes the rule needs, or none.
   bool needs_opening;
   uint8_t opening[2];
-  const char* families;
+  FamilyCode family;
 };
 
 constexpr FitRule kFitRules[] = {
-    {.code = 'l', .needs_opening = false, .opening = {}, .families = "o"},
-    {.code = 'm', .needs_opening = false, .opening = {}, .families = "o"},
-    {.code = 'd', .needs_opening = false, .opening = {}, .families = "h"},
-    {.code = 'g', .needs_opening = false, .opening = {}, .families = "k"},
-    {.code = 'e', .needs_opening = true, .opening = {0x89, 0x16}, .families = "i"},
-    {.code = 'h', .needs_opening = true, .opening = {0x89, 0x16}, .families = "j"},
-    {.code = 'i', .needs_opening = true, .opening = {0xF9, 0xFF}, .families = "m"},
-    {.code = 'k', .needs_opening = false, .opening = {}, .families = "n"},
+    {.code = flash::ImageCode::kL, .needs_opening = false, .opening = {}, .family = camera::FamilyCode::kO},
+    {.code = flash::ImageCode::kM, .needs_opening = false, .opening = {}, .family = camera::FamilyCode::kO},
+    {.code = flash::ImageCode::kD, .needs_opening = false, .opening = {}, .family = camera::FamilyCode::kH},
+    {.code = flash::ImageCode::kG, .needs_opening = false, .opening = {}, .family = camera::FamilyCode::kK},
+    {.code = flash::ImageCode::kE, .needs_opening = true, .opening = {0x89, 0x16}, .family = camera::FamilyCode::kI},
+    {.code = flash::ImageCode::kH, .needs_opening = true, .opening = {0x89, 0x16}, .family = camera::FamilyCode::kJ},
+    {.code = flash::ImageCode::kI, .needs_opening = true, .opening = {0xF9, 0xFF}, .family = camera::FamilyCode::kM},
+    {.code = flash::ImageCode::kK, .needs_opening = false, .opening = {}, .family = camera::FamilyCode::kN},
 };
 
 }  // namespace
@@ -31,10 +31,7 @@ bool image_fits_camera(ImageCode code, std::span<const uint8_t> bytes, FamilyCod
   for (const FitRule& rule : kFitRules) {
     if (rule.code != code) continue;
     if (rule.needs_opening && !image.matches(0, {rule.opening[0], rule.opening[1]})) continue;
-    for (const char* f = rule.families; *f != '\0'; ++f) {
-      if (*f == family) return true;
-    }
-    return false;
+    return rule.family == family;
   }
   return true;
 }

@@ -23,22 +23,22 @@ struct HeaderRule {
 };
 
 constexpr HeaderRule kHeaderRules[] = {
-    {.code = 'h',
+    {.code = flash::ImageCode::kH,
      .type_number_back = 2,
      .device_slot_entry = 22,
      .strings_entry = 32,
      .repeated_descriptor_shift = false},
-    {.code = 'g',
+    {.code = flash::ImageCode::kG,
      .type_number_back = 2,
      .device_slot_entry = 22,
      .strings_entry = 34,
      .repeated_descriptor_shift = true},
-    {.code = 'i',
+    {.code = flash::ImageCode::kI,
      .type_number_back = 4,
      .device_slot_entry = 26,
      .strings_entry = 42,
      .repeated_descriptor_shift = false},
-    {.code = 'l',
+    {.code = flash::ImageCode::kL,
      .type_number_back = 2,
      .device_slot_entry = 22,
      .strings_entry = 34,
@@ -55,7 +55,7 @@ struct FixedRule {
   size_t room;
 };
 
-constexpr FixedRule kFixedD = {.code = 'd',
+constexpr FixedRule kFixedD = {.code = flash::ImageCode::kD,
                                .vid = 0xB70A,
                                .pid = 0xB70C,
                                .bcd = 0xB70E,
@@ -63,7 +63,7 @@ constexpr FixedRule kFixedD = {.code = 'd',
                                .string_step = 0x60,
                                .string_count = 3,
                                .room = 0x60};
-constexpr FixedRule kFixedE = {.code = 'e',
+constexpr FixedRule kFixedE = {.code = flash::ImageCode::kE,
                                .vid = 0x678A,
                                .pid = 0x678C,
                                .bcd = 0x678E,
@@ -72,7 +72,7 @@ constexpr FixedRule kFixedE = {.code = 'e',
                                .string_count = 5,
                                .room = 80};
 // Family 'f' in the top mode and the string-block mode.
-constexpr FixedRule kFixedTop = {.code = 'f',
+constexpr FixedRule kFixedTop = {.code = flash::ImageCode::kF,
                                  .vid = 0xFFCA,
                                  .pid = 0xFFCC,
                                  .bcd = 0xFFD4,
@@ -80,7 +80,7 @@ constexpr FixedRule kFixedTop = {.code = 'f',
                                  .string_step = 0x42,
                                  .string_count = 3,
                                  .room = 0x42};
-constexpr FixedRule kFixedBlock = {.code = 'f',
+constexpr FixedRule kFixedBlock = {.code = flash::ImageCode::kF,
                                    .vid = 0xEA02,
                                    .pid = 0xEA04,
                                    .bcd = 0xEB02,
@@ -300,7 +300,7 @@ std::optional<uint32_t> device_descriptor_slot(std::span<const uint8_t> bytes) {
   auto table = header_table_offset(bytes);
   if (!table || !is_header_image(image)) return std::nullopt;
   bool lynx = image.is(1, kHeaderLynxA) || image.is(1, kHeaderLynxB);
-  const HeaderRule& rule = header_rule(image.is(1, kHeaderIbex) ? 'i' : lynx ? 'g' : 'h');
+  const HeaderRule& rule = header_rule(image.is(1, kHeaderIbex) ? ImageCode::kI : lynx ? ImageCode::kG : ImageCode::kH);
   auto slot = image.be16(*table + rule.device_slot_entry);
   if (!slot) return std::nullopt;
   ImageLayout scratch;
@@ -316,34 +316,34 @@ ImageResult locate_image_fields(std::span<uint8_t> bytes, uint8_t flash_type, Im
   layout = ImageLayout{};
   ImageView image(bytes);
   Locator locator(image, layout);
-  if (code == 'n') return ImageResult::failure("no layout is known for an image of code 'n'");
+  if (code == flash::ImageCode::kN) return ImageResult::failure("no layout is known for an image of code 'n'");
   const bool okapi_header = image.matches(0, {kHeaderMark, kHeaderOkapi});
   // Any image with the 0x16 header but the older fixed layout keeps its
   // fields where the 0x16 header table says.
-  if (okapi_header && code != 'e') code = 'h';
+  if (okapi_header && code != flash::ImageCode::kE) code = ImageCode::kH;
   switch (code) {
-    case 'c':
+    case ImageCode::kC:
       break;
-    case 'd':
+    case ImageCode::kD:
       locator.fixed(kFixedD);
       break;
-    case 'e':
+    case ImageCode::kE:
       if (okapi_header) locator.fixed(kFixedE);
       break;
-    case 'f':
+    case ImageCode::kF:
       locate_f(bytes, flash_type, string_mode, locator);
       break;
-    case 'j':
+    case ImageCode::kJ:
       if (auto at = find_pattern(image, kUsb3Descriptor, 0x1000, 0x5000)) {
         locator.found_descriptor(*at);
       } else {
-        locator.header(header_rule('i'));
+        locator.header(header_rule(ImageCode::kI));
       }
       break;
-    case 'k':
+    case ImageCode::kK:
       locate_k(image, layout, locator);
       break;
-    case 'm':
+    case ImageCode::kM:
       locator.ids(76, 64, 66);
       if (auto table = header_table_offset(bytes)) {
         locator.table_strings(*table, 34);
@@ -351,14 +351,14 @@ ImageResult locate_image_fields(std::span<uint8_t> bytes, uint8_t flash_type, Im
         locator.fault("the image is too short for its header table offset");
       }
       break;
-    case 'g':
-    case 'h':
-    case 'i':
-    case 'l':
+    case ImageCode::kG:
+    case ImageCode::kH:
+    case ImageCode::kI:
+    case ImageCode::kL:
       locator.header(header_rule(code));
       break;
     default:
-      return ImageResult::failure(format("unknown image code '%c'", code));
+      return ImageResult::failure(format("unknown image code '%c'", letter(code)));
   }
   if (!locator.fault_text().empty()) return ImageResult::failure(locator.fault_text());
   return {};

@@ -27,7 +27,8 @@ struct HelperPrefix {
 };
 
 constexpr HelperPrefix kHelperPrefixes[] = {
-    {'h', "Okapi_"}, {'i', "Ibex_"}, {'j', "Puma_"}, {'k', "Lynx_"}, {'m', "Kiwi_"}, {'n', "Gecko_"},
+    {camera::FamilyCode::kH, "Okapi_"}, {camera::FamilyCode::kI, "Ibex_"}, {camera::FamilyCode::kJ, "Puma_"},
+    {camera::FamilyCode::kK, "Lynx_"},  {camera::FamilyCode::kM, "Kiwi_"}, {camera::FamilyCode::kN, "Gecko_"},
 };
 
 // Header table entry (from G) of the end of the strings, by family.
@@ -35,7 +36,8 @@ struct SerialEntry {
   FamilyCode family;
   uint32_t entry;
 };
-constexpr SerialEntry kSerialEntries[] = {{'j', 116}, {'k', 122}, {'m', 156}};
+constexpr SerialEntry kSerialEntries[] = {
+    {camera::FamilyCode::kJ, 116}, {camera::FamilyCode::kK, 122}, {camera::FamilyCode::kM, 156}};
 
 std::vector<uint8_t> default_manufacturer_slot() {
   constexpr std::string_view kText = "Arvelon INC.";
@@ -163,7 +165,7 @@ ImageResult place_slots(std::vector<uint8_t>& image, const std::vector<std::pair
     slot.bytes = bytes;
     slot.length = static_cast<uint8_t>(bytes.size() - 2);
   }
-  if (code == 'g' || code == 'h' || code == 'i') {
+  if (code == flash::ImageCode::kG || code == flash::ImageCode::kH || code == flash::ImageCode::kI) {
     std::vector<uint8_t> rebuilt;
     ImageResult result = rebuild_string_area(image, code, fresh, layout, kStringLocSearch, false, rebuilt);
     if (!result.ok())
@@ -206,7 +208,7 @@ ImageResult keep_string_areas(std::vector<uint8_t>& image, FlashReader& camera) 
 
 uint32_t serial_area_address(FlashReader& camera) {
   const FamilyCode family = camera.family();
-  if (family == 'h' || family == 'i') return kOkapiSerialArea;
+  if (family == camera::FamilyCode::kH || family == camera::FamilyCode::kI) return kOkapiSerialArea;
   for (const SerialEntry& row : kSerialEntries) {
     if (row.family != family) continue;
     uint8_t head[64] = {};
@@ -229,8 +231,9 @@ std::filesystem::path serial_helper_file(FamilyCode family, int area) {
 
 ImageResult keep_serial_area(std::vector<uint8_t>& image, FlashReader& camera) {
   const FamilyCode family = camera.family();
-  if (family == 'n') return keep_configuration_area(image, camera);
-  if ((family == 'h' || family == 'i') && is_okapi_rework_image(ImageView(image))) {
+  if (family == camera::FamilyCode::kN) return keep_configuration_area(image, camera);
+  if ((family == camera::FamilyCode::kH || family == camera::FamilyCode::kI) &&
+      is_okapi_rework_image(ImageView(image))) {
     return keep_okapi_area(image, camera);
   }
   return keep_string_areas(image, camera);

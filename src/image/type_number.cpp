@@ -22,8 +22,8 @@ struct SectorTypeNumber {
 };
 
 constexpr SectorTypeNumber kSectorTypeNumbers[] = {
-    {.family = 'h', .sector = 0x3000, .word = 0x3FF8},
-    {.family = 'i', .sector = 0x4000, .word = 0x4FF8},
+    {.family = camera::FamilyCode::kH, .sector = 0x3000, .word = 0x3FF8},
+    {.family = camera::FamilyCode::kI, .sector = 0x4000, .word = 0x4FF8},
 };
 
 Status read_be16(FlashReader& camera, uint32_t address, uint16_t& value) {
@@ -55,7 +55,7 @@ Status read_type_number(FlashReader& camera, std::string& text) {
     text = format("%.4x", get_be16(sector.data() + (row.word - row.sector)));
     return kOk;
   }
-  if (family == 'j' || family == 'k') {
+  if (family == camera::FamilyCode::kJ || family == camera::FamilyCode::kK) {
     uint16_t table = 0, number = 0;
     if (Status status = read_be16(camera, 4, table); status != kOk) return status;
     if (table < 2) return kFail;
@@ -63,7 +63,7 @@ Status read_type_number(FlashReader& camera, std::string& text) {
     text = format("%.4x", number);
     return kOk;
   }
-  if (family == 'n') return read_gecko(camera, text);
+  if (family == camera::FamilyCode::kN) return read_gecko(camera, text);
   return kOk;
 }
 
@@ -75,7 +75,7 @@ std::optional<uint16_t> image_type_number(std::span<const uint8_t> image, const 
 std::optional<uint16_t> image_bcd_device(std::span<const uint8_t> image, const ImageLayout& layout, ImageCode code) {
   if (!layout.bcd_offset) return std::nullopt;
   ImageView view(image);
-  return code == 'm' ? view.be16(*layout.bcd_offset) : view.le16(*layout.bcd_offset);
+  return code == flash::ImageCode::kM ? view.be16(*layout.bcd_offset) : view.le16(*layout.bcd_offset);
 }
 
 }  // namespace burnbox::flash

@@ -89,13 +89,13 @@ bool unusable(uint16_t word) { return word == 0 || word == 0xFFFF; }
 Ids current_ids(const config::MultiWindowSettings& settings, const PortCamera& camera, flash::ImageCode code,
                 std::vector<uint8_t>& image, const flash::ImageLayout& layout) {
   Ids ids = ids_at(image, layout);
-  if (settings.pf_string_loc == flash::kStringLocBlock && camera.family == 'l') {
+  if (settings.pf_string_loc == flash::kStringLocBlock && camera.family == camera::FamilyCode::kL) {
     ids = ids_at(camera.flash_head, layout);
     if (unusable(ids.vid) || unusable(ids.pid) || unusable(ids.bcd)) {
       ids = {camera.identity.vid, camera.identity.pid, camera.identity.bcd_device};
     }
   }
-  if (code == 'f') {
+  if (code == flash::ImageCode::kF) {
     const flash::ImageView view(image);
     std::optional<size_t> at = flash::find_pattern(view, flash::kUsb2Descriptor, kDescriptorSearchFrom, view.size());
     const Ids in_image = ids_at(image, layout);
@@ -151,8 +151,8 @@ bool preview_job_values(const config::MultiWindowSettings& settings, const confi
   return true;
 }
 
-bool needs_flash_head(const config::MultiWindowSettings& settings, char family) {
-  return settings.pf_string_loc == flash::kStringLocBlock && family == 'l';
+bool needs_flash_head(const config::MultiWindowSettings& settings, camera::FamilyCode family) {
+  return settings.pf_string_loc == flash::kStringLocBlock && family == camera::FamilyCode::kL;
 }
 
 std::vector<uint8_t> family_f_block(uint16_t vid, uint16_t pid, uint16_t bcd, const flash::ImageLayout& layout,
@@ -212,7 +212,7 @@ int32_t prepare_job_image(const config::MultiWindowSettings& settings, const con
   job.new_vid = ids.vid;
   job.new_pid = ids.pid;
   job.new_bcd = ids.bcd;
-  if (code == 'f' && camera.flash_type != 120) {
+  if (code == flash::ImageCode::kF && camera.flash_type != 120) {
     job.second_image = family_f_block(ids.vid, ids.pid, ids.bcd, layout, settings.strings.swap_imis != 0);
   }
 

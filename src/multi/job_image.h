@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "camera/camera_identity.h"
+#include "camera/family_code.h"
 #include "config/window_settings.h"
 #include "image/image_layout.h"
 #include "multi/port_job.h"
@@ -36,7 +37,7 @@ bool preview_job_values(const config::MultiWindowSettings& settings, const confi
 
 // What the burn preparation takes from the port's camera.
 struct PortCamera {
-  char family = 'd';
+  camera::FamilyCode family = camera::FamilyCode::kUndecided;
   uint8_t flash_type = 120;
   camera::CameraIdentity identity;
   // The first 64 KiB of its flash; read only where the ids are taken from
@@ -45,7 +46,7 @@ struct PortCamera {
 };
 
 // Whether the preparation of a camera of `family` needs its flash head.
-bool needs_flash_head(const config::MultiWindowSettings& settings, char family);
+bool needs_flash_head(const config::MultiWindowSettings& settings, camera::FamilyCode family);
 
 // Burn mode: patches `image` with the next values of the rule files, which
 // advance, and the device set's new ids; fills the job's image (and, for

@@ -309,9 +309,9 @@ void MultiWindow::verify_ports() {
       workers_.emplace_back([this, &job] {
         timeline::ThreadTimeline timed(&job.record.timeline());
         timeline::enter(timeline::Phase::kReadBackVerify);
-        camera::FamilyCode family = 'd';
+        camera::FamilyCode family = camera::FamilyCode::kUndecided;
         if (job.cam != nullptr) job.cam->GetFamily(family);
-        bool equal = burner_.verify(job, settings_.pf_burn == 1 ? 'l' : family);
+        bool equal = burner_.verify(job, settings_.pf_burn == 1 ? camera::FamilyCode::kL : family);
         if (equal) job.progress = 100;
         job.state = equal ? kPortVerifyEqual : kPortVerifyDiffers;
       });

@@ -91,7 +91,9 @@ class MultiWindow : public ui::Controller {
   void draw_rows();
   void clear_row(int row);
   void make_row_camera(int row);
-  camera::FamilyCode bind_family() const { return settings_.pf_burn == 1 ? 'l' : 'e'; }
+  camera::FamilyCode bind_family() const {
+    return settings_.pf_burn == 1 ? camera::FamilyCode::kL : camera::FamilyCode::kAny;
+  }
 
   void learn_ports(bool arrival);
   void show_port_message(const std::string& text);

@@ -114,14 +114,14 @@ bool MultiWindow::refind_row_camera(int row, const ParallelPrep& prep, bool coun
     if (attempt > 0 || count_first) camera::count_cameras(list_, count);
     for (uint32_t i = 0; i < count; ++i) {
       camera::Camera temporary(list_);
-      if (temporary.Init('l', static_cast<int>(i)) != kOk) continue;
+      if (temporary.Init(camera::FamilyCode::kL, static_cast<int>(i)) != kOk) continue;
       camera::CameraIdentity identity;
       temporary.read_identity(identity);
       temporary.Release();
       if (identity.hub_id != prep.hub || identity.port != prep.port) continue;
       camera::Camera& cam = *cameras_[static_cast<size_t>(row)];
       cam.Release();
-      if (cam.Init('l', static_cast<int>(i)) != kOk) continue;
+      if (cam.Init(camera::FamilyCode::kL, static_cast<int>(i)) != kOk) continue;
       cam.publish();
       flash_cameras_[static_cast<size_t>(row)]->rebind();
       return true;

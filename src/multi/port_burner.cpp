@@ -40,7 +40,7 @@ class FlashPortBurner final : public PortBurner {
     return flash::run_stored_mcm(*job.fc);
   }
 
-  bool verify(PortJob& job, char family) override {
+  bool verify(PortJob& job, camera::FamilyCode family) override {
     flash::XuLink* link = job.fc != nullptr ? job.fc->link() : nullptr;
     if (link == nullptr || job.image_length <= 0) return false;
     const int last_difference = flash::compare_with_flash(

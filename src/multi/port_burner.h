@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "base/status.h"
+#include "camera/family_code.h"
 
 namespace burnbox::multi {
 
@@ -26,7 +27,7 @@ class PortBurner {
   virtual Status download_parallel(PortJob& job) = 0;
   // True when the flash holds the job's image; `family` is the family the
   // camera is read as.
-  virtual bool verify(PortJob& job, char family) = 0;
+  virtual bool verify(PortJob& job, camera::FamilyCode family) = 0;
 };
 
 // Drives the cameras through the flash layer.

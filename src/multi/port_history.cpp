@@ -35,7 +35,7 @@ void MultiWindow::note_port_camera(int row, const PortCamera& camera) {
   r.hub = camera.identity.hub_id;
   r.port = camera.identity.port;
   r.device_id = camera.identity.device_id;
-  r.family = camera.family;
+  r.family = camera::letter(camera.family);
   r.flash_type = camera.flash_type;
   r.before.vid = camera.identity.vid;
   r.before.pid = camera.identity.pid;

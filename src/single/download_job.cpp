@@ -268,7 +268,8 @@ int SingleWindow::StartJob() {
     refuse_in_command_line(kExitNoImage, "Please load file first! (\"" + missing + "\" not loaded)");
     return kExitNoImage;
   }
-  const flash::ImageCode code = imageCode_ == 'n' && image.bytes.size() == 0x20000 ? 'j' : imageCode_;
+  const flash::ImageCode code =
+      imageCode_ == flash::ImageCode::kN && image.bytes.size() == 0x20000 ? flash::ImageCode::kJ : imageCode_;
   imageFitsCamera = flash::image_fits_camera(code, image.bytes, familyCode);
   if (!imageFitsCamera) {
     config::WriteBurnLog("it seems bin file not match IC");
@@ -279,7 +280,7 @@ int SingleWindow::StartJob() {
       return kExitNoImage;
     }
   }
-  if (familyCode == 'l' && !flashHeadReady) {
+  if (familyCode == camera::FamilyCode::kL && !flashHeadReady) {
     wait_for_flash_info(AfterFlashInfo::kContinueJob);
     return kJobWaitsForFlashInfo;
   }

@@ -25,7 +25,7 @@ StepOutcome JobWorker::family_step_k() {
   if (setup_.settings.ram_burn != 1) {
     clear_burn_bit(camera());
     flash::XuLink& link = camera().link();
-    if (camera().family() != 'n') {
+    if (camera().family() != camera::FamilyCode::kN) {
       const uint8_t zeros[2] = {0, 0};
       if (flash::write_bytes(link, 0, 2, zeros) != kOk) return abort("\tclear flash fail.");
     }

@@ -16,11 +16,11 @@ struct FamilyStepRow {
 // the plain download.
 StepOutcome JobWorker::run_family_step() {
   static constexpr std::array<FamilyStepRow, 5> kSteps{{
-      {.family = 'k', .step = &JobWorker::family_step_k},
-      {.family = 'm', .step = &JobWorker::family_step_m},
-      {.family = 'j', .step = &JobWorker::family_step_j},
-      {.family = 'l', .step = &JobWorker::family_step_l},
-      {.family = 'n', .step = &JobWorker::family_step_n},
+      {.family = camera::FamilyCode::kK, .step = &JobWorker::family_step_k},
+      {.family = camera::FamilyCode::kM, .step = &JobWorker::family_step_m},
+      {.family = camera::FamilyCode::kJ, .step = &JobWorker::family_step_j},
+      {.family = camera::FamilyCode::kL, .step = &JobWorker::family_step_l},
+      {.family = camera::FamilyCode::kN, .step = &JobWorker::family_step_n},
   }};
   for (const FamilyStepRow& row : kSteps) {
     if (row.family == setup_.family) return (this->*row.step)();

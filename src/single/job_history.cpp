@@ -49,7 +49,7 @@ void SingleWindow::note_job_camera() {
   r.hub = identity.hub_id;
   r.port = identity.port;
   r.device_id = identity.device_id;
-  r.family = familyCode;
+  r.family = camera::letter(familyCode);
   r.flash_type = flashType;
   r.before = {.vid = identity.vid,
               .pid = identity.pid,

@@ -93,7 +93,7 @@ StepOutcome JobWorker::prepare_camera_image() {
   WindowCamera& cam = camera();
   if (setup_.settings.burn_sn != 1 && setup_.rework && !boot_code) {
     config::WriteBurnLog("    REWORK!");
-    if (cam.family() != 'n') {
+    if (cam.family() != camera::FamilyCode::kN) {
       flash::CameraFlashReader reader(cam.link(), setup_.flash_type);
       flash::ImageResult kept = flash::keep_serial_area(setup_.image, reader);
       if (!kept.ok()) return abort("Rework: " + kept.message);
@@ -105,7 +105,7 @@ StepOutcome JobWorker::prepare_camera_image() {
   host_->camera_restarts();
   flash::XuLink& link = cam.link();
   set_flash_type_result_ = flash::set_flash_type(link, cam.state(), setup_.flash_type);
-  if (cam.family() != 'n') {
+  if (cam.family() != camera::FamilyCode::kN) {
     flash::CameraFlashReader reader(cam.link(), setup_.flash_type);
     flash::ImageResult carried = flash::carry_calibration(setup_.image, reader);
     if (!carried.ok()) return abort("Calibration: " + carried.message);

@@ -18,8 +18,6 @@ constexpr uint16_t kBootCodeBcd = 0xBEEF;
 
 }  // namespace
 
-flash::FamilyCode SingleWindow::image_family() const { return imageCode_; }
-
 bool SingleWindow::LoadImage(const std::string& path) {
   flash::FwImage loaded;
   flash::ImageResult read = flash::read_image_file(path, loaded);
@@ -46,11 +44,11 @@ bool SingleWindow::LoadImage(const std::string& path) {
   imageFitsCamera = flash::image_fits_camera(imageCode_, image.bytes, familyCode);
   find_image_ids();
 
-  if (familyCode != 'l') {
+  if (familyCode != camera::FamilyCode::kL) {
     const std::string version = format("(File) New bcdDevice version = %.4X \r\n", fileBcd);
     AppendLog(version);
     config::WriteBurnLog(version);
-    if (settings_.show_fw_ver == 1 && imageCode_ != 'm') {
+    if (settings_.show_fw_ver == 1 && imageCode_ != flash::ImageCode::kM) {
       const std::optional<uint16_t> type = flash::image_type_number(image.bytes, layout_);
       AppendLog(format("(File) Type Number = %X \r\n", type.value_or(0)));
     }
@@ -70,7 +68,7 @@ bool SingleWindow::LoadImage(const std::string& path) {
 void SingleWindow::find_image_ids() {
   fileVid = filePid = fileBcd = 0;
   const flash::ImageView view(image.bytes);
-  if (familyCode == 'l') {
+  if (familyCode == camera::FamilyCode::kL) {
     const size_t end = std::min(kDescriptorSearch, view.size());
     for (size_t from = 0; from < end;) {
       std::optional<size_t> at = flash::find_pattern(view, flash::kUsb2Descriptor, from, end);
@@ -89,7 +87,7 @@ void SingleWindow::find_image_ids() {
     }
     return;
   }
-  const bool big_endian = imageCode_ == 'm';
+  const bool big_endian = imageCode_ == flash::ImageCode::kM;
   auto word = [&](const std::optional<uint32_t>& at, bool be) -> uint16_t {
     if (!at) return 0;
     return (be ? view.be16(*at) : view.le16(*at)).value_or(0);

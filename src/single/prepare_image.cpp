@@ -88,7 +88,8 @@ bool SingleWindow::PrepareImage() {
   const flash::ImageCode code = flash::classify_image(image.bytes);
   layout_ = flash::ImageLayout{};
   stringMode_ = settings_.pf_string_loc;
-  if (!flash::locate_image_fields(image.bytes, type, code, layout_, stringMode_).ok()) return familyCode == 'n';
+  if (!flash::locate_image_fields(image.bytes, type, code, layout_, stringMode_).ok())
+    return familyCode == camera::FamilyCode::kN;
   const flash::ImageLayout unchanged = layout_;
 
   for (config::StringKind kind : config::kStringProcessingOrder) {
@@ -114,10 +115,10 @@ bool SingleWindow::PrepareImage() {
 
   Ids ids{le_at(image.bytes, layout_.vid_offset), le_at(image.bytes, layout_.pid_offset),
           le_at(image.bytes, layout_.bcd_offset)};
-  if (settings_.pf_string_loc == flash::kStringLocBlock && familyCode == 'l') {
+  if (settings_.pf_string_loc == flash::kStringLocBlock && familyCode == camera::FamilyCode::kL) {
     ids = {identity.vid, identity.pid, identity.bcd_device};
   }
-  if (code == 'f') {
+  if (code == flash::ImageCode::kF) {
     const flash::ImageView view(image.bytes);
     std::optional<size_t> at = flash::find_pattern(view, flash::kUsb2Descriptor, kDescriptorSearchFrom, view.size());
     if (at && settings_.pf_string_loc == flash::kStringLocTop && ids.vid == 0 && ids.pid == 0 && ids.bcd == 0) {
@@ -130,7 +131,7 @@ bool SingleWindow::PrepareImage() {
   }
   if (matchedSet >= 0 && static_cast<size_t>(matchedSet) < settings_.device_sets.size()) {
     const config::DeviceSet& set = settings_.device_sets[static_cast<size_t>(matchedSet)];
-    const bool write = settings_.pf_string_loc == flash::kStringLocSearch && familyCode == 'l';
+    const bool write = settings_.pf_string_loc == flash::kStringLocSearch && familyCode == camera::FamilyCode::kL;
     if (set.new_vid != 0) {
       ids.vid = set.new_vid;
       if (write) put_le_at(image.bytes, layout_.vid_offset, ids.vid);
@@ -144,7 +145,8 @@ bool SingleWindow::PrepareImage() {
       if (write) put_le_at(image.bytes, layout_.bcd_offset, ids.bcd);
     }
   }
-  if (code == 'f' && flashType != flash::kFlashTypeUnknown) stringBlock_ = make_string_block(ids, layout_);
+  if (code == flash::ImageCode::kF && flashType != flash::kFlashTypeUnknown)
+    stringBlock_ = make_string_block(ids, layout_);
 
   std::vector<uint8_t> rebuilt;
   flash::ImageResult result = flash::rebuild_string_area(image.bytes, code, layout_, unchanged, stringMode_,
@@ -153,7 +155,7 @@ bool SingleWindow::PrepareImage() {
     AppendLog(result.message + "\r\n");
     return false;
   }
-  if (familyCode != 'n') image.bytes = std::move(rebuilt);
+  if (familyCode != camera::FamilyCode::kN) image.bytes = std::move(rebuilt);
   return true;
 }
 

@@ -88,7 +88,7 @@ void SingleWindow::SelectCamera() {
   }
   WindowCamera& cam = *selectedCamera;
   driverConnected = true;
-  familyCode = settings_.pf_burn == 1 ? 'l' : cam.family();
+  familyCode = settings_.pf_burn == 1 ? camera::FamilyCode::kL : cam.family();
 
   show_camera_flash(cam);
 
@@ -274,7 +274,7 @@ bool SingleWindow::dump_mode_read() {
   const uint32_t size = flash::flash_size_for_type(link, cam.state(), type);
   std::vector<uint8_t> buffer(size, 0xFF);
   const bool read = read_whole_flash(cam, buffer, type);
-  if (cam.family() == 'n') busy = false;
+  if (cam.family() == camera::FamilyCode::kN) busy = false;
   if (!read) {
     AppendLog("Read flash fail.\r\n");
     config::WriteBurnLog("Read flash fail.");
@@ -302,7 +302,7 @@ bool SingleWindow::dump_mode_read() {
 // read; they are read beside the window from the selection on.
 void SingleWindow::start_background_flash_read() {
   finish_background_read();
-  flashHeadReady = familyCode != 'l' || flashType == flash::kFlashTypeUnknown;
+  flashHeadReady = familyCode != camera::FamilyCode::kL || flashType == flash::kFlashTypeUnknown;
   flashHead_.assign(kFlashInfoSize, 0);
   if (flashHeadReady) return;
   WindowCamera* cam = selectedCamera;
@@ -321,8 +321,8 @@ void SingleWindow::finish_background_read() {
 
 void SingleWindow::fill_new_strings() {
   const flash::ImageCode code = imageCode_;
-  if (layout_.strings.empty() || familyCode == 'n' || code == 'k') {
-    const char* text = code == 'k' ? "-" : "Unknown error";
+  if (layout_.strings.empty() || familyCode == camera::FamilyCode::kN || code == flash::ImageCode::kK) {
+    const char* text = code == flash::ImageCode::kK ? "-" : "Unknown error";
     for (int id : {ids::kNewManufacturer, ids::kNewProduct, ids::kNewSerial}) window_->set_text(id, text);
     return;
   }
@@ -342,7 +342,7 @@ void SingleWindow::fill_new_strings() {
       std::string ignored_log;
       if (!rules::LoadRuleValue(rule.file, buffers, rule.rule_type, 0, text, ignored_log)) text.clear();
     } else if (static_cast<size_t>(row.slot) >= layout_.strings.size() ||
-               (code == 'l' && settings_.pf_string_loc == 0)) {
+               (code == flash::ImageCode::kL && settings_.pf_string_loc == 0)) {
       text = "*No define in binary.*";
     } else {
       text = flash::slot_text(layout_.strings[static_cast<size_t>(row.slot)]);

@@ -294,7 +294,7 @@ void SingleWindow::apply_visibility() {
 void SingleWindow::family_m_start_up_check() {
   bool handled = false;
   for (auto& cam : cameras) {
-    if (!cam->opened() || cam->family() != 'm') continue;
+    if (!cam->opened() || cam->family() != camera::FamilyCode::kM) continue;
     uint8_t value = 0;
     if (cam->cam->ReadRegister(camera::reg::kStartUpState, value) != kOk || value != camera::reg::kNeedsBootBit)
       continue;

@@ -221,7 +221,6 @@ class SingleWindow : public ui::Controller, private JobHost {
 
   config::RecordMode record_mode() const;
   WindowCamera* selected() const { return selectedCamera; }
-  flash::FamilyCode image_family() const;
 
   // --- the window's state ---
   device::DevicePort& port_;
@@ -255,14 +254,14 @@ class SingleWindow : public ui::Controller, private JobHost {
   bool imageLoaded = false;
   bool imageFitsCamera = false;
   bool imageHasBootHeader = false;
-  flash::ImageCode imageCode_ = 'c';
+  flash::ImageCode imageCode_ = flash::ImageCode::kC;
   flash::ImageLayout layout_;
   int stringMode_ = 0;
   std::vector<uint8_t> stringBlock_;  // the family 'l' string block
 
   uint8_t flashType = 120;
   uint8_t sfType = 0;
-  camera::FamilyCode familyCode = 'd';
+  camera::FamilyCode familyCode = camera::FamilyCode::kUndecided;
   std::atomic<bool> deviceMatched{true};
   int matchedSet = -1;
   bool driverConnected = true;

@@ -49,15 +49,15 @@ int last_flash_difference(std::vector<uint8_t> flash, const std::vector<uint8_t>
   flash.resize(expected.size(), 0);
   const size_t size = image.size();
   switch (family) {
-    case 'h':
+    case camera::FamilyCode::kH:
       mask(flash, expected, 0x4000, 0x5000);
       mask(flash, expected, 0x501F, 0x5020);
       break;
-    case 'i':
+    case camera::FamilyCode::kI:
       mask(flash, expected, 0x5000, 0x6000);
       mask(flash, expected, 0x6010, 0x6011);
       break;
-    case 'l':
+    case camera::FamilyCode::kL:
       break;
     default:
       mask(flash, expected, 2, 3);

@@ -31,7 +31,9 @@ bool WindowCamera::opened() const {
          cam->engine->channel->transport != camera::XuTransport::Unbound;
 }
 
-camera::FamilyCode WindowCamera::family() const { return opened() ? cam->engine->channel->family : 'd'; }
+camera::FamilyCode WindowCamera::family() const {
+  return opened() ? cam->engine->channel->family : camera::FamilyCode::kUndecided;
+}
 
 flash::XuLink& WindowCamera::link() {
   if (!opened()) return unbound_link_;

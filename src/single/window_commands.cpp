@@ -60,7 +60,7 @@ void SingleWindow::choose_image() {
 bool SingleWindow::read_whole_flash(WindowCamera& cam, std::span<uint8_t> buffer, uint8_t type) {
   uint8_t banks = 0;
   cam.cam->ReadRegister(camera::reg::kBankLayout, banks);
-  if (cam.family() != 'o' || banks < camera::reg::kTwoBanks)
+  if (cam.family() != camera::FamilyCode::kO || banks < camera::reg::kTwoBanks)
     return engine::read_flash(cam, buffer, type, buffer.size()) == 0;
   uint8_t kept = 0;
   cam.cam->ReadRegister(camera::reg::kBankSelect, kept);
@@ -81,7 +81,7 @@ void SingleWindow::start_dump() {
   statusState = kStateIdle;
   if (selectedCamera == nullptr) {
     replacementCamera_ = std::make_unique<WindowCamera>(list_, definitionKey_, assets_);
-    replacementCamera_->open(settings_.pf_burn == 1 ? 'l' : camera::kFamilyAny, selectedIndex);
+    replacementCamera_->open(settings_.pf_burn == 1 ? camera::FamilyCode::kL : camera::kFamilyAny, selectedIndex);
     selectedCamera = replacementCamera_.get();
   }
   if (!selectedCamera->opened()) {
@@ -99,7 +99,7 @@ void SingleWindow::start_dump() {
 // window stays usable, but leaves the camera to the dump until it is over.
 void SingleWindow::DumpThread(std::string path) {
   WindowCamera& cam = *selectedCamera;
-  const bool family_n = cam.family() == 'n';
+  const bool family_n = cam.family() == camera::FamilyCode::kN;
   if (family_n) busy = true;
   std::vector<uint8_t>& buffer = dumpBuffer_;
   std::fill(buffer.begin(), buffer.end(), 0xFF);

@@ -57,7 +57,7 @@ void SingleWindow::stress_compare(bool with_failure_dump) {
     if (with_failure_dump && selectedCamera != nullptr) {
       std::vector<uint8_t> buffer(kCompareRead, 0xFF);
       engine::read_flash(*selectedCamera, buffer, sfType, kCompareRead);
-      if (selectedCamera->family() == 'n') {
+      if (selectedCamera->family() == camera::FamilyCode::kN) {
         busy = false;
         buffer.resize(2 * kCompareRead, 0xFF);
       }
@@ -130,7 +130,7 @@ int SingleWindow::CompareFlash() {
   WindowCamera& cam = *selectedCamera;
   std::vector<uint8_t> flash_copy(flash::kMaxImageSize, 0);
   bool read = false;
-  if (cam.family() == 'l') {
+  if (cam.family() == camera::FamilyCode::kL) {
     read = engine::read_parallel(cam, std::span<uint8_t>(flash_copy).first(kCompareRead));
   } else {
     read = engine::read_range(cam, std::span<uint8_t>(flash_copy).first(kCompareRead), sfType, 0, kCompareRead) == 1;
@@ -141,7 +141,8 @@ int SingleWindow::CompareFlash() {
     return 0;
   }
   flash::CameraFlashReader reader(cam.link(), sfType);
-  const bool plain = cam.family() != 'h' && cam.family() != 'i' && cam.family() != 'l';
+  const bool plain = cam.family() != camera::FamilyCode::kH && cam.family() != camera::FamilyCode::kI &&
+                     cam.family() != camera::FamilyCode::kL;
   const size_t serial_area = plain ? flash::serial_area_address(reader) : image.bytes.size();
   std::string text;
   const int result = last_flash_difference(std::move(flash_copy), image.bytes, cam.family(), serial_area, text);

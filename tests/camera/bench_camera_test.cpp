@@ -70,15 +70,15 @@ TEST_F(BenchCameraTest, CamerasOfEveryFamilyAreFoundAndDecided) {
   for (size_t i = 0; i < families.size(); ++i) {
     EXPECT_EQ(entries[i].identity.port, i + 1);
     Camera cam(list);
-    ASSERT_EQ(cam.Init('e', static_cast<int>(i)), 0) << families[i];
-    FamilyCode family = 0;
+    ASSERT_EQ(cam.Init(camera::FamilyCode::kAny, static_cast<int>(i)), 0) << families[i];
+    FamilyCode family = FamilyCode::kUndecided;
     cam.GetFamily(family);
-    EXPECT_EQ(family, families[i]);
+    EXPECT_EQ(letter(family), families[i]);
     const bool selects_with_two = families[i] == 'f' || families[i] == 'g';
     EXPECT_EQ(cam.engine->channel->cs_hold_value, selects_with_two ? 2 : 0) << families[i];
     // A request for the family itself opens the same camera; 'o' cannot be asked for.
     if (families[i] != 'o') {
-      ASSERT_EQ(cam.Init(families[i], static_cast<int>(i)), 0) << families[i];
+      ASSERT_EQ(cam.Init(*family_from_letter(families[i]), static_cast<int>(i)), 0) << families[i];
       EXPECT_EQ(cam.engine->device_path, entries[i].device_path);
     }
   }
@@ -97,14 +97,14 @@ TEST_F(BenchCameraTest, EveryUnitShapeAndTransportIsReached) {
   const struct {
     XuTransport transport;
     FamilyCode family;
-  } expected[] = {{XuTransport::Ks, 'i'},
-                  {XuTransport::Tunnel, 'k'},
-                  {XuTransport::KsWithTunnel, 'k'},
-                  {XuTransport::Ks, 'm'},
-                  {XuTransport::Ks, 'n'}};
+  } expected[] = {{XuTransport::Ks, camera::FamilyCode::kI},
+                  {XuTransport::Tunnel, camera::FamilyCode::kK},
+                  {XuTransport::KsWithTunnel, camera::FamilyCode::kK},
+                  {XuTransport::Ks, camera::FamilyCode::kM},
+                  {XuTransport::Ks, camera::FamilyCode::kN}};
   for (int i = 0; i < 5; ++i) {
     Camera cam(list);
-    ASSERT_EQ(cam.Init('e', i), 0) << i;
+    ASSERT_EQ(cam.Init(camera::FamilyCode::kAny, i), 0) << i;
     EXPECT_EQ(cam.engine->channel->transport, expected[i].transport) << i;
     EXPECT_EQ(cam.engine->channel->family, expected[i].family) << i;
     uint8_t identity = 0;
@@ -112,7 +112,7 @@ TEST_F(BenchCameraTest, EveryUnitShapeAndTransportIsReached) {
     EXPECT_NE(identity, 0);
   }
   Camera alternate(list);
-  ASSERT_EQ(alternate.Init('i', 0), 0);
+  ASSERT_EQ(alternate.Init(camera::FamilyCode::kI, 0), 0);
   EXPECT_EQ(alternate.engine->channel->property_set, protocol::kXuAlternateGuid);
 }
 
@@ -133,12 +133,12 @@ TEST_F(BenchCameraTest, ChipsTheRequestRefusesOrNoRuleNamesAreHandled) {
   CameraList list(*port);
   ASSERT_EQ(count(list).size(), 2u);
   Camera cam(list);
-  EXPECT_EQ(cam.Init('k', 0), 1);  // 0xE3 decides 'k' but only 'e' opens it
-  ASSERT_EQ(cam.Init('e', 0), 0);
-  EXPECT_EQ(cam.engine->channel->family, 'k');
+  EXPECT_EQ(cam.Init(camera::FamilyCode::kK, 0), 1);  // 0xE3 decides 'k' but only 'e' opens it
+  ASSERT_EQ(cam.Init(camera::FamilyCode::kAny, 0), 0);
+  EXPECT_EQ(camera::letter(cam.engine->channel->family), 'k');
   Camera odd(list);
-  ASSERT_EQ(odd.Init('n', 1), 0);
-  EXPECT_EQ(odd.engine->channel->family, 'd');
+  ASSERT_EQ(odd.Init(camera::FamilyCode::kN, 1), 0);
+  EXPECT_EQ(camera::letter(odd.engine->channel->family), 'd');
 }
 
 TEST_F(BenchCameraTest, OnlyProgrammableFirstInterfacesAreCounted) {
@@ -188,14 +188,14 @@ TEST_F(BenchCameraTest, RestartedCameraIsOpenedByItsPlaceNotItsOldPath) {
   ASSERT_EQ(before.size(), 2u);
   {
     Camera cam(list);
-    ASSERT_EQ(cam.Init('m', 1), 0);
+    ASSERT_EQ(cam.Init(camera::FamilyCode::kM, 1), 0);
     restart(cam);
   }
   const std::string new_path = path_after_restart(*port, 1, before[1].device_path);
   ASSERT_FALSE(new_path.empty());
   // The list still holds the old path: the camera is found by hub, port and interface.
   Camera cam(list);
-  ASSERT_EQ(cam.Init('m', 1), 0);
+  ASSERT_EQ(cam.Init(camera::FamilyCode::kM, 1), 0);
   EXPECT_EQ(cam.engine->device_path, new_path);
   EXPECT_EQ(list.entry(1)->device_path, before[1].device_path);
   // A camera on another port is not the listed one.
@@ -203,7 +203,7 @@ TEST_F(BenchCameraTest, RestartedCameraIsOpenedByItsPlaceNotItsOldPath) {
   moved.device_path = "\\\\?\\usb#gone";
   moved.identity.port = 6;
   list.replace({before[0], moved});
-  EXPECT_EQ(cam.Init('m', 1), 1);
+  EXPECT_EQ(cam.Init(camera::FamilyCode::kM, 1), 1);
 }
 
 TEST_F(BenchCameraTest, StringsAndPlaceComeFromTheHubTree) {
@@ -218,7 +218,7 @@ TEST_F(BenchCameraTest, StringsAndPlaceComeFromTheHubTree) {
   ASSERT_NE(entries[0].identity.hub_id, entries[1].identity.hub_id);
   for (int i = 0; i < 2; ++i) {
     Camera cam(list);
-    ASSERT_EQ(cam.Init('e', i), 0);
+    ASSERT_EQ(cam.Init(camera::FamilyCode::kAny, i), 0);
     std::string manufacturer, product, serial;
     ASSERT_EQ(cam.ReadCurrentStrings(&manufacturer, &product, &serial), 0);
     HubWalkResult walked;

@@ -21,11 +21,11 @@ class CameraInitTest : public ::testing::Test {
 TEST_F(CameraInitTest, OpensListedCameraAndDecidesItsFamily) {
   add_usb_camera(port, {.friendly_name = "Lynx Cam", .chip_identity = 0xC5});
   Camera cam(list);
-  ASSERT_EQ(cam.Init('e', 0), 0);
+  ASSERT_EQ(cam.Init(camera::FamilyCode::kAny, 0), 0);
   EXPECT_TRUE(list.filled());
-  FamilyCode family = 0;
+  FamilyCode family = FamilyCode::kUndecided;
   ASSERT_EQ(cam.GetFamily(family), 0);
-  EXPECT_EQ(family, 'k');
+  EXPECT_EQ(camera::letter(family), 'k');
   EXPECT_EQ(cam.engine->friendly_name, "Lynx Cam");
   EXPECT_EQ(cam.engine->device_path, testing::device_path_of({}));
   EXPECT_EQ(cam.engine->channel->transport, XuTransport::Ks);
@@ -44,13 +44,14 @@ TEST_F(CameraInitTest, OpensListedCameraAndDecidesItsFamily) {
   EXPECT_EQ(cam.job_engine, nullptr);
   EXPECT_EQ(cam.second_engine.channel, nullptr);
   EXPECT_EQ(cam.ReadRegister(camera::reg::kChipIdentity, value), 1);
-  ASSERT_EQ(cam.Init('k', 0), 0);
+  ASSERT_EQ(cam.Init(camera::FamilyCode::kK, 0), 0);
 }
 
 TEST_F(CameraInitTest, RefusesRequestsOutsideTheRequestableFamilies) {
   add_usb_camera(port, {});
   Camera cam(list);
-  for (FamilyCode code : {'d', 'o', 'a', 'z'}) EXPECT_EQ(cam.Init(code, 0), 160) << code;
+  // Letters outside the families, as a corrupt request would carry them.
+  for (char code : {'d', 'o', 'a', 'z'}) EXPECT_EQ(cam.Init(static_cast<FamilyCode>(code), 0), 160) << code;
   EXPECT_EQ(port.binds, 0);
 }
 
@@ -58,10 +59,10 @@ TEST_F(CameraInitTest, IndexBeyondTheListOpensTheFirstCameraOfTheWantedFamily) {
   add_usb_camera(port, {.instance_part = "7&a1&0&0000", .chip_identity = 0xC5});
   add_usb_camera(port, {.instance_part = "7&a2&0&0000", .chip_identity = 0x61});
   Camera cam(list);
-  ASSERT_EQ(cam.Init('f', 99), 0);
+  ASSERT_EQ(cam.Init(camera::FamilyCode::kF, 99), 0);
   EXPECT_EQ(cam.engine->device_path, testing::device_path_of({.instance_part = "7&a2&0&0000"}));
   EXPECT_EQ(cam.engine->channel->cs_hold_value, 2);
-  EXPECT_EQ(cam.Init('j', 99), 1);
+  EXPECT_EQ(cam.Init(camera::FamilyCode::kJ, 99), 1);
 }
 
 TEST_F(CameraInitTest, ReplugedCameraIsFoundAgainByHubPortAndInterface) {
@@ -75,11 +76,11 @@ TEST_F(CameraInitTest, ReplugedCameraIsFoundAgainByHubPortAndInterface) {
   add_usb_camera(port, {.address = 1, .instance_part = "7&b0&0&0000"});
   add_usb_camera(port, {.address = 2, .instance_part = "8&c7&0&0000", .chip_identity = 0xD2});
   Camera cam(list);
-  ASSERT_EQ(cam.Init('m', 1), 0);
+  ASSERT_EQ(cam.Init(camera::FamilyCode::kM, 1), 0);
   EXPECT_EQ(cam.engine->device_path, testing::device_path_of({.instance_part = "8&c7&0&0000"}));
   // On another port it is not the listed camera.
   port.records[device::SetupClass::Image][1].address = 4;
-  EXPECT_EQ(cam.Init('m', 1), 1);
+  EXPECT_EQ(cam.Init(camera::FamilyCode::kM, 1), 1);
 }
 
 TEST_F(CameraInitTest, FailedValidationEndsTheSearchAfterOneRetry) {
@@ -90,7 +91,7 @@ TEST_F(CameraInitTest, FailedValidationEndsTheSearchAfterOneRetry) {
   port.devices[0].xu->sizes.erase(3);
   Camera cam(list);
   port.binds = 0;
-  EXPECT_EQ(cam.Init('e', 0), 1);
+  EXPECT_EQ(cam.Init(camera::FamilyCode::kAny, 0), 1);
   EXPECT_EQ(port.binds, 2);
   EXPECT_EQ(cam.engine->filter, nullptr);
 }
@@ -103,9 +104,9 @@ TEST_F(CameraInitTest, FilterWithoutTransportIsPassedOver) {
   });
   add_usb_camera(port, {.instance_part = "7&d1&0&0000", .chip_identity = 0x07});
   Camera cam(list);
-  ASSERT_EQ(cam.Init('n', 5), 0);
+  ASSERT_EQ(cam.Init(camera::FamilyCode::kN, 5), 0);
   EXPECT_EQ(cam.engine->device_path, testing::device_path_of({.instance_part = "7&d1&0&0000"}));
-  EXPECT_EQ(cam.engine->channel->family, 'd');
+  EXPECT_EQ(camera::letter(cam.engine->channel->family), 'd');
 }
 
 TEST_F(CameraInitTest, RefusedTunnelCameraLeavesNothingToTheNext) {
@@ -114,21 +115,21 @@ TEST_F(CameraInitTest, RefusedTunnelCameraLeavesNothingToTheNext) {
   auto second =
       add_usb_camera(port, {.instance_part = "7&e1&0&0000", .chip_identity = 0x95}, testing::tunnel_only_filter);
   Camera cam(list);
-  ASSERT_EQ(cam.Init('g', 7), 0);
+  ASSERT_EQ(cam.Init(camera::FamilyCode::kG, 7), 0);
   EXPECT_EQ(cam.engine->channel->transport, XuTransport::Tunnel);
   EXPECT_EQ(cam.engine->channel->tunnel, port.devices[1].filter->tun);
   EXPECT_EQ(cam.engine->tunnel, nullptr);
-  EXPECT_EQ(cam.engine->channel->family, 'g');
+  EXPECT_EQ(camera::letter(cam.engine->channel->family), 'g');
   EXPECT_EQ(first->log.size(), 2u);  // only its chip identity was read
 }
 
 TEST_F(CameraInitTest, SecondInitWithoutReleaseKeepsEngineAndChannel) {
   add_usb_camera(port, {}, testing::ks_tunnel_filter);
   Camera cam(list);
-  ASSERT_EQ(cam.Init('e', 0), 0);
+  ASSERT_EQ(cam.Init(camera::FamilyCode::kAny, 0), 0);
   ExtensionUnitChannel* channel = cam.engine->channel;
   CameraConnection* engine = cam.engine.get();
-  ASSERT_EQ(cam.Init('e', 0), 0);
+  ASSERT_EQ(cam.Init(camera::FamilyCode::kAny, 0), 0);
   EXPECT_EQ(cam.engine.get(), engine);
   EXPECT_EQ(cam.engine->channel, channel);
   EXPECT_EQ(channel->transport, XuTransport::KsWithTunnel);
@@ -138,7 +139,7 @@ TEST_F(CameraInitTest, InformationOfTheOpenedCameraCarriesItsFriendlyName) {
   add_usb_camera(port, {.friendly_name = "Record Name"});
   port.devices[0].input.friendly_name = "Listed Name";
   Camera cam(list);
-  ASSERT_EQ(cam.Init('e', 0), 0);
+  ASSERT_EQ(cam.Init(camera::FamilyCode::kAny, 0), 0);
   EXPECT_EQ(cam.engine->friendly_name, "Listed Name");
   CameraIdentity identity;
   ASSERT_EQ(cam.read_identity(identity), 0);

@@ -16,9 +16,14 @@ TEST(FamilyDecisionTest, RequestsAcceptChipsByHighNibble) {
     uint8_t identity;
     bool accepted;
   } cases[] = {
-      {'e', 0xE3, true}, {'k', 0xE3, false}, {'k', 0xC5, true},  {'i', 0xA5, true},  {'l', 0xA5, true},
-      {'f', 0x61, true}, {'f', 0x91, false}, {'g', 0x91, true},  {'h', 0x80, true},  {'j', 0xB6, true},
-      {'m', 0xD2, true}, {'n', 0x07, true},  {'n', 0x1F, false}, {'o', 0x1F, false}, {'d', 0x00, false},
+      {camera::FamilyCode::kAny, 0xE3, true},        {camera::FamilyCode::kK, 0xE3, false},
+      {camera::FamilyCode::kK, 0xC5, true},          {camera::FamilyCode::kI, 0xA5, true},
+      {camera::FamilyCode::kL, 0xA5, true},          {camera::FamilyCode::kF, 0x61, true},
+      {camera::FamilyCode::kF, 0x91, false},         {camera::FamilyCode::kG, 0x91, true},
+      {camera::FamilyCode::kH, 0x80, true},          {camera::FamilyCode::kJ, 0xB6, true},
+      {camera::FamilyCode::kM, 0xD2, true},          {camera::FamilyCode::kN, 0x07, true},
+      {camera::FamilyCode::kN, 0x1F, false},         {camera::FamilyCode::kO, 0x1F, false},
+      {camera::FamilyCode::kUndecided, 0x00, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(AcceptsChip(c.wanted, c.identity), c.accepted) << c.wanted << " " << int(c.identity);
@@ -37,13 +42,16 @@ struct DecisionCase {
 TEST(FamilyDecisionTest, DecidesFamilyAndChipSelect) {
   // Channels start with chip-select 1 here, so "unchanged" shows.
   const DecisionCase cases[] = {
-      {0x61, 0, false, 0, 'f', 2},    {0x95, 0, false, 0, 'g', 2},    {0x80, 0, false, 0, 'h', 0},
-      {0xA5, 0x10, false, 0, 'l', 0}, {0xA5, 0x11, false, 0, 'i', 0}, {0xB6, 0, false, 0, 'j', 0},
-      {0xC5, 0, false, 0, 'k', 0},    {0xE3, 0, false, 0, 'k', 0},    {0xD2, 0, false, 0, 'm', 0},
-      {0x00, 0, false, 0, 'n', 0},    {0x0E, 0, false, 0, 'n', 0},    {0x0F, 0, false, 0, 'n', 0},
-      {0x06, 0, false, 0, 'n', 0},    {0x24, 0, false, 0, 'n', 0},    {0x07, 0, false, 0, 'd', 1},
-      {0x1F, 0, false, 0, 'o', 1},    {0xC5, 0, false, 4, 'o', 0},    {0xC5, 0, false, 2, 'k', 0},
-      {0x61, 0, true, 0, 'o', 2},
+      {0x61, 0, false, 0, camera::FamilyCode::kF, 2},         {0x95, 0, false, 0, camera::FamilyCode::kG, 2},
+      {0x80, 0, false, 0, camera::FamilyCode::kH, 0},         {0xA5, 0x10, false, 0, camera::FamilyCode::kL, 0},
+      {0xA5, 0x11, false, 0, camera::FamilyCode::kI, 0},      {0xB6, 0, false, 0, camera::FamilyCode::kJ, 0},
+      {0xC5, 0, false, 0, camera::FamilyCode::kK, 0},         {0xE3, 0, false, 0, camera::FamilyCode::kK, 0},
+      {0xD2, 0, false, 0, camera::FamilyCode::kM, 0},         {0x00, 0, false, 0, camera::FamilyCode::kN, 0},
+      {0x0E, 0, false, 0, camera::FamilyCode::kN, 0},         {0x0F, 0, false, 0, camera::FamilyCode::kN, 0},
+      {0x06, 0, false, 0, camera::FamilyCode::kN, 0},         {0x24, 0, false, 0, camera::FamilyCode::kN, 0},
+      {0x07, 0, false, 0, camera::FamilyCode::kUndecided, 1}, {0x1F, 0, false, 0, camera::FamilyCode::kO, 1},
+      {0xC5, 0, false, 4, camera::FamilyCode::kO, 0},         {0xC5, 0, false, 2, camera::FamilyCode::kK, 0},
+      {0x61, 0, true, 0, camera::FamilyCode::kO, 2},
   };
   for (const DecisionCase& c : cases) {
     auto xu = std::make_shared<testing::FakeXu>();
@@ -67,7 +75,7 @@ TEST(FamilyDecisionTest, DecidesFamilyAndChipSelect) {
 TEST(FamilyDecisionTest, UnboundChannelDecidesFromTheIdentityAlone) {
   ExtensionUnitChannel channel;
   DecideFamily(0xA5, channel);
-  EXPECT_EQ(channel.family, 'i');
+  EXPECT_EQ(camera::letter(channel.family), 'i');
 }
 
 TEST(ChipBackendTableTest, HoldsTheKnownRunsOfIdentities) {

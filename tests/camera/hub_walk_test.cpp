@@ -180,7 +180,7 @@ TEST(CameraStringsTest, ReadCurrentStringsAsksTheDeviceOnTheCamerasHubAndPort) {
   port.hubs = {{"ROOT0", root}, {"HUB_A", hub}};
   CameraList list(port);
   Camera cam(list);
-  ASSERT_EQ(cam.Init('e', 0), 0);
+  ASSERT_EQ(cam.Init(camera::FamilyCode::kAny, 0), 0);
   std::string manufacturer;
   std::string serial;
   EXPECT_EQ(cam.ReadCurrentStrings(&manufacturer, nullptr, &serial), 0);

@@ -68,9 +68,10 @@ TEST_F(RegisterTest, FirmwareProtectionNeedsSignatureAndTheFamilysClearBit) {
     bool bits_read_fails;
     int expected;
   } cases[] = {
-      {'n', true, 0x08, false, 0}, {'n', true, 0x00, false, 1}, {'n', false, 0x00, false, 0},
-      {'n', true, 0xFF, true, 1},  {'k', true, 0x04, false, 0}, {'k', true, 0x08, false, 1},
-      {'f', true, 0x00, false, 0}, {'m', true, 0x00, false, 0},
+      {camera::FamilyCode::kN, true, 0x08, false, 0},  {camera::FamilyCode::kN, true, 0x00, false, 1},
+      {camera::FamilyCode::kN, false, 0x00, false, 0}, {camera::FamilyCode::kN, true, 0xFF, true, 1},
+      {camera::FamilyCode::kK, true, 0x04, false, 0},  {camera::FamilyCode::kK, true, 0x08, false, 1},
+      {camera::FamilyCode::kF, true, 0x00, false, 0},  {camera::FamilyCode::kM, true, 0x00, false, 0},
   };
   for (const Case& c : cases) {
     xu->registers.clear();
@@ -89,7 +90,7 @@ TEST_F(RegisterTest, FirmwareProtectionNeedsSignatureAndTheFamilysClearBit) {
 TEST_F(RegisterTest, FailedSignatureReadMeansUnprotected) {
   for (uint16_t i = 0; i < 4; ++i) xu->registers[static_cast<uint16_t>(0x0700 + i)] = "FWPO"[i];
   xu->failing_registers[0x0702] = kStatusDeviceNotFunctioning;
-  channel.family = 'n';
+  channel.family = camera::FamilyCode::kN;
   EXPECT_EQ(IsFirmwareProtected(channel), 0);
 }
 

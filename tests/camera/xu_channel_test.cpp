@@ -41,7 +41,7 @@ TEST(XuChannelTest, UnboundChannelAnswersOneWithoutTouchingTheDevice) {
   EXPECT_EQ(byte, 0x5A);
   EXPECT_EQ(size, 77u);
   EXPECT_TRUE(ks->requests.empty());
-  EXPECT_EQ(channel.family, 'd');
+  EXPECT_EQ(camera::letter(channel.family), 'd');
 }
 
 TEST_F(KsChannelTest, EachTransferFillsTheNodeRequest) {

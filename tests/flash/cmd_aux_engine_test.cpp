@@ -22,7 +22,7 @@ TEST(AuxUnprotect, StatusByteCountFollowsTheIdTable) {
       {{0xEF, 0x50, 0x14}, 0, 2}, {{0x12, 0x34, 0x56}, 0, 1}, {{0x12, 0x34, 0x56}, 3, 3}, {{0x1C, 0x31, 0x11}, 2, 2},
   };
   for (const UnprotectCase& c : cases) {
-    FakeCamera camera('n', 0x0E);
+    FakeCamera camera(camera::FamilyCode::kN, 0x0E);
     camera.answer_9f = c.id;
     camera.status_register = 0x1C;
     CustomDefinition definition;
@@ -34,28 +34,28 @@ TEST(AuxUnprotect, StatusByteCountFollowsTheIdTable) {
 }
 
 TEST(AuxUnprotect, FailuresEndTheCommand) {
-  FakeCamera blank('n', 0x0E);  // answers nothing to any ID opcode
+  FakeCamera blank(camera::FamilyCode::kN, 0x0E);  // answers nothing to any ID opcode
   EXPECT_EQ(aux_unprotect(blank, nullptr), kFail);
   EXPECT_EQ(blank.aux_status_bytes_written, -1);
 
-  FakeCamera stuck('n', 0x0E);
+  FakeCamera stuck(camera::FamilyCode::kN, 0x0E);
   stuck.answer_9f = {0xC8, 0x40, 0x13};
   stuck.stuck_aux_running = true;
   EXPECT_EQ(aux_unprotect(stuck, nullptr), kFail);
 
-  FakeCamera failing('n', 0x0E);
+  FakeCamera failing(camera::FamilyCode::kN, 0x0E);
   failing.answer_9f = {0xC8, 0x40, 0x13};
   failing.failing_register_writes = {0x2C2B};
   EXPECT_EQ(aux_unprotect(failing, nullptr), kFail);
 
-  FakeCamera parameter('n', 0x0E);
+  FakeCamera parameter(camera::FamilyCode::kN, 0x0E);
   parameter.answer_9f = {0xC8, 0x40, 0x13};
   parameter.failing_register_writes = {0x2C27};
   EXPECT_EQ(aux_unprotect(parameter, nullptr), kFail) << "the ID read checks every access";
 }
 
 TEST(AuxEngine, IdReadTriesTheOpcodesInOrder) {
-  FakeCamera camera('n', 0x0E);
+  FakeCamera camera(camera::FamilyCode::kN, 0x0E);
   camera.answer_90 = {0xBF, 0x48, 0xBF};
   FlashId id{};
   EXPECT_TRUE(aux_read_flash_id(camera, id));

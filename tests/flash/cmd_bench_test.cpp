@@ -36,7 +36,7 @@ TEST_F(CommandsOnBench, EraseProgramAndReadOnEachRoute) {
   for (uint32_t port = 1; port <= std::size(families); ++port) {
     const char* family = families[port - 1];
     XuLink& camera = link(port);
-    ASSERT_EQ(camera.family(), family[0]);
+    ASSERT_EQ(camera::letter(camera.family()), family[0]);
     ASSERT_EQ(set_flash_type(camera, state(port), 137), kOk) << family;
     Status unprotect = unprotect_flash(camera, state(port), 137);
     EXPECT_TRUE(unprotect == kOk || unprotect == kUnsupported) << family;

@@ -17,8 +17,8 @@ std::string hex_bytes(const uint8_t* data, size_t count, const char* separator =
 
 }  // namespace
 
-FakeCamera::FakeCamera(char family, uint8_t revision)
-    : family_(family), cs_hold_(family == 'f' || family == 'g' ? 2 : 0) {
+FakeCamera::FakeCamera(camera::FamilyCode family, uint8_t revision)
+    : family_(family), cs_hold_(family == camera::FamilyCode::kF || family == camera::FamilyCode::kG ? 2 : 0) {
   registers[0x20FF] = revision;
 }
 
@@ -75,7 +75,7 @@ Status FakeCamera::put_property(uint8_t selector, uint32_t count, const uint8_t*
       address = get_le32(buffer);
       break;
     case 22: {
-      bool counted = family_ == 'j';
+      bool counted = family_ == camera::FamilyCode::kJ;
       uint32_t n = counted ? buffer[0] : count;
       for (uint32_t i = 0; i < n; ++i) memory[(address + i) % memory.size()] &= buffer[i + (counted ? 1 : 0)];
       break;

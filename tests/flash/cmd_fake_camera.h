@@ -19,14 +19,14 @@ namespace burnbox::flash::testing {
 // "size 15") so tests can assert on exactly what was sent.
 class FakeCamera : public XuLink {
  public:
-  explicit FakeCamera(char family = 'f', uint8_t revision = 0x63);
+  explicit FakeCamera(camera::FamilyCode family = camera::FamilyCode::kF, uint8_t revision = 0x63);
 
   Status get_property(uint8_t selector, uint32_t count, uint8_t* buffer) override;
   Status get_property_size(uint8_t selector, uint32_t& size) override;
   Status put_property(uint8_t selector, uint32_t count, const uint8_t* buffer) override;
   Status read_register(uint16_t address, uint8_t& value) override;
   Status write_register(uint16_t address, uint8_t value) override;
-  char family() const override { return family_; }
+  camera::FamilyCode family() const override { return family_; }
   uint8_t cs_hold_value() const override { return cs_hold_; }
 
   // The log entries that start with `prefix`.
@@ -36,7 +36,7 @@ class FakeCamera : public XuLink {
   // transaction between select and deselect ("06", "02 00 12 34 aa").
   std::vector<std::string> spi_transactions() const { return spi_log_; }
 
-  char family_;
+  camera::FamilyCode family_;
   uint8_t cs_hold_;
   std::map<uint16_t, uint8_t> registers;
   std::vector<std::string> log;

@@ -10,7 +10,7 @@ namespace {
 using testing::FakeCamera;
 
 struct ProtectionCase {
-  char family;
+  camera::FamilyCode family;
   uint8_t type;
   Status unprotect;
   Status protect;
@@ -18,17 +18,17 @@ struct ProtectionCase {
 
 TEST(FlashProtection, FamiliesAndTypes) {
   const ProtectionCase cases[] = {
-      {'f', 127, kOk, kOk},
-      {'h', 180, kOk, kOk},
-      {'i', 6, kOk, kOk},
-      {'f', 87, kUnsupported, kUnsupported},
-      {'f', 181, kUnsupported, kUnsupported},
-      {'f', 120, kUnsupported, kUnsupported},
-      {'j', 127, kUnsupported, kUnsupported},
-      {'k', 127, kUnsupported, kUnsupported},
-      {'m', 127, kUnsupported, kUnsupported},
-      {'o', 127, kUnsupported, kUnsupported},
-      {'l', 170, kOk, kOk},
+      {camera::FamilyCode::kF, 127, kOk, kOk},
+      {camera::FamilyCode::kH, 180, kOk, kOk},
+      {camera::FamilyCode::kI, 6, kOk, kOk},
+      {camera::FamilyCode::kF, 87, kUnsupported, kUnsupported},
+      {camera::FamilyCode::kF, 181, kUnsupported, kUnsupported},
+      {camera::FamilyCode::kF, 120, kUnsupported, kUnsupported},
+      {camera::FamilyCode::kJ, 127, kUnsupported, kUnsupported},
+      {camera::FamilyCode::kK, 127, kUnsupported, kUnsupported},
+      {camera::FamilyCode::kM, 127, kUnsupported, kUnsupported},
+      {camera::FamilyCode::kO, 127, kUnsupported, kUnsupported},
+      {camera::FamilyCode::kL, 170, kOk, kOk},
   };
   for (const ProtectionCase& c : cases) {
     FakeCamera camera(c.family, 0x63);
@@ -51,7 +51,7 @@ TEST(FlashProtection, FamiliesAndTypes) {
 
 TEST(FlashProtection, EwsrForTypes1And170) {
   for (uint8_t type : {uint8_t{1}, uint8_t{170}, uint8_t{127}}) {
-    FakeCamera camera('f');
+    FakeCamera camera(camera::FamilyCode::kF);
     camera.status_register = 0x1C;
     EngineState state;
     DefinitionList none;
@@ -62,7 +62,7 @@ TEST(FlashProtection, EwsrForTypes1And170) {
 }
 
 TEST(FlashProtection, FamilyNUsesTheAuxEngineWithTheMatchingDefinition) {
-  FakeCamera camera('n', 0x0E);
+  FakeCamera camera(camera::FamilyCode::kN, 0x0E);
   camera.answer_9f = {0x12, 0x34, 0x56};
   EngineState state;
   state.cached_id = {0x12, 0x34, 0x56};

@@ -13,7 +13,7 @@ using testing::FakeCamera;
 TEST(RegisterRoute, ProgramsAndReadsBackWithEachCamerasChipSelect) {
   // A family 'f' camera selects its flash with 2, a family 'h' camera with 0;
   // driven in turn, each keeps its own value.
-  FakeCamera f('f'), h('h');
+  FakeCamera f(camera::FamilyCode::kF), h(camera::FamilyCode::kH);
   const uint8_t data[] = {0x12, 0x34, 0x56};
   EXPECT_EQ(write_bytes(f, 0x1234, 3, data), kOk);
   EXPECT_EQ(write_bytes(h, 0x0100, 3, data), kOk);
@@ -36,7 +36,7 @@ TEST(RegisterRoute, ProgramsAndReadsBackWithEachCamerasChipSelect) {
 }
 
 TEST(RegisterRoute, RefusesMoreThanARecord) {
-  FakeCamera camera('h');
+  FakeCamera camera(camera::FamilyCode::kH);
   uint8_t data[33] = {};
   EXPECT_EQ(write_bytes(camera, 0, 33, data), kFail);
   EXPECT_EQ(read_bytes(camera, 0, 33, data), kFail);
@@ -44,7 +44,7 @@ TEST(RegisterRoute, RefusesMoreThanARecord) {
 }
 
 TEST(RegisterRoute, WriteStatusSkipsAValueAlreadyThere) {
-  FakeCamera camera('h');
+  FakeCamera camera(camera::FamilyCode::kH);
   camera.status_register = 0x0C;
   EXPECT_EQ(write_status(camera, 0x0C, false), kOk);
   EXPECT_EQ(camera.spi_transactions(), (std::vector<std::string>{"05"}));
@@ -77,7 +77,7 @@ TEST(RegisterRoute, FaultsEndInFailure) {
       {"transmit fails", [](FakeCamera& c) { c.failing_register_writes = {0x2022}; }},
   };
   for (const FaultCase& fault : cases) {
-    FakeCamera camera('f');
+    FakeCamera camera(camera::FamilyCode::kF);
     fault.inject(camera);
     const uint8_t data[] = {0x00};
     EXPECT_EQ(write_bytes(camera, 0x10, 1, data), kFail) << fault.name;
@@ -87,7 +87,7 @@ TEST(RegisterRoute, FaultsEndInFailure) {
 }
 
 TEST(RegisterRoute, BusyReadFailuresAreBudgeted) {
-  FakeCamera camera('h');
+  FakeCamera camera(camera::FamilyCode::kH);
   camera.failing_register_reads = {0x2021};
   SpiRegisterRoute spi(camera);
   EXPECT_FALSE(spi.wait());
@@ -95,7 +95,7 @@ TEST(RegisterRoute, BusyReadFailuresAreBudgeted) {
 }
 
 TEST(RegisterRoute, ReadRunsToTheEndAndReportsAFailure) {
-  FakeCamera camera('h');
+  FakeCamera camera(camera::FamilyCode::kH);
   camera.failing_register_reads = {0x2024};
   uint8_t out[4] = {};
   EXPECT_EQ(read_bytes(camera, 0, 4, out), kFail);

@@ -12,7 +12,7 @@ namespace {
 using testing::FakeCamera;
 
 TEST(WindowRoute, FamilyJCarriesTheCountInTheFirstByte) {
-  FakeCamera camera('j', 0xB6);
+  FakeCamera camera(camera::FamilyCode::kJ, 0xB6);
   const uint8_t data[] = {0xAB, 0xCD};
   EXPECT_EQ(write_bytes(camera, 0x1234, 2, data), kOk);
   std::string window = "put 22 02abcd" + std::string(61 * 2, 'f');
@@ -23,7 +23,7 @@ TEST(WindowRoute, FamilyJCarriesTheCountInTheFirstByte) {
 }
 
 TEST(WindowRoute, OtherWindowFamiliesPutDataFromTheFirstByte) {
-  for (char family : {'k', 'm'}) {
+  for (camera::FamilyCode family : {camera::FamilyCode::kK, camera::FamilyCode::kM}) {
     FakeCamera camera(family, 0xC5);
     uint8_t data[64];
     for (int i = 0; i < 64; ++i) data[i] = static_cast<uint8_t>(i);
@@ -38,7 +38,7 @@ TEST(WindowRoute, OtherWindowFamiliesPutDataFromTheFirstByte) {
 }
 
 TEST(WindowRoute, FailedAddressStopsTheTransfer) {
-  FakeCamera camera('k', 0xC5);
+  FakeCamera camera(camera::FamilyCode::kK, 0xC5);
   camera.failing_puts = {14};
   uint8_t out[4] = {1, 2, 3, 4};
   EXPECT_EQ(read_window(camera, 0x100, 4, out), kStatusDeviceNotFunctioning);

@@ -43,7 +43,7 @@ TEST_F(CustomFlashDialogTest, OpensWithDefaultsAndDetectsTheCamerasId) {
   env.write_file("home/extension/b.ini", "");
   env.write_file("home/extension/a.ini", "");
   env.write_file("home/extension/c.dat", "");
-  FakeCamera camera('h', 0x81);
+  FakeCamera camera(camera::FamilyCode::kH, 0x81);
   camera.answer_9f = {0xC8, 0x40, 0x14};
   open(&camera);
   EXPECT_EQ(window.text(kNameEdit), "Custom flash");
@@ -56,7 +56,7 @@ TEST_F(CustomFlashDialogTest, OpensWithDefaultsAndDetectsTheCamerasId) {
   ASSERT_EQ(window.row_count(kDefinitionList), 2);
   EXPECT_EQ(window.cell(kDefinitionList, 0, 0), "a");
 
-  FakeCamera silent('h', 0x81);
+  FakeCamera silent(camera::FamilyCode::kH, 0x81);
   silent.answer_90 = {0, 0, 0};
   open(&silent);
   EXPECT_EQ(window.text(kRdidText), "Auto detect RDID fail.");

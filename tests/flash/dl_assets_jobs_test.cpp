@@ -90,7 +90,7 @@ TEST_F(AssetsAndJobs, RealCamerasGetOnlyTheMakersFiles) {
   RealLookingPort real(port());
   camera::CameraList real_list(real);
   camera::Camera cam(real_list);
-  ASSERT_EQ(cam.Init('m', 0), kOk);
+  ASSERT_EQ(cam.Init(camera::FamilyCode::kM, 0), kOk);
   FlashCamera fc(cam);
   uint8_t boot_bit = 0;
   fc.link()->read_register(0x20EB, boot_bit);

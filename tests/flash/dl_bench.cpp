@@ -58,7 +58,7 @@ std::unique_ptr<camera::Camera> DownloadBench::open_camera(uint32_t port, char f
   for (size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].identity.port != port) continue;
     auto cam = std::make_unique<camera::Camera>(*list_);
-    if (cam->Init(family, static_cast<int>(i)) != kOk) return nullptr;
+    if (cam->Init(*camera::family_from_letter(family), static_cast<int>(i)) != kOk) return nullptr;
     return cam;
   }
   return nullptr;

@@ -54,7 +54,7 @@ TEST_F(FirmwareServiceDownload, EachFamilyBurnsTheImageAndBootsIt) {
     auto cam = open_camera(port);
     ASSERT_NE(cam, nullptr);
     FlashCamera fc(*cam);
-    ASSERT_EQ(fc.family(), c.family);
+    ASSERT_EQ(camera::letter(fc.family()), c.family);
     DownloadReport bytes;
     DownloadJob job{.image = image, .flash_type = c.flash_type};
     bytes.attach(job);

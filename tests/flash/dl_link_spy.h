@@ -36,7 +36,7 @@ class LinkSpy final : public XuLink {
   Status put_property(uint8_t selector, uint32_t count, const uint8_t* buffer) override;
   Status read_register(uint16_t address, uint8_t& value) override;
   Status write_register(uint16_t address, uint8_t value) override;
-  char family() const override { return inner_.family(); }
+  camera::FamilyCode family() const override { return inner_.family(); }
   uint8_t cs_hold_value() const override { return inner_.cs_hold_value(); }
 
  private:

@@ -138,13 +138,14 @@ TEST_F(DumpEraseVerify, ComparesMaskPerCameraAreas) {
   auto cam = open_camera(1);
   FlashCamera fc(*cam);
   std::vector<uint8_t> work(0x10000);
-  EXPECT_EQ(compare_with_flash(*fc.link(), image, work, 0x10000, 137, 'h'), -1);
+  EXPECT_EQ(compare_with_flash(*fc.link(), image, work, 0x10000, 137, camera::FamilyCode::kH), -1);
   std::vector<uint8_t> other = image;
   other[0x4123] ^= 0xFF;
   other[0x501F] ^= 0xFF;
-  EXPECT_EQ(compare_with_flash(*fc.link(), other, work, 0x10000, 137, 'h'), -1) << "per-camera areas";
+  EXPECT_EQ(compare_with_flash(*fc.link(), other, work, 0x10000, 137, camera::FamilyCode::kH), -1)
+      << "per-camera areas";
   other[0x3000] ^= 0xFF;
-  EXPECT_EQ(compare_with_flash(*fc.link(), other, work, 0x10000, 137, 'h'), 0x3000);
+  EXPECT_EQ(compare_with_flash(*fc.link(), other, work, 0x10000, 137, camera::FamilyCode::kH), 0x3000);
 }
 
 // The range rewrite of the string block: erased and written in transfer
@@ -184,7 +185,7 @@ TEST_F(DumpEraseVerify, ParallelReadsReturnTheParallelFlash) {
     ASSERT_TRUE(read_parallel(*fc.link(), out, 0x10000));
     EXPECT_EQ(out, image);
     std::vector<uint8_t> work(0x10000);
-    EXPECT_EQ(compare_with_flash(*fc.link(), image, work, 0x10000, 254, 'l'), -1);
+    EXPECT_EQ(compare_with_flash(*fc.link(), image, work, 0x10000, 254, camera::FamilyCode::kL), -1);
   }
   auto cam = open_camera(2);
   ASSERT_NE(cam, nullptr);

@@ -20,10 +20,11 @@ void answer(FakeCamera& camera, const IdAnswer& id) {
 // routes: register SPI master, flash service slot 13, auxiliary engine.
 TEST(DetectFlashType, EveryAnswerOfTheTableOnEveryRoute) {
   struct RouteCase {
-    char family;
+    camera::FamilyCode family;
     uint8_t revision;
   };
-  const RouteCase routes[] = {{'i', 0xA8}, {'k', 0xC5}, {'n', 0x0E}};
+  const RouteCase routes[] = {
+      {camera::FamilyCode::kI, 0xA8}, {camera::FamilyCode::kK, 0xC5}, {camera::FamilyCode::kN, 0x0E}};
   for (const RouteCase& route : routes) {
     for (const FlashTypeRow& row : flash_type_rows()) {
       for (const IdAnswer& id : row.answers) {
@@ -40,7 +41,7 @@ TEST(DetectFlashType, EveryAnswerOfTheTableOnEveryRoute) {
 }
 
 TEST(DetectFlashType, A90MatchReadsNothingElse) {
-  FakeCamera camera('i', 0xA8);
+  FakeCamera camera(camera::FamilyCode::kI, 0xA8);
   camera.answer_90 = {0xC2, 0x05, 0xC2};
   camera.answer_9f = {0xC2, 0x20, 0x11};
   EngineState state;
@@ -51,7 +52,7 @@ TEST(DetectFlashType, A90MatchReadsNothingElse) {
 }
 
 TEST(DetectFlashType, UnknownFlashIsCustomOnlyWithADefinition) {
-  FakeCamera camera('h', 0x81);
+  FakeCamera camera(camera::FamilyCode::kH, 0x81);
   camera.answer_9f = {0xC8, 0x40, 0x14};
   EngineState state;
   DefinitionList list;
@@ -60,15 +61,15 @@ TEST(DetectFlashType, UnknownFlashIsCustomOnlyWithADefinition) {
   list.emplace_back().id = {0xC8, 0x40, 0x14};
   EXPECT_EQ(detect_flash_type(camera, state, &list), kFlashTypeCustom);
 
-  FakeCamera silent('h', 0x81);
+  FakeCamera silent(camera::FamilyCode::kH, 0x81);
   EXPECT_EQ(detect_flash_type(silent, state, &list), kFlashTypeUnknown);
-  FakeCamera unknown('h', 0x81);
+  FakeCamera unknown(camera::FamilyCode::kH, 0x81);
   unknown.answer_9f = kUnknownFlashId;
   EXPECT_EQ(detect_flash_type(unknown, state, &list), kFlashTypeCustom);
 }
 
 TEST(FlashSize, TableCustomAndDefault) {
-  FakeCamera camera('h', 0x81);
+  FakeCamera camera(camera::FamilyCode::kH, 0x81);
   EngineState state;
   DefinitionList list(1);
   list[0].id = {0xC8, 0x40, 0x14};

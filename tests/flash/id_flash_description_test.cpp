@@ -10,7 +10,7 @@ namespace {
 using testing::FakeCamera;
 
 TEST(DescribeFlash, ForcedDetectedAndCustom) {
-  FakeCamera camera('h', 0x81);
+  FakeCamera camera(camera::FamilyCode::kH, 0x81);
   camera.answer_9f = {0xC8, 0x40, 0x14};
   EngineState state;
   state.own_definitions = DefinitionList(1);
@@ -30,7 +30,7 @@ TEST(DescribeFlash, ForcedDetectedAndCustom) {
   FlashDescription unknown = describe_flash(camera, state, {});
   EXPECT_EQ(unknown.type, 120);
   EXPECT_EQ(unknown.shown_name, "*Unknown Flash !!!");
-  FakeCamera parallel('m', 0xD2);
+  FakeCamera parallel(camera::FamilyCode::kM, 0xD2);
   EXPECT_EQ(describe_flash(parallel, state, {}).shown_name, "Parallel flash");
 }
 

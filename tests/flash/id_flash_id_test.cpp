@@ -27,7 +27,7 @@ TEST(ReadFlashId, RouteFollowsTheControllerRevision) {
                         {0xA8, Route::SpiMaster},    {0xA5, Route::SpiMaster},    {0x63, Route::SpiMaster},
                         {0x1F, Route::SpiMaster},    {0xE3, Route::SpiMaster}};
   for (const Case& c : cases) {
-    FakeCamera camera('f', c.revision);
+    FakeCamera camera(camera::FamilyCode::kF, c.revision);
     camera.answer_9f = {0xC8, 0x40, 0x13};
     FlashId id{};
     EXPECT_TRUE(read_flash_id(camera, kOpcodeJedecId, id)) << std::hex << int(c.revision);
@@ -38,7 +38,7 @@ TEST(ReadFlashId, RouteFollowsTheControllerRevision) {
 }
 
 TEST(ReadFlashId, FlashServiceRouteNeedsTheRawSlot) {
-  FakeCamera camera('k', 0xC5);
+  FakeCamera camera(camera::FamilyCode::kK, 0xC5);
   camera.failing_puts = {7};
   FlashId id{1, 2, 3};
   EXPECT_FALSE(read_flash_id(camera, kOpcodeJedecId, id));
@@ -47,7 +47,7 @@ TEST(ReadFlashId, FlashServiceRouteNeedsTheRawSlot) {
 }
 
 TEST(ReadFlashId, RegisterRouteSendsAddressBytesExceptFor9F) {
-  FakeCamera camera('i', 0xA8);
+  FakeCamera camera(camera::FamilyCode::kI, 0xA8);
   camera.answer_90 = {0xC2, 0x05, 0xC2};
   FlashId id{};
   ASSERT_TRUE(read_flash_id(camera, kOpcodeManufacturerId, id));
@@ -58,7 +58,7 @@ TEST(ReadFlashId, RegisterRouteSendsAddressBytesExceptFor9F) {
 }
 
 TEST(ReadFlashId, AuxRouteStartsWith9FWhateverTheOpcode) {
-  FakeCamera camera('n', 0x0E);
+  FakeCamera camera(camera::FamilyCode::kN, 0x0E);
   camera.answer_9f = {0xC8, 0x40, 0x15};
   camera.answer_90 = {0xC8, 0x14, 0xC8};
   FlashId id{};
@@ -68,7 +68,7 @@ TEST(ReadFlashId, AuxRouteStartsWith9FWhateverTheOpcode) {
 }
 
 TEST(GetFlashId, FallsBackThroughTheOpcodes) {
-  FakeCamera camera('h', 0x81);
+  FakeCamera camera(camera::FamilyCode::kH, 0x81);
   EXPECT_EQ(get_flash_id(camera), (FlashId{0xFF, 0xFF, 0xFF})) << "the 0x90 answer is kept whatever it is";
   camera.answer_ab = {0x9D, 0x7B, 0x7F};
   EXPECT_EQ(get_flash_id(camera), (FlashId{0x9D, 0x7B, 0x7F}));
@@ -79,7 +79,7 @@ TEST(GetFlashId, FallsBackThroughTheOpcodes) {
 }
 
 TEST(RawFlashIdText, ShowsTheFirstGoodAnswer) {
-  FakeCamera camera('h', 0x81);
+  FakeCamera camera(camera::FamilyCode::kH, 0x81);
   EXPECT_EQ(raw_flash_id_text(camera), "Read ID fail.");
   camera.answer_ab = {0x9D, 0x7B, 0x7F};
   EXPECT_EQ(raw_flash_id_text(camera), "0xAB: 0x9D, 0x7B, 0x7F");

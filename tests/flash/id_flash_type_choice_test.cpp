@@ -27,21 +27,21 @@ TEST(ShownFlashName, Rules) {
     std::optional<std::string> custom_name;
     bool enable_extension;
     bool is_mcm;
-    char family;
+    camera::FamilyCode family;
     const char* shown;
   };
   const Case cases[] = {
-      {121, std::nullopt, false, false, 'f', "MX 25L512"},
-      {138, std::nullopt, false, false, 'f', "* MK25D80"},
-      {180, "Mine", false, false, 'f', "*Mine"},
-      {180, std::nullopt, false, false, 'f', "*Unknown Flash !!!"},
-      {172, std::nullopt, false, false, 'f', "*Unknown Flash !!!"},
-      {120, "Mine", true, false, 'f', "*Mine"},
-      {120, "Mine", false, false, 'f', "*Unknown Flash !!!"},
-      {254, std::nullopt, false, false, 'm', "Parallel flash"},
-      {255, std::nullopt, false, true, 'k', "Parallel flash"},
-      {120, std::nullopt, true, false, 'm', "Parallel flash"},
-      {129, std::nullopt, false, false, 'f', "*Unknown Flash !!!"},
+      {121, std::nullopt, false, false, camera::FamilyCode::kF, "MX 25L512"},
+      {138, std::nullopt, false, false, camera::FamilyCode::kF, "* MK25D80"},
+      {180, "Mine", false, false, camera::FamilyCode::kF, "*Mine"},
+      {180, std::nullopt, false, false, camera::FamilyCode::kF, "*Unknown Flash !!!"},
+      {172, std::nullopt, false, false, camera::FamilyCode::kF, "*Unknown Flash !!!"},
+      {120, "Mine", true, false, camera::FamilyCode::kF, "*Mine"},
+      {120, "Mine", false, false, camera::FamilyCode::kF, "*Unknown Flash !!!"},
+      {254, std::nullopt, false, false, camera::FamilyCode::kM, "Parallel flash"},
+      {255, std::nullopt, false, true, camera::FamilyCode::kK, "Parallel flash"},
+      {120, std::nullopt, true, false, camera::FamilyCode::kM, "Parallel flash"},
+      {129, std::nullopt, false, false, camera::FamilyCode::kF, "*Unknown Flash !!!"},
   };
   for (const Case& c : cases) {
     ShownNameContext context{

@@ -32,7 +32,8 @@ TEST(CarryCalibration, CopiesTheMarkedBlocksAndMarksTheImage) {
     FamilyCode family;
     size_t entry;
   };
-  for (const Row& row : {Row{'j', 44}, Row{'k', 47}, Row{'h', 61}, Row{'o', 61}}) {
+  for (const Row& row : {Row{camera::FamilyCode::kJ, 44}, Row{camera::FamilyCode::kK, 47},
+                         Row{camera::FamilyCode::kH, 61}, Row{camera::FamilyCode::kO, 61}}) {
     FakeFlash camera = calibrated(row.family, row.entry);
     std::vector<uint8_t> image(0x10000, 0x00);
     ASSERT_TRUE(carry_calibration(image, camera).ok()) << row.family;
@@ -48,12 +49,12 @@ TEST(CarryCalibration, CopiesTheMarkedBlocksAndMarksTheImage) {
 }
 
 TEST(CarryCalibration, UnmarkedFlashOrUnfitImageChangesNothing) {
-  FakeFlash unmarked('j');
+  FakeFlash unmarked(camera::FamilyCode::kJ);
   std::vector<uint8_t> image(0x10000, 0x00);
   ASSERT_TRUE(carry_calibration(image, unmarked).ok());
   EXPECT_EQ(image, std::vector<uint8_t>(0x10000, 0x00));
 
-  FakeFlash camera = calibrated('f', 61);
+  FakeFlash camera = calibrated(camera::FamilyCode::kF, 61);
   std::vector<uint8_t> short_image(0x9000, 0x00);
   ImageResult result = carry_calibration(short_image, camera);
   EXPECT_FALSE(result.ok());
@@ -66,7 +67,7 @@ TEST(CarryCalibration, UnmarkedFlashOrUnfitImageChangesNothing) {
 }
 
 TEST(CarryCalibration, GeckoCarriesItsBlockWhereTheImageExpectsIt) {
-  FakeFlash camera('n');
+  FakeFlash camera(camera::FamilyCode::kN);
   camera.put(0x3000, std::vector<uint8_t>(3072, 0x5C));
   camera.put(0x3C00, {'0', 'd', 'x'});
   auto image = ImageBuilder(0x8000).text(0x3C00, "xd0").build();
@@ -82,7 +83,7 @@ TEST(CarryCalibration, GeckoCarriesItsBlockWhereTheImageExpectsIt) {
 
   // Two-stage flash: the block sits above the stage; an image of the stage
   // alone holds it at 0x3000.
-  FakeFlash staged('n');
+  FakeFlash staged(camera::FamilyCode::kN);
   staged.registers[0x20D9] = 0x80;
   staged.put(0x7064, {0x00, 0x00, 0x80, 0x00});
   staged.put(0xB000, std::vector<uint8_t>(3072, 0x6D));

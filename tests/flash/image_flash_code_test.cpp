@@ -15,9 +15,12 @@ TEST(PatchFlashCode, WritesTheFamilysByteForTheCommandClass) {
     uint8_t value;
   };
   const Row rows[] = {
-      {'i', 171, 0x6010, 5}, {'i', 145, 0x6010, 1}, {'i', 180, 0x6010, 1}, {'f', 166, 0xC006, 7},
-      {'g', 179, 0xC006, 6}, {'h', 175, 0x501F, 5}, {'h', 174, 0x501F, 3}, {'j', 180, 2, 0x46},
-      {'k', 121, 2, 4},      {'m', 170, 2, 1},      {'k', 1, 2, 4},        {'j', 6, 2, 4},
+      {camera::FamilyCode::kI, 171, 0x6010, 5}, {camera::FamilyCode::kI, 145, 0x6010, 1},
+      {camera::FamilyCode::kI, 180, 0x6010, 1}, {camera::FamilyCode::kF, 166, 0xC006, 7},
+      {camera::FamilyCode::kG, 179, 0xC006, 6}, {camera::FamilyCode::kH, 175, 0x501F, 5},
+      {camera::FamilyCode::kH, 174, 0x501F, 3}, {camera::FamilyCode::kJ, 180, 2, 0x46},
+      {camera::FamilyCode::kK, 121, 2, 4},      {camera::FamilyCode::kM, 170, 2, 1},
+      {camera::FamilyCode::kK, 1, 2, 4},        {camera::FamilyCode::kJ, 6, 2, 4},
   };
   for (const Row& row : rows) {
     std::vector<uint8_t> image(0x10000, 0xEE);
@@ -29,13 +32,13 @@ TEST(PatchFlashCode, WritesTheFamilysByteForTheCommandClass) {
 }
 
 TEST(PatchFlashCode, LeavesOtherFamiliesAndShortImagesAlone) {
-  for (FamilyCode family : {'l', 'n', 'o', 'd'}) {
+  for (FamilyCode family : {FamilyCode::kL, FamilyCode::kN, FamilyCode::kO, FamilyCode::kUndecided}) {
     std::vector<uint8_t> image(0x10000, 0xEE);
     EXPECT_TRUE(patch_flash_code(image, 171, family));
     EXPECT_EQ(std::count(image.begin(), image.end(), 0xEE), 0x10000) << family;
   }
   std::vector<uint8_t> short_image(0x6010, 0xEE);
-  EXPECT_TRUE(patch_flash_code(short_image, 171, 'i'));
+  EXPECT_TRUE(patch_flash_code(short_image, 171, camera::FamilyCode::kI));
   EXPECT_EQ(std::count(short_image.begin(), short_image.end(), 0xEE), 0x6010);
 }
 

@@ -70,13 +70,13 @@ TEST(LocateImageFields, LynxImageWithRepeatedDescriptorUsesTheSecond) {
   auto repeat = testing::device_slot(spec.vid, spec.pid, spec.bcd);
   repeat[6] = 0xEE;  // a class byte the comparison ignores
   image.put(built.device_slot + 20u, repeat);
-  auto got = locate(image.bytes(), 'g');
+  auto got = locate(image.bytes(), flash::ImageCode::kG);
   EXPECT_EQ(got.layout.vid_offset, built.device_slot + 20u + 10u);
 }
 
 TEST(LocateImageFields, FixedLayouts) {
   auto d = testing::image_d();
-  auto got = locate(d, 'd');
+  auto got = locate(d, flash::ImageCode::kD);
   ASSERT_TRUE(got.result.ok());
   EXPECT_EQ(got.layout.vid_offset, 0xB70Au);
   EXPECT_FALSE(got.layout.type_number_offset);
@@ -84,36 +84,36 @@ TEST(LocateImageFields, FixedLayouts) {
   EXPECT_EQ(got.layout.fixed_slots, (std::array<uint32_t, 3>{0xB7E0, 0xB840, 0xB8A0}));
 
   auto e = testing::image_e_with_header();
-  got = locate(e, 'e');
+  got = locate(e, flash::ImageCode::kE);
   ASSERT_TRUE(got.result.ok());
   EXPECT_EQ(le_at(e, got.layout.pid_offset), 0x6362);
   EXPECT_EQ(got.layout.strings.size(), 5u);
   EXPECT_EQ(got.layout.fixed_slots, (std::array<uint32_t, 3>{0x7830, 0x7880, 0x78D0}));
 
   auto m = testing::image_m();
-  got = locate(m, 'm');
+  got = locate(m, flash::ImageCode::kM);
   ASSERT_TRUE(got.result.ok()) << got.result.message;
   EXPECT_EQ(le_at(m, got.layout.vid_offset), 0x0C45);
   EXPECT_EQ(le_at(m, got.layout.pid_offset), 0x6C00);
-  EXPECT_EQ(image_bcd_device(m, got.layout, 'm'), 0x0102);  // big-endian for 'm'
+  EXPECT_EQ(image_bcd_device(m, got.layout, flash::ImageCode::kM), 0x0102);  // big-endian for 'm'
   EXPECT_FALSE(got.layout.type_number_offset);
   EXPECT_EQ(got.layout.strings.size(), 5u);
 
   auto c = testing::image_c();
-  got = locate(c, 'c');
+  got = locate(c, flash::ImageCode::kC);
   EXPECT_TRUE(got.result.ok());
   EXPECT_FALSE(got.layout.vid_offset);
   EXPECT_TRUE(got.layout.strings.empty());
 
   auto n = std::vector<uint8_t>(0x100, 0xFF);
-  EXPECT_FALSE(locate(n, 'n').result.ok());
+  EXPECT_FALSE(locate(n, flash::ImageCode::kN).result.ok());
 }
 
 TEST(LocateImageFields, PumaFindsItsUsb3DescriptorElseUsesTheIbexTable) {
   auto marked = testing::image_j_marked();
   ImageBuilder image(0);
   image.put(0, marked).put(0x2345, {0x12, 0x01, 0x00, 0x03, 0xEF, 0x02, 0x01, 0x09}).le16(0x234D, 0x0C45);
-  auto got = locate(image.bytes(), 'j');
+  auto got = locate(image.bytes(), flash::ImageCode::kJ);
   ASSERT_TRUE(got.result.ok());
   EXPECT_EQ(got.layout.vid_offset, 0x234Du);
   EXPECT_EQ(got.layout.bcd_offset, 0x2351u);
@@ -125,7 +125,7 @@ TEST(LocateImageFields, PumaFindsItsUsb3DescriptorElseUsesTheIbexTable) {
   ImageBuilder puma(0);
   puma.put(0, ibex.bytes).text(11, "ZR61");
   puma.byte(0, 0x55);  // no longer a header image
-  got = locate(puma.bytes(), 'j');
+  got = locate(puma.bytes(), flash::ImageCode::kJ);
   ASSERT_TRUE(got.result.ok()) << got.result.message;
   EXPECT_EQ(le_at(puma.bytes(), got.layout.vid_offset), spec.vid);
   EXPECT_EQ(got.layout.strings.size(), 5u);
@@ -133,17 +133,17 @@ TEST(LocateImageFields, PumaFindsItsUsb3DescriptorElseUsesTheIbexTable) {
 
 TEST(LocateImageFields, ConfigurationBlockImages) {
   auto single = testing::image_k_single();
-  auto got = locate(single, 'k');
+  auto got = locate(single, flash::ImageCode::kK);
   ASSERT_TRUE(got.result.ok());
   EXPECT_EQ(got.layout.vid_offset, 0x2088u);
   EXPECT_EQ(image_type_number(single, got.layout), 0x5A17);
 
   auto staged = testing::image_k_two_stage();
-  got = locate(staged, 'k');
+  got = locate(staged, flash::ImageCode::kK);
   EXPECT_EQ(got.layout.pid_offset, 0xA08Au);
 
   auto staged_plain = testing::image_k_two_stage(false);
-  got = locate(staged_plain, 'k');
+  got = locate(staged_plain, flash::ImageCode::kK);
   EXPECT_EQ(got.layout.pid_offset, 0x702Au);
   EXPECT_FALSE(got.layout.type_number_offset);
 }
@@ -155,48 +155,48 @@ TEST(LocateImageFields, ConfigurationBlockWithZeroIdsSearchesTheDescriptor) {
   auto second = testing::usb2_descriptor(0x2222, 0x0002, 0x0200);
   second[2] = 0x01;  // bcdUSB 2.01 counts as well
   image.put(0x4000, second);
-  auto got = locate(image.bytes(), 'k');
+  auto got = locate(image.bytes(), flash::ImageCode::kK);
   EXPECT_EQ(le_at(image.bytes(), got.layout.vid_offset), 0x2222);  // the second, unless byte 250 is 1
 
   image.byte(250, 1);
-  got = locate(image.bytes(), 'k');
+  got = locate(image.bytes(), flash::ImageCode::kK);
   EXPECT_EQ(le_at(image.bytes(), got.layout.vid_offset), 0x1111);
 }
 
 TEST(LocateImageFields, FamilyFStringModes) {
   // Search mode skips the maker's boot-code descriptor.
   auto image = testing::image_f();
-  auto got = locate(image, 'f', kStringLocSearch);
+  auto got = locate(image, flash::ImageCode::kF, kStringLocSearch);
   EXPECT_EQ(got.layout.vid_offset, 0x2108u);
   EXPECT_TRUE(got.layout.strings.empty());
 
   // Top mode marks a blank area and keeps the mode.
-  got = locate(image, 'f', kStringLocTop);
+  got = locate(image, flash::ImageCode::kF, kStringLocTop);
   EXPECT_EQ(got.mode, kStringLocTop);
   EXPECT_EQ(image[0xFF00], 0x5A);
   EXPECT_EQ(image[0xFF01], 0x3C);
   EXPECT_EQ(got.layout.vid_offset, 0xFFCAu);
   EXPECT_EQ(got.layout.fixed_slots, (std::array<uint32_t, 3>{0xFF02, 0xFF44, 0xFF86}));
   // Once marked it stays in top mode.
-  got = locate(image, 'f', kStringLocTop);
+  got = locate(image, flash::ImageCode::kF, kStringLocTop);
   EXPECT_EQ(got.mode, kStringLocTop);
 
   // A used area falls back to searching.
   auto used = testing::image_f();
   used[0xFF80] = 1;
-  got = locate(used, 'f', kStringLocTop);
+  got = locate(used, flash::ImageCode::kF, kStringLocTop);
   EXPECT_EQ(got.mode, kStringLocSearch);
   EXPECT_EQ(used[0xFF00], 0);
 
-  got = locate(used, 'f', kStringLocBlock, 145);
+  got = locate(used, flash::ImageCode::kF, kStringLocBlock, 145);
   EXPECT_EQ(got.mode, kStringLocBlock);
   EXPECT_EQ(got.layout.bcd_offset, 0xEB02u);
   EXPECT_EQ(got.layout.fixed_slots, (std::array<uint32_t, 3>{0xE000, 0xE100, 0xE200}));
 
-  got = locate(used, 'f', kStringLocBlock, kUnknownFlashType);
+  got = locate(used, flash::ImageCode::kF, kStringLocBlock, kUnknownFlashType);
   EXPECT_EQ(got.mode, kStringLocSearch);
 
-  got = locate(used, 'f', 7);
+  got = locate(used, flash::ImageCode::kF, 7);
   EXPECT_EQ(got.mode, kStringLocSearch);
 }
 
@@ -223,7 +223,7 @@ TEST(LocateImageFields, FieldsOutsideTheImageAreReportedNotRead) {
   for (const Case& c : cases) {
     auto image = base.bytes;
     c.damage(image);
-    auto got = locate(image, 'h');
+    auto got = locate(image, flash::ImageCode::kH);
     EXPECT_FALSE(got.result.ok()) << c.name;
     EXPECT_FALSE(got.result.message.empty()) << c.name;
     for (const StringSlot& slot : got.layout.strings) {
@@ -233,7 +233,7 @@ TEST(LocateImageFields, FieldsOutsideTheImageAreReportedNotRead) {
   // What lies inside is still located.
   auto image = base.bytes;
   put_be16(image.data() + base.table + 32 + 8, 0xFFFF);
-  auto got = locate(image, 'h');
+  auto got = locate(image, flash::ImageCode::kH);
   EXPECT_NE(got.result.message.find("string slot 4"), std::string::npos) << got.result.message;
   EXPECT_EQ(got.layout.strings.size(), 4u);
   EXPECT_TRUE(got.layout.vid_offset);

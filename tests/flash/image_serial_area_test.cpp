@@ -45,18 +45,19 @@ TEST_F(SerialAreaAddress, ByFamily) {
     FamilyCode family;
     uint32_t entry;
   };
-  for (const Row& row : {Row{'j', 116}, Row{'k', 122}, Row{'m', 156}}) {
+  for (const Row& row :
+       {Row{camera::FamilyCode::kJ, 116}, Row{camera::FamilyCode::kK, 122}, Row{camera::FamilyCode::kM, 156}}) {
     FakeFlash camera(row.family);
     put_flash_header(camera, row.entry);
     EXPECT_EQ(serial_area_address(camera), 0x4000u) << row.family;
     EXPECT_EQ(camera.window_reads, 2);
   }
-  EXPECT_EQ(serial_area_address(*std::make_unique<FakeFlash>('h')), 0xE000u);
-  EXPECT_EQ(serial_area_address(*std::make_unique<FakeFlash>('i')), 0xE000u);
-  EXPECT_EQ(serial_area_address(*std::make_unique<FakeFlash>('f')), kNoSerialArea);
-  FakeFlash blank('j');
+  EXPECT_EQ(serial_area_address(*std::make_unique<FakeFlash>(camera::FamilyCode::kH)), 0xE000u);
+  EXPECT_EQ(serial_area_address(*std::make_unique<FakeFlash>(camera::FamilyCode::kI)), 0xE000u);
+  EXPECT_EQ(serial_area_address(*std::make_unique<FakeFlash>(camera::FamilyCode::kF)), kNoSerialArea);
+  FakeFlash blank(camera::FamilyCode::kJ);
   EXPECT_EQ(serial_area_address(blank), kNoSerialArea);
-  FakeFlash failing('k');
+  FakeFlash failing(camera::FamilyCode::kK);
   put_flash_header(failing, 122);
   failing.failing_addresses.insert(0x40 + 122);
   EXPECT_EQ(serial_area_address(failing), kNoSerialArea);
@@ -65,17 +66,17 @@ TEST_F(SerialAreaAddress, ByFamily) {
 class KeepSerialArea : public burnbox::testing::EnvTest {};
 
 TEST_F(KeepSerialArea, HelperFilesLiveInThePrivateTemporaryFolder) {
-  EXPECT_EQ(serial_helper_file('h', 1), env.runtime() / "burnbox" / "Okapi_AVSN.bin");
-  EXPECT_EQ(serial_helper_file('n', 2).filename(), "Gecko_AVSN-2.bin");
-  EXPECT_EQ(serial_helper_file('f', 1).filename(), "default_AVSN.bin");
-  EXPECT_EQ(serial_helper_file('m', 1).filename(), "Kiwi_AVSN.bin");
+  EXPECT_EQ(serial_helper_file(camera::FamilyCode::kH, 1), env.runtime() / "burnbox" / "Okapi_AVSN.bin");
+  EXPECT_EQ(serial_helper_file(camera::FamilyCode::kN, 2).filename(), "Gecko_AVSN-2.bin");
+  EXPECT_EQ(serial_helper_file(camera::FamilyCode::kF, 1).filename(), "default_AVSN.bin");
+  EXPECT_EQ(serial_helper_file(camera::FamilyCode::kM, 1).filename(), "Kiwi_AVSN.bin");
 }
 
 TEST_F(KeepSerialArea, OkapiKeepsTheCamerasSectorAndSavesItsSlot) {
   HeaderSpec spec;
   spec.size = 0x10000;
   auto image = testing::header_image(spec).bytes;
-  FakeFlash camera('h');
+  FakeFlash camera(camera::FamilyCode::kH);
   auto slot = testing::string_slot("SN-OLD");
   camera.put(0xE000, slot);
   camera.put(0xE800, {1, 2, 3});
@@ -83,11 +84,11 @@ TEST_F(KeepSerialArea, OkapiKeepsTheCamerasSectorAndSavesItsSlot) {
   ASSERT_TRUE(keep_serial_area(image, camera).ok());
   EXPECT_EQ(image.size(), length);
   EXPECT_TRUE(std::equal(image.begin() + 0xE000, image.begin() + 0xF000, camera.bytes().begin() + 0xE000));
-  auto saved = file_bytes(serial_helper_file('h', 1));
+  auto saved = file_bytes(serial_helper_file(camera::FamilyCode::kH, 1));
   EXPECT_EQ(saved.size(), slot[1] + 5u);
 
   // After an interrupted rework the camera's area is erased: the saved slot returns.
-  FakeFlash erased('h');
+  FakeFlash erased(camera::FamilyCode::kH);
   auto again = testing::header_image(spec).bytes;
   ASSERT_TRUE(keep_serial_area(again, erased).ok());
   EXPECT_TRUE(std::equal(saved.begin(), saved.end(), again.begin() + 0xE000));
@@ -95,7 +96,7 @@ TEST_F(KeepSerialArea, OkapiKeepsTheCamerasSectorAndSavesItsSlot) {
 }
 
 TEST_F(KeepSerialArea, OkapiRefusesWithoutTouchingTheImage) {
-  FakeFlash camera('i');
+  FakeFlash camera(camera::FamilyCode::kI);
   auto short_image = testing::header_image().bytes;
   EXPECT_FALSE(keep_serial_area(short_image, camera).ok());
   HeaderSpec spec;
@@ -113,7 +114,7 @@ TEST_F(KeepSerialArea, HeaderImageTakesBothCameraAreasIntoItsStrings) {
   HeaderSpec spec;
   spec.spare = 64;
   const auto original = testing::header_image(spec).bytes;
-  FakeFlash camera('j');
+  FakeFlash camera(camera::FamilyCode::kJ);
   put_flash_header(camera, 116);
   camera.put(0x4000, testing::string_slot("Camera Maker Inc"));
   camera.put(0x5000, testing::string_slot("SN-CAMERA-0042"));
@@ -123,19 +124,19 @@ TEST_F(KeepSerialArea, HeaderImageTakesBothCameraAreasIntoItsStrings) {
   EXPECT_EQ(image.size(), original.size());
   const std::vector<std::string> kept = {"Camera Maker Inc", "Camera", "SN-CAMERA-0042", "Four", "Five"};
   EXPECT_EQ(strings_of(image), kept);
-  EXPECT_EQ(file_bytes(serial_helper_file('j', 1)), testing::string_slot("Camera Maker Inc"));
-  EXPECT_EQ(file_bytes(serial_helper_file('j', 2)), testing::string_slot("SN-CAMERA-0042"));
+  EXPECT_EQ(file_bytes(serial_helper_file(camera::FamilyCode::kJ, 1)), testing::string_slot("Camera Maker Inc"));
+  EXPECT_EQ(file_bytes(serial_helper_file(camera::FamilyCode::kJ, 2)), testing::string_slot("SN-CAMERA-0042"));
 
   // Erased areas (an interrupted rework): the helper files hold what the camera had.
-  FakeFlash erased('j');
+  FakeFlash erased(camera::FamilyCode::kJ);
   put_flash_header(erased, 116);
   image = original;
   ASSERT_TRUE(keep_serial_area(image, erased).ok());
   EXPECT_EQ(strings_of(image), kept);
 
   // Without helper files: the built-in defaults.
-  std::filesystem::remove(serial_helper_file('j', 1));
-  std::filesystem::remove(serial_helper_file('j', 2));
+  std::filesystem::remove(serial_helper_file(camera::FamilyCode::kJ, 1));
+  std::filesystem::remove(serial_helper_file(camera::FamilyCode::kJ, 2));
   image = original;
   ASSERT_TRUE(keep_serial_area(image, erased).ok());
   auto defaults = strings_of(image);
@@ -148,18 +149,18 @@ TEST_F(KeepSerialArea, SecondAreaOnlyWhenTheDescriptorNamesASerialString) {
   spec.serial_index = 0;
   spec.spare = 64;
   auto image = testing::header_image(spec).bytes;
-  FakeFlash camera('j');
+  FakeFlash camera(camera::FamilyCode::kJ);
   put_flash_header(camera, 116);
   camera.put(0x4000, testing::string_slot("Maker"));
   camera.put(0x5000, testing::string_slot("SN-CAMERA-0042"));
   ASSERT_TRUE(keep_serial_area(image, camera).ok());
   EXPECT_EQ(strings_of(image)[2], "SN0001");
-  EXPECT_FALSE(std::filesystem::exists(serial_helper_file('j', 2)));
+  EXPECT_FALSE(std::filesystem::exists(serial_helper_file(camera::FamilyCode::kJ, 2)));
 }
 
 TEST_F(KeepSerialArea, OtherImagesAreLeftOrRefusedWhole) {
   // No header table: nothing to put the area into.
-  FakeFlash camera('k');
+  FakeFlash camera(camera::FamilyCode::kK);
   auto plain = testing::image_c();
   const auto plain_before = plain;
   ASSERT_TRUE(keep_serial_area(plain, camera).ok());
@@ -170,7 +171,7 @@ TEST_F(KeepSerialArea, OtherImagesAreLeftOrRefusedWhole) {
   spec.header_type = 0x19;
   spec.strings = {"Manufacturer Name X", "Camera", "SN0001", "Four", "Five"};
   auto mcm = testing::header_image(spec).bytes;
-  FakeFlash other('o');
+  FakeFlash other(camera::FamilyCode::kO);
   ASSERT_TRUE(keep_serial_area(mcm, other).ok());
   EXPECT_EQ(strings_of(mcm)[0], "Arvelon INC.");
   spec.strings[0] = "Maker";
@@ -180,7 +181,7 @@ TEST_F(KeepSerialArea, OtherImagesAreLeftOrRefusedWhole) {
   EXPECT_EQ(tight, tight_before);
 
   // A failing camera read refuses.
-  FakeFlash failing('j');
+  FakeFlash failing(camera::FamilyCode::kJ);
   put_flash_header(failing, 116);
   failing.failing_addresses.insert(0x4000);
   auto image = testing::header_image().bytes;
@@ -197,7 +198,7 @@ std::vector<uint8_t> gecko_slot(std::string_view text) {
 }
 
 TEST_F(KeepSerialArea, GeckoSingleStageCopiesTheSelectedRecords) {
-  FakeFlash camera('n');
+  FakeFlash camera(camera::FamilyCode::kN);
   camera.put(0x2000, {'M', 'O', 'S', 'S'});
   camera.put(0x2046, {0x45, 0x0C, 0x01, 0x6A, 0x10, 0x01});
   camera.put(0x208E, {2});
@@ -215,7 +216,7 @@ TEST_F(KeepSerialArea, GeckoSingleStageCopiesTheSelectedRecords) {
 }
 
 TEST_F(KeepSerialArea, GeckoTwoStageMapsFlashToImageOffsets) {
-  FakeFlash camera('n');
+  FakeFlash camera(camera::FamilyCode::kN);
   camera.registers[0x20D9] = 0x80;
   camera.put(0x7041, {1});
   camera.put(0x7064, {0x00, 0x00, 0x80, 0x00});
@@ -246,7 +247,7 @@ TEST_F(KeepSerialArea, GeckoTwoStageMapsFlashToImageOffsets) {
 }
 
 TEST_F(KeepSerialArea, GeckoRefusesDamagedSlotsAndShortImages) {
-  FakeFlash camera('n');
+  FakeFlash camera(camera::FamilyCode::kN);
   camera.put(0x2000, {'M', 'O', 'S', 'S'});
   camera.put(0x208E, {1});
   camera.put(0x20C0, {0x80});

@@ -9,24 +9,24 @@ namespace {
 using testing::FakeFlash;
 
 TEST(ReadTypeNumber, ReadsWhereEachFamilyKeepsIt) {
-  FakeFlash okapi('h');
+  FakeFlash okapi(camera::FamilyCode::kH);
   okapi.put(0x3FF8, {0x2B, 0x1C});
-  FakeFlash ibex('i');
+  FakeFlash ibex(camera::FamilyCode::kI);
   ibex.put(0x4FF8, {0x00, 0x0A});
-  FakeFlash puma('j');
+  FakeFlash puma(camera::FamilyCode::kJ);
   puma.put(4, {0x01, 0x00});
   puma.put(0xFE, {0xAB, 0xCD});
-  FakeFlash lynx('k');
+  FakeFlash lynx(camera::FamilyCode::kK);
   lynx.put(4, {0x01, 0x00});
   lynx.put(0xFE, {0x12, 0x34});
-  FakeFlash gecko('n');
+  FakeFlash gecko(camera::FamilyCode::kN);
   gecko.registers[0x20D9] = 0x00;
   gecko.controller[0x802090] = {0x34, 0x12, 0x99, 0x99};
-  FakeFlash gecko_staged('n');
+  FakeFlash gecko_staged(camera::FamilyCode::kN);
   gecko_staged.registers[0x20D9] = 0x80;
   gecko_staged.controller[0x80A090] = {0x0F, 0xA0, 0, 0};
-  FakeFlash gecko_silent('n');
-  FakeFlash other('f');
+  FakeFlash gecko_silent(camera::FamilyCode::kN);
+  FakeFlash other(camera::FamilyCode::kF);
   struct Row {
     FakeFlash* camera;
     std::string text;
@@ -41,12 +41,12 @@ TEST(ReadTypeNumber, ReadsWhereEachFamilyKeepsIt) {
 }
 
 TEST(ReadTypeNumber, FailingReadShowsNothing) {
-  FakeFlash okapi('h');
+  FakeFlash okapi(camera::FamilyCode::kH);
   okapi.failing_addresses.insert(0x3000);
   std::string text;
   EXPECT_NE(read_type_number(okapi, text), kOk);
   EXPECT_EQ(text, "");
-  FakeFlash puma('j');
+  FakeFlash puma(camera::FamilyCode::kJ);
   puma.put(4, {0x00, 0x01});  // header table at 1: no room for a type number before it
   EXPECT_NE(read_type_number(puma, text), kOk);
 }

@@ -39,7 +39,7 @@ class SteppingBurner : public PortBurner {
     if (after_download) after_download(job);
     return result;
   }
-  bool verify(PortJob& job, char family) override {
+  bool verify(PortJob& job, camera::FamilyCode family) override {
     if (before_verify) before_verify(job);
     const bool equal = real_->verify(job, family);
     std::lock_guard lock(mutex_);

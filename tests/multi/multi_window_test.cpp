@@ -35,7 +35,7 @@ class FakeBurner : public PortBurner {
     job.progress = 100;
     return kOk;
   }
-  bool verify(PortJob& job, char) override {
+  bool verify(PortJob& job, camera::FamilyCode) override {
     std::lock_guard lock(mutex_);
     if (corrupt_.count(job.port_index) != 0) return false;
     return flash_[job.port_index] == std::vector<uint8_t>(job.image.begin(), job.image.begin() + job.image_length);

@@ -29,14 +29,16 @@ TEST_P(FlashDifference, IgnoresOnlyTheAreasTheCameraWritesItself) {
   EXPECT_EQ(text.empty(), c.expected < 0) << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Families, FlashDifference,
-    ::testing::Values(DifferenceCase{"PlainCodeByte", 'k', 2, -1}, DifferenceCase{"PlainSerialArea", 'k', 0x7001, -1},
-                      DifferenceCase{"PlainCode", 'k', 0x100, 0x100}, DifferenceCase{"HArea", 'h', 0x4800, -1},
-                      DifferenceCase{"HCodeByteCompared", 'h', 2, 2}, DifferenceCase{"IArea", 'i', 0x6010, -1},
-                      DifferenceCase{"LEverything", 'l', 0x7001, 0x7001},
-                      DifferenceCase{"BeyondTheImage", 'k', 0x9000, -1}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Families, FlashDifference,
+                         ::testing::Values(DifferenceCase{"PlainCodeByte", camera::FamilyCode::kK, 2, -1},
+                                           DifferenceCase{"PlainSerialArea", camera::FamilyCode::kK, 0x7001, -1},
+                                           DifferenceCase{"PlainCode", camera::FamilyCode::kK, 0x100, 0x100},
+                                           DifferenceCase{"HArea", camera::FamilyCode::kH, 0x4800, -1},
+                                           DifferenceCase{"HCodeByteCompared", camera::FamilyCode::kH, 2, 2},
+                                           DifferenceCase{"IArea", camera::FamilyCode::kI, 0x6010, -1},
+                                           DifferenceCase{"LEverything", camera::FamilyCode::kL, 0x7001, 0x7001},
+                                           DifferenceCase{"BeyondTheImage", camera::FamilyCode::kK, 0x9000, -1}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(StressTestCounts, ACancelHoldsUntilTheNextStart) {
   StressTest test;

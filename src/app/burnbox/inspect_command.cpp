@@ -61,7 +61,7 @@ void print_fields(std::FILE* out, const flash::FwImage& image, flash::ImageCode 
 void print_fits(std::FILE* out, const flash::FwImage& image, flash::ImageCode code) {
   std::fprintf(out, "Fits cameras:  ");
   for (const char* family = kFamilies; *family != '\0'; ++family) {
-    bool fits = flash::image_fits_camera(code, image.bytes, *family);
+    bool fits = flash::image_fits_camera(code, image.bytes, *camera::family_from_letter(*family));
     std::fprintf(out, "%c=%s%s", *family, fits ? "yes" : "no", family[1] != '\0' ? " " : "\n");
   }
 }
@@ -69,14 +69,14 @@ void print_fits(std::FILE* out, const flash::FwImage& image, flash::ImageCode co
 void print_image(std::FILE* out, const std::filesystem::path& file, const flash::FwImage& image, flash::ImageCode code,
                  const flash::ImageLayout& layout) {
   std::fprintf(out, "Image:         %s (%zu bytes)\n", file.string().c_str(), image.bytes.size());
-  std::fprintf(out, "Image code:    %c\n", code);
+  std::fprintf(out, "Image code:    %c\n", flash::letter(code));
   flash::ImageView view(image.bytes);
   if (view.is(0, 0x89) && view.byte(1)) {
     std::fprintf(out, "Header type:   0x%02X\n", *view.byte(1));
   } else {
     std::fprintf(out, "Header type:   none\n");
   }
-  if (code == 'n') {
+  if (code == flash::ImageCode::kN) {
     std::fprintf(out, "Layout:        none known for this image code\n");
   } else {
     print_fields(out, image, code, layout);
@@ -100,7 +100,7 @@ std::string image_json(const std::filesystem::path& file, const flash::FwImage& 
   }
   nlohmann::ordered_json fits = nlohmann::ordered_json::object();
   for (const char* family = kFamilies; *family != '\0'; ++family) {
-    fits[std::string(1, *family)] = flash::image_fits_camera(code, image.bytes, *family);
+    fits[std::string(1, *family)] = flash::image_fits_camera(code, image.bytes, *camera::family_from_letter(*family));
   }
   const bool header = view.is(0, 0x89) && view.byte(1);
   nlohmann::ordered_json object = {
@@ -108,7 +108,7 @@ std::string image_json(const std::filesystem::path& file, const flash::FwImage& 
       {"file", file.string()},
       {"size", image.bytes.size()},
       {"sha256", history::sha256_hex(image.bytes)},
-      {"code", std::string(1, code)},
+      {"code", std::string(1, flash::letter(code))},
       {"header_type", header ? nlohmann::ordered_json(*view.byte(1)) : nlohmann::ordered_json()},
       {"layout_known", layout_known},
       {"vid", layout_known ? word_json(le(layout.vid_offset), layout.vid_offset) : nullptr},
@@ -137,12 +137,12 @@ int inspect_image(const std::filesystem::path& file, std::FILE* out, std::FILE* 
   int mode = flash::kStringLocSearch;
   flash::ImageResult located = flash::locate_image_fields(scratch, flash::kUnknownFlashType, code, layout, mode);
   if (json) {
-    std::fputs(image_json(file, image, code, layout, code != 'n').c_str(), out);
+    std::fputs(image_json(file, image, code, layout, code != flash::ImageCode::kN).c_str(), out);
   } else {
     print_image(out, file, image, code, layout);
   }
   std::fflush(out);
-  if (!located.ok() && code != 'n') {
+  if (!located.ok() && code != flash::ImageCode::kN) {
     std::fprintf(err, "burnbox: %s: %s\n", file.string().c_str(), located.message.c_str());
     return kExitLayoutFault;
   }

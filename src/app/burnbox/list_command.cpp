@@ -56,7 +56,9 @@ ListSettings list_settings() {
 CameraSummary summary_of(camera::CameraList& list, int index, const ListSettings& settings) {
   camera::Camera cam(list);
   CameraSummary summary;
-  if (cam.Init(camera::kFamilyAny, index) == kOk && cam.GetFamily(summary.family) == kOk) {
+  camera::FamilyCode family = camera::kFamilyUndecided;
+  if (cam.Init(camera::kFamilyAny, index) == kOk && cam.GetFamily(family) == kOk) {
+    summary.family = camera::letter(family);
     flash::ChannelLink link(*cam.engine->channel);
     flash::EngineState state;
     state.definition_key = settings.definition_key;

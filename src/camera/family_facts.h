@@ -1,0 +1,48 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "camera/family_code.h"
+
+namespace burnbox::camera {
+
+// How a family's flash write protection is lifted.
+enum class Unprotect : uint8_t {
+  kStatusRegister,  // a status register write over the register route
+  kAuxEngine,       // through the auxiliary engine, with the part's custom definition
+  kNotSupported,
+};
+
+// Where an image carries the code byte that tells the family's firmware
+// which command set its flash part speaks, and the byte for each command
+// class (classes 0 to 6, then the custom class).
+struct FlashCodePlace {
+  uint32_t offset = 0;
+  std::array<uint8_t, 8> by_class{};
+};
+
+// What differs between the chip families, in one table: code asks these
+// facts instead of testing family letters. A family without a row of its
+// own (undecided, or the "any" of a request) takes the defaults.
+struct FamilyFacts {
+  FamilyCode family = FamilyCode::kUndecided;
+  // The flash's bytes go through the 64-byte window route, not the
+  // register route's SPI master.
+  bool window_route = false;
+  // Parts of command class 6 take the image in 32-byte pages.
+  bool page_mode = false;
+  // The flash service writes a marker block ahead of the image.
+  bool marker_before_image = false;
+  // The flash loader is told that the flash is a serial one.
+  bool serial_flash_switch = false;
+  Unprotect unprotect = Unprotect::kStatusRegister;
+  // The flash's protection can be set again after a download.
+  bool can_protect = true;
+  std::optional<FlashCodePlace> flash_code;
+};
+
+const FamilyFacts& facts_of(FamilyCode family);
+
+}  // namespace burnbox::camera
