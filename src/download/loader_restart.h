@@ -13,7 +13,7 @@ struct LoaderRestart {
   // kOk when the camera runs its loader and is open again; otherwise the
   // download's result (status 27 and percentage 100 already written).
   Status result = kOk;
-  // The flash type for the rest of the download (120 becomes 180).
+  // The flash type for the rest of the download (the unknown type becomes the custom one).
   uint8_t flash_type = 0;
 };
 

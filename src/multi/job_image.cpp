@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "camera/camera.h"
 #include "config/match_device_set.h"
+#include "flash/flash_type_table.h"
 #include "image/classify_image.h"
 #include "image/image_marks.h"
 #include "image/image_view.h"
@@ -211,7 +212,7 @@ int32_t prepare_job_image(const config::MultiWindowSettings& settings, const con
   job.new_vid = ids.vid;
   job.new_pid = ids.pid;
   job.new_bcd = ids.bcd;
-  if (code == 'f' && camera.flash_type != 120) {
+  if (code == 'f' && camera.flash_type != flash::kFlashTypeUnknown) {
     job.second_image = family_f_block(ids.vid, ids.pid, ids.bcd, layout, settings.strings.swap_imis != 0);
   }
 

@@ -8,6 +8,7 @@
 #include "base/job_timeline.h"
 #include "base/text.h"
 #include "camera/count_cameras.h"
+#include "flash/flash_type_table.h"
 #include "flash/parallel_read.h"
 #include "multi/job_image.h"
 #include "multi/multi_window.h"
@@ -86,7 +87,7 @@ void MultiWindow::burn_multiple() {
   show_log();
   for (PortJob& job : jobs_) {
     job.image_length = 0;
-    job.flash_type = 120;
+    job.flash_type = flash::kFlashTypeUnknown;
     job.checksums[0] = 0;
     job.checksums[1] = 1;
     job.progress = 0;

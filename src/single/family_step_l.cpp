@@ -20,8 +20,6 @@ namespace {
 constexpr uint32_t kStringBlockStart = 0xE000;
 constexpr uint32_t kStringBlockEnd = 0xF000;
 constexpr uint16_t kOldLoaderBcd = 0xBEF0;
-constexpr uint8_t kStatusWaitChecksum = 26;
-constexpr uint8_t kStatusFailed = 27;
 
 bool is_old_reference_loader(const camera::CameraIdentity& id) {
   return id.vid == maker_ids().maker_vid && id.pid == maker_ids().reference_pid && id.bcd_device <= kOldLoaderBcd;
@@ -65,12 +63,12 @@ StepOutcome SingleWindow::family_step_l() {
     selectedCamera->channel().put_Property(protocol::XU_ISP_ENABLE, std::span<const uint8_t>(&isp_enable, 1));
     clock::sleep_ms(100);
     if (RefindCamera(*selectedCamera, camera::kFamilyAny) != kOk) {
-      job_.status = kStatusFailed;
+      job_.status = flash::kDownloadFailed;
       job_.percentage = 100;
       return {.result = kFail, .aborted = true};
     }
     job_.percentage = 0;
-    job_.status = kStatusWaitChecksum;
+    job_.status = flash::kDownloadDeviceChecksum;
     selectedCamera->cam->read_identity(identity);
 
     const flash::ImageView view(image.bytes);
@@ -94,7 +92,7 @@ StepOutcome SingleWindow::family_step_l() {
       clock::sleep_ms(100);
     }
     job_.percentage = 0;
-    job_.status = kStatusWaitChecksum;
+    job_.status = flash::kDownloadDeviceChecksum;
     result = engine::download_staged_parallel_flash(*selectedCamera, image.bytes, job_, marks.stage, marks.image);
   }
   return {.result = result};
