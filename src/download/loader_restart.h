@@ -22,7 +22,8 @@ struct LoaderRestart {
 // (register 0x20D8 = 0x5A, or 0x20DA = 0x78 for the flash's own loader stage),
 // finds the camera again by its location and readies the flash service with
 // the command table and no chip-erase opcode. `stage` and `variant` are the
-// values of registers 0x20DA and 0x20D9 read before.
+// values of registers 0x20DA and 0x20D9 read before. The job's operator
+// override skips the checks and takes the controller's own loader.
 LoaderRestart restart_into_loader(FlashCamera& fc, const DownloadJob& job, uint8_t stage, uint8_t variant);
 
 }  // namespace burnbox::flash
