@@ -390,7 +390,6 @@ void MultiWindow::assign_row(int row, int k, uint32_t) {
   job.cam = &cam;
   job.fc = flash_cameras_[static_cast<size_t>(row)].get();
   job.preview = previews_[static_cast<size_t>(row)].get();
-  cam.slot_index = row;
 
   std::string image_file;
   int set_index;
