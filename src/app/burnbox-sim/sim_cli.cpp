@@ -1,4 +1,4 @@
-#include "sim/sim_cli.h"
+#include "app/burnbox-sim/sim_cli.h"
 
 #include <algorithm>
 #include <cstdio>
