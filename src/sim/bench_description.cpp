@@ -83,13 +83,9 @@ const std::map<std::string, Setter, std::less<>>& camera_setters() {
                          std::string&) { return named_into(kSetupClassNames, v, c.setup_class); }},
       {"size",
        [](CameraConfig& c, std::string_view v, std::string&) {
-         size_t eq = v.find('=');
-         if (eq == std::string_view::npos) return false;
-         auto selector = parse_number(v.substr(0, eq));
-         auto length = parse_number(v.substr(eq + 1));
-         if (!selector || !length || *selector > 255 || *length > 4096) return false;
-         c.sizes[static_cast<uint8_t>(*selector)] = static_cast<uint16_t>(*length);
-         return true;
+         auto size = parse_control_size(v);
+         if (size) c.sizes[size->selector] = size->length;
+         return size.has_value();
        }},
       {"trace",
        [](CameraConfig& c, std::string_view v, std::string&) {
@@ -445,6 +441,15 @@ std::optional<RegisterValue> parse_register(std::string_view text) {
   auto value = parse_number(text.substr(eq + 1));
   if (!address || !value || *address > 0xFFFF || *value > 0xFF) return std::nullopt;
   return RegisterValue{static_cast<uint16_t>(*address), static_cast<uint8_t>(*value)};
+}
+
+std::optional<ControlSize> parse_control_size(std::string_view text) {
+  size_t eq = text.find('=');
+  if (eq == std::string_view::npos) return std::nullopt;
+  auto selector = parse_number(text.substr(0, eq));
+  auto length = parse_number(text.substr(eq + 1));
+  if (!selector || !length || *selector > 255 || *length > 4096) return std::nullopt;
+  return ControlSize{.selector = static_cast<uint8_t>(*selector), .length = static_cast<uint16_t>(*length)};
 }
 
 }  // namespace burnbox::sim

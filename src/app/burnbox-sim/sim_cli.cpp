@@ -339,12 +339,9 @@ void set_shape(CameraConfig& c, const Options& o) {
   c.virtual_camera = o.has("--virtual");
   named_option(o, "--setup-class", kSetupClassNames, c.setup_class);
   for (const std::string& text : o.all("--size")) {
-    size_t eq = text.find('=');
-    auto selector = parse_number(text.substr(0, eq));
-    auto length = eq == std::string::npos ? std::nullopt : parse_number(text.substr(eq + 1));
-    if (!selector || !length || *selector > 255 || *length > 4096)
-      throw Failure{2, "--size takes SEL=N, not '" + text + "'"};
-    c.sizes[static_cast<uint8_t>(*selector)] = static_cast<uint16_t>(*length);
+    auto size = parse_control_size(text);
+    if (!size) throw Failure{2, "--size takes SEL=N, not '" + text + "'"};
+    c.sizes[size->selector] = size->length;
   }
   if (o.has("--protection")) c.protection = static_cast<uint8_t>(number_option(o, "--protection", 0, 0xFF));
   if (auto v = o.get("--trace")) c.trace = fs::absolute(*v).string();
