@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/burnbox-sim/sim_cli.h"
 #include "base/byte_order.h"
 #include "base/clock.h"
 #include "base/protocol.h"
@@ -44,7 +45,6 @@
 #include "flash/flash_camera.h"
 #include "sim/bench_port.h"
 #include "sim/device_time.h"
-#include "sim/sim_cli.h"
 
 namespace burnbox::bench {
 namespace {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/burnbox-sim/sim_cli.h"
 #include "base/clock.h"
 #include "bench_images.h"
 #include "camera/camera_list.h"
@@ -29,7 +30,6 @@
 #include "platform/folders.h"
 #include "platform/port_memory_store.h"
 #include "sim/bench_port.h"
-#include "sim/sim_cli.h"
 #include "ui/event_loop.h"
 #include "ui/prompter.h"
 #include "ui/window.h"

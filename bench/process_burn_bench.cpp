@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/sim_cli.h"
+#include "app/burnbox-sim/sim_cli.h"
 
 namespace burnbox::bench {
 namespace {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "download/flash_code.h"
+#include "flash/flash_type_table.h"
 #include "flash/image_builder.h"
 #include "image/classify_image.h"
 #include "image/image_fits_camera.h"
@@ -65,7 +66,7 @@ void patch(std::vector<uint8_t>& image, const uint8_t* data, size_t size) {
 void exercise(std::vector<uint8_t> image, flash::ImageCode code, uint8_t options) {
   flash::ImageLayout layout;
   int mode = options & 3;
-  const uint8_t flash_type = (options & 8) != 0 ? flash::kUnknownFlashType : 145;
+  const uint8_t flash_type = (options & 8) != 0 ? flash::kFlashTypeUnknown : 145;
   flash::ImageResult located = flash::locate_image_fields(image, flash_type, code, layout, mode);
   for (const flash::StringSlot& slot : layout.strings) {
     if (slot.offset + slot.size() > image.size() || slot.bytes.size() != slot.size()) std::abort();

@@ -27,6 +27,7 @@ constexpr Status kStatusInsufficientBuffer = hresult(0x8007007A);    // ERROR_IN
 constexpr Status kStatusNoMoreItems = hresult(0x80070103);           // ERROR_NO_MORE_ITEMS
 constexpr Status kStatusAccessDenied = hresult(0x80070005);          // ERROR_ACCESS_DENIED
 constexpr Status kStatusFileNotFound = hresult(0x80070002);          // ERROR_FILE_NOT_FOUND
+constexpr Status kStatusInvalidArgument = hresult(0x80070057);       // E_INVALIDARG
 constexpr Status kStatusNoPreviewPin = hresult(0x0004027E);          // VFW_S_NOPREVIEWPIN: counts as success
 
 constexpr bool failed(Status s) { return s < 0; }

@@ -56,9 +56,6 @@ class Camera {
   CameraConnection* job_engine = nullptr;
   // Engine state some flash operations run on; borrows the primary channel.
   CameraConnection second_engine;
-  // Port-slot bookkeeping of the multi-camera window.
-  int slot_index = -1;
-  int second_slot_index = -1;
   std::string hub_text;
 
  private:

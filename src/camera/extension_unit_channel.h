@@ -22,11 +22,6 @@ enum class XuTransport : uint8_t {
   Unbound = 3,       // nothing: every transfer answers 1 without touching the device
 };
 
-// A transfer larger than the largest control, or one the tunnel's 16-bit
-// byte count cannot carry, is refused with this status before it reaches the
-// device.
-constexpr Status kStatusInvalidArgument = hresult(0x80070057);
-
 // How long the node search waits on a node that answers "not ready", in
 // 20 ms pauses: a camera that has just enumerated settles well within this,
 // and a node that never settles must not hang discovery.

@@ -5,6 +5,7 @@
 #include "base/trace.h"
 #include "download/ap_checksum.h"
 #include "download/flash_code.h"
+#include "download/stream_retry.h"
 #include "flash/chip_reset.h"
 #include "flash/command_table_loader.h"
 #include "flash/dfu_stream.h"
@@ -16,6 +17,10 @@ namespace {
 constexpr uint32_t kAfterBlock_ms = 10;
 constexpr uint32_t kBeforeCompare_ms = 1000;
 constexpr uint32_t kTraceEveryBlocks = 10;
+constexpr StreamRetryTrace kBlockTrace{.failed = "put_Property XU_DFU_ACCESS_CONTROL fail.",
+                                       .resending = "Resend Command.\r\n",
+                                       .failed_again = "put_Property XU_DFU_ACCESS_CONTROL fail.",
+                                       .recovered = "put_Property XU_DFU_ACCESS_CONTROL has been recovered."};
 
 struct DfuVariant {
   uint8_t enable_value = kIspOpen;
@@ -78,35 +83,21 @@ Status DfuDownload::run() {
 }
 
 bool DfuDownload::open_loader(XuLink& link) {
-  if (put_byte(link, protocol::XU_ISP_ENABLE, variant_.enable_value) == kOk) return true;
-  trace("put_Property XU_DFU_ENABLE_CONTROL = 1 fail.");
-  trace("Resend Command XU_DFU_ENABLE_CONTROL.");
-  ++errors_;
-  if (put_byte(link, protocol::XU_ISP_ENABLE, variant_.enable_value) != kOk) {
-    trace("put_Property XU_ISP_ENABLE = 1 fail again, goto reset chip");
-    return false;
-  }
-  trace("put_Property XU_ISP_ENABLE = 1 has been recovered.");
-  return true;
+  const StreamRetryTrace texts{.failed = "put_Property XU_DFU_ENABLE_CONTROL = 1 fail.",
+                               .resending = "Resend Command XU_DFU_ENABLE_CONTROL.",
+                               .failed_again = "put_Property XU_ISP_ENABLE = 1 fail again, goto reset chip",
+                               .recovered = "put_Property XU_ISP_ENABLE = 1 has been recovered."};
+  return send_with_one_retry(errors_, texts,
+                             [&] { return put_byte(link, protocol::XU_ISP_ENABLE, variant_.enable_value); }) == kOk;
 }
 
 bool DfuDownload::query_block(XuLink& link, uint32_t& block) {
   trace("get property size");
-  uint32_t first = 0;
-  link.get_property_size(protocol::XU_DFU_ACCESS_CONTROL, first);
-  if (link.get_property_size(protocol::XU_DFU_ACCESS_CONTROL, block) != kOk) {
-    ++errors_;
-    trace("get_PropertySize XU_DFU_ACCESS_CONTROL fail.");
-    trace("Resend Command XU_DFU_ACCESS_CONTROL.");
-    block = 0;
-    if (link.get_property_size(protocol::XU_DFU_ACCESS_CONTROL, block) != kOk) {
-      trace("get_PropertySize XU_DFU_ACCESS_CONTROL fail.");
-      return false;
-    }
-    trace("get_PropertySize XU_DFU_ACCESS_CONTROL has been recovered.");
-  }
-  // A loader that answers no length cannot take a stream.
-  return block != 0;
+  const StreamRetryTrace texts{.failed = "get_PropertySize XU_DFU_ACCESS_CONTROL fail.",
+                               .resending = "Resend Command XU_DFU_ACCESS_CONTROL.",
+                               .failed_again = "get_PropertySize XU_DFU_ACCESS_CONTROL fail.",
+                               .recovered = "get_PropertySize XU_DFU_ACCESS_CONTROL has been recovered."};
+  return query_stream_block(link, errors_, texts, block) == kOk && block != 0;
 }
 
 bool DfuDownload::send_image(XuLink& link, uint32_t block, uint8_t& sent_checksum) {
@@ -116,16 +107,9 @@ bool DfuDownload::send_image(XuLink& link, uint32_t block, uint8_t& sent_checksu
     report(job_, kDownloadWriting, writing_percentage(offset, length));
     std::vector<uint8_t> data = stream_block(job_.image, offset, block);
     if (index % kTraceEveryBlocks == 0) trace("in transfer data.");
-    if (link.put_property(protocol::XU_DFU_ACCESS_CONTROL, block, data.data()) != kOk) {
-      ++errors_;
-      trace("put_Property XU_DFU_ACCESS_CONTROL fail.");
-      trace("Resend Command.\r\n");
-      if (link.put_property(protocol::XU_DFU_ACCESS_CONTROL, block, data.data()) != kOk) {
-        trace("put_Property XU_DFU_ACCESS_CONTROL fail.");
-        return false;
-      }
-      trace("put_Property XU_DFU_ACCESS_CONTROL has been recovered.");
-    }
+    const Status sent = send_with_one_retry(
+        errors_, kBlockTrace, [&] { return link.put_property(protocol::XU_DFU_ACCESS_CONTROL, block, data.data()); });
+    if (sent != kOk) return false;
     for (uint8_t b : data) sent_checksum ^= b;
     clock::sleep_ms(kAfterBlock_ms);
   }

@@ -10,6 +10,7 @@
 #include "download/ap_checksum.h"
 #include "download/download_firmware.h"
 #include "download/download_page32.h"
+#include "download/stream_retry.h"
 #include "flash/chip_reset.h"
 #include "flash/command_table_loader.h"
 #include "flash/dfu_stream.h"
@@ -29,6 +30,8 @@ constexpr uint32_t kAfterLeave_ms = 500;
 constexpr size_t kMarkBytes = 6;
 constexpr uint8_t kBootMarkerIbex = 0xF9;
 constexpr uint8_t kBootMarkerOther = 0xF5;
+constexpr StreamRetryTrace kBlockTrace{.failed = "put_Property XU_DFU_ACCESS_CONTROL fail.",
+                                       .recovered = "put_Property XU_DFU_ACCESS_CONTROL has been recovered."};
 
 bool loader_handles_type(uint8_t type) {
   return type <= 10 || (type >= kFirstBuiltinFlashType && type <= kFlashTypeCustom);
@@ -138,26 +141,18 @@ Status LoaderImageDownload::run(uint8_t type) {
 }
 
 bool LoaderImageDownload::open_session(XuLink& link) {
-  if (put_byte(link, protocol::XU_ISP_ENABLE, kIspOpenLoaderImage) != kOk) {
-    trace("start burning fail...");
-    ++errors_;
-    if (put_byte(link, protocol::XU_ISP_ENABLE, kIspOpenLoaderImage) != kOk) return false;
-    trace("start burning recover...");
+  const StreamRetryTrace texts{.failed = "start burning fail...", .recovered = "start burning recover..."};
+  if (send_with_one_retry(errors_, texts,
+                          [&] { return put_byte(link, protocol::XU_ISP_ENABLE, kIspOpenLoaderImage); }) != kOk) {
+    return false;
   }
   trace("start burning...ok!");
   return true;
 }
 
 bool LoaderImageDownload::query_block(XuLink& link, uint32_t& block) {
-  uint32_t first = 0;
-  link.get_property_size(protocol::XU_DFU_ACCESS_CONTROL, first);
   trace("get size ...");
-  if (link.get_property_size(protocol::XU_DFU_ACCESS_CONTROL, block) != kOk) {
-    trace("get size ...fail");
-    ++errors_;
-    block = 0;
-    if (link.get_property_size(protocol::XU_DFU_ACCESS_CONTROL, block) != kOk) return false;
-  }
+  if (query_stream_block(link, errors_, {.failed = "get size ...fail"}, block) != kOk) return false;
   trace("get size ok");
   return block != 0;
 }
@@ -177,13 +172,10 @@ bool LoaderImageDownload::send(XuLink& link, uint32_t block) {
     put(status_, kDownloadWriting);
     std::vector<uint8_t> data = stream_block(loader_, offset, block);
     if (index % kTraceEveryBlocks == 0) trace("buring data...");
-    if (link.put_property(protocol::XU_DFU_ACCESS_CONTROL, block, data.data()) != kOk) {
-      ++errors_;
-      trace("put_Property XU_DFU_ACCESS_CONTROL fail.");
-      clock::sleep_ms(kBlockRetrySleep_ms);
-      if (link.put_property(protocol::XU_DFU_ACCESS_CONTROL, block, data.data()) != kOk) return false;
-      trace("put_Property XU_DFU_ACCESS_CONTROL has been recovered.");
-    }
+    const Status sent = send_with_one_retry(
+        errors_, kBlockTrace, [&] { return link.put_property(protocol::XU_DFU_ACCESS_CONTROL, block, data.data()); },
+        kBlockRetrySleep_ms);
+    if (sent != kOk) return false;
     if (index == 0 && !camera::facts_of(family_).window_route) mark_flash(link);
   }
   return true;

@@ -8,6 +8,7 @@
 #include "camera/register_map.h"
 #include "download/ap_checksum.h"
 #include "download/parallel_flash.h"
+#include "download/stream_retry.h"
 #include "flash/chip_reset.h"
 #include "flash/command_table_loader.h"
 #include "flash/dfu_stream.h"
@@ -24,6 +25,8 @@ constexpr uint32_t kBusyFlagPoll_ms = 1000;
 constexpr uint32_t kAfterLeave_ms = 1000;
 constexpr uint32_t kPercentStep_ms = 1000;
 constexpr int kChecksumTries = 3;
+constexpr StreamRetryTrace kBlockTrace{.failed = "put_Property XU_DFU_ACCESS_CONTROL fail.\r\n",
+                                       .recovered = "put_Property XU_DFU_ACCESS_CONTROL has been recovered.\r\n"};
 
 bool is_parallel(uint8_t type) { return type == kFlashTypeParallel16 || type == kFlashTypeParallel8; }
 
@@ -108,30 +111,20 @@ Status ParallelAwareDownload::run() {
 }
 
 bool ParallelAwareDownload::open_session(XuLink& link) {
-  if (track(put_byte(link, protocol::XU_ISP_ENABLE, kIspOpen)) != kOk) {
-    ++errors_;
-    if (track(put_byte(link, protocol::XU_ISP_ENABLE, kIspOpen)) != kOk) {
-      trace("put_Property XU_ISP_ENABLE = 1 fail.\r\n");
-      return false;
-    }
-    trace("put_Property XU_ISP_ENABLE = 1 has been recovered.\r\n");
-  }
+  const StreamRetryTrace texts{.failed_again = "put_Property XU_ISP_ENABLE = 1 fail.\r\n",
+                               .recovered = "put_Property XU_ISP_ENABLE = 1 has been recovered.\r\n"};
+  const Status opened =
+      send_with_one_retry(errors_, texts, [&] { return put_byte(link, protocol::XU_ISP_ENABLE, kIspOpen); });
+  if (track(opened) != kOk) return false;
   link.read_register(camera::reg::kRestartOption, restart_option_);
   link.read_register(camera::reg::kChipIdentity, revision_);
   return true;
 }
 
 bool ParallelAwareDownload::query_block(XuLink& link, uint32_t& block) {
-  uint32_t first = 0;
-  link.get_property_size(protocol::XU_DFU_ACCESS_CONTROL, first);
-  if (track(link.get_property_size(protocol::XU_DFU_ACCESS_CONTROL, block)) != kOk) {
-    ++errors_;
-    trace("get_PropertySize XU_DFU_ACCESS_CONTROL fail.\r\n");
-    block = 0;
-    if (track(link.get_property_size(protocol::XU_DFU_ACCESS_CONTROL, block)) != kOk) return false;
-    trace("get_PropertySize XU_DFU_ACCESS_CONTROL has been recovered.\r\n");
-  }
-  return block != 0;
+  const StreamRetryTrace texts{.failed = "get_PropertySize XU_DFU_ACCESS_CONTROL fail.\r\n",
+                               .recovered = "get_PropertySize XU_DFU_ACCESS_CONTROL has been recovered.\r\n"};
+  return track(query_stream_block(link, errors_, texts, block)) == kOk && block != 0;
 }
 
 bool ParallelAwareDownload::send(XuLink& link, uint32_t block) {
@@ -140,12 +133,9 @@ bool ParallelAwareDownload::send(XuLink& link, uint32_t block) {
   for (uint32_t offset = 0; offset < length; offset += block) {
     report(job_, kDownloadWriting, writing_percentage(offset, length));
     std::vector<uint8_t> data = stream_block(job_.image, offset, block);
-    if (track(link.put_property(protocol::XU_DFU_ACCESS_CONTROL, block, data.data())) != kOk) {
-      ++errors_;
-      trace("put_Property XU_DFU_ACCESS_CONTROL fail.\r\n");
-      if (track(link.put_property(protocol::XU_DFU_ACCESS_CONTROL, block, data.data())) != kOk) return false;
-      trace("put_Property XU_DFU_ACCESS_CONTROL has been recovered.\r\n");
-    }
+    const Status sent = send_with_one_retry(
+        errors_, kBlockTrace, [&] { return link.put_property(protocol::XU_DFU_ACCESS_CONTROL, block, data.data()); });
+    if (track(sent) != kOk) return false;
   }
   trace("--while end");
   return true;

@@ -53,8 +53,9 @@ Request staged_request(XuLink& link, const ImageView& image, uint8_t variant) {
   return kRomLoader;
 }
 
-Request choose_request(XuLink& link, const ImageView& image, uint8_t chip, uint8_t stage, uint8_t variant) {
-  if (shift_and_control_held()) return kRomLoader;
+Request choose_request(XuLink& link, const DownloadJob& job, uint8_t chip, uint8_t stage, uint8_t variant) {
+  if (job.operator_override) return kRomLoader;
+  const ImageView image(job.image);
   const bool staged_camera = (stage & camera::reg::kTwoStageBit) != 0 || (variant & camera::reg::kStagedLayoutBit) != 0;
   if (chip != 0 && chip != 2) {
     if (staged_camera) return staged_request(link, image, variant);
@@ -82,7 +83,7 @@ LoaderRestart restart_into_loader(FlashCamera& fc, const DownloadJob& job, uint8
   uint8_t chip = 0;
   link->read_register(camera::reg::kChipIdentity, chip);
 
-  const Request request = choose_request(*link, ImageView(job.image), chip, stage, variant);
+  const Request request = choose_request(*link, job, chip, stage, variant);
   if (request.refused) {
     trace("image does not fit the camera's flash layout\n");
     clock::sleep_ms(kRefusedSleep_ms);

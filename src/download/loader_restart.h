@@ -13,7 +13,7 @@ struct LoaderRestart {
   // kOk when the camera runs its loader and is open again; otherwise the
   // download's result (status 27 and percentage 100 already written).
   Status result = kOk;
-  // The flash type for the rest of the download (120 becomes 180).
+  // The flash type for the rest of the download (the unknown type becomes the custom one).
   uint8_t flash_type = 0;
 };
 
@@ -22,7 +22,8 @@ struct LoaderRestart {
 // (register 0x20D8 = 0x5A, or 0x20DA = 0x78 for the flash's own loader stage),
 // finds the camera again by its location and readies the flash service with
 // the command table and no chip-erase opcode. `stage` and `variant` are the
-// values of registers 0x20DA and 0x20D9 read before.
+// values of registers 0x20DA and 0x20D9 read before. The job's operator
+// override skips the checks and takes the controller's own loader.
 LoaderRestart restart_into_loader(FlashCamera& fc, const DownloadJob& job, uint8_t stage, uint8_t variant);
 
 }  // namespace burnbox::flash

@@ -33,13 +33,14 @@ void store_job(FlashCamera& fc, std::span<const uint8_t> image, uint8_t flash_ty
                             .second_mark = second_mark};
 }
 
-Status run_stored_download(FlashCamera& fc) {
+Status run_stored_download(FlashCamera& fc, bool operator_override) {
   if (!fc.stored_job) return kFail;
   if (XuLink* link = fc.link()) {
     uint8_t unused = 0;
     link->read_register(camera::reg::kBootRequest, unused);
   }
   DownloadJob job = job_of(*fc.stored_job);
+  job.operator_override = operator_override;
   return download_firmware(fc, job);
 }
 

@@ -1,25 +1,10 @@
 #include "flash/command_table.h"
 
 #include "definitions/custom_definition.h"
+#include "flash/flash_type_table.h"
 
 namespace burnbox::flash {
 namespace {
-
-struct ClassRange {
-  uint8_t first_type;
-  uint8_t last_type;
-  uint8_t command_class;
-};
-
-constexpr ClassRange kClassRanges[] = {
-    {.first_type = 166, .last_type = 169, .command_class = 6},
-    {.first_type = 170, .last_type = 170, .command_class = 1},
-    {.first_type = 171, .last_type = 173, .command_class = 2},
-    {.first_type = 174, .last_type = 174, .command_class = 5},
-    {.first_type = 175, .last_type = 178, .command_class = 3},
-    {.first_type = 179, .last_type = 179, .command_class = 4},
-    {.first_type = 180, .last_type = 180, .command_class = kCustomCommandClass},
-};
 
 //                                 READ  FAST  RDSR  WREN  WRDI  SECT  BLCK  CHIP  PP    AAI   EWSR  WRSR  mode
 constexpr CommandTable kClass0 = {0x03, 0x0B, 0x05, 0x06, 0x04, 0x20, 0xD8, 0xFF, 0x02, 0xFF, 0xFF, 0x01, 0x00};
@@ -35,11 +20,12 @@ constexpr const CommandTable* kBuiltinTables[] = {&kClass0, &kClass1, &kClass2, 
 
 }  // namespace
 
+// The flash type table holds each built-in type's class; a type it does not
+// list (the unknown type, the parallel parts, a bare index) takes class 0.
 uint8_t command_class(uint8_t flash_type) {
-  for (const ClassRange& range : kClassRanges) {
-    if (flash_type >= range.first_type && flash_type <= range.last_type) return range.command_class;
-  }
-  return 0;
+  if (flash_type == kFlashTypeCustom) return kCustomCommandClass;
+  const FlashTypeRow* row = find_flash_type_row(flash_type);
+  return row != nullptr ? row->command_class : 0;
 }
 
 const CommandTable& builtin_command_table(uint8_t command_class) {

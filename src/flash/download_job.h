@@ -49,6 +49,10 @@ struct DownloadJob {
   bool reset_after = true;
   // Erase the flash type's whole size instead of the sectors the image covers.
   bool size_from_type = false;
+  // The operator's override (Shift and Control held as the job started):
+  // family 'n' restarts into the controller's own loader whatever the image
+  // and the camera's layout.
+  bool operator_override = false;
   std::function<void(int)> callback{};
 
   uint32_t length() const { return static_cast<uint32_t>(image.size()); }

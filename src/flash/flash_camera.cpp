@@ -1,7 +1,5 @@
 #include "flash/flash_camera.h"
 
-#include "platform/key_state.h"
-
 namespace burnbox::flash {
 
 FlashCamera::FlashCamera(camera::Camera& cam, EngineState state) : cam_(cam), state_(std::move(state)) {}
@@ -46,10 +44,6 @@ bool FlashCamera::load_asset(MakerAsset which, std::vector<uint8_t>& out) {
   ImageResult asset = load_maker_asset(which, assets, real_hardware(), out);
   if (!asset.ok()) refusal = asset.message;
   return asset.ok();
-}
-
-bool shift_and_control_held() {
-  return platform::key_held(platform::Key::kShift) && platform::key_held(platform::Key::kControl);
 }
 
 }  // namespace burnbox::flash

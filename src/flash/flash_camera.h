@@ -75,8 +75,4 @@ class FlashCamera {
   LinkFilter filter_;
 };
 
-// Shift and Control both held down: the operator's override of the family
-// 'n' loader checks.
-bool shift_and_control_held();
-
 }  // namespace burnbox::flash

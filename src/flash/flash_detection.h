@@ -15,7 +15,7 @@ struct EngineState;
 // rows, else the 0xAB answer, else the 0x9F answer; the answer read last
 // fills the ID cache. A flash the table does not know is type 180 when a
 // custom definition has its ID (or when it answered the unknown ID itself),
-// else 120. With no `list` the engine's own list is used.
+// else kFlashTypeUnknown. With no `list` the engine's own list is used.
 uint8_t detect_flash_type(XuLink& link, EngineState& state, const DefinitionList* list = nullptr);
 
 // Size in bytes: the table's size for types 121 to 179; for every other type

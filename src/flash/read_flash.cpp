@@ -66,7 +66,7 @@ Status read_through_loader(FlashCamera& fc, std::span<uint8_t> out, uint32_t siz
   return result;
 }
 
-Status read_gecko(FlashCamera& fc, std::span<uint8_t> out, uint8_t type, uint32_t size) {
+Status read_gecko(FlashCamera& fc, std::span<uint8_t> out, uint8_t type, uint32_t size, bool from_start) {
   XuLink* link = fc.link();
   std::vector<uint8_t> first(size, 0xFF);
   if (read_range(*link, first, type, 0, kFirstSectorEnd) != 1) return kFail;
@@ -83,7 +83,7 @@ Status read_gecko(FlashCamera& fc, std::span<uint8_t> out, uint8_t type, uint32_
   // A loader length that leaves nothing to read is not one.
   if (loader >= size) loader = 0;
   const uint32_t rest = size - loader;
-  const uint32_t start = shift_and_control_held() ? 0 : loader;
+  const uint32_t start = from_start ? 0 : loader;
   std::vector<uint8_t> scratch(rest, 0xFF);
   if (read_range_at(*link, scratch, type, start, start + rest) != 1) return kFail;
   std::copy(scratch.begin(), scratch.end(), out.begin());
@@ -92,11 +92,11 @@ Status read_gecko(FlashCamera& fc, std::span<uint8_t> out, uint8_t type, uint32_
 
 }  // namespace
 
-Status read_flash(FlashCamera& fc, std::span<uint8_t> out, uint8_t flash_type, uint32_t size) {
+Status read_flash(FlashCamera& fc, std::span<uint8_t> out, uint8_t flash_type, uint32_t size, bool operator_override) {
   size = std::max(size, kMinimumDump);
   XuLink* link = fc.link();
   if (link == nullptr || out.size() < size) return kFail;
-  if (link->family() == camera::FamilyCode::kN) return read_gecko(fc, out, flash_type, size);
+  if (link->family() == camera::FamilyCode::kN) return read_gecko(fc, out, flash_type, size, operator_override);
   return read_range(*link, out, flash_type, 0, size) == 1 ? kOk : kFail;
 }
 

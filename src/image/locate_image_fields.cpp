@@ -4,6 +4,7 @@
 
 #include "base/maker_ids.h"
 #include "base/text.h"
+#include "flash/flash_type_table.h"
 #include "image/image_marks.h"
 
 namespace burnbox::flash {
@@ -272,7 +273,7 @@ void locate_f(std::span<uint8_t> bytes, uint8_t flash_type, int& mode, Locator& 
       mode = kStringLocSearch;
     }
   }
-  if (mode == kStringLocBlock && flash_type == kUnknownFlashType) mode = kStringLocSearch;
+  if (mode == kStringLocBlock && flash_type == kFlashTypeUnknown) mode = kStringLocSearch;
   if (mode == kStringLocBlock) {
     locator.fixed(kFixedBlock);
   } else if (mode == kStringLocTop) {

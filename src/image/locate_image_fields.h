@@ -14,8 +14,6 @@ constexpr int kStringLocSearch = 0;
 constexpr int kStringLocTop = 1;
 constexpr int kStringLocBlock = 2;
 
-constexpr uint8_t kUnknownFlashType = 120;
-
 // Fills `layout` with where the image of this code keeps its type number, ids
 // and string slots. `string_mode` is used (and may be changed) for code 'f'
 // only; in the top mode a blank 256-byte area at 0xFF00 gets its 0x5A 0x3C

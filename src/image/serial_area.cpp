@@ -6,6 +6,7 @@
 
 #include "base/byte_order.h"
 #include "base/text.h"
+#include "flash/flash_type_table.h"
 #include "image/classify_image.h"
 #include "image/configuration_area.h"
 #include "image/image_marks.h"
@@ -154,7 +155,7 @@ ImageResult place_slots(std::vector<uint8_t>& image, const std::vector<std::pair
   const ImageCode code = classify_image(image);
   ImageLayout layout;
   int mode = kStringLocSearch;
-  ImageResult located = locate_image_fields(scratch, kUnknownFlashType, code, layout, mode);
+  ImageResult located = locate_image_fields(scratch, kFlashTypeUnknown, code, layout, mode);
   if (!located.ok() || layout.strings.size() < 3) {
     return ImageResult::failure("the image has no string slots to take the camera's serial-number area" +
                                 (located.message.empty() ? std::string() : ": " + located.message));

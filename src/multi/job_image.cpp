@@ -1,13 +1,14 @@
 #include "multi/job_image.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 
 #include "base/byte_order.h"
+#include "base/text.h"
 #include "camera/camera.h"
 #include "config/match_device_set.h"
+#include "flash/flash_type_table.h"
 #include "image/classify_image.h"
 #include "image/image_marks.h"
 #include "image/image_view.h"
@@ -45,15 +46,9 @@ struct Ids {
   uint16_t bcd = 0;
 };
 
-std::string hex4_or(uint16_t value, const char* format, const char* none) {
-  if (value == 0) return none;
-  char text[16];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
+// An id of 0 was not read.
 std::string vid_pid_text(uint16_t vid, uint16_t pid) {
-  return hex4_or(vid, "%.4X", " - ") + hex4_or(pid, "/%.4X", " / - ");
+  return (vid != 0 ? format("%.4X", vid) : " - ") + (pid != 0 ? format("/%.4X", pid) : " / - ");
 }
 
 // Fails on the first enabled rule whose file is missing; disabled ones show
@@ -212,7 +207,7 @@ int32_t prepare_job_image(const config::MultiWindowSettings& settings, const con
   job.new_vid = ids.vid;
   job.new_pid = ids.pid;
   job.new_bcd = ids.bcd;
-  if (code == flash::ImageCode::kF && camera.flash_type != 120) {
+  if (code == flash::ImageCode::kF && camera.flash_type != flash::kFlashTypeUnknown) {
     job.second_image = family_f_block(ids.vid, ids.pid, ids.bcd, layout, settings.strings.swap_imis != 0);
   }
 

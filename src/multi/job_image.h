@@ -8,6 +8,7 @@
 #include "camera/camera_identity.h"
 #include "camera/family_code.h"
 #include "config/window_settings.h"
+#include "flash/flash_type_table.h"
 #include "image/image_layout.h"
 #include "multi/port_job.h"
 
@@ -38,7 +39,7 @@ bool preview_job_values(const config::MultiWindowSettings& settings, const confi
 // What the burn preparation takes from the port's camera.
 struct PortCamera {
   camera::FamilyCode family = camera::FamilyCode::kUndecided;
-  uint8_t flash_type = 120;
+  uint8_t flash_type = flash::kFlashTypeUnknown;
   camera::CameraIdentity identity;
   // The first 64 KiB of its flash; read only where the ids are taken from
   // the camera (family 'l' with the strings in their own block).

@@ -1,13 +1,14 @@
 // The burn sequence of the multi-camera window: preparation on the window
 // thread, one download worker per port, and the supervisor that waits for
 // them, for the cameras to come back, and verifies.
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "base/clock.h"
 #include "base/job_timeline.h"
+#include "base/text.h"
 #include "camera/count_cameras.h"
+#include "flash/flash_type_table.h"
 #include "flash/parallel_read.h"
 #include "multi/job_image.h"
 #include "multi/multi_window.h"
@@ -29,12 +30,6 @@ constexpr uint32_t kRecountRestMs = 400;
 constexpr int kRecountCycles = 30;
 constexpr uint32_t kBeforeVerifyMs = 1000;
 constexpr uint32_t kFlashHeadSize = 0x10000;
-
-std::string port_line(const char* pattern, int port) {
-  char text[96];
-  std::snprintf(text, sizeof text, pattern, port);
-  return text;
-}
 
 std::optional<std::vector<uint8_t>> read_image(const fs::path& path, size_t limit) {
   std::ifstream in(path, std::ios::binary);
@@ -92,7 +87,7 @@ void MultiWindow::burn_multiple() {
   show_log();
   for (PortJob& job : jobs_) {
     job.image_length = 0;
-    job.flash_type = 120;
+    job.flash_type = flash::kFlashTypeUnknown;
     job.checksums[0] = 0;
     job.checksums[1] = 1;
     job.progress = 0;
@@ -233,9 +228,7 @@ bool MultiWindow::recount_cameras(bool warn) {
     if (!pause_ms(kRecountRestMs)) return false;
   }
   if (warn) {
-    char text[96];
-    std::snprintf(text, sizeof text, "\r\n*Warning : Only found %d devices..\r\n\r\n", static_cast<int>(found));
-    append_log(text);
+    append_log(format("\r\n*Warning : Only found %d devices..\r\n\r\n", static_cast<int>(found)));
   }
   show_log();
   return false;
@@ -249,7 +242,7 @@ void MultiWindow::burn_supervisor() {
     if (!taking_part_[static_cast<size_t>(row)]) continue;
     PortJob& job = jobs_[static_cast<size_t>(row)];
     job.done = 1;
-    append_log(port_line(
+    append_log(format(
         job.state.load() == kPortComplete ? "Camera No. %.2d Download OK.\r\n" : "Camera No. %.2d Download Fail.\r\n",
         row + 1));
     show_log();
@@ -316,7 +309,7 @@ void MultiWindow::verify_ports() {
         job.state = equal ? kPortVerifyEqual : kPortVerifyDiffers;
       });
     }
-    append_log(port_line("Camera No. %.2d Verifing...\r\n", row + 1));
+    append_log(format("Camera No. %.2d Verifing...\r\n", row + 1));
     show_log();
     clock::sleep_ms(kWorkerStartGapMs);
   }

@@ -1,9 +1,9 @@
 // The previews after a burn: the supervisor asks for one per port, the
 // window's timers start them (at most two at a time, with retries) and end
 // them after the preview time.
-#include <cstdio>
 
 #include "base/clock.h"
+#include "base/text.h"
 #include "multi/multi_window.h"
 #include "multi/multi_window_ids.h"
 
@@ -35,9 +35,7 @@ void MultiWindow::preview_ports() {
     on_ui([this, row] {
       preview_attempts_[static_cast<size_t>(row)] = 0;
       if (settings_.preview_popup == 0) {
-        char text[32];
-        std::snprintf(text, sizeof text, "No. %d Wait", row + 1);
-        window_->set_text(ids::kPreviewOutput + row, text);
+        window_->set_text(ids::kPreviewOutput + row, format("No. %d Wait", row + 1));
       }
       window_->set_timer(ids::kPreviewStartTimer + static_cast<uint32_t>(row), kPreviewStartMs);
     });
@@ -81,10 +79,8 @@ void MultiWindow::start_preview(int row) {
     job.done = 0;
     window_->set_timer(ids::kPreviewEndTimer + static_cast<uint32_t>(row), settings_.preview_time_ms);
   } else {
-    char text[96];
-    std::snprintf(text, sizeof text, "*Cannot preview Camera No. %.2d, retry %d/5 (0x%x)\r\n", row + 1, attempt,
-                  static_cast<unsigned>(preview != nullptr ? preview->last_status() : kFail));
-    append_log(text);
+    append_log(format("*Cannot preview Camera No. %.2d, retry %d/5 (0x%x)\r\n", row + 1, attempt,
+                      static_cast<unsigned>(preview != nullptr ? preview->last_status() : kFail)));
     job.state = kPortPreviewRetry;
     job.done = 0;
     if (attempt >= kPreviewAttempts) {
@@ -103,9 +99,7 @@ void MultiWindow::end_preview(int row) {
   const auto r = static_cast<size_t>(row);
   window_->kill_timer(ids::kPreviewEndTimer + static_cast<uint32_t>(row));
   if (previews_[r]) previews_[r]->StopPreview();
-  char text[64];
-  std::snprintf(text, sizeof text, "Camera No. %d Preview Finish.\r\n", row + 1);
-  append_log(text);
+  append_log(format("Camera No. %d Preview Finish.\r\n", row + 1));
   --running_previews_;
   jobs_[r].state = kPortPreviewFinished;
   jobs_[r].done = 1;

@@ -1,10 +1,10 @@
 #include "multi/multi_window.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "base/clock.h"
+#include "base/text.h"
 #include "camera/count_cameras.h"
 #include "config/settings_access.h"
 #include "config/settings_file.h"
@@ -26,18 +26,6 @@ constexpr uint32_t kReadyDelayMs = 500;
 constexpr uint32_t kFullSetScanMs = 1500;
 constexpr uint32_t kStartScanMs = 1000;
 constexpr uint32_t kRowPauseMs = 100;
-
-std::string format(const char* pattern, int a) {
-  char text[128];
-  std::snprintf(text, sizeof text, pattern, a);
-  return text;
-}
-
-std::string format(const char* pattern, int a, int b) {
-  char text[128];
-  std::snprintf(text, sizeof text, pattern, a, b);
-  return text;
-}
 
 }  // namespace
 
@@ -402,7 +390,6 @@ void MultiWindow::assign_row(int row, int k, uint32_t) {
   job.cam = &cam;
   job.fc = flash_cameras_[static_cast<size_t>(row)].get();
   job.preview = previews_[static_cast<size_t>(row)].get();
-  cam.slot_index = row;
 
   std::string image_file;
   int set_index;

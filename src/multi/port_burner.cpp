@@ -8,6 +8,7 @@
 #include "flash/flash_detection.h"
 #include "flash/flash_type_table.h"
 #include "multi/port_job.h"
+#include "platform/key_state.h"
 
 namespace burnbox::multi {
 namespace {
@@ -32,7 +33,7 @@ class FlashPortBurner final : public PortBurner {
 
   Status download(PortJob& job) override {
     if (job.fc == nullptr) return kFail;
-    return flash::run_stored_download(*job.fc);
+    return flash::run_stored_download(*job.fc, platform::shift_and_control_held());
   }
 
   Status download_parallel(PortJob& job) override {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "flash/download_job.h"
+#include "flash/flash_type_table.h"
 #include "history/record_job.h"
 #include "multi/port_state.h"
 
@@ -30,7 +31,7 @@ inline constexpr size_t kJobImageSize = 65536;
 struct PortJob {
   std::vector<uint8_t> image = std::vector<uint8_t>(kJobImageSize, 0);
   int32_t image_length = 0;
-  uint8_t flash_type = 120;
+  uint8_t flash_type = flash::kFlashTypeUnknown;
   // The checksum sent and the device's, written by the download.
   flash::ReportByte checksums[2] = {0, 1};
   flash::ReportByte state{kPortEmpty};
@@ -65,7 +66,7 @@ struct PortJob {
 
   void reset() {
     image_length = 0;
-    flash_type = 120;
+    flash_type = flash::kFlashTypeUnknown;
     state = kPortEmpty;
     progress = 0;
     done = 0;

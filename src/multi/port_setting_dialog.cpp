@@ -1,17 +1,9 @@
 #include "multi/port_setting_dialog.h"
 
-#include <cstdio>
+#include "base/text.h"
 
 namespace burnbox::multi {
 namespace ids = identify_hub_ids;
-
-namespace {
-std::string row_number(int row, const char* format) {
-  char text[16];
-  std::snprintf(text, sizeof text, format, row);
-  return text;
-}
-}  // namespace
 
 void PortSettingDialog::on_init(ui::Window& window) {
   window_ = &window;
@@ -36,9 +28,9 @@ void PortSettingDialog::FillPortList() {
     if (entry.port_number == -1) {
       bool mark = mode_ == kModeLearning && !marked;
       marked = marked || mark;
-      window_->add_row(ids::kPortList, {row_number(i + 1, mark ? "%02d =>" : "%02d"), "", ""});
+      window_->add_row(ids::kPortList, {format(mark ? "%02d =>" : "%02d", i + 1), "", ""});
     } else {
-      window_->add_row(ids::kPortList, {row_number(i + 1, "%02d"), entry.hub_name, std::to_string(entry.port_number)});
+      window_->add_row(ids::kPortList, {format("%02d", i + 1), entry.hub_name, std::to_string(entry.port_number)});
     }
   }
 }

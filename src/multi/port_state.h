@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "flash/download_job.h"
+
 // The state byte of one port row, and how a row shows it.
 namespace burnbox::multi {
 
@@ -11,12 +13,13 @@ enum PortState : uint8_t {
   kPortEmpty = 0,
   kPortReady = 20,
   kPortOpenFailed = 21,
-  kPortDownloading = 22,
-  kPortWriting = 23,
-  kPortChecking = 24,
-  kPortComplete = 25,
+  // A port's download writes its status into the state byte.
+  kPortDownloading = flash::kDownloadStarted,
+  kPortWriting = flash::kDownloadWriting,
+  kPortChecking = flash::kDownloadChecking,
+  kPortComplete = flash::kDownloadFinished,
   kPortPrepared = 26,
-  kPortError = 27,
+  kPortError = flash::kDownloadFailed,
   kPortPreparing = 28,
   kPortPreview = 29,
   kPortPreviewRequested = 30,

@@ -15,4 +15,6 @@ bool key_held(Key key) {
   return port != nullptr && port->is_held(key);
 }
 
+bool shift_and_control_held() { return key_held(Key::kShift) && key_held(Key::kControl); }
+
 }  // namespace burnbox::platform

@@ -25,6 +25,10 @@ void set_key_state_port(const KeyStatePort* port);
 // Whether the key is held down now (GetKeyState's high bit).
 bool key_held(Key key);
 
+// Shift and Control both held down: the operator's override of the family
+// 'n' loader checks, which a window samples as it starts a download or a dump.
+bool shift_and_control_held();
+
 // A port that holds what it is told: a front end updates it from its key
 // events, tests press keys with it. Safe to update from any thread.
 class KeyboardState : public KeyStatePort {

@@ -34,6 +34,13 @@ bool number_into(std::string_view value, T& out, uint64_t max) {
   return true;
 }
 
+template <typename Table, typename Enum>
+bool named_into(const Table& table, std::string_view value, Enum& out) {
+  auto named = enum_from_name(table, value);
+  if (named) out = *named;
+  return named.has_value();
+}
+
 // The settings of a camera section other than the flash, one row each.
 const std::map<std::string, Setter, std::less<>>& camera_setters() {
   static const std::map<std::string, Setter, std::less<>> setters{
@@ -63,19 +70,8 @@ const std::map<std::string, Setter, std::less<>>& camera_setters() {
          return true;
        }},
       {"transport",
-       [](CameraConfig& c, std::string_view v, std::string&) {
-         if (v == "ks") return c.transport = Transport::Ks, true;
-         if (v == "tunnel") return c.transport = Transport::Tunnel, true;
-         if (v == "both") return c.transport = Transport::Both, true;
-         return false;
-       }},
-      {"xu",
-       [](CameraConfig& c, std::string_view v, std::string&) {
-         if (v == "primary") return c.xu = XuKind::Primary, true;
-         if (v == "alternate") return c.xu = XuKind::Alternate, true;
-         if (v == "none") return c.xu = XuKind::None, true;
-         return false;
-       }},
+       [](CameraConfig& c, std::string_view v, std::string&) { return named_into(kTransportNames, v, c.transport); }},
+      {"xu", [](CameraConfig& c, std::string_view v, std::string&) { return named_into(kXuKindNames, v, c.xu); }},
       {"interfaces",
        [](CameraConfig& c, std::string_view v, std::string&) {
          if (v == "0") return c.second_function = false, true;
@@ -83,21 +79,13 @@ const std::map<std::string, Setter, std::less<>>& camera_setters() {
          return false;
        }},
       {"virtual", [](CameraConfig& c, std::string_view v, std::string&) { return yes_no(v, c.virtual_camera); }},
-      {"setup-class",
-       [](CameraConfig& c, std::string_view v, std::string&) {
-         if (v == "image") return c.setup_class = device::SetupClass::Image, true;
-         if (v == "camera") return c.setup_class = device::SetupClass::Camera, true;
-         return false;
-       }},
+      {"setup-class", [](CameraConfig& c, std::string_view v,
+                         std::string&) { return named_into(kSetupClassNames, v, c.setup_class); }},
       {"size",
        [](CameraConfig& c, std::string_view v, std::string&) {
-         size_t eq = v.find('=');
-         if (eq == std::string_view::npos) return false;
-         auto selector = parse_number(v.substr(0, eq));
-         auto length = parse_number(v.substr(eq + 1));
-         if (!selector || !length || *selector > 255 || *length > 4096) return false;
-         c.sizes[static_cast<uint8_t>(*selector)] = static_cast<uint16_t>(*length);
-         return true;
+         auto size = parse_control_size(v);
+         if (size) c.sizes[size->selector] = size->length;
+         return size.has_value();
        }},
       {"trace",
        [](CameraConfig& c, std::string_view v, std::string&) {
@@ -379,15 +367,13 @@ std::string format_bench_description(const BenchDescription& bench) {
     out << "flash-file = " << c.flash_file << "\n";
     if (c.protection != 0) out << "protection = " << hex(c.protection, 2) << "\n";
     out << "block = " << c.block << "\n";
-    out << "transport = "
-        << (c.transport == Transport::Ks       ? "ks"
-            : c.transport == Transport::Tunnel ? "tunnel"
-                                               : "both")
-        << "\n";
-    out << "xu = " << (c.xu == XuKind::Primary ? "primary" : c.xu == XuKind::Alternate ? "alternate" : "none") << "\n";
+    out << "transport = " << enum_name(kTransportNames, c.transport) << "\n";
+    out << "xu = " << enum_name(kXuKindNames, c.xu) << "\n";
     out << "interfaces = " << (c.second_function ? "0,2" : "0") << "\n";
     if (c.virtual_camera) out << "virtual = yes\n";
-    if (c.setup_class == device::SetupClass::Camera) out << "setup-class = camera\n";
+    if (c.setup_class != device::SetupClass::Image) {
+      out << "setup-class = " << enum_name(kSetupClassNames, c.setup_class) << "\n";
+    }
     for (const auto& [selector, length] : c.sizes) out << "size = " << int{selector} << "=" << length << "\n";
     if (!c.trace.empty()) out << "trace = " << c.trace << "\n";
     const FaultPlan& f = c.faults;
@@ -455,6 +441,15 @@ std::optional<RegisterValue> parse_register(std::string_view text) {
   auto value = parse_number(text.substr(eq + 1));
   if (!address || !value || *address > 0xFFFF || *value > 0xFF) return std::nullopt;
   return RegisterValue{static_cast<uint16_t>(*address), static_cast<uint8_t>(*value)};
+}
+
+std::optional<ControlSize> parse_control_size(std::string_view text) {
+  size_t eq = text.find('=');
+  if (eq == std::string_view::npos) return std::nullopt;
+  auto selector = parse_number(text.substr(0, eq));
+  auto length = parse_number(text.substr(eq + 1));
+  if (!selector || !length || *selector > 255 || *length > 4096) return std::nullopt;
+  return ControlSize{.selector = static_cast<uint8_t>(*selector), .length = static_cast<uint16_t>(*length)};
 }
 
 }  // namespace burnbox::sim

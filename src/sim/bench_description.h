@@ -54,4 +54,12 @@ std::optional<uint32_t> parse_size(std::string_view text);           // also 64K
 std::optional<FlashId> parse_flash_id(std::string_view text);        // "C22011"
 std::optional<RegisterValue> parse_register(std::string_view text);  // "0x20D0=0x10"
 
+// A control length that differs from the usual: "15=4096" (selector up to
+// 255, length up to 4096, 0 removing the control).
+struct ControlSize {
+  uint8_t selector = 0;
+  uint16_t length = 0;
+};
+std::optional<ControlSize> parse_control_size(std::string_view text);
+
 }  // namespace burnbox::sim

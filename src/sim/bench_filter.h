@@ -33,6 +33,4 @@ inline constexpr uint32_t kXuNode = 3;
 
 std::shared_ptr<device::CaptureFilter> make_bench_filter(const FilterShape& shape);
 
-inline constexpr Status kStatusInvalidArgument = hresult(0x80070057);
-
 }  // namespace burnbox::sim

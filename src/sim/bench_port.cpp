@@ -42,18 +42,10 @@ std::string read_pid(const fs::path& lock_file) {
   return pid;
 }
 
-const char* state_word(const SimCamera::Snapshot& s) {
+std::string_view state_word(const SimCamera::Snapshot& s) {
   if (!s.powered) return "off";
   if (!s.present) return "restarting";
-  switch (s.state) {
-    case BootState::Image:
-      return "image";
-    case BootState::Loader:
-      return "loader";
-    case BootState::BootCode:
-      return "boot-code";
-  }
-  return "image";
+  return enum_name(kBootStateNames, s.state);
 }
 
 }  // namespace

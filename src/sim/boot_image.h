@@ -1,10 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 
 #include "sim/chip_profile.h"
+#include "sim/enum_names.h"
 #include "sim/usb_identity.h"
 
 // How a simulated controller boots: it reads its flash the way the maker's
@@ -17,6 +19,10 @@
 namespace burnbox::sim {
 
 enum class BootState { Image, BootCode, Loader };
+
+// The live state words of a bench camera.
+inline constexpr std::array<EnumName<BootState>, 3> kBootStateNames{
+    {{BootState::Image, "image"}, {BootState::BootCode, "boot-code"}, {BootState::Loader, "loader"}}};
 
 // Where a restart is headed.
 enum class BootTarget {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -8,12 +9,20 @@
 #include "base/status.h"
 #include "device/device_record.h"
 #include "sim/chip_profile.h"
+#include "sim/enum_names.h"
 #include "sim/flash_part.h"
 
 namespace burnbox::sim {
 
 enum class Transport { Ks, Tunnel, Both };
 enum class XuKind { Primary, Alternate, None };
+
+inline constexpr std::array<EnumName<Transport>, 3> kTransportNames{
+    {{Transport::Ks, "ks"}, {Transport::Tunnel, "tunnel"}, {Transport::Both, "both"}}};
+inline constexpr std::array<EnumName<XuKind>, 3> kXuKindNames{
+    {{XuKind::Primary, "primary"}, {XuKind::Alternate, "alternate"}, {XuKind::None, "none"}}};
+inline constexpr std::array<EnumName<device::SetupClass>, 2> kSetupClassNames{
+    {{device::SetupClass::Image, "image"}, {device::SetupClass::Camera, "camera"}}};
 
 // Faults armed on a camera. Transfer numbers count the camera's extension-unit
 // transfers from the moment the fault was armed (the bench opened, or the

@@ -14,6 +14,7 @@
 #include "flash/parallel_read.h"
 #include "flash/read_flash.h"
 #include "flash/read_range.h"
+#include "platform/key_state.h"
 
 namespace burnbox::single::engine {
 namespace {
@@ -36,6 +37,7 @@ Status download_firmware(WindowCamera& cam, const DownloadArgs& args, flash::Dow
   flash::DownloadJob job = job_for(args.image, args.flash_type, bytes);
   job.reset_after = args.reset_after;
   job.size_from_type = args.size_from_type;
+  job.operator_override = platform::shift_and_control_held();
   return flash::download_firmware(*cam.fc, job);
 }
 
@@ -84,7 +86,7 @@ int write_range(WindowCamera& cam, std::span<const uint8_t> data, uint8_t flash_
 int read_flash(WindowCamera& cam, std::span<uint8_t> out, uint8_t flash_type, uint32_t size) {
   // The dump read fills at least 64 KiB.
   std::vector<uint8_t> buffer(std::max<size_t>({size, 0x10000, out.size()}), 0xFF);
-  const Status status = flash::read_flash(*cam.fc, buffer, flash_type, size);
+  const Status status = flash::read_flash(*cam.fc, buffer, flash_type, size, platform::shift_and_control_held());
   std::copy_n(buffer.begin(), out.size(), out.begin());
   return status;
 }

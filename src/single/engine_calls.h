@@ -6,6 +6,7 @@
 
 #include "base/status.h"
 #include "flash/download_job.h"
+#include "flash/flash_type_table.h"
 #include "single/window_camera.h"
 
 // The flash engine's download, dump, erase and range operations as the
@@ -17,7 +18,7 @@ namespace burnbox::single::engine {
 // Download arguments shared by the entries.
 struct DownloadArgs {
   std::span<uint8_t> image;  // its size is the image length
-  uint8_t flash_type = 120;
+  uint8_t flash_type = flash::kFlashTypeUnknown;
   bool reset_after = true;
   bool size_from_type = false;  // ClearAllFlash
 };

@@ -21,8 +21,6 @@ namespace {
 constexpr uint32_t kStringBlockStart = 0xE000;
 constexpr uint32_t kStringBlockEnd = 0xF000;
 constexpr uint16_t kOldLoaderBcd = 0xBEF0;
-constexpr uint8_t kStatusWaitChecksum = 26;
-constexpr uint8_t kStatusFailed = 27;
 
 bool is_old_reference_loader(const camera::CameraIdentity& id) {
   return id.vid == maker_ids().maker_vid && id.pid == maker_ids().reference_pid && id.bcd_device <= kOldLoaderBcd;
@@ -66,12 +64,12 @@ StepOutcome JobWorker::family_step_l() {
     camera().channel().put_Property(protocol::XU_ISP_ENABLE, std::span<const uint8_t>(&isp_enable, 1));
     clock::sleep_ms(100);
     if (refind_camera() != kOk) {
-      report_.status = kStatusFailed;
+      report_.status = flash::kDownloadFailed;
       report_.percentage = 100;
       return {.result = kFail, .aborted = true};
     }
     report_.percentage = 0;
-    report_.status = kStatusWaitChecksum;
+    report_.status = flash::kDownloadDeviceChecksum;
     camera().cam->read_identity(setup_.identity);
 
     const flash::ImageView view(setup_.image);
@@ -96,7 +94,7 @@ StepOutcome JobWorker::family_step_l() {
       clock::sleep_ms(100);
     }
     report_.percentage = 0;
-    report_.status = kStatusWaitChecksum;
+    report_.status = flash::kDownloadDeviceChecksum;
     result = engine::download_staged_parallel_flash(camera(), setup_.image, report_, marks.stage, marks.image);
   }
   return {.result = result};

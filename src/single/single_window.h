@@ -24,6 +24,7 @@
 #include "device/device_port.h"
 #include "flash/download_job.h"
 #include "flash/engine_state.h"
+#include "flash/flash_type_table.h"
 #include "flash/maker_assets.h"
 #include "history/record_job.h"
 #include "image/fw_image.h"
@@ -259,7 +260,7 @@ class SingleWindow : public ui::Controller, private JobHost {
   int stringMode_ = 0;
   std::vector<uint8_t> stringBlock_;  // the family 'l' string block
 
-  uint8_t flashType = 120;
+  uint8_t flashType = flash::kFlashTypeUnknown;
   uint8_t sfType = 0;
   camera::FamilyCode familyCode = camera::FamilyCode::kUndecided;
   std::atomic<bool> deviceMatched{true};

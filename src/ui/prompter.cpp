@@ -63,20 +63,4 @@ std::optional<std::string> HeadlessPrompter::file_dialog(const FileDialog& dialo
   return line;
 }
 
-Answer ScriptedPrompter::message_box(const MessageBox& box) {
-  boxes.push_back(box);
-  if (answers.empty()) return box.buttons == MessageButtons::Ok ? Answer::Ok : default_answer;
-  Answer answer = answers.front();
-  answers.erase(answers.begin());
-  return answer;
-}
-
-std::optional<std::string> ScriptedPrompter::file_dialog(const FileDialog& dialog) {
-  dialogs.push_back(dialog);
-  if (choices.empty()) return std::nullopt;
-  std::optional<std::string> choice = choices.front();
-  choices.erase(choices.begin());
-  return choice;
-}
-
 }  // namespace burnbox::ui

@@ -2,7 +2,6 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace burnbox::ui {
 
@@ -42,20 +41,6 @@ class HeadlessPrompter : public Prompter {
  public:
   Answer message_box(const MessageBox& box) override;
   std::optional<std::string> file_dialog(const FileDialog& dialog) override;
-};
-
-// For tests: records every box and answers from a queue (default answer when
-// the queue is empty).
-class ScriptedPrompter : public Prompter {
- public:
-  Answer message_box(const MessageBox& box) override;
-  std::optional<std::string> file_dialog(const FileDialog& dialog) override;
-
-  std::vector<MessageBox> boxes;
-  std::vector<FileDialog> dialogs;
-  std::vector<Answer> answers;                      // taken from the front
-  std::vector<std::optional<std::string>> choices;  // file dialog results, from the front
-  Answer default_answer = Answer::No;
 };
 
 }  // namespace burnbox::ui

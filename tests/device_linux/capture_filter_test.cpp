@@ -158,7 +158,7 @@ TEST_F(CaptureFilterTest, FunctionWithoutDriverOffersTheTunnelOnItsToolUnit) {
   uint8_t failing[8] = {1, 0, 0x81, 11, 0, 0, 0, 0};
   tunnel->send(protocol::kTunnelCode, failing);
   EXPECT_EQ(tunnel->receive(protocol::kTunnelCode, answer), kStatusDeviceNotFunctioning);
-  EXPECT_EQ(tunnel->send(34, write_packet), device::linux_backend::kStatusInvalidParameter);
+  EXPECT_EQ(tunnel->send(34, write_packet), kStatusInvalidArgument);
 }
 
 TEST_F(CaptureFilterTest, FiltersOfOneFunctionShareOnePipe) {

@@ -4,6 +4,7 @@
 
 #include "cmd_fake_camera.h"
 #include "platform/profile.h"
+#include "support/scripted_prompter.h"
 #include "support/test_env.h"
 #include "ui/event_loop.h"
 

@@ -14,7 +14,6 @@
 #include "flash/parallel_read.h"
 #include "flash/read_flash.h"
 #include "flash/read_range.h"
-#include "platform/key_state.h"
 
 namespace burnbox::flash {
 namespace {
@@ -112,12 +111,7 @@ TEST_F(DumpEraseVerify, DumpReadsWhatTheFlashHolds) {
     std::vector<uint8_t> stage(0x20000, 0);
     ASSERT_EQ(read_flash(fc, stage, 145, 0x20000), kOk);
     EXPECT_TRUE(std::equal(staged.begin() + 0x8000, staged.end(), stage.begin())) << "from the loader's end";
-    platform::KeyboardState keys;
-    keys.set_held(platform::Key::kShift, true);
-    keys.set_held(platform::Key::kControl, true);
-    platform::set_key_state_port(&keys);
-    ASSERT_EQ(read_flash(fc, stage, 145, 0x20000), kOk);
-    platform::set_key_state_port(nullptr);
+    ASSERT_EQ(read_flash(fc, stage, 145, 0x20000, /*operator_override=*/true), kOk);
     EXPECT_TRUE(std::equal(staged.begin(), staged.begin() + 0x18000, stage.begin())) << "from 0 with the keys held";
   }
   {

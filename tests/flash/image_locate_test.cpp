@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/byte_order.h"
+#include "flash/flash_type_table.h"
 #include "flash/image_builder.h"
 #include "image/classify_image.h"
 #include "image/locate_image_fields.h"
@@ -193,7 +194,7 @@ TEST(LocateImageFields, FamilyFStringModes) {
   EXPECT_EQ(got.layout.bcd_offset, 0xEB02u);
   EXPECT_EQ(got.layout.fixed_slots, (std::array<uint32_t, 3>{0xE000, 0xE100, 0xE200}));
 
-  got = locate(used, flash::ImageCode::kF, kStringLocBlock, kUnknownFlashType);
+  got = locate(used, flash::ImageCode::kF, kStringLocBlock, kFlashTypeUnknown);
   EXPECT_EQ(got.mode, kStringLocSearch);
 
   got = locate(used, flash::ImageCode::kF, 7);

@@ -12,9 +12,9 @@
 #include "multi/multi_window.h"
 #include "multi/multi_window_ids.h"
 #include "multi/port_burner.h"
+#include "support/scripted_prompter.h"
 #include "support/test_env.h"
 #include "ui/event_loop.h"
-#include "ui/prompter.h"
 #include "ui/window.h"
 
 namespace burnbox::multi::testing {

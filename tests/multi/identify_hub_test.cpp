@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "multi/port_setting_dialog.h"
+#include "support/scripted_prompter.h"
 
 namespace burnbox::multi {
 namespace {

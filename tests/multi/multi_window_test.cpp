@@ -12,6 +12,7 @@
 #include "sim/bench_port.h"
 #include "sim/test_images.h"
 #include "support/bench_verb.h"
+#include "support/scripted_prompter.h"
 #include "support/test_env.h"
 
 namespace burnbox::multi {

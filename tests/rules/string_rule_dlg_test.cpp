@@ -4,8 +4,8 @@
 
 #include "config/settings_access.h"
 #include "rules/string_rule_dialog.h"
+#include "support/scripted_prompter.h"
 #include "support/test_env.h"
-#include "ui/prompter.h"
 
 namespace burnbox::rules {
 namespace {

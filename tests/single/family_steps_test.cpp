@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "sim/sim_cli.h"
+#include "app/burnbox-sim/sim_cli.h"
 #include "sim/test_images.h"
 #include "single/exit_codes.h"
 #include "single/station.h"

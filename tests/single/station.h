@@ -8,8 +8,8 @@
 #include "device/device_port.h"
 #include "single/command_line_info.h"
 #include "single/single_window_session.h"
+#include "support/scripted_prompter.h"
 #include "support/test_env.h"
-#include "ui/prompter.h"
 
 namespace burnbox::single::testing {
 

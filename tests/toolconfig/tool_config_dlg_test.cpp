@@ -6,10 +6,10 @@
 #include "config/settings_access.h"
 #include "platform/profile.h"
 #include "rules/string_rule_dialog.h"
+#include "support/scripted_prompter.h"
 #include "support/test_env.h"
 #include "toolconfig/tool_config_dialog.h"
 #include "toolconfig/tool_config_ids.h"
-#include "ui/prompter.h"
 
 namespace burnbox::toolconfig {
 namespace {

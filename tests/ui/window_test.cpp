@@ -5,6 +5,8 @@
 #include <atomic>
 #include <thread>
 
+#include "support/scripted_prompter.h"
+
 namespace burnbox::ui {
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "app/burnbox-sim/sim_cli.h"
 #include "app/version.h"
 #include "encrypt_definition.h"
-#include "sim/sim_cli.h"
 #include "sim/usb/usb_command.h"
 
 int main(int argc, char** argv) {

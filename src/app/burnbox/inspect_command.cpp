@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/text.h"
+#include "flash/flash_type_table.h"
 #include "history/image_hash.h"
 #include "history/record_json.h"
 #include "image/classify_image.h"
@@ -135,7 +136,7 @@ int inspect_image(const std::filesystem::path& file, std::FILE* out, std::FILE* 
   std::vector<uint8_t> scratch = image.bytes;
   flash::ImageLayout layout;
   int mode = flash::kStringLocSearch;
-  flash::ImageResult located = flash::locate_image_fields(scratch, flash::kUnknownFlashType, code, layout, mode);
+  flash::ImageResult located = flash::locate_image_fields(scratch, flash::kFlashTypeUnknown, code, layout, mode);
   if (json) {
     std::fputs(image_json(file, image, code, layout, code != flash::ImageCode::kN).c_str(), out);
   } else {

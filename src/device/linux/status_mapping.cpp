@@ -26,7 +26,7 @@ Status status_from_errno(int error) {
     case ENOENT:
       return kStatusFileNotFound;
     case EINVAL:
-      return kStatusInvalidParameter;
+      return kStatusInvalidArgument;
     default:
       return E_FAIL_STATUS;
   }

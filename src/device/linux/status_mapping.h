@@ -10,8 +10,7 @@
 namespace burnbox::device::linux_backend {
 
 // Statuses of this backend beyond the shared ones.
-constexpr Status kStatusInvalidParameter = hresult(0x80070057);  // E_INVALIDARG
-constexpr Status kStatusNotSupported = hresult(0x80070032);      // ERROR_NOT_SUPPORTED
+constexpr Status kStatusNotSupported = hresult(0x80070032);  // ERROR_NOT_SUPPORTED
 
 // errno (positive) to status: EBUSY and EAGAIN are "not ready"; a device that
 // left or stopped answering is "not functioning"; a stall is a generic

@@ -57,7 +57,7 @@ Status SysfsHub::port_count(uint32_t& ports) {
 std::optional<UsbDeviceName> SysfsHub::device_on(uint32_t port, Status& status) const {
   uint32_t ports = SysfsTree::decimal(sysfs_.usb_device(name_.text()) / "maxchild").value_or(0);
   if (port < 1 || port > ports) {
-    status = kStatusInvalidParameter;
+    status = kStatusInvalidArgument;
     return std::nullopt;
   }
   UsbDeviceName child = name_.child(static_cast<int>(port));
@@ -73,7 +73,7 @@ Status SysfsHub::connection(uint32_t port, PortConnection& out) {
   out = PortConnection{};
   Status status = kOk;
   auto child = device_on(port, status);
-  if (!child) return status == kStatusInvalidParameter ? status : kOk;
+  if (!child) return status == kStatusInvalidArgument ? status : kOk;
   out.connected = true;
   std::vector<uint8_t> descriptors = SysfsTree::bytes(sysfs_.usb_device(child->text()) / "descriptors");
   if (descriptors.size() >= kDeviceDescriptorSize) {
@@ -87,7 +87,7 @@ Status SysfsHub::attached_hub_name(uint32_t port, std::string& name) {
   Status status = kOk;
   auto child = device_on(port, status);
   if (!child) return status;
-  if (!is_present_hub(sysfs_, *child)) return kStatusInvalidParameter;
+  if (!is_present_hub(sysfs_, *child)) return kStatusInvalidArgument;
   name = child->text();
   return kOk;
 }

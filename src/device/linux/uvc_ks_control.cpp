@@ -16,7 +16,7 @@ Status UvcKsControl::property(const KsNodeRequest& request, std::span<uint8_t> d
   if (request.node_id >= units_.size()) return kStatusSetNotFound;
   const ExtensionUnit& unit = units_[request.node_id];
   if (request.property_set != unit.guid) return kStatusSetNotFound;
-  if (request.id > kMaxSelector) return kStatusInvalidParameter;
+  if (request.id > kMaxSelector) return kStatusInvalidArgument;
   auto selector = static_cast<uint8_t>(request.id);
 
   if (request.flags == protocol::kKsPropertyGetTopology && data.empty()) {

@@ -18,7 +18,7 @@ constexpr uint8_t kRequestTypeClassInterfaceOut = 0x21;
 
 Status UvcRequests::run(uint8_t request_type, uint8_t request, uint8_t unit, uint8_t selector,
                         std::span<uint8_t> data) {
-  if (data.size() > kMaxControlBytes) return kStatusInvalidParameter;
+  if (data.size() > kMaxControlBytes) return kStatusInvalidArgument;
   ControlSetup setup{.request_type = request_type,
                      .request = request,
                      .value = static_cast<uint16_t>(selector << 8),
@@ -47,7 +47,7 @@ Status UvcRequests::get_len(uint8_t unit, uint8_t selector, uint16_t& length) {
 }
 
 Status UvcRequests::set_cur(uint8_t unit, uint8_t selector, std::span<const uint8_t> data) {
-  if (data.size() > kMaxControlBytes) return kStatusInvalidParameter;
+  if (data.size() > kMaxControlBytes) return kStatusInvalidArgument;
   // The pipe takes writable memory for both directions; the caller's value
   // stays untouched.
   std::array<uint8_t, kMaxControlBytes> copy;

@@ -14,17 +14,17 @@ constexpr size_t kCommandWordSize = 4;
 }  // namespace
 
 Status UvcTunnel::send(uint32_t code, std::span<const uint8_t> packet) {
-  if (code != protocol::kTunnelCode || packet.size() < kCommandWordSize) return kStatusInvalidParameter;
+  if (code != protocol::kTunnelCode || packet.size() < kCommandWordSize) return kStatusInvalidArgument;
   uint32_t command = get_le32(packet.data());
   auto selector = static_cast<uint8_t>(command >> 24);
   auto request = static_cast<uint8_t>(command >> 16);
   size_t count = command & 0xFFFF;
-  if (count > UvcRequests::kMaxControlBytes) return kStatusInvalidParameter;
+  if (count > UvcRequests::kMaxControlBytes) return kStatusInvalidArgument;
 
   std::lock_guard lock(mutex_);
   switch (request) {
     case protocol::kRequestSetCur:
-      if (packet.size() < kCommandWordSize + count) return kStatusInvalidParameter;
+      if (packet.size() < kCommandWordSize + count) return kStatusInvalidArgument;
       return requests_->set_cur(unit_id_, selector, packet.subspan(kCommandWordSize, count));
     case protocol::kRequestGetCur:
       reply_length_ = count;
@@ -38,12 +38,12 @@ Status UvcTunnel::send(uint32_t code, std::span<const uint8_t> packet) {
       return reply_status_;
     }
     default:
-      return kStatusInvalidParameter;
+      return kStatusInvalidArgument;
   }
 }
 
 Status UvcTunnel::receive(uint32_t code, std::span<uint8_t> buffer) {
-  if (code != protocol::kTunnelCode) return kStatusInvalidParameter;
+  if (code != protocol::kTunnelCode) return kStatusInvalidArgument;
   std::lock_guard lock(mutex_);
   if (reply_status_ == kOk) std::copy_n(reply_.begin(), std::min(reply_length_, buffer.size()), buffer.begin());
   return reply_status_;

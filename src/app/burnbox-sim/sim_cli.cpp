@@ -1,4 +1,4 @@
-#include "sim/sim_cli.h"
+#include "app/burnbox-sim/sim_cli.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -315,51 +315,33 @@ void set_flash(CameraConfig& c, const Options& o) {
   c.part = *part;
 }
 
+// An option whose value is one of an enum's names, when given.
+template <typename Table, typename Enum>
+void named_option(const Options& o, const std::string& option, const Table& table, Enum& out) {
+  auto v = o.get(option);
+  if (!v) return;
+  auto named = enum_from_name(table, *v);
+  if (!named) throw Failure{2, option + " is " + enum_choices(table)};
+  out = *named;
+}
+
 void set_shape(CameraConfig& c, const Options& o) {
   if (auto v = o.get("--block")) {
     if (*v != "1024" && *v != "4096") throw Failure{2, "--block is 1024 or 4096"};
     c.block = *v == "1024" ? 1024 : 4096;
   }
-  if (auto v = o.get("--transport")) {
-    if (*v == "ks")
-      c.transport = Transport::Ks;
-    else if (*v == "tunnel")
-      c.transport = Transport::Tunnel;
-    else if (*v == "both")
-      c.transport = Transport::Both;
-    else
-      throw Failure{2, "--transport is ks, tunnel or both"};
-  }
-  if (auto v = o.get("--xu")) {
-    if (*v == "primary")
-      c.xu = XuKind::Primary;
-    else if (*v == "alternate")
-      c.xu = XuKind::Alternate;
-    else if (*v == "none")
-      c.xu = XuKind::None;
-    else
-      throw Failure{2, "--xu is primary, alternate or none"};
-  }
+  named_option(o, "--transport", kTransportNames, c.transport);
+  named_option(o, "--xu", kXuKindNames, c.xu);
   if (auto v = o.get("--interfaces")) {
     if (*v != "0" && *v != "0,2") throw Failure{2, "--interfaces is 0 or 0,2"};
     c.second_function = *v == "0,2";
   }
   c.virtual_camera = o.has("--virtual");
-  if (auto v = o.get("--setup-class")) {
-    if (*v == "image")
-      c.setup_class = device::SetupClass::Image;
-    else if (*v == "camera")
-      c.setup_class = device::SetupClass::Camera;
-    else
-      throw Failure{2, "--setup-class is image or camera"};
-  }
+  named_option(o, "--setup-class", kSetupClassNames, c.setup_class);
   for (const std::string& text : o.all("--size")) {
-    size_t eq = text.find('=');
-    auto selector = parse_number(text.substr(0, eq));
-    auto length = eq == std::string::npos ? std::nullopt : parse_number(text.substr(eq + 1));
-    if (!selector || !length || *selector > 255 || *length > 4096)
-      throw Failure{2, "--size takes SEL=N, not '" + text + "'"};
-    c.sizes[static_cast<uint8_t>(*selector)] = static_cast<uint16_t>(*length);
+    auto size = parse_control_size(text);
+    if (!size) throw Failure{2, "--size takes SEL=N, not '" + text + "'"};
+    c.sizes[size->selector] = size->length;
   }
   if (o.has("--protection")) c.protection = static_cast<uint8_t>(number_option(o, "--protection", 0, 0xFF));
   if (auto v = o.get("--trace")) c.trace = fs::absolute(*v).string();
@@ -472,10 +454,7 @@ int verb_show(const std::vector<std::string>& args, std::ostream& out) {
       BootTarget target = it != live.end() && it->second == "loader" ? BootTarget::RomLoader : BootTarget::Normal;
       BootResult boot = boot_camera(profile, cells, target, settings);
       id = boot.identity;
-      state = it != live.end()                  ? it->second
-              : boot.state == BootState::Image  ? "image"
-              : boot.state == BootState::Loader ? "loader"
-                                                : "boot-code";
+      state = it != live.end() ? it->second : std::string(enum_name(kBootStateNames, boot.state));
     }
     out << c->hub << " " << c->port << " " << format("%04x:%04x bcdDevice %04x", id.vid, id.pid, id.bcd);
     for (size_t i = 0; i < 3; ++i) out << " " << quoted(id.string_text(i));
