@@ -142,6 +142,10 @@ void SingleWindow::InitDevices() {
 
   settingsFile_ = config::FindSettingsFile(config::SettingsReader::SingleWindow);
   AppendLog(config::settings_load_banner(settingsFile_));
+  if (const std::string notice = config::settings_file_notice(settingsFile_); !notice.empty()) {
+    AppendLog(notice);
+    config::WriteStatusLine(" " + notice.substr(0, notice.size() - 2), record_mode());
+  }
   definitionKey_ = flash::kBuiltinDefinitionKey;
   const std::string key_text = config::read_text(settingsFile_.path, config::keys::ExtensionKey);
   if (std::optional<flash::DefinitionKey> key = flash::definition_key_from_setting(key_text)) definitionKey_ = *key;
@@ -214,6 +218,7 @@ void SingleWindow::rebuild_camera_list() {
 void SingleWindow::read_settings() {
   config::set_burn_log_enabled(false);
   settings_ = config::read_single_window_settings(settingsFile_);
+  AppendLog(config::device_set_count_notice(settings_.device_set_count));
   config::set_burn_log_enabled(settings_.write_log == 1);
   autoDlCheckVer_ = settings_.auto_dl_check_ver;
   previewSetting_ = settings_.preview;

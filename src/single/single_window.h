@@ -84,6 +84,10 @@ class SingleWindow : public ui::Controller {
   int focused_control() const { return focusedControl_; }
   std::string log_text() const;
   bool device_matched() const { return deviceMatched.load(); }
+  // The running job's download status byte (flash::DownloadStatus).
+  uint8_t job_status() const { return job_.status.load(); }
+  // No camera is listed: the window waits for one to arrive.
+  bool waiting_for_camera() const { return cameras.empty(); }
   bool image_loaded() const { return imageLoaded; }
   // The preview of the selected camera; null when previews are off.
   const camera::CapturePreview* preview() const { return preview_.get(); }

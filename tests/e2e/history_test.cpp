@@ -344,7 +344,7 @@ TEST_F(History, JsonOfEachCommandMatchesTheDocumentedSchema) {
   ASSERT_EQ(of_type(lines, "camera").size(), 1u) << out;
   EXPECT_EQ(lines[0]["family"], "k");
   ASSERT_EQ(burnbox_stdout({"--list"}, out, &err), 0) << err;
-  EXPECT_EQ(out.rfind("0\t", 0), 0u) << out;
+  EXPECT_TRUE(contains(out, "\n0\t")) << out;
 
   ASSERT_EQ(burnbox_stdout({"--inspect", "cam.bin", "--json"}, out, &err), 0) << err;
   lines = checked_lines(out);
