@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/burnbox/tool_exit_codes.h"
 #include "base/text.h"
 #include "history/image_hash.h"
 #include "history/record_json.h"
@@ -18,8 +19,6 @@
 namespace burnbox::app {
 namespace {
 
-constexpr int kExitUnreadable = 1;
-constexpr int kExitLayoutFault = 3;
 constexpr char kFamilies[] = "fghijklmno";
 
 std::string printable(const std::string& text) {
@@ -58,7 +57,18 @@ void print_fields(std::FILE* out, const flash::FwImage& image, flash::ImageCode 
   }
 }
 
+bool fits_any_family(const flash::FwImage& image, flash::ImageCode code) {
+  for (const char* family = kFamilies; *family != '\0'; ++family) {
+    if (flash::image_fits_camera(code, image.bytes, *family)) return true;
+  }
+  return false;
+}
+
 void print_fits(std::FILE* out, const flash::FwImage& image, flash::ImageCode code) {
+  if (!fits_any_family(image, code)) {
+    std::fputs("Fits cameras:  none: no camera family takes this image\n", out);
+    return;
+  }
   std::fprintf(out, "Fits cameras:  ");
   for (const char* family = kFamilies; *family != '\0'; ++family) {
     bool fits = flash::image_fits_camera(code, image.bytes, *family);
@@ -128,7 +138,7 @@ int inspect_image(const std::filesystem::path& file, std::FILE* out, std::FILE* 
   flash::FwImage image;
   if (flash::ImageResult read = flash::read_image_file(file, image); !read.ok()) {
     std::fprintf(err, "burnbox: %s\n", read.message.c_str());
-    return kExitUnreadable;
+    return kExitInputMissing;
   }
   const flash::ImageCode code = flash::classify_image(image.bytes);
   // Locating may mark a blank string area; the file itself stays untouched.
@@ -144,7 +154,11 @@ int inspect_image(const std::filesystem::path& file, std::FILE* out, std::FILE* 
   std::fflush(out);
   if (!located.ok() && code != 'n') {
     std::fprintf(err, "burnbox: %s: %s\n", file.string().c_str(), located.message.c_str());
-    return kExitLayoutFault;
+    return kExitImageUnusable;
+  }
+  if (!fits_any_family(image, code)) {
+    std::fprintf(err, "burnbox: %s: no camera family takes this image\n", file.string().c_str());
+    return kExitImageUnusable;
   }
   return 0;
 }

@@ -20,6 +20,7 @@
 #include "app/burnbox/progress_line.h"
 #include "app/burnbox/repair_commands.h"
 #include "app/burnbox/tool_exit_codes.h"
+#include "app/burnbox/unattended_prompter.h"
 #include "app/version.h"
 #include "base/job_timeline.h"
 #include "config/settings_file.h"
@@ -231,7 +232,9 @@ int run_station_command(const Options& options, burnbox::ui::Prompter& prompter,
   if (options.learn_ports) {
     return burnbox::app::run_learn_ports_command(*port, prompter, options.port_count, attach, stdout);
   }
-  return burnbox::app::run_multi_once_command(*port, prompter, attach, stdout, stderr, options.json);
+  // A script runs the batch: no question waits for a terminal.
+  burnbox::app::UnattendedPrompter unattended(stderr);
+  return burnbox::app::run_multi_once_command(*port, unattended, attach, stdout, stderr, options.json);
 }
 
 // A repair command reads block by block: a signal stops it between two.
