@@ -330,12 +330,17 @@ int SingleWindow::continue_job() {
   if (selectedCamera == nullptr) return kExitNoCamera;  // the list was rebuilt meanwhile
   WindowCamera& cam = *selectedCamera;
   finish_background_read();
+  const size_t logged = log_text().size();
   if (settings_.is_mcm != 1 && !PrepareImage()) {
+    // The log box has the cause; the log files and the run's end line get
+    // it too, so that a script's log says what to mend.
+    const std::string cause = log_lines_since(logged);
+    if (!cause.empty()) config::WriteBurnLog("  " + cause);
     AppendLog("Binary file parse Fail\r\n");
     config::WriteBurnLog("  Binary file parse Fail.");
     statusState = kStateFail;
     ShowStatus(pictures::kFail);
-    refuse_in_command_line(kExitNoImage, "Binary file parse Fail");
+    refuse_in_command_line(kExitNoImage, cause.empty() ? "Binary file parse Fail" : "Binary file parse Fail: " + cause);
     return kExitNoImage;
   }
   const std::string start = burn_mode_text();

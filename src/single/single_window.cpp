@@ -83,6 +83,22 @@ std::string SingleWindow::log_text() const {
   return logText;
 }
 
+std::string SingleWindow::log_lines_since(size_t from) const {
+  const std::string text = log_text();
+  std::string lines;
+  std::string line;
+  for (char c : from <= text.size() ? text.substr(from) : text) {
+    if (c != '\r' && c != '\n') {
+      line += c;
+      continue;
+    }
+    if (line.find_first_not_of(' ') != std::string::npos) lines += (lines.empty() ? "" : "; ") + trim(line);
+    line.clear();
+  }
+  if (line.find_first_not_of(' ') != std::string::npos) lines += (lines.empty() ? "" : "; ") + trim(line);
+  return lines;
+}
+
 // The worker appends too; the box itself is only touched on the UI thread.
 void SingleWindow::AppendLog(const std::string& text) {
   {

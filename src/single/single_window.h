@@ -83,6 +83,8 @@ class SingleWindow : public ui::Controller {
   int exit_code() const { return exitCode.load(); }
   int focused_control() const { return focusedControl_; }
   std::string log_text() const;
+  // The log's lines from byte `from` on, trimmed and joined with "; ".
+  std::string log_lines_since(size_t from) const;
   bool device_matched() const { return deviceMatched.load(); }
   // The running job's download status byte (flash::DownloadStatus).
   uint8_t job_status() const { return job_.status.load(); }
