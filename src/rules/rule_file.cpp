@@ -50,7 +50,10 @@ std::string read_failure(std::string_view file_name) {
   return "cannot be read";
 }
 
-std::string full_path(std::string_view file_name) { return rule_file_path(file_name).string(); }
+std::string full_path(std::string_view file_name) {
+  std::error_code error;
+  return fs::absolute(rule_file_path(file_name), error).string();
+}
 
 }  // namespace
 

@@ -140,7 +140,7 @@ TEST_F(RuleFileTest, RefusesBadFilesWithTheirMessages) {
   // The cause names the file by its full path.
   auto with_path = [](std::string text, const std::string& name) {
     const size_t at = text.find("PATH");
-    if (at != std::string::npos) text.replace(at, 4, rule_file_path(name).string());
+    if (at != std::string::npos) text.replace(at, 4, std::filesystem::absolute(rule_file_path(name)).string());
     return text;
   };
   for (const Case& c : cases) {
@@ -197,7 +197,7 @@ TEST_F(RuleFileTest, AnAdvanceThatCannotWriteSaysSoAndKeepsTheFile) {
   std::filesystem::rename(env.home() / "sub", env.home() / "moved");
   env.write_file("home/sub", "");
   EXPECT_FALSE(AdvanceRuleFile("sub/sn.txt", buffers, Dec, 1, log));
-  EXPECT_EQ(log.rfind("open sub/sn.txt fail\r\nRule file " + rule_file_path("sub/sn.txt").string() +
+  EXPECT_EQ(log.rfind("open sub/sn.txt fail\r\nRule file " + std::filesystem::absolute(rule_file_path("sub/sn.txt")).string() +
                           ": cannot be advanced (written): ",
                       0),
             0u)

@@ -57,7 +57,18 @@ void print_fields(std::FILE* out, const flash::FwImage& image, flash::ImageCode 
   }
 }
 
+// An image without a header of its own ('n') is taken by every family on
+// trust; bytes that hold not even a USB device descriptor (12 01 .. 02) are
+// no camera's firmware.
+bool holds_device_descriptor(const std::vector<uint8_t>& bytes) {
+  for (size_t i = 0; i + 4 <= bytes.size(); ++i) {
+    if (bytes[i] == 0x12 && bytes[i + 1] == 0x01 && bytes[i + 3] == 0x02) return true;
+  }
+  return false;
+}
+
 bool fits_any_family(const flash::FwImage& image, flash::ImageCode code) {
+  if (code == 'n' && !holds_device_descriptor(image.bytes)) return false;
   for (const char* family = kFamilies; *family != '\0'; ++family) {
     if (flash::image_fits_camera(code, image.bytes, *family)) return true;
   }
@@ -109,8 +120,9 @@ std::string image_json(const std::filesystem::path& file, const flash::FwImage& 
     strings.push_back({{"offset", slot.offset}, {"length", slot.length}, {"text", flash::slot_text(slot)}});
   }
   nlohmann::ordered_json fits = nlohmann::ordered_json::object();
+  const bool any = fits_any_family(image, code);
   for (const char* family = kFamilies; *family != '\0'; ++family) {
-    fits[std::string(1, *family)] = flash::image_fits_camera(code, image.bytes, *family);
+    fits[std::string(1, *family)] = any && flash::image_fits_camera(code, image.bytes, *family);
   }
   const bool header = view.is(0, 0x89) && view.byte(1);
   nlohmann::ordered_json object = {

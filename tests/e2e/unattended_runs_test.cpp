@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <random>
+
+#include "e2e/station.h"
+
+// What a station script meets when it runs the tool unattended: every wait
+// says why and ends, every refusal names its cause, progress shows on
+// standard error, and the exit code tells the tool's own errors apart.
+namespace burnbox::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using burnbox::testing::TestEnv;
+
+constexpr int kUsage = 64;
+constexpr int kImageUnusable = 65;
+constexpr int kInputMissing = 66;
+constexpr int kBenchUnavailable = 69;
+
+class UnattendedRun : public Station {
+ protected:
+  void serial_station(const std::string& extra = "") {
+    sample_image("cam.bin");
+    settings("[SETTING]\nBIN=cam.bin\n" + extra + "[STRING]\niSBurn=1\niSAutoPlus=1\niSBurnRuleType=1\n");
+    rule_file("iSerialNumber.txt", "LINE-****", "LINE-0007");
+  }
+
+  void write_bytes(const std::string& name, const std::string& bytes) {
+    std::ofstream(env.home() / name, std::ios::binary) << bytes;
+  }
+};
+
+TEST_F(UnattendedRun, BadOptionsExitWithTheUsageCodeNamingTheOption) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* named;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "unknown option --bogus"},
+      {{"--home"}, "--home needs a value"},
+      {{"--learn-ports", "-1"}, "--learn-ports -1"},
+      {{"--learn-ports", "abc"}, "--learn-ports abc"},
+      {{"--learn-ports", "9"}, "--learn-ports 9"},
+      {{"--list", "-s", "x.bin"}, "--list does not take the switch -s"},
+      {{"--list", "--history"}, "--list and --history cannot be combined"},
+      {{"--port", "hub1:1"}, "--port goes with --dump, --erase or --verify"},
+      {{"--dump", "d.bin", "--port", "nocolon"}, "--port nocolon"},
+  };
+  for (const Case& c : cases) {
+    std::string output;
+    EXPECT_EQ(burnbox(c.args, &output), kUsage) << c.args[0] << "\n" << output;
+    EXPECT_TRUE(contains(output, c.named)) << output;
+  }
+  EXPECT_FALSE(home_has("Result.txt"));
+}
+
+TEST_F(UnattendedRun, HelpAndVersionAnswerATerminalUsersSpellings) {
+  for (const char* help : {"-h", "-help", "/?", "--help"}) {
+    std::string output;
+    EXPECT_EQ(burnbox({help}, &output), 0) << help;
+    EXPECT_TRUE(contains(output, "Usage: burnbox")) << help << "\n" << output;
+  }
+  std::string output;
+  EXPECT_EQ(burnbox({"-V"}, &output), 0);
+  EXPECT_EQ(output.rfind("burnbox ", 0), 0u) << output;
+}
+
+TEST_F(UnattendedRun, OptionsTakeTheirValueAfterAnEqualsSign) {
+  plug(2, "k");
+  std::string output;
+  const std::vector<std::string> args = {"--bench=" + env.bench().string(), "--home=" + env.home().string(),
+                                         "--list"};
+  ASSERT_EQ(run_to_end(burnbox::testing::bin_dir() / "burnbox", args, &output), 0) << output;
+  // A header, then the camera with its port and hub.
+  EXPECT_EQ(output.rfind("#\tname\t", 0), 0u) << output;
+  EXPECT_TRUE(contains(output, "\tport\thub\tdevice id\n")) << output;
+  EXPECT_TRUE(contains(output, "\t2\tUSB\\VID_")) << output;
+}
+
+TEST_F(UnattendedRun, ABenchThatCannotBeOpenedHasItsOwnCode) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--list"}, {"-silent"}, {"--multi-once"}}) {
+    std::vector<std::string> all = {"--bench", (env.root() / "no-bench").string()};
+    all.insert(all.end(), args.begin(), args.end());
+    std::string output;
+    EXPECT_EQ(run_to_end(burnbox::testing::bin_dir() / "burnbox", all, &output), kBenchUnavailable) << output;
+    EXPECT_TRUE(contains(output, "no-bench")) << output;
+  }
+}
+
+TEST_F(UnattendedRun, InspectTellsUnreadableAndForeignImagesApart) {
+  std::string random(16384, '\0');
+  std::mt19937 bytes(7);
+  for (char& c : random) c = static_cast<char>(bytes());
+  write_bytes("random.bin", random);
+  write_bytes("zeros.bin", std::string(16384, '\0'));
+  for (const char* name : {"random.bin", "zeros.bin"}) {
+    std::string output;
+    EXPECT_EQ(burnbox({"--inspect", name}, &output), kImageUnusable) << output;
+    EXPECT_TRUE(contains(output, "no camera family takes this image")) << output;
+    EXPECT_FALSE(contains(output, "f=no g=no")) << output;
+  }
+  std::string output;
+  EXPECT_EQ(burnbox({"--inspect", "absent.bin"}, &output), kInputMissing) << output;
+  EXPECT_TRUE(contains(output, "absent.bin")) << output;
+  sample_image("cam.bin");
+  EXPECT_EQ(burnbox({"--inspect", "cam.bin"}, &output), 0) << output;
+}
+
+TEST_F(UnattendedRun, AHugeDeviceSetCountIsBoundedAndSaid) {
+  plug(1, "k");
+  sample_image("cam.bin");
+  settings("[SETTING]\nFindDeviceInSet=1\nDeviceSetCount=2147483647\n[DEVICE]\nBACKEND_1=no such chip\n");
+  std::string output;
+  EXPECT_EQ(burnbox({"-silent", "-s", "cam.bin"}, &output), 30) << output;
+  EXPECT_TRUE(contains(output, "DeviceSetCount=2147483647: only device sets 1 to 1000 are read")) << output;
+}
+
+TEST_F(UnattendedRun, AWaitingRunSaysSoAndEndsOnEitherSignal) {
+  sample_image("cam.bin");
+  for (int number : {SIGTERM, SIGINT}) {
+    std::unique_ptr<Process> waiting = start_burnbox({"-s", "cam.bin"});
+    ASSERT_TRUE(wait_for_output(*waiting, "waiting for a camera")) << waiting->output();
+    EXPECT_TRUE(contains(waiting->output(), "SIGTERM stops the run")) << waiting->output();
+    waiting->signal(number);
+    EXPECT_EQ(waiting->wait(120), 5566 & 0xFF) << waiting->output();
+    EXPECT_EQ(count(waiting->output(), "waiting for a camera"), 1u) << waiting->output();
+  }
+}
+
+TEST_F(UnattendedRun, AMissingOrForeignSettingsFileIsNamed) {
+  plug(1, "k");
+  sample_image("cam.bin");
+  const fs::path typo = env.root() / "statoin";
+  fs::create_directories(typo);
+  fs::copy_file(env.home() / "cam.bin", typo / "cam.bin");
+  std::string output;
+  EXPECT_EQ(burnbox({"--home", typo.string(), "-s", "cam.bin"}, &output), 0) << output;
+  EXPECT_TRUE(contains(output, "No settings file (setting.ini")) << output;
+  EXPECT_TRUE(contains(output, typo.string() + ": every setting takes its default.")) << output;
+  EXPECT_TRUE(contains(TestEnv::read_file(typo / "CmdModeLog.log"), "No settings file")) << output;
+
+  write_bytes("setting.ini", std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10) + std::string(200, '\x90'));
+  EXPECT_EQ(burnbox({"-silent", "-s", "cam.bin"}, &output), 0) << output;
+  EXPECT_TRUE(contains(output, "setting.ini is no settings file")) << output;
+}
+
+TEST_F(UnattendedRun, ARefusedRuleFileNamesItsCauseInTheLogFiles) {
+  plug(1, "k");
+  struct Case {
+    const char* contents;  // nullptr: no file
+    const char* cause;
+  };
+  const Case cases[] = {
+      {nullptr, "iSerialNumber.txt: no such file"},
+      {"garbage\r\n", "it holds no second line"},
+      {"LINE-**\r\nLINE-99\r\n", "Reach max number (9999...) in iSerialNumber.txt"},
+      {"LINE-****\r\nLINE-00007\r\n", "the marker has 9 characters, the value 10"},
+  };
+  for (const Case& c : cases) {
+    serial_station("WriteLog=1\n");
+    fs::remove(env.home() / "iSerialNumber.txt");
+    if (c.contents != nullptr) write_bytes("iSerialNumber.txt", c.contents);
+    std::string output;
+    EXPECT_EQ(burnbox({"-s", "cam.bin"}, &output), 10) << output;
+    const std::string end_line = home_file("CmdModeLog.log");
+    EXPECT_TRUE(contains(end_line, "Binary file parse Fail: ")) << end_line;
+    EXPECT_TRUE(contains(end_line, c.cause)) << end_line;
+    EXPECT_TRUE(contains(home_file("burn_log.txt"), c.cause)) << home_file("burn_log.txt");
+  }
+}
+
+TEST_F(UnattendedRun, DumpSaysWhichCameraItReadAndWhereItWrote) {
+  plug(1, "k");
+  std::string output;
+  EXPECT_EQ(burnbox({"-dump"}, &output), 0) << output;
+  EXPECT_TRUE(contains(output, "Dump of camera 0 (usb\\vid_")) << output;
+  EXPECT_TRUE(contains(output, "written to " + (env.home() / "dump.bin").string() + " (")) << output;
+}
+
+TEST_F(UnattendedRun, AnHwidThatMatchesNoCameraSaysTheLastCameraIsTaken) {
+  plug(1, "k");
+  serial_station();
+  std::string output;
+  EXPECT_EQ(burnbox({"-silent", "-s", "cam.bin", "-HWID", "usb\\vid_ffff&pid_ffff&mi_00\\none"}, &output), 0)
+      << output;
+  const size_t fallback = output.find("matches no camera; the last camera of the list is taken: usb\\vid_");
+  ASSERT_NE(fallback, std::string::npos) << output;
+  EXPECT_LT(fallback, output.find("Start Download")) << output;
+}
+
+TEST_F(UnattendedRun, ProgressOfTheJobShowsOnStandardError) {
+  plug(1, "k");
+  serial_station();
+  std::string output;
+  EXPECT_EQ(burnbox({"-silent", "-s", "cam.bin"}, &output), 0) << output;
+  // Not a terminal: plain lines, each on a line of its own.
+  EXPECT_TRUE(contains(output, "\nprogress: download: starting ")) << output;
+  EXPECT_TRUE(contains(output, "\nprogress: download: finished 100%\n")) << output;
+}
+
+TEST_F(UnattendedRun, RepairCommandsDumpVerifyAndEraseTheChosenCamera) {
+  sample_image("cam.bin");
+  plug(1, "k");
+  plug(3, "h", {"--image", (env.home() / "cam.bin").string()});
+  const std::string dump = (env.root() / "port3.bin").string();
+  std::string output;
+  EXPECT_EQ(burnbox({"--dump", dump}, &output), 31) << output;  // two cameras: which?
+  EXPECT_TRUE(contains(output, "choose one with --port HUB:PORT or -HWID ID")) << output;
+
+  const std::string list = [&] {
+    std::string text;
+    EXPECT_EQ(burnbox({"--list"}, &text), 0);
+    return text;
+  }();
+  const size_t at = list.find("\t3\t");
+  ASSERT_NE(at, std::string::npos) << list;
+  const std::string hub = list.substr(at + 3, list.find('\t', at + 3) - (at + 3));
+  const std::string port = hub + ":3";
+
+  EXPECT_EQ(burnbox({"--dump", dump, "--port", port}, &output), 0) << output;
+  EXPECT_TRUE(contains(output, "written to " + dump)) << output;
+  EXPECT_TRUE(contains(output, "progress: dump: reading the flash 100%")) << output;
+  const fs::path flash = env.root() / "flash3.bin";
+  sim("read", {"--port", "3", "--out", flash.string()});
+  EXPECT_TRUE(TestEnv::read_file(dump) == TestEnv::read_file(flash)) << "the dump holds the camera's flash";
+  EXPECT_EQ(burnbox({"--verify", dump, "--port", port}, &output), 0) << output;
+  EXPECT_EQ(burnbox({"--erase", "--port", port}, &output), 0) << output;
+  EXPECT_EQ(burnbox({"--verify", dump, "--port", port}, &output), 1) << output;
+  EXPECT_TRUE(contains(output, "the flash differs from " + dump + " at 0x")) << output;
+
+  EXPECT_EQ(burnbox({"--verify", "absent.bin", "--port", port}, &output), kInputMissing) << output;
+  EXPECT_EQ(burnbox({"--erase", "--port", hub + ":5"}, &output), 31) << output;
+  EXPECT_TRUE(contains(output, "no camera on " + hub + ":5")) << output;
+}
+
+}  // namespace
+}  // namespace burnbox::e2e
