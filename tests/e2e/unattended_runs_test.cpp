@@ -237,5 +237,82 @@ TEST_F(UnattendedRun, RepairCommandsDumpVerifyAndEraseTheChosenCamera) {
   EXPECT_TRUE(contains(output, "no camera on " + hub + ":5")) << output;
 }
 
+class UnattendedBatch : public UnattendedRun {
+ protected:
+  void batch_station(int cameras) {
+    serial_station("MultipleMode=1\nMultiDeviceCount=" + std::to_string(cameras) + "\n");
+  }
+};
+
+TEST_F(UnattendedBatch, EachPortPrintsALineAsItsStateChanges) {
+  batch_station(1);
+  learn({1});
+  plug(1, "h");
+  std::string output;
+  EXPECT_EQ(burnbox({"--multi-once"}, &output), 0) << output;
+  // The port's states as they came, before its verdict.
+  const size_t ready = output.find("port 01: ready (state 20");
+  const size_t writing = output.find("port 01: writing (state 23");
+  const size_t passed = output.find("port 01: passed (state 38");
+  const size_t verdict = output.find("port 01: state 38 pass");
+  ASSERT_NE(ready, std::string::npos) << output;
+  ASSERT_NE(writing, std::string::npos) << output;
+  ASSERT_NE(passed, std::string::npos) << output;
+  EXPECT_LT(ready, writing);
+  EXPECT_LT(writing, passed);
+  EXPECT_LT(passed, verdict);
+}
+
+TEST_F(UnattendedBatch, APartialSetThatStaysPartialEndsNamingTheEmptyPort) {
+  batch_station(2);
+  learn({1, 2});
+  std::unique_ptr<Process> batch = start_burnbox({"--multi-once"});
+  ASSERT_TRUE(wait_for_output(*batch, "waiting for cameras on the learned ports (0 there")) << batch->output();
+  plug(1, "h");
+  EXPECT_EQ(batch->wait(120), 1) << batch->output();
+  EXPECT_TRUE(contains(batch->output(), "the batch did not start")) << batch->output();
+  EXPECT_TRUE(contains(batch->output(), "no camera on port 02 (hub ")) << batch->output();
+  EXPECT_EQ(home_file("iSerialNumber.txt"), "LINE-****\r\nLINE-0007\r\n");
+}
+
+TEST_F(UnattendedBatch, ACameraThatComesBackLetsTheBatchStart) {
+  batch_station(2);
+  learn({1, 2});
+  // Time enough (scaled) for the camera to come back before the batch gives
+  // up on it.
+  ::setenv("BURNBOX_TIME_SCALE", "0.05", 1);
+  std::unique_ptr<Process> batch = start_burnbox({"--multi-once"});
+  ASSERT_TRUE(wait_for_output(*batch, "(0 there")) << batch->output();
+  plug(1, "h");
+  ASSERT_TRUE(wait_for_output(*batch, "(1 there")) << batch->output();
+  plug(2, "h");
+  EXPECT_EQ(batch->wait(120), 0) << batch->output();
+  EXPECT_TRUE(contains(batch->output(), "port 02: state 38 pass")) << batch->output();
+}
+
+TEST_F(UnattendedBatch, WaitingBatchEndsOnSigterm) {
+  batch_station(1);
+  learn({1});
+  std::unique_ptr<Process> batch = start_burnbox({"--multi-once"});
+  ASSERT_TRUE(wait_for_output(*batch, "SIGTERM stops the batch")) << batch->output();
+  batch->signal(SIGTERM);
+  EXPECT_EQ(batch->wait(120), 1) << batch->output();
+}
+
+TEST_F(UnattendedBatch, AnImageOver64KiBFailsItsPortsNamingTheFile) {
+  batch_station(1);
+  learn({1});
+  std::string big = TestEnv::read_file(env.home() / "cam.bin");
+  big.resize(65537, '\xFF');
+  write_bytes("cam.bin", big);
+  plug(1, "h");
+  std::string output;
+  EXPECT_EQ(burnbox({"--multi-once"}, &output), 1) << output;
+  EXPECT_TRUE(contains(output, "cam.bin is 65537 bytes; the multi-camera window takes images up to 65536 bytes"))
+      << output;
+  EXPECT_TRUE(contains(output, "port 01: state 27 fail (not burned)")) << output;
+  EXPECT_EQ(home_file("iSerialNumber.txt"), "LINE-****\r\nLINE-0007\r\n");
+}
+
 }  // namespace
 }  // namespace burnbox::e2e
