@@ -4,6 +4,7 @@
 #include "base/protocol.h"
 #include "base/trace.h"
 #include "camera/count_cameras.h"
+#include "camera/register_map.h"
 #include "flash/camera_refind.h"
 #include "flash/command_table.h"
 #include "flash/command_table_loader.h"
@@ -16,9 +17,7 @@
 namespace burnbox::flash {
 namespace {
 
-constexpr uint16_t kModeRequestRegister = 0x20D8;
 constexpr uint8_t kRomLoaderRequest = 0x5A;
-constexpr uint16_t kStageRequestRegister = 0x20DA;
 constexpr uint8_t kFlashLoaderRequest = 0x78;
 constexpr uint8_t kStageBit = 0x01;
 
@@ -35,8 +34,8 @@ struct Request {
   bool refused = false;
 };
 
-constexpr Request kRomLoader{.address = kModeRequestRegister, .value = kRomLoaderRequest};
-constexpr Request kFlashLoader{.address = kStageRequestRegister, .value = kFlashLoaderRequest};
+constexpr Request kRomLoader{.address = camera::reg::kModeRequest, .value = kRomLoaderRequest};
+constexpr Request kFlashLoader{.address = camera::reg::kStageRequest, .value = kFlashLoaderRequest};
 constexpr Request kRefused{.refused = true};
 
 bool has(const ImageView& image, size_t offset, char a, char b) {
@@ -83,7 +82,7 @@ LoaderRestart restart_into_loader(FlashCamera& fc, const DownloadJob& job, uint8
   camera::CameraIdentity before;
   fc.cam().read_identity(before);
   uint8_t chip = 0;
-  link->read_register(protocol::kChipIdentityRegister, chip);
+  link->read_register(camera::reg::kChipIdentity, chip);
 
   const Request request = choose_request(*link, ImageView(job.image), chip, stage, variant);
   if (request.refused) {

@@ -90,6 +90,44 @@ void SingleWindow::SelectCamera() {
   driverConnected = true;
   familyCode = settings_.pf_burn == 1 ? 'l' : cam.family();
 
+  show_camera_flash(cam);
+
+  std::string set_image;
+  if (!identify_selected(cam, last_row, set_image)) return;
+  AppendLog("USB Driver Connected\r\n");
+
+  show_camera_ids(cam);
+
+  choose_image_path(set_image);
+
+  window_->control(ids::kProgress).background_color = kProgressBackground;
+  window_->set_enabled(ids::kDump, true);
+  AppendLog("Auto ");
+  if (LoadImage(imagePath)) {
+    window_->set_enabled(ids::kDownload, true);
+    statusState = kStateIdle;
+    ShowStatus(pictures::kNeutral);
+    window_->set_progress(ids::kProgress, 0);
+  } else {
+    AppendLog("load \r\n  \"" + imagePath + "\"\r\n fail.\r\n");
+    exitCode = kExitNoImage;
+  }
+
+  show_log();
+  statusState = kStateIdle;
+  window_->set_title(std::string(settings_.pf_burn == 1 ? "USB Pyrobox Tool " : "USB Burnbox Tool ") + kToolVersion);
+  update_colours();
+
+  if (!deviceMatched && refuse_unmatched_camera()) return;
+
+  fill_new_strings();
+  start_automatic_download();
+  show_log();
+}
+
+// The flash part of the selected camera, its name and id, and the strings
+// the camera reports now.
+void SingleWindow::show_camera_flash(WindowCamera& cam) {
   flash::XuLink& link = cam.link();
   window_->set_text(ids::kFlashId, flash::raw_flash_id_text(link));
   const flash::FlashDescription described = flash::describe_flash(link, cam.state(),
@@ -107,30 +145,28 @@ void SingleWindow::SelectCamera() {
   window_->set_text(ids::kCurManufacturer, manufacturer);
   window_->set_text(ids::kCurProduct, product);
   window_->set_text(ids::kCurSerial, shown_serial(serial));
+}
 
+// Reads the camera's identity and decides its device set; false when the
+// selection moved on to the next row instead.
+bool SingleWindow::identify_selected(WindowCamera& cam, bool last_row, std::string& set_image) {
   identity = camera::CameraIdentity{};
   lastCameraStatus_ = cam.cam->read_identity(identity);
   const bool identity_read = lastCameraStatus_ == kOk;
-  bankRegister_ = 0;
-  chipIdentity_ = 0;
-  cam.cam->ReadRegister(0x2051, bankRegister_);
-  cam.cam->ReadRegister(0x20FF, chipIdentity_);
+  const config::CameraFacts facts = config::read_camera_facts(*cam.cam, identity);
+  bankRegister_ = facts.tofu;
+  chipIdentity_ = facts.chip_identity;
 
-  std::string set_image;
+  set_image.clear();
   if (settings_.find_device_in_set == 1) {
-    const config::DeviceSetMatch match =
-        config::MatchDeviceSet(settings_.device_sets, {.vid = identity.vid,
-                                                       .pid = identity.pid,
-                                                       .bcd_device = identity.bcd_device,
-                                                       .chip_identity = chipIdentity_,
-                                                       .tofu = bankRegister_});
+    const config::DeviceSetMatch match = config::MatchDeviceSet(settings_.device_sets, facts);
     matchedSet = match.index;
     set_image = match.image;
     if (matchedSet < 0) {
       deviceMatched = false;
       if (!last_row) {
         select_next_row_and_retry(selectedIndex);
-        return;
+        return false;
       }
     } else {
       deviceMatched = true;
@@ -153,7 +189,7 @@ void SingleWindow::SelectCamera() {
   if (identity_read) {
     if (cmd_.hwidGiven && !hwid_accepts(identity) && !last_row) {
       select_next_row_and_retry(selectedIndex);
-      return;
+      return false;
     }
     // The last camera is taken without the test: say so before it is burned,
     // since the caller asked for another one.
@@ -164,8 +200,10 @@ void SingleWindow::SelectCamera() {
     }
     AppendLog(format("\r\n=== Select camera %d : %s ===\r\n", selectedIndex, identity.friendly_name.c_str()));
   }
-  AppendLog("USB Driver Connected\r\n");
+  return true;
+}
 
+void SingleWindow::show_camera_ids(WindowCamera& cam) {
   devVid = identity.vid;
   devPid = identity.pid;
   devBcd = identity.bcd_device;
@@ -179,42 +217,21 @@ void SingleWindow::SelectCamera() {
   std::string type_number;
   flash::read_type_number(reader, type_number);
   if (settings_.show_fw_ver == 1) AppendLog("(Camera) Type Number = " + type_number + "\r\n");
+}
 
-  choose_image_path(set_image);
-
-  window_->control(ids::kProgress).background_color = kProgressBackground;
-  window_->set_enabled(ids::kDump, true);
-  AppendLog("Auto ");
-  if (LoadImage(imagePath)) {
-    window_->set_enabled(ids::kDownload, true);
-    statusState = kStateIdle;
-    ShowStatus(pictures::kNeutral);
-    window_->set_progress(ids::kProgress, 0);
-  } else {
-    AppendLog("load \r\n  \"" + imagePath + "\"\r\n fail.\r\n");
-    exitCode = kExitNoImage;
+// A camera no device set fits: nothing may be downloaded into it; a
+// command-line run ends. True when the run ended.
+bool SingleWindow::refuse_unmatched_camera() {
+  exitCode = kExitDeviceNotMatch;
+  window_->set_enabled(ids::kDownload, false);
+  AppendLog("\r\n *** Device not match.\r\n");
+  if (cmd_.cmdLineMode) {
+    if (cmd_.msgBoxes) window_->message_box("Device not match.", "Error", ui::MessageIcon::Error);
+    config::WriteStatusLine("Device not match.", record_mode());
+    end_process(kExitDeviceNotMatch, "Device not match.");
+    return true;
   }
-
-  show_log();
-  statusState = kStateIdle;
-  window_->set_title(std::string(settings_.pf_burn == 1 ? "USB Pyrobox Tool " : "USB Burnbox Tool ") + kToolVersion);
-  update_colours();
-
-  if (!deviceMatched) {
-    exitCode = kExitDeviceNotMatch;
-    window_->set_enabled(ids::kDownload, false);
-    AppendLog("\r\n *** Device not match.\r\n");
-    if (cmd_.cmdLineMode) {
-      if (cmd_.msgBoxes) window_->message_box("Device not match.", "Error", ui::MessageIcon::Error);
-      config::WriteStatusLine("Device not match.", record_mode());
-      end_process(kExitDeviceNotMatch, "Device not match.");
-      return;
-    }
-  }
-
-  fill_new_strings();
-  start_automatic_download();
-  show_log();
+  return false;
 }
 
 // The image of the selection: the matched set's, the one in the path box, or
