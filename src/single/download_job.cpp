@@ -318,6 +318,13 @@ int SingleWindow::continue_job() {
   WindowCamera& cam = *selectedCamera;
   finish_background_read();
   const size_t logged = log_text().size();
+  // Values taken for the image and not spent when the job does not start
+  // go back: their files stay as they were.
+  struct DropUnspent {
+    std::vector<PendingRuleValue>& values;
+    ~DropUnspent() { values.clear(); }
+  } drop_unspent{pendingRuleValues_};
+  spentRuleValues_.clear();
   if (settings_.is_mcm != 1 && !PrepareImage()) {
     // The log box has the cause; the log files and the run's end line get
     // it too, so that a script's log says what to mend.
@@ -354,6 +361,14 @@ int SingleWindow::continue_job() {
     ShowStatus(pictures::kFail);
     if (cmd_.silentMode || cmd_.dumpMode) end_process(kExitJobFailed, "Driver Connect Fail.");
     return kExitDriverFail;
+  }
+  if (!spend_rule_values()) {
+    const std::string cause = log_lines_since(logged);
+    config::WriteBurnLog("  " + cause);
+    statusState = kStateFail;
+    ShowStatus(pictures::kFail);
+    refuse_in_command_line(kExitNoImage, "a rule file could not be advanced: " + cause);
+    return kExitNoImage;
   }
   show_log();
   statusState = kStateRunning;
@@ -495,6 +510,7 @@ void SingleWindow::report_job_success() {
 // The first failure text that applies, from the most specific on, gives the
 // log line and the exit code.
 void SingleWindow::report_job_failure() {
+  log_spent_rule_values();
   const config::RecordMode mode = record_mode();
   const config::StringRuleSet& s = settings_.strings;
   struct Outcome {

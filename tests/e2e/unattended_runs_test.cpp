@@ -237,6 +237,41 @@ TEST_F(UnattendedRun, RepairCommandsDumpVerifyAndEraseTheChosenCamera) {
   EXPECT_TRUE(contains(output, "no camera on " + hub + ":5")) << output;
 }
 
+TEST_F(UnattendedRun, AJobRefusedBeforeItStartsUsesUpNoSerialNumber) {
+  plug(1, "k");
+  sample_image("cam.bin");
+  settings(
+      "[SETTING]\nBIN=cam.bin\n[STRING]\niSBurn=1\niSAutoPlus=1\niSBurnRuleType=1\niMBurn=1\niMAutoPlus=1\n"
+      "iMBurnRuleType=1\niPBurn=1\niPAutoPlus=1\niPBurnRuleType=1\n");
+  // Three strings of 30 characters do not fit the image's string area.
+  const std::string marker = "ABCDEFGHIJKLMNOPQRSTUVWXYZ****";
+  for (const char* file : {"iSerialNumber.txt", "iManufacturer.txt", "iProduct.txt"}) {
+    rule_file(file, marker, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0007");
+  }
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::string output;
+    EXPECT_EQ(burnbox({"-silent", "-s", "cam.bin"}, &output), 10) << output;
+    EXPECT_TRUE(contains(output, "use shorter strings")) << output;
+  }
+  EXPECT_EQ(home_file("iSerialNumber.txt"), marker + "\r\nABCDEFGHIJKLMNOPQRSTUVWXYZ0007\r\n");
+}
+
+TEST_F(UnattendedRun, ASerialNumberSpentByAFailedJobIsLoggedAndRecorded) {
+  plug(1, "k");
+  serial_station("WriteLog=1\n");
+  sim("fault", {"--port", "1", "--drop-at", "200"});
+  std::string output;
+  EXPECT_NE(burnbox({"-silent", "-s", "cam.bin"}, &output), 0) << output;
+  EXPECT_TRUE(contains(output, "Used up by this failed job (the rule file has moved past it): iSerialNumber.txt: "
+                               "LINE-0007"))
+      << output;
+  EXPECT_TRUE(contains(home_file("burn_log.txt"), "Used up by this failed job: iSerialNumber.txt: LINE-0007"));
+  EXPECT_EQ(home_file("iSerialNumber.txt"), "LINE-****\r\nLINE-0008\r\n");
+  std::string history;
+  EXPECT_EQ(burnbox({"--history"}, &history), 0) << history;
+  EXPECT_TRUE(contains(history, "LINE-0007")) << history;
+}
+
 class UnattendedBatch : public UnattendedRun {
  protected:
   void batch_station(int cameras) {
