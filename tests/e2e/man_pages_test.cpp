@@ -9,6 +9,7 @@
 #include <string>
 
 #include "e2e/process.h"
+#include "app/burnbox/tool_exit_codes.h"
 #include "single/exit_codes.h"
 #include "support/test_env.h"
 
@@ -95,7 +96,9 @@ TEST(ManPages, NameEveryExitCode) {
   for (int code :
        {single::kExitSuccess, single::kExitJobFailed, single::kExitReworkFailed, single::kExitStringFailed,
         single::kExitFlashInfoLate, single::kExitUnknownFlash, single::kExitNoImage, single::kExitDeviceNotMatch,
-        single::kExitNoCamera, single::kExitJobRunning, single::kExitStreaming, single::kExitListBuilt & 0xFF}) {
+        single::kExitNoCamera, single::kExitJobRunning, single::kExitStreaming, single::kExitListBuilt & 0xFF,
+        app::kExitUsage, app::kExitImageUnusable, app::kExitInputMissing, app::kExitBenchUnavailable,
+        app::kExitCannotCreate}) {
     EXPECT_TRUE(names(page, "|  " + std::to_string(code))) << "burnbox.1 has no row for exit code " << code;
   }
 }
