@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "base/text.h"
-#include "config/settings_cache.h"
 #include "config/settings_access.h"
+#include "config/settings_cache.h"
 #include "config/settings_keys.h"
 
 namespace burnbox::config {
@@ -34,8 +34,8 @@ int bounded_device_set_count(int count) { return std::min(count, kMaxDeviceSets)
 
 std::string device_set_count_notice(int count) {
   if (count <= kMaxDeviceSets) return {};
-  return format("DeviceSetCount=%d: only device sets 1 to %d are read (the most the device-set list holds).\r\n",
-                count, kMaxDeviceSets);
+  return format("DeviceSetCount=%d: only device sets 1 to %d are read (the most the device-set list holds).\r\n", count,
+                kMaxDeviceSets);
 }
 
 std::vector<DeviceSet> LoadDeviceSets(const std::filesystem::path& file, int count, const std::string& default_image,

@@ -65,8 +65,9 @@ std::string settings_file_notice(const SettingsFile& file, const fs::path& folde
   for (std::string_view section : {"SETTING", "DEVICE", "STRING", "PARALLEL_FLASH", "PREVIEW"}) {
     if (document.has_section(section)) return {};
   }
-  return file.path.string() + " is no settings file (none of its lines is a section of the tool, such as [SETTING]): "
-                              "every setting takes its default.\r\n";
+  return file.path.string() +
+         " is no settings file (none of its lines is a section of the tool, such as [SETTING]): "
+         "every setting takes its default.\r\n";
 }
 
 std::string settings_load_banner(const SettingsFile& file) {

@@ -83,11 +83,11 @@ bool LoadRuleValue(std::string_view file_name, RuleBuffers& buffers, RuleType ty
   buffers.string = read->string;
   if (buffers.string.size() != buffers.marker.size()) {
     log += kLengthsDiffer;
-    log += rule_file_cause(full_path(file_name),
-                          buffers.string.empty()
-                              ? "it holds no second line (the marker, then the current value, each on a line)"
-                              : format("the marker has %zu characters, the value %zu", buffers.marker.size(),
-                                       buffers.string.size()));
+    log += rule_file_cause(
+        full_path(file_name),
+        buffers.string.empty()
+            ? "it holds no second line (the marker, then the current value, each on a line)"
+            : format("the marker has %zu characters, the value %zu", buffers.marker.size(), buffers.string.size()));
     return false;
   }
   if (starred.empty()) {

@@ -29,7 +29,7 @@ struct JobSetup {
   uint8_t sf_type = 0;
   camera::FamilyCode family = camera::kFamilyAny;
   camera::CameraIdentity identity;  // kept up to date across restarts
-  uint16_t selected_vid = 0;         // the ids the camera was selected with
+  uint16_t selected_vid = 0;        // the ids the camera was selected with
   uint16_t selected_pid = 0;
   bool rework = false;
   config::SingleWindowSettings settings;

@@ -103,9 +103,8 @@ bool SingleWindow::PrepareImage() {
     // Two strings from one rule file take consecutive values: the first is
     // spent before the second is read (its lock would wait for itself).
     const bool file_taken =
-        std::any_of(pendingRuleValues_.begin(), pendingRuleValues_.end(), [&](const PendingRuleValue& pending) {
-          return settings_.strings[pending.kind].file == rule.file;
-        });
+        std::any_of(pendingRuleValues_.begin(), pendingRuleValues_.end(),
+                    [&](const PendingRuleValue& pending) { return settings_.strings[pending.kind].file == rule.file; });
     if (file_taken && !spend_rule_values()) return false;
     std::string log;
     auto take = std::make_unique<rules::RuleTake>(rule, log);

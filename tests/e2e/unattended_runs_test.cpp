@@ -72,8 +72,7 @@ TEST_F(UnattendedRun, HelpAndVersionAnswerATerminalUsersSpellings) {
 TEST_F(UnattendedRun, OptionsTakeTheirValueAfterAnEqualsSign) {
   plug(2, "k");
   std::string output;
-  const std::vector<std::string> args = {"--bench=" + env.bench().string(), "--home=" + env.home().string(),
-                                         "--list"};
+  const std::vector<std::string> args = {"--bench=" + env.bench().string(), "--home=" + env.home().string(), "--list"};
   ASSERT_EQ(run_to_end(burnbox::testing::bin_dir() / "burnbox", args, &output), 0) << output;
   // A header, then the camera with its port and hub.
   EXPECT_EQ(output.rfind("#\tname\t", 0), 0u) << output;
@@ -143,7 +142,10 @@ TEST_F(UnattendedRun, AMissingOrForeignSettingsFileIsNamed) {
   EXPECT_TRUE(contains(output, typo.string() + ": every setting takes its default.")) << output;
   EXPECT_TRUE(contains(TestEnv::read_file(typo / "CmdModeLog.log"), "No settings file")) << output;
 
-  write_bytes("setting.ini", std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10) + std::string(200, '\x90'));
+  write_bytes("setting.ini", std::string("\x7f"
+                                         "ELF\x02\x01\x01\0\0\0",
+                                         10) +
+                                 std::string(200, '\x90'));
   EXPECT_EQ(burnbox({"-silent", "-s", "cam.bin"}, &output), 0) << output;
   EXPECT_TRUE(contains(output, "setting.ini is no settings file")) << output;
 }
@@ -185,8 +187,7 @@ TEST_F(UnattendedRun, AnHwidThatMatchesNoCameraSaysTheLastCameraIsTaken) {
   plug(1, "k");
   serial_station();
   std::string output;
-  EXPECT_EQ(burnbox({"-silent", "-s", "cam.bin", "-HWID", "usb\\vid_ffff&pid_ffff&mi_00\\none"}, &output), 0)
-      << output;
+  EXPECT_EQ(burnbox({"-silent", "-s", "cam.bin", "-HWID", "usb\\vid_ffff&pid_ffff&mi_00\\none"}, &output), 0) << output;
   const size_t fallback = output.find("matches no camera; the last camera of the list is taken: usb\\vid_");
   ASSERT_NE(fallback, std::string::npos) << output;
   EXPECT_LT(fallback, output.find("Start Download")) << output;
@@ -262,8 +263,9 @@ TEST_F(UnattendedRun, ASerialNumberSpentByAFailedJobIsLoggedAndRecorded) {
   sim("fault", {"--port", "1", "--drop-at", "200"});
   std::string output;
   EXPECT_NE(burnbox({"-silent", "-s", "cam.bin"}, &output), 0) << output;
-  EXPECT_TRUE(contains(output, "Used up by this failed job (the rule file has moved past it): iSerialNumber.txt: "
-                               "LINE-0007"))
+  EXPECT_TRUE(contains(output,
+                       "Used up by this failed job (the rule file has moved past it): iSerialNumber.txt: "
+                       "LINE-0007"))
       << output;
   EXPECT_TRUE(contains(home_file("burn_log.txt"), "Used up by this failed job: iSerialNumber.txt: LINE-0007"));
   EXPECT_EQ(home_file("iSerialNumber.txt"), "LINE-****\r\nLINE-0008\r\n");

@@ -125,7 +125,8 @@ TEST_F(RuleFileTest, RefusesBadFilesWithTheirMessages) {
       {"AB**C*\r\nX\r\n", Hex, "\r\n * must be continuity (  AB**C* )\r\n"},
       {std::string(31, 'M') + "\r\n" + std::string(31, 'M'), Hex, "\r\nString length must <= 30\r\n"},
       {"SN***\r\nSN0001\r\n", Hex,
-       "\r\nThe length of two line should be the same.\r\nRule file PATH: the marker has 5 characters, the value 6\r\n"},
+       "\r\nThe length of two line should be the same.\r\nRule file PATH: the marker has 5 characters, the value "
+       "6\r\n"},
       {"SN****\r\n", Hex,
        "\r\nThe length of two line should be the same.\r\nRule file PATH: it holds no second line (the marker, then "
        "the current value, each on a line)\r\n"},
@@ -197,7 +198,8 @@ TEST_F(RuleFileTest, AnAdvanceThatCannotWriteSaysSoAndKeepsTheFile) {
   std::filesystem::rename(env.home() / "sub", env.home() / "moved");
   env.write_file("home/sub", "");
   EXPECT_FALSE(AdvanceRuleFile("sub/sn.txt", buffers, Dec, 1, log));
-  EXPECT_EQ(log.rfind("open sub/sn.txt fail\r\nRule file " + std::filesystem::absolute(rule_file_path("sub/sn.txt")).string() +
+  EXPECT_EQ(log.rfind("open sub/sn.txt fail\r\nRule file " +
+                          std::filesystem::absolute(rule_file_path("sub/sn.txt")).string() +
                           ": cannot be advanced (written): ",
                       0),
             0u)

@@ -193,8 +193,10 @@ class MultiOnce final : public ui::Controller {
     if (clock::protocol_ms_since(waiting_since_) < kPartialSetWaitMs) return;
     window.kill_timer(kWatchTimer);
     print_log();
-    std::fprintf(out_, "burnbox: the batch did not start: %d camera(s) on %d learned ports and no change for %u s, no camera on %s\n",
-                 present, learned_wanted(), kPartialSetWaitMs / 1000, empty_ports().c_str());
+    std::fprintf(
+        out_,
+        "burnbox: the batch did not start: %d camera(s) on %d learned ports and no change for %u s, no camera on %s\n",
+        present, learned_wanted(), kPartialSetWaitMs / 1000, empty_ports().c_str());
     std::fflush(out_);
     window.end_dialog(kFail);
   }
@@ -272,10 +274,9 @@ class MultiOnce final : public ui::Controller {
                    "port %02d: state %d %s%s%s, image %s, VID/PID %s/%s, iSerialNumber %s, iManufacturer %s, "
                    "iProduct %s\n",
                    row + 1, state, passed ? "pass" : "fail", burned ? "" : " (not burned)",
-                   !burned || back ? "" : " (camera not back on its port)",
-                   shown_value(job.image_file).c_str(), hex4(job.new_vid).c_str(), hex4(job.new_pid).c_str(),
-                   shown_value(job.serial).c_str(), shown_value(job.manufacturer).c_str(),
-                   shown_value(job.product).c_str());
+                   !burned || back ? "" : " (camera not back on its port)", shown_value(job.image_file).c_str(),
+                   hex4(job.new_vid).c_str(), hex4(job.new_pid).c_str(), shown_value(job.serial).c_str(),
+                   shown_value(job.manufacturer).c_str(), shown_value(job.product).c_str());
     }
     if (taking_part == 0) all_passed = false;
     std::fflush(out_);

@@ -137,8 +137,7 @@ class Parser {
     if (!value) return;
     std::optional<int> count = number(*value);
     if (!count || *count < 1 || *count > kMaxLearnedPorts) {
-      return fail("--learn-ports " + *value + ": give a number of ports from 1 to " +
-                  std::to_string(kMaxLearnedPorts));
+      return fail("--learn-ports " + *value + ": give a number of ports from 1 to " + std::to_string(kMaxLearnedPorts));
     }
     o.port_count = count;
   }

@@ -93,8 +93,8 @@ flash::DefinitionKey station_definition_key() {
 
 class RepairRun {
  public:
-  RepairRun(device::DevicePort& port, const ToolOptions& options, ProgressLine& progress,
-            const std::atomic<bool>& stop, std::FILE* err)
+  RepairRun(device::DevicePort& port, const ToolOptions& options, ProgressLine& progress, const std::atomic<bool>& stop,
+            std::FILE* err)
       : list_(port), options_(options), progress_(progress), stop_(stop), err_(err) {}
 
   int run() {
@@ -115,9 +115,9 @@ class RepairRun {
     if (link_ == nullptr) return say(single::kExitJobFailed, "the camera on " + where(entry_) + " has no channel");
     type_ = flash::detect_flash_type(*link_, fc_->state());
     size_ = flash::flash_size_for_type(*link_, fc_->state(), type_);
-    std::fprintf(err_, "burnbox: camera \"%s\" on %s (%s), flash type %u, %u bytes\n",
-                 entry_.friendly_name.c_str(), where(entry_).c_str(), entry_.identity.device_id.c_str(),
-                 static_cast<unsigned>(type_), static_cast<unsigned>(size_));
+    std::fprintf(err_, "burnbox: camera \"%s\" on %s (%s), flash type %u, %u bytes\n", entry_.friendly_name.c_str(),
+                 where(entry_).c_str(), entry_.identity.device_id.c_str(), static_cast<unsigned>(type_),
+                 static_cast<unsigned>(size_));
     int code = 0;
     if (options_.dump_file) code = dump(*options_.dump_file);
     if (options_.erase) code = erase();
@@ -165,8 +165,8 @@ class RepairRun {
     std::error_code error;
     const fs::path full = fs::absolute(file, error);
     if (!out) return say(kExitCannotCreate, "cannot write the dump to " + full.string());
-    return say(single::kExitSuccess, format("dump of %u bytes written to ", static_cast<unsigned>(size_)) +
-                                         full.string());
+    return say(single::kExitSuccess,
+               format("dump of %u bytes written to ", static_cast<unsigned>(size_)) + full.string());
   }
 
   int erase() {
