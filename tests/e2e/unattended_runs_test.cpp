@@ -336,6 +336,14 @@ TEST_F(UnattendedBatch, WaitingBatchEndsOnSigterm) {
   EXPECT_EQ(batch->wait(120), 1) << batch->output();
 }
 
+TEST_F(UnattendedBatch, TheMultiCameraWindowSaysItWaitsAndEndsOnASignal) {
+  batch_station(1);
+  std::unique_ptr<Process> window = start_burnbox({"-s", "cam.bin"});
+  ASSERT_TRUE(wait_for_output(*window, "switches are not looked at in this mode")) << window->output();
+  window->signal(SIGINT);
+  EXPECT_TRUE(window->wait(120).has_value()) << window->output();
+}
+
 TEST_F(UnattendedBatch, AnImageOver64KiBFailsItsPortsNamingTheFile) {
   batch_station(1);
   learn({1});

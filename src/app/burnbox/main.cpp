@@ -211,6 +211,12 @@ int run_multi_window(const Options& options, burnbox::ui::Prompter& prompter, Si
       if (!window.ended()) dialog.on_close(window);
     });
   });
+  // Headless, this window would wait for its operator without a word; the
+  // switches of the unattended run are not looked at in this mode.
+  std::fputs(
+      "burnbox: the multi-camera window (MultipleMode=1) waits for cameras and its operator; switches are not "
+      "looked at in this mode (--multi-once burns one batch); Ctrl+C (SIGINT) or SIGTERM closes it\n",
+      stderr);
   const int code = window.run_modal(dialog);
   signals.attach({});
   return code;
