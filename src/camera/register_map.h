@@ -75,15 +75,24 @@ constexpr uint8_t kBootNewImage = 0xA5;
 constexpr uint8_t kRomLoaderRequest = 0x5A;
 // Bit 7: the flash holds the loader-plus-application layout.
 constexpr uint16_t kStagedLayout = 0x20D9;
+constexpr uint8_t kStagedLayoutBit = 0x80;
 // Bit 0: the two-stage layout (family 'n'); kFlashLoaderStage starts the
 // flash's own loader stage.
 constexpr uint16_t kStageRequest = 0x20DA;
 constexpr uint8_t kTwoStageBit = 0x01;
 constexpr uint8_t kFlashLoaderStage = 0x78;
+// Bit 5: the loader runs the parallel flash.
 constexpr uint16_t kLoaderMode = 0x20E9;
+constexpr uint8_t kLoaderModeBit = 0x20;
 // Bit 7: start in the boot code.
 constexpr uint16_t kBootBit = 0x20EB;
 constexpr uint8_t kBootBitMask = 0x80;
+
+// The parallel flash's program prefix (revision 0xD2 sends it itself): the
+// three unlock bytes at kParallelUnlock onwards, enabled by
+// kParallelProgramEnable.
+constexpr uint16_t kParallelUnlock = 0x20F5;
+constexpr uint16_t kParallelProgramEnable = 0x20F8;
 
 // The controller's chip identity byte.
 constexpr uint16_t kChipIdentity = 0x20FF;

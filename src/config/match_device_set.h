@@ -18,7 +18,7 @@ struct CameraFacts {
   uint16_t pid = 0;
   uint16_t bcd_device = 0;
   uint8_t chip_identity = 0;  // register 0x20FF
-  uint8_t tofu = 0;           // register 0x2051
+  uint8_t bank_layout = 0;    // register 0x2051, compared with a set's TOFU byte
 };
 
 // Reads the two registers the match looks at and takes the ids from the

@@ -26,9 +26,6 @@
 namespace burnbox::flash {
 namespace {
 
-constexpr uint8_t kStageBit = 0x01;
-constexpr uint8_t kServiceModeDownload = 0x54;
-constexpr uint8_t kTwoBanks = 0x40;
 constexpr uint8_t kIspEnable = 1;
 
 constexpr uint32_t kBeforeErase_ms = 500;
@@ -129,7 +126,7 @@ Status FirmwareServiceDownload::run() {
   const Status unprotected = unprotect_flash(*link, fc_.state(), type_, fc_.definitions);
   if (family_ == 'n' && unprotected != kOk) return kFail;
 
-  if ((family_ == 'n' && (stage & kStageBit) != 0) || (variant & kStagedLayoutBit) != 0) {
+  if ((family_ == 'n' && (stage & camera::reg::kTwoStageBit) != 0) || (variant & camera::reg::kStagedLayoutBit) != 0) {
     DownloadJob staged = job_;
     staged.flash_type = type_;
     return finish(download_staged(*link, fc_.state(), staged));
@@ -161,10 +158,10 @@ void FirmwareServiceDownload::prepare_service(XuLink& link) {
   link.read_register(camera::reg::kVariantSignatureA, a);
   link.read_register(camera::reg::kVariantSignatureB, b);
   if ((a == 0x0D && b == 0x08) || family_ == 'o') link.put_property(protocol::XU_ISP_ENABLE, 1, &kIspEnable);
-  link.write_register(camera::reg::kServiceMode, kServiceModeDownload);
+  link.write_register(camera::reg::kServiceMode, camera::reg::kServiceModeDownload);
   uint8_t layout = 0;
   link.read_register(camera::reg::kBankLayout, layout);
-  if (layout >= kTwoBanks) {
+  if (layout >= camera::reg::kTwoBanks) {
     uint8_t bank = 0xFF;
     link.read_register(camera::reg::kBankSelect, bank);
     if (bank == 0) link.write_register(camera::reg::kBankSelect, 1);

@@ -17,8 +17,6 @@
 namespace burnbox::flash {
 namespace {
 
-constexpr uint8_t kRestartsItself = 0x02;
-constexpr uint8_t kLoaderModeBit = 0x20;
 constexpr uint8_t kRevisionD2 = 0xD2;
 
 constexpr uint32_t kBeforeBusyFlag_ms = 800;
@@ -94,7 +92,7 @@ Status ParallelAwareDownload::run() {
   if (revision_ == kRevisionD2) {
     uint8_t mode = 0;
     if (link->read_register(camera::reg::kLoaderMode, mode) == kOk) {
-      link->write_register(camera::reg::kLoaderMode, static_cast<uint8_t>(mode & ~kLoaderModeBit));
+      link->write_register(camera::reg::kLoaderMode, static_cast<uint8_t>(mode & ~camera::reg::kLoaderModeBit));
     }
   }
   put(job_.device_checksum_out, device);
@@ -206,7 +204,7 @@ Status ParallelAwareDownload::finish(XuLink& link) {
     report_bytes(job_, kDownloadFailed, kPercentDone);
     return kFail;
   }
-  if ((restart_option_ & kRestartsItself) == 0) {
+  if ((restart_option_ & camera::reg::kRestartsItself) == 0) {
     trace("AP do soft reset");
     reset_chip(link);
   }

@@ -68,7 +68,8 @@ Status StagedDownload::run() {
   if (read_block(link_, kInfoBlockAddress, block_, info_.data()) != kOk) return fail();
   uint8_t variant = 0;
   link_.read_register(camera::reg::kStagedLayout, variant);
-  const StageMark camera_mark = camera_stage_mark(info_, (variant & kStagedLayoutBit) != 0, maker_ids().maker_vid);
+  const StageMark camera_mark =
+      camera_stage_mark(info_, (variant & camera::reg::kStagedLayoutBit) != 0, maker_ids().maker_vid);
   image_mark_ = image_stage_mark(job_.image);
   if (camera_mark != 'S' && image_mark_ != 'U') {
     trace("you cannot pass\n");

@@ -15,7 +15,6 @@
 namespace burnbox::flash {
 namespace {
 
-constexpr uint8_t kKeepsBootBlock = 0x20;
 constexpr uint32_t kBootBlockSize = 8192;
 
 constexpr uint32_t kAfterSequence_ms = 200;
@@ -90,7 +89,7 @@ uint32_t StreamDownload::start_offset(XuLink& link, uint32_t block) {
     link.write_register(camera::reg::kBootBlockSwitch, 0);
     boot = 0;
   }
-  if (boot != kKeepsBootBlock) return 0;
+  if (boot != camera::reg::kKeepsBootBlock) return 0;
   std::vector<uint8_t> placeholder(block, 0);
   link.put_property(protocol::XU_DFU_ACCESS_CONTROL, block, placeholder.data());
   link.write_register(camera::reg::kLoaderStartHigh, 0x20);

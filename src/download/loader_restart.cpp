@@ -17,9 +17,7 @@
 namespace burnbox::flash {
 namespace {
 
-constexpr uint8_t kRomLoaderRequest = 0x5A;
 constexpr uint8_t kFlashLoaderRequest = 0x78;
-constexpr uint8_t kStageBit = 0x01;
 
 constexpr uint32_t kVersionMarkAddress = kFlashInControllerSpace + 0x6000;
 constexpr size_t kImageVersionByte = 0x6003;
@@ -34,7 +32,7 @@ struct Request {
   bool refused = false;
 };
 
-constexpr Request kRomLoader{.address = camera::reg::kModeRequest, .value = kRomLoaderRequest};
+constexpr Request kRomLoader{.address = camera::reg::kModeRequest, .value = camera::reg::kRomLoaderRequest};
 constexpr Request kFlashLoader{.address = camera::reg::kStageRequest, .value = kFlashLoaderRequest};
 constexpr Request kRefused{.refused = true};
 
@@ -57,7 +55,7 @@ Request staged_request(XuLink& link, const ImageView& image, uint8_t variant) {
 
 Request choose_request(XuLink& link, const ImageView& image, uint8_t chip, uint8_t stage, uint8_t variant) {
   if (shift_and_control_held()) return kRomLoader;
-  const bool staged_camera = (stage & kStageBit) != 0 || (variant & kStagedLayoutBit) != 0;
+  const bool staged_camera = (stage & camera::reg::kTwoStageBit) != 0 || (variant & camera::reg::kStagedLayoutBit) != 0;
   if (chip != 0 && chip != 2) {
     if (staged_camera) return staged_request(link, image, variant);
     if (has(image, 0x100, 'D', 'Z') || has(image, 0x7100, 'D', 'Z')) return kRefused;

@@ -24,14 +24,12 @@ struct UnlockAddresses {
 constexpr UnlockAddresses kWide{.first = 0x0555, .second = 0x02AA};
 constexpr UnlockAddresses kNarrow{.first = 0x5555, .second = 0x2AAA};
 
-constexpr uint8_t kLoaderModeBit = 0x20;
-
 // The program prefix the controller itself sends for revision 0xD2.
 constexpr camera::reg::RegisterWrite kD2ProgramPrefix[] = {
-    {.address = 0x20F8, .value = 0x01},
-    {.address = 0x20F5, .value = 0xAA},
-    {.address = 0x20F6, .value = 0x55},
-    {.address = 0x20F7, .value = 0xA0},
+    {.address = camera::reg::kParallelProgramEnable, .value = 0x01},
+    {.address = camera::reg::kParallelUnlock, .value = 0xAA},
+    {.address = camera::reg::kParallelUnlock + 1, .value = 0x55},
+    {.address = camera::reg::kParallelUnlock + 2, .value = 0xA0},
 };
 
 constexpr uint8_t kRevisionD0 = 0xD0;
@@ -78,7 +76,7 @@ Status prepare_parallel_flash(FlashCamera& fc, ReportByte* status) {
   if (revision == kRevisionD2) {
     clear_flash_header(*link);
     set_bits(*link, camera::reg::kBootBit, 0x80);
-    set_bits(*link, camera::reg::kLoaderMode, kLoaderModeBit);
+    set_bits(*link, camera::reg::kLoaderMode, camera::reg::kLoaderModeBit);
     for (const camera::reg::RegisterWrite& write : kD2ProgramPrefix) link->write_register(write.address, write.value);
   }
   camera::CameraIdentity before;

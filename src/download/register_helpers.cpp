@@ -10,8 +10,6 @@
 namespace burnbox::flash {
 namespace {
 
-constexpr uint8_t kBurnBit = 0x02;
-constexpr uint8_t kBootBit = 0x80;
 constexpr uint8_t kExposureHighBits = 0xC0;
 
 Status update_register(FlashCamera& fc, uint16_t address, uint8_t clear, uint8_t set) {
@@ -25,9 +23,13 @@ Status update_register(FlashCamera& fc, uint16_t address, uint8_t clear, uint8_t
 
 }  // namespace
 
-Status clear_burn_bits(FlashCamera& fc) { return update_register(fc, camera::reg::kBurnControl, kBurnBit, 0); }
+Status clear_burn_bits(FlashCamera& fc) {
+  return update_register(fc, camera::reg::kBurnControl, camera::reg::kBurnBit, 0);
+}
 
-Status set_boot_bit(FlashCamera& fc) { return update_register(fc, camera::reg::kBootBit, 0, kBootBit); }
+Status set_boot_bit(FlashCamera& fc) {
+  return update_register(fc, camera::reg::kBootBit, 0, camera::reg::kBootBitMask);
+}
 
 Status clear_flash_header(XuLink& link) {
   if (link.family() == 'n') return kOk;

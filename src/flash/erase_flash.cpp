@@ -12,8 +12,6 @@
 namespace burnbox::flash {
 namespace {
 
-constexpr uint8_t kTwoBanks = 0x40;
-
 bool erase_all(XuLink& link, uint32_t size) {
   for (uint32_t sector = 0; sector * kSectorSize < size; ++sector) {
     if (failed(erase_sector(link, sector))) return false;
@@ -48,7 +46,7 @@ int erase_flash(FlashCamera& fc, uint8_t flash_type) {
       link->read_register(camera::reg::kBankLayout, layout) != kOk) {
     return 0;
   }
-  if (layout < kTwoBanks) return erase_all(*link, size) ? 1 : 0;
+  if (layout < camera::reg::kTwoBanks) return erase_all(*link, size) ? 1 : 0;
   return erase_both_banks(*link, size);
 }
 

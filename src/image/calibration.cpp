@@ -70,7 +70,7 @@ ImageResult carry_gecko_block(std::vector<uint8_t>& image, FlashReader& camera) 
     return ImageResult::failure("cannot read the camera's flash layout register");
   }
   uint32_t address = kBlockBase;
-  if ((layout & kStagedLayoutBit) != 0) {
+  if ((layout & camera::reg::kStagedLayoutBit) != 0) {
     std::vector<uint8_t> info(kSector);
     if (camera.read_flash(0x7000, info) != kOk) return ImageResult::failure("cannot read the camera's info block");
     uint32_t stage = get_be32(info.data() + 0x64);

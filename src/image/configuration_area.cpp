@@ -36,7 +36,7 @@ class ConfigurationKeep {
       return ImageResult::failure("cannot read the camera's flash layout register");
     }
     info_.resize(kSector);
-    if ((layout & kStagedLayoutBit) != 0) {
+    if ((layout & camera::reg::kStagedLayoutBit) != 0) {
       if (camera_.read_flash(kInfoSector, info_) != kOk) {
         return ImageResult::failure("cannot read the camera's info block at 0x7000");
       }

@@ -30,7 +30,4 @@ class FlashReader {
   virtual Status read_register32(uint32_t address, std::array<uint8_t, 4>& value) = 0;
 };
 
-// Bit 7 of the staged layout register: the flash holds the loader-plus-application layout.
-constexpr uint8_t kStagedLayoutBit = 0x80;
-
 }  // namespace burnbox::flash

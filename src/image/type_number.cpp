@@ -38,7 +38,7 @@ Status read_gecko(FlashReader& camera, std::string& text) {
   uint8_t layout = 0;
   if (camera.read_register(camera::reg::kStagedLayout, layout) != kOk) return kOk;
   std::array<uint8_t, 4> bytes{};
-  uint32_t address = (layout & kStagedLayoutBit) != 0 ? kGeckoTypeNumberStaged : kGeckoTypeNumber;
+  uint32_t address = (layout & camera::reg::kStagedLayoutBit) != 0 ? kGeckoTypeNumberStaged : kGeckoTypeNumber;
   if (camera.read_register32(address, bytes) == kOk) text = format("%02X%02X", bytes[1], bytes[0]);
   return kOk;
 }

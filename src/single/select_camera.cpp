@@ -154,7 +154,7 @@ bool SingleWindow::identify_selected(WindowCamera& cam, bool last_row, std::stri
   lastCameraStatus_ = cam.cam->read_identity(identity);
   const bool identity_read = lastCameraStatus_ == kOk;
   const config::CameraFacts facts = config::read_camera_facts(*cam.cam, identity);
-  bankRegister_ = facts.tofu;
+  bankLayout_ = facts.bank_layout;
   chipIdentity_ = facts.chip_identity;
 
   set_image.clear();
@@ -182,7 +182,7 @@ bool SingleWindow::identify_selected(WindowCamera& cam, bool last_row, std::stri
     record.pid = identity.pid;
     record.bcd = identity.bcd_device;
     record.rev = chipIdentity_;
-    record.tofu = bankRegister_;
+    record.tofu = bankLayout_;
     record.image.clear();
   }
 

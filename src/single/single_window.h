@@ -262,7 +262,7 @@ class SingleWindow : public ui::Controller, private JobHost {
   camera::CameraIdentity identity;
   uint16_t devVid = 0, devPid = 0, devBcd = 0;
   uint16_t fileVid = 0, filePid = 0, fileBcd = 0;
-  uint8_t bankRegister_ = 0, chipIdentity_ = 0;
+  uint8_t bankLayout_ = 0, chipIdentity_ = 0;
 
   std::string imagePath;
   flash::FwImage image;  // its size is imageSize

@@ -20,7 +20,6 @@ namespace {
 
 constexpr uint32_t kParallelDumpSize = 0x10000;
 constexpr uint32_t kParallelReadSize = 0x20000;
-constexpr uint8_t kTwoBanks = 0x40;
 
 bool write_file(const std::string& path, std::span<const uint8_t> bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -61,7 +60,8 @@ void SingleWindow::choose_image() {
 bool SingleWindow::read_whole_flash(WindowCamera& cam, std::span<uint8_t> buffer, uint8_t type) {
   uint8_t banks = 0;
   cam.cam->ReadRegister(camera::reg::kBankLayout, banks);
-  if (cam.family() != 'o' || banks < kTwoBanks) return engine::read_flash(cam, buffer, type, buffer.size()) == 0;
+  if (cam.family() != 'o' || banks < camera::reg::kTwoBanks)
+    return engine::read_flash(cam, buffer, type, buffer.size()) == 0;
   uint8_t kept = 0;
   cam.cam->ReadRegister(camera::reg::kBankSelect, kept);
   const size_t half = buffer.size() / 2;

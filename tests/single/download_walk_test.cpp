@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "single/download_walk.h"
+
+#include <gtest/gtest.h>
 
 namespace burnbox::single {
 namespace {

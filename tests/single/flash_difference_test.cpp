@@ -29,16 +29,14 @@ TEST_P(FlashDifference, IgnoresOnlyTheAreasTheCameraWritesItself) {
   EXPECT_EQ(text.empty(), c.expected < 0) << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, FlashDifference,
-                         ::testing::Values(DifferenceCase{"PlainCodeByte", 'k', 2, -1},
-                                           DifferenceCase{"PlainSerialArea", 'k', 0x7001, -1},
-                                           DifferenceCase{"PlainCode", 'k', 0x100, 0x100},
-                                           DifferenceCase{"HArea", 'h', 0x4800, -1},
-                                           DifferenceCase{"HCodeByteCompared", 'h', 2, 2},
-                                           DifferenceCase{"IArea", 'i', 0x6010, -1},
-                                           DifferenceCase{"LEverything", 'l', 0x7001, 0x7001},
-                                           DifferenceCase{"BeyondTheImage", 'k', 0x9000, -1}),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Families, FlashDifference,
+    ::testing::Values(DifferenceCase{"PlainCodeByte", 'k', 2, -1}, DifferenceCase{"PlainSerialArea", 'k', 0x7001, -1},
+                      DifferenceCase{"PlainCode", 'k', 0x100, 0x100}, DifferenceCase{"HArea", 'h', 0x4800, -1},
+                      DifferenceCase{"HCodeByteCompared", 'h', 2, 2}, DifferenceCase{"IArea", 'i', 0x6010, -1},
+                      DifferenceCase{"LEverything", 'l', 0x7001, 0x7001},
+                      DifferenceCase{"BeyondTheImage", 'k', 0x9000, -1}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(StressTestCounts, ACancelHoldsUntilTheNextStart) {
   StressTest test;
