@@ -1,6 +1,10 @@
 #include "config/device_set.h"
 
+#include <algorithm>
+
+#include "base/text.h"
 #include "config/settings_access.h"
+#include "config/settings_cache.h"
 #include "config/settings_keys.h"
 
 namespace burnbox::config {
@@ -26,10 +30,21 @@ std::string keep_name(std::string name) {
 
 }  // namespace
 
+int bounded_device_set_count(int count) { return std::min(count, kMaxDeviceSets); }
+
+std::string device_set_count_notice(int count) {
+  if (count <= kMaxDeviceSets) return {};
+  return format("DeviceSetCount=%d: only device sets 1 to %d are read (the most the device-set list holds).\r\n", count,
+                kMaxDeviceSets);
+}
+
 std::vector<DeviceSet> LoadDeviceSets(const std::filesystem::path& file, int count, const std::string& default_image,
                                       size_t hex_chars) {
   using namespace device_keys;
+  const SettingsCache burst(file);
   std::vector<DeviceSet> sets;
+  count = bounded_device_set_count(count);
+  sets.reserve(static_cast<size_t>(std::max(count, 0)));
   for (int n = 1; n <= count; ++n) {
     DeviceSet set;
     set.pid = static_cast<uint16_t>(read_device_hex(file, PID, n, hex_chars));

@@ -31,7 +31,18 @@ inline constexpr size_t kDeviceSetNameChars = 259;
 inline constexpr size_t kSingleWindowHexChars = 520;
 inline constexpr size_t kMultiWindowHexChars = 20;
 
-// Reads sets 1 to `count` (none when count < 1). `default_image` is the
+// The most device sets a station reads: far more than a line configures,
+// and few enough that a mistyped "DeviceSetCount" (2147483647) costs no
+// time or memory.
+inline constexpr int kMaxDeviceSets = 1000;
+
+// "DeviceSetCount" as far as it is read: at most kMaxDeviceSets.
+int bounded_device_set_count(int count);
+// The log line that says a count was cut to kMaxDeviceSets; empty when it
+// was not.
+std::string device_set_count_notice(int count);
+
+// Reads sets 1 to `count`, at most kMaxDeviceSets (none when count < 1). `default_image` is the
 // [SETTING] "BIN" value, the image of a set without "BIN_%d".
 std::vector<DeviceSet> LoadDeviceSets(const std::filesystem::path& file, int count, const std::string& default_image,
                                       size_t hex_chars);

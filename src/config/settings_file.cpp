@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/folders.h"
+#include "platform/profile.h"
 
 namespace burnbox::config {
 
@@ -51,6 +52,22 @@ SettingsFile FindSettingsFile(SettingsReader reader, const fs::path& folder) {
       return {.path = dir / kSetting.name};
   }
   return {};
+}
+
+std::string settings_file_notice(const SettingsFile& file, const fs::path& folder) {
+  if (!file.found) {
+    std::error_code error;
+    const fs::path dir = fs::absolute(folder.empty() ? platform::program_folder() : folder, error);
+    return "No settings file (setting.ini, alder.ini, birch.ini, cedar.ini, larch.ini or dogwood.ini) in " +
+           dir.string() + ": every setting takes its default.\r\n";
+  }
+  const platform::ProfileDocument document = platform::read_profile(file.path);
+  for (std::string_view section : {"SETTING", "DEVICE", "STRING", "PARALLEL_FLASH", "PREVIEW"}) {
+    if (document.has_section(section)) return {};
+  }
+  return file.path.string() +
+         " is no settings file (none of its lines is a section of the tool, such as [SETTING]): "
+         "every setting takes its default.\r\n";
 }
 
 std::string settings_load_banner(const SettingsFile& file) {

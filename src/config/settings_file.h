@@ -37,6 +37,12 @@ struct SettingsFile {
 // "setting.ini".
 SettingsFile FindSettingsFile(SettingsReader reader, const std::filesystem::path& folder = {});
 
+// What the windows say in their log (and the command line in its log file)
+// when the settings file cannot be what the station meant: none in the
+// folder (a mistyped --home), or a file that holds no section of the tool.
+// Every setting then takes its default. Empty when the file is usable.
+std::string settings_file_notice(const SettingsFile& file, const std::filesystem::path& folder = {});
+
 // The first line of the single-camera window's log: " Load setting.ini \r\n\r\n";
 // empty when no file was found.
 std::string settings_load_banner(const SettingsFile& file);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "config/settings_access.h"
+#include "config/settings_cache.h"
 
 namespace burnbox::config {
 
@@ -30,6 +31,7 @@ uint32_t preview_time_ms(const std::string& seconds_text) {
 
 SingleWindowSettings read_single_window_settings(const SettingsFile& settings) {
   const std::filesystem::path& f = settings.path;
+  const SettingsCache burst(f);
   SingleWindowSettings s;
   s.show_rework = read_int(f, keys::ShowRework);
   s.rework = read_int(f, keys::rework);
@@ -94,6 +96,7 @@ SingleWindowSettings read_single_window_settings(const SettingsFile& settings) {
 
 MultiWindowSettings read_multi_window_settings(const SettingsFile& settings) {
   const std::filesystem::path& f = settings.path;
+  const SettingsCache burst(f);
   MultiWindowSettings s;
   s.bin = read_text(f, keys::BIN);
   s.device_set_count = read_int(f, keys::DeviceSetCount);

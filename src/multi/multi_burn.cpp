@@ -62,8 +62,30 @@ std::optional<fs::path> resolve_set_image(const std::string& name) {
 
 }  // namespace
 
+// A global image larger than the window's buffer would be cut short: the
+// ports that were to take it fail, and the log says which file and why.
+bool MultiWindow::refuse_large_image(const fs::path& path) {
+  std::error_code error;
+  const uintmax_t size = fs::file_size(path, error);
+  if (error || size <= kGlobalImageSize) return false;
+  const std::string text = format("%s is %ju bytes; the multi-camera window takes images up to %zu bytes (64 KiB).",
+                                  path.string().c_str(), size, kGlobalImageSize);
+  append_log(text + "\r\n");
+  for (int row = 0; row < kPortCount; ++row) {
+    PortJob& job = jobs_[static_cast<size_t>(row)];
+    if (job.state.load() != kPortReady) continue;
+    job.state = kPortError;
+    window_->set_cell(ids::kPortList, row, ids::kColStatus, "Image too large.");
+  }
+  show_log();
+  UpdatePortRows();
+  window_->message_box(text, "Error", ui::MessageIcon::Error);
+  return true;
+}
+
 void MultiWindow::burn_multiple() {
   std::optional<fs::path> global_path = resolve_global_image(settings_.bin);
+  if (global_path && refuse_large_image(*global_path)) return;
   std::optional<std::vector<uint8_t>> global_image;
   if (global_path) global_image = read_image(*global_path, kGlobalImageSize);
   if (!global_image) {

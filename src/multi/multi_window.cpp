@@ -67,6 +67,8 @@ void MultiWindow::on_init(ui::Window& window) {
     std::lock_guard lock(log_mutex_);
     log_.clear();
   }
+  append_log(config::settings_file_notice(config::FindSettingsFile(config::SettingsReader::MultiWindow)) +
+             config::device_set_count_notice(settings_.device_set_count));
   mode_ = memory_.load(store_) ? kModeReady : kModeLearning;
   window.set_title(std::string(settings_.pf_burn == 1 ? "Arvelon Parallel Flash Multi-Burning Tool "
                                                       : "Arvelon Serial Flash Multi-Burning Tool ") +

@@ -105,6 +105,7 @@ class MultiWindow : public ui::Controller {
   void port_setting();
   void rescan();
   void tool_setting();
+  bool refuse_large_image(const std::filesystem::path& path);
   void burn_multiple();
   bool prepare_port(int row, const std::vector<uint8_t>& global_image);
   void read_flash_head(PortJob& job, std::vector<uint8_t>& head);

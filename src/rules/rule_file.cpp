@@ -1,5 +1,7 @@
 #include "rules/rule_file.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <system_error>
 #include <vector>
@@ -33,15 +35,41 @@ bool write_rule_file(std::string_view file_name, std::string_view contents) {
   return platform::replace_file_atomically(rule_file_path(file_name), contents);
 }
 
+namespace {
+
+// Why the file could not be read: missing, not a file, or refused.
+std::string read_failure(std::string_view file_name) {
+  if (file_name.empty()) return "no rule file is named in the settings";
+  const fs::path path = rule_file_path(file_name);
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (!fs::exists(status)) return "no such file";
+  if (!fs::is_regular_file(status)) return "not a regular file";
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::string("cannot be read: ") + std::strerror(errno);
+  return "cannot be read";
+}
+
+std::string full_path(std::string_view file_name) {
+  std::error_code error;
+  return fs::absolute(rule_file_path(file_name), error).string();
+}
+
+}  // namespace
+
 bool LoadRuleValue(std::string_view file_name, RuleBuffers& buffers, RuleType type, int steps, std::string& value,
                    std::string& log) {
   buffers = {};
   std::optional<RuleBuffers> read = read_rule_tokens(file_name);
   if (!read) {
     log += open_for_reading_failed(file_name);
+    log += rule_file_cause(full_path(file_name), read_failure(file_name));
     return false;
   }
-  if (read->marker.size() > kRuleTokenChars) return false;
+  if (read->marker.size() > kRuleTokenChars || read->string.size() > kRuleTokenChars) {
+    log += rule_file_cause(full_path(file_name), format("a line is longer than %zu characters", kRuleTokenChars));
+    return false;
+  }
   buffers.marker = read->marker;
   const std::vector<size_t> starred = starred_positions(buffers.marker);
   if (!starred_contiguous(starred)) {
@@ -52,10 +80,14 @@ bool LoadRuleValue(std::string_view file_name, RuleBuffers& buffers, RuleType ty
     log += kRuleTooLong;
     return false;
   }
-  if (read->string.size() > kRuleTokenChars) return false;
   buffers.string = read->string;
   if (buffers.string.size() != buffers.marker.size()) {
     log += kLengthsDiffer;
+    log += rule_file_cause(
+        full_path(file_name),
+        buffers.string.empty()
+            ? "it holds no second line (the marker, then the current value, each on a line)"
+            : format("the marker has %zu characters, the value %zu", buffers.marker.size(), buffers.string.size()));
     return false;
   }
   if (starred.empty()) {
@@ -80,8 +112,12 @@ bool AdvanceRuleFile(std::string_view file_name, RuleBuffers& buffers, RuleType 
   if (auto_plus == 0) return true;
   RuleBuffers advanced = buffers;
   IncrementStarred(advanced.string, starred_positions(advanced.marker), type);
+  errno = 0;
   if (!write_rule_file(file_name, advanced.marker + "\r\n" + advanced.string + "\r\n")) {
+    const int error = errno;
     log += open_for_writing_failed(file_name);
+    log += rule_file_cause(full_path(file_name), std::string("cannot be advanced (written): ") +
+                                                     (error != 0 ? std::strerror(error) : "write failed"));
     return false;
   }
   buffers = std::move(advanced);

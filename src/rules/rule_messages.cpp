@@ -26,4 +26,8 @@ std::string bad_starred_characters(std::string_view file_name, RuleType type) {
   return "\r\nThe  chars must be " + std::string(digits) + " in " + std::string(file_name) + " \r\n";
 }
 
+std::string rule_file_cause(const std::string& path, std::string_view cause) {
+  return "Rule file " + path + ": " + std::string(cause) + "\r\n";
+}
+
 }  // namespace burnbox::rules

@@ -20,4 +20,8 @@ inline constexpr std::string_view kPreviewReachedMaximum = "\r\nReach max number
 // `file_name` is empty in the preview.
 std::string bad_starred_characters(std::string_view file_name, config::RuleType type);
 
+// The line after those texts that says what is wrong with the file itself,
+// with its full path: a script's log file keeps only this line.
+std::string rule_file_cause(const std::string& path, std::string_view cause);
+
 }  // namespace burnbox::rules

@@ -318,12 +318,24 @@ int SingleWindow::continue_job() {
   if (selectedCamera == nullptr) return kExitNoCamera;  // the list was rebuilt meanwhile
   WindowCamera& cam = *selectedCamera;
   finish_background_read();
+  const size_t logged = log_text().size();
+  // Values taken for the image and not spent when the job does not start
+  // go back: their files stay as they were.
+  struct DropUnspent {
+    std::vector<PendingRuleValue>& values;
+    ~DropUnspent() { values.clear(); }
+  } drop_unspent{pendingRuleValues_};
+  spentRuleValues_.clear();
   if (settings_.is_mcm != 1 && !PrepareImage()) {
+    // The log box has the cause; the log files and the run's end line get
+    // it too, so that a script's log says what to mend.
+    const std::string cause = log_lines_since(logged);
+    if (!cause.empty()) config::WriteBurnLog("  " + cause);
     AppendLog("Binary file parse Fail\r\n");
     config::WriteBurnLog("  Binary file parse Fail.");
     statusState = kStateFail;
     ShowStatus(pictures::kFail);
-    refuse_in_command_line(kExitNoImage, "Binary file parse Fail");
+    refuse_in_command_line(kExitNoImage, cause.empty() ? "Binary file parse Fail" : "Binary file parse Fail: " + cause);
     return kExitNoImage;
   }
   const BurnMode mode = burn_mode();
@@ -350,6 +362,14 @@ int SingleWindow::continue_job() {
     ShowStatus(pictures::kFail);
     if (cmd_.silentMode || cmd_.dumpMode) end_process(kExitJobFailed, "Driver Connect Fail.");
     return kExitDriverFail;
+  }
+  if (!spend_rule_values()) {
+    const std::string cause = log_lines_since(logged);
+    config::WriteBurnLog("  " + cause);
+    statusState = kStateFail;
+    ShowStatus(pictures::kFail);
+    refuse_in_command_line(kExitNoImage, "a rule file could not be advanced: " + cause);
+    return kExitNoImage;
   }
   show_log();
   statusState = kStateRunning;
@@ -491,6 +511,7 @@ void SingleWindow::report_job_success() {
 // The first failure text that applies, from the most specific on, gives the
 // log line and the exit code.
 void SingleWindow::report_job_failure() {
+  log_spent_rule_values();
   const config::RecordMode mode = record_mode();
   const config::StringRuleSet& s = settings_.strings;
   struct Outcome {

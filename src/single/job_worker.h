@@ -76,6 +76,8 @@ class JobWorker {
   bool done() const { return done_; }
   bool succeeded() const { return succeeded_; }
   int percentage() const { return report_.percentage; }
+  // The download status byte (flash::DownloadStatus).
+  uint8_t status() const { return report_.status; }
   const JobSetup& setup() const { return setup_; }
 
  private:

@@ -1,5 +1,8 @@
+#include <algorithm>
+
 #include "base/byte_order.h"
 #include "base/text.h"
+#include "config/burn_log.h"
 #include "config/string_rule_set.h"
 #include "flash/flash_detection.h"
 #include "flash/flash_type_table.h"
@@ -77,8 +80,10 @@ std::vector<uint8_t> make_string_block(const Ids& ids, const flash::ImageLayout&
 }  // namespace
 
 // Puts the strings the rules give this camera, and the ids of its device
-// set, into the image before the job. The rule files advance here, once per
-// camera, while each is locked, so that no two cameras get the same value.
+// set, into the image before the job. The values are read with their rule
+// files locked, so that no two cameras get the same value; the files
+// advance when the job starts (spend_rule_values), so that a job refused
+// before it starts uses up no value.
 bool SingleWindow::PrepareImage() {
   uint8_t type = flashType;
   if (type == flash::kFlashTypeUnknown && selectedCamera != nullptr) {
@@ -92,25 +97,28 @@ bool SingleWindow::PrepareImage() {
     return familyCode == camera::FamilyCode::kN;
   const flash::ImageLayout unchanged = layout_;
 
+  pendingRuleValues_.clear();
   for (config::StringKind kind : config::kStringProcessingOrder) {
     const config::StringRule& rule = settings_.strings[kind];
     if (rule.burn != 1) continue;
+    // Two strings from one rule file take consecutive values: the first is
+    // spent before the second is read (its lock would wait for itself).
+    const bool file_taken =
+        std::any_of(pendingRuleValues_.begin(), pendingRuleValues_.end(),
+                    [&](const PendingRuleValue& pending) { return settings_.strings[pending.kind].file == rule.file; });
+    if (file_taken && !spend_rule_values()) return false;
     std::string log;
-    rules::RuleTake take(rule, log);
-    if (!take.ok()) {
+    auto take = std::make_unique<rules::RuleTake>(rule, log);
+    if (!take->ok()) {
       AppendLog(log);
       return false;
     }
     std::string error;
-    if (!flash::make_string_slot(take.value(), slot_of(kind), layout_, &error)) {
-      AppendLog("\"" + take.value() + "\": " + error + "\r\n");
+    if (!flash::make_string_slot(take->value(), slot_of(kind), layout_, &error)) {
+      AppendLog("\"" + take->value() + "\": " + error + "\r\n");
       return false;
     }
-    if (!take.advance(log)) {
-      AppendLog(log);
-      return false;
-    }
-    note_rule_value(kind, rule, take.value());
+    pendingRuleValues_.push_back({kind, std::move(take)});
   }
 
   Ids ids{le_at(image.bytes, layout_.vid_offset), le_at(image.bytes, layout_.pid_offset),
@@ -157,6 +165,33 @@ bool SingleWindow::PrepareImage() {
   }
   if (familyCode != camera::FamilyCode::kN) image.bytes = std::move(rebuilt);
   return true;
+}
+
+bool SingleWindow::spend_rule_values() {
+  std::vector<PendingRuleValue> pending = std::move(pendingRuleValues_);
+  pendingRuleValues_.clear();
+  bool all = true;
+  for (PendingRuleValue& value : pending) {
+    if (value.take == nullptr) continue;
+    const config::StringRule& rule = settings_.strings[value.kind];
+    std::string log;
+    if (!all || !value.take->advance(log)) {
+      AppendLog(log);
+      all = false;
+      continue;  // dropping the take leaves its file as it was
+    }
+    note_rule_value(value.kind, rule, value.take->value());
+    spentRuleValues_.push_back(rule.file + ": " + value.take->value());
+  }
+  return all;
+}
+
+void SingleWindow::log_spent_rule_values() {
+  for (const std::string& spent : spentRuleValues_) {
+    AppendLog("Used up by this failed job (the rule file has moved past it): " + spent + "\r\n");
+    config::WriteBurnLog("  Used up by this failed job: " + spent);
+  }
+  spentRuleValues_.clear();
 }
 
 }  // namespace burnbox::single

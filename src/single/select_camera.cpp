@@ -191,6 +191,13 @@ bool SingleWindow::identify_selected(WindowCamera& cam, bool last_row, std::stri
       select_next_row_and_retry(selectedIndex);
       return false;
     }
+    // The last camera is taken without the test: say so before it is burned,
+    // since the caller asked for another one.
+    if (cmd_.hwidGiven && !hwid_accepts(identity)) {
+      AppendLog("-HWID \"" + cmd_.hwidFilter + "\" matches no camera" +
+                (cmd_.hwidFilter.size() < kMinHwidChars ? " (it needs 21 characters or more)" : "") +
+                "; the last camera of the list is taken: " + identity.device_id + "\r\n");
+    }
     AppendLog(format("\r\n=== Select camera %d : %s ===\r\n", selectedIndex, identity.friendly_name.c_str()));
   }
   return true;
@@ -281,7 +288,8 @@ bool SingleWindow::dump_mode_read() {
     end_process(kExitJobFailed, "dump failed");
     return false;
   }
-  std::ofstream out(fs::current_path() / "dump.bin", std::ios::binary | std::ios::trunc);
+  const fs::path dump_file = fs::current_path() / "dump.bin";
+  std::ofstream out(dump_file, std::ios::binary | std::ios::trunc);
   if (!out) {
     AppendLog("Create dump file : \"dump.bin\"\r\nfail. \r\n");
     end_process(kExitJobFailed, "dump failed");
@@ -294,6 +302,9 @@ bool SingleWindow::dump_mode_read() {
     end_process(kExitJobFailed, "dump failed");
     return false;
   }
+  const std::optional<camera::CameraListEntry> entry = list_.entry(selectedIndex);
+  AppendLog(format("Dump of camera %d (%s) written to %s (%u bytes).\r\n", selectedIndex,
+                   entry ? entry->identity.device_id.c_str() : "?", dump_file.c_str(), static_cast<unsigned>(size)));
   end_process(kExitSuccess);
   return true;
 }

@@ -84,6 +84,22 @@ std::string SingleWindow::log_text() const {
   return logText;
 }
 
+std::string SingleWindow::log_lines_since(size_t from) const {
+  const std::string text = log_text();
+  std::string lines;
+  std::string line;
+  for (char c : from <= text.size() ? text.substr(from) : text) {
+    if (c != '\r' && c != '\n') {
+      line += c;
+      continue;
+    }
+    if (line.find_first_not_of(' ') != std::string::npos) lines += (lines.empty() ? "" : "; ") + trim(line);
+    line.clear();
+  }
+  if (line.find_first_not_of(' ') != std::string::npos) lines += (lines.empty() ? "" : "; ") + trim(line);
+  return lines;
+}
+
 // The worker appends too; the box itself is only touched on the UI thread.
 void SingleWindow::AppendLog(const std::string& text) {
   {
@@ -143,6 +159,10 @@ void SingleWindow::InitDevices() {
 
   settingsFile_ = config::FindSettingsFile(config::SettingsReader::SingleWindow);
   AppendLog(config::settings_load_banner(settingsFile_));
+  if (const std::string notice = config::settings_file_notice(settingsFile_); !notice.empty()) {
+    AppendLog(notice);
+    config::WriteStatusLine(" " + notice.substr(0, notice.size() - 2), record_mode());
+  }
   definitionKey_ = flash::kBuiltinDefinitionKey;
   const std::string key_text = config::read_text(settingsFile_.path, config::keys::ExtensionKey);
   if (std::optional<flash::DefinitionKey> key = flash::definition_key_from_setting(key_text)) definitionKey_ = *key;
@@ -215,6 +235,7 @@ void SingleWindow::rebuild_camera_list() {
 void SingleWindow::read_settings() {
   config::set_burn_log_enabled(false);
   settings_ = config::read_single_window_settings(settingsFile_);
+  AppendLog(config::device_set_count_notice(settings_.device_set_count));
   config::set_burn_log_enabled(settings_.write_log == 1);
   autoDlCheckVer_ = settings_.auto_dl_check_ver;
   previewSetting_ = settings_.preview;

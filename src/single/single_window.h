@@ -30,6 +30,7 @@
 #include "image/fw_image.h"
 #include "image/image_layout.h"
 #include "platform/power_status.h"
+#include "rules/rule_take.h"
 #include "single/burn_mode.h"
 #include "single/burned_ports.h"
 #include "single/command_line_info.h"
@@ -78,7 +79,13 @@ class SingleWindow : public ui::Controller, private JobHost {
   int exit_code() const { return exitCode.load(); }
   int focused_control() const { return focusedControl_; }
   std::string log_text() const;
+  // The log's lines from byte `from` on, trimmed and joined with "; ".
+  std::string log_lines_since(size_t from) const;
   bool device_matched() const { return deviceMatched.load(); }
+  // The running job's download status byte (flash::DownloadStatus).
+  uint8_t job_status() const { return job_.status(); }
+  // No camera is listed: the window waits for one to arrive.
+  bool waiting_for_camera() const { return cameras.empty(); }
   bool image_loaded() const { return imageLoaded; }
   // The preview of the selected camera; null when previews are off.
   const camera::CapturePreview* preview() const { return preview_.get(); }
@@ -170,6 +177,13 @@ class SingleWindow : public ui::Controller, private JobHost {
   // Burn history (job_history.cpp).
   void start_job_record();
   void note_rule_value(config::StringKind kind, const config::StringRule& rule, const std::string& value);
+  // The rule values the prepared image holds are spent (their files
+  // advanced) only here, once nothing refuses the job any more; false, with
+  // the cause logged, when a file cannot be advanced (prepare_image.cpp).
+  bool spend_rule_values();
+  // Logs the values a failed job used up, so that a gap in the sequence is
+  // explained.
+  void log_spent_rule_values();
   void note_job_camera();
   void finish_job_record(bool succeeded);
 
@@ -298,6 +312,14 @@ class SingleWindow : public ui::Controller, private JobHost {
   std::thread flashHeadThread_;
 
   JobWorker job_;
+  // Taken for the prepared image, their files still locked and not advanced.
+  struct PendingRuleValue {
+    config::StringKind kind;
+    std::unique_ptr<rules::RuleTake> take;
+  };
+  std::vector<PendingRuleValue> pendingRuleValues_;
+  // What the running job took: "iSerialNumber.txt: LINE-0008".
+  std::vector<std::string> spentRuleValues_;
   std::thread dumpThread_;
   std::atomic<bool> dumpRunning_{false};
   bool eventMissed_ = false;

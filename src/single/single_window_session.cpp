@@ -58,6 +58,10 @@ std::optional<int> SingleWindowSession::answer_on_ui_thread(int message) {
 // The log box of a headless window is its only account of what happened;
 // its new text goes to the sink as it is appended.
 void SingleWindowSession::on_control_changed(int id) {
+  if (id == ids::kProgress && progress_sink_) {
+    progress_sink_(dialog_.job_status(), window_.control(ids::kProgress).progress);
+    return;
+  }
   if (id != ids::kLog || !log_sink_) return;
   const std::string text = window_.text(ids::kLog);
   if (text.compare(0, log_shown_.size(), log_shown_) == 0) {

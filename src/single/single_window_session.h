@@ -21,6 +21,8 @@ namespace burnbox::single {
 class SingleWindowSession {
  public:
   using LogSink = std::function<void(const std::string& text)>;
+  // The progress bar moved: the job's download status byte and the percent.
+  using ProgressSink = std::function<void(uint8_t status, int percent)>;
 
   SingleWindowSession(device::DevicePort& port, const CommandLineState& command_line, ui::Prompter& prompter,
                       LogSink log_sink = {});
@@ -28,6 +30,8 @@ class SingleWindowSession {
 
   // Runs the window until it ends; returns its exit code.
   int run();
+
+  void set_progress_sink(ProgressSink sink) { progress_sink_ = std::move(sink); }
 
   // From any thread: closes the window as the operator would.
   void request_close();
@@ -46,6 +50,7 @@ class SingleWindowSession {
   ui::Window window_;
   SingleWindow dialog_;
   LogSink log_sink_;
+  ProgressSink progress_sink_;
   std::string log_shown_;
   std::unique_ptr<WindowQueryServer> server_;
   std::atomic<bool> closing_{false};

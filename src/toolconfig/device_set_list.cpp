@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
+#include "config/device_set.h"
 #include "config/settings_access.h"
+#include "config/settings_cache.h"
 
 namespace burnbox::toolconfig {
 
@@ -50,7 +52,8 @@ void DeviceSetList::set_columns(ui::Window& window) const {
 void DeviceSetList::fill(ui::Window& window, const std::filesystem::path& file) {
   window.clear_rows(id_);
   kept_.clear();
-  const int count = config::read_int(file, config::keys::DeviceSetCount);
+  const config::SettingsCache burst(file);
+  const int count = config::bounded_device_set_count(config::read_int(file, config::keys::DeviceSetCount));
   for (int n = 1; n <= count; ++n) {
     std::vector<std::string> cells{std::to_string(n)};
     for (const DeviceSetColumn& column : kDeviceSetColumns) {

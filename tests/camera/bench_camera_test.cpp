@@ -269,6 +269,9 @@ TEST_F(BenchCameraTest, ListCommandPrintsOneLinePerCamera) {
   ASSERT_EQ(burnbox::testing::run_command(command, &output), 0);
   std::istringstream lines(output);
   std::vector<std::vector<std::string>> rows;
+  std::string header;
+  ASSERT_TRUE(std::getline(lines, header));
+  EXPECT_EQ(header, "#\tname\tvid:pid\tbcd\tfamily\tflash\tflash name\tport\thub\tdevice id") << output;
   for (std::string line; std::getline(lines, line);) {
     std::vector<std::string> fields;
     std::istringstream cells(line);
@@ -283,6 +286,8 @@ TEST_F(BenchCameraTest, ListCommandPrintsOneLinePerCamera) {
   EXPECT_EQ(rows[0][2].size(), 9u);  // vid:pid
   EXPECT_EQ(rows[0][3].size(), 4u);  // bcdDevice
   EXPECT_EQ(rows[0].back().rfind("usb\\vid_", 0), 0u) << output;
+  EXPECT_EQ(rows[0][7], "1");  // the hub port
+  EXPECT_EQ(rows[1][7], "2");
 }
 
 }  // namespace

@@ -307,10 +307,10 @@ TEST_F(History, EmptyHistoryListsNothingAndBadFiltersAreRefused) {
   EXPECT_EQ(out, "No burn recorded.\n");
   EXPECT_EQ(burnbox_stdout({"--history", "--json"}, out, &err), 0) << err;
   EXPECT_EQ(out, "");
-  EXPECT_EQ(burnbox_stdout({"--history", "--since", "yesterday"}, out, &err), 2);
+  EXPECT_EQ(burnbox_stdout({"--history", "--since", "yesterday"}, out, &err), 64);  // a usage error
   EXPECT_TRUE(contains(err, "--since yesterday")) << err;
-  EXPECT_EQ(burnbox_stdout({"--history", "--result", "maybe"}, out, &err), 2);
-  EXPECT_EQ(burnbox_stdout({"--summary"}, out, &err), 2);
+  EXPECT_EQ(burnbox_stdout({"--history", "--result", "maybe"}, out, &err), 64);
+  EXPECT_EQ(burnbox_stdout({"--summary"}, out, &err), 64);
 }
 
 TEST_F(History, FailedBurnIsRecordedAsAFailureWithItsExitCode) {
@@ -344,7 +344,7 @@ TEST_F(History, JsonOfEachCommandMatchesTheDocumentedSchema) {
   ASSERT_EQ(of_type(lines, "camera").size(), 1u) << out;
   EXPECT_EQ(lines[0]["family"], "k");
   ASSERT_EQ(burnbox_stdout({"--list"}, out, &err), 0) << err;
-  EXPECT_EQ(out.rfind("0\t", 0), 0u) << out;
+  EXPECT_TRUE(contains(out, "\n0\t")) << out;
 
   ASSERT_EQ(burnbox_stdout({"--inspect", "cam.bin", "--json"}, out, &err), 0) << err;
   lines = checked_lines(out);

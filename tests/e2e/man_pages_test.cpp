@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/burnbox/tool_exit_codes.h"
 #include "e2e/process.h"
 #include "single/exit_codes.h"
 #include "support/test_env.h"
@@ -92,10 +93,11 @@ TEST(ManPages, NameEveryVerbOfTheBench) {
 TEST(ManPages, NameEveryExitCode) {
   const std::string page = man_page("burnbox.1");
   // The exit status keeps the low byte of the window's code.
-  for (int code :
-       {single::kExitSuccess, single::kExitJobFailed, single::kExitReworkFailed, single::kExitStringFailed,
-        single::kExitFlashInfoLate, single::kExitUnknownFlash, single::kExitNoImage, single::kExitDeviceNotMatch,
-        single::kExitNoCamera, single::kExitJobRunning, single::kExitStreaming, single::kExitListBuilt & 0xFF}) {
+  for (int code : {single::kExitSuccess, single::kExitJobFailed, single::kExitReworkFailed, single::kExitStringFailed,
+                   single::kExitFlashInfoLate, single::kExitUnknownFlash, single::kExitNoImage,
+                   single::kExitDeviceNotMatch, single::kExitNoCamera, single::kExitJobRunning, single::kExitStreaming,
+                   single::kExitListBuilt & 0xFF, app::kExitUsage, app::kExitImageUnusable, app::kExitInputMissing,
+                   app::kExitBenchUnavailable, app::kExitCannotCreate}) {
     EXPECT_TRUE(names(page, "|  " + std::to_string(code))) << "burnbox.1 has no row for exit code " << code;
   }
 }

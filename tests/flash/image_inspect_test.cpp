@@ -41,18 +41,20 @@ TEST_F(InspectCommand, PrintsWhatTheImageHolds) {
 
 TEST_F(InspectCommand, ImagesWithoutLayoutAndBrokenImages) {
   std::string output;
-  EXPECT_EQ(inspect(std::vector<uint8_t>(0x1000, 0x00), &output), 0) << output;
+  // Bytes without a header or a device descriptor are no camera's image.
+  EXPECT_EQ(inspect(std::vector<uint8_t>(0x1000, 0x00), &output), 65) << output;
   EXPECT_NE(output.find("Image code:    n"), std::string::npos) << output;
+  EXPECT_NE(output.find("no camera family takes this image"), std::string::npos) << output;
 
   auto broken = testing::header_image().bytes;
   broken.resize(0x60);
-  EXPECT_EQ(inspect(broken, &output), 3) << output;
+  EXPECT_EQ(inspect(broken, &output), 65) << output;
   EXPECT_NE(output.find("past the end of the image"), std::string::npos) << output;
 
   EXPECT_EQ(
       testing::run_command(
           (testing::bin_dir() / "burnbox").string() + " --inspect " + (env.root() / "missing.bin").string(), &output),
-      1);
+      66);
   EXPECT_NE(output.find("missing.bin"), std::string::npos) << output;
 }
 

@@ -124,25 +124,35 @@ TEST_F(RuleFileTest, RefusesBadFilesWithTheirMessages) {
       {"AB**C*\r\nAB12C3\r\n", Hex, "\r\n * must be continuity (  AB**C* )\r\n"},
       {"AB**C*\r\nX\r\n", Hex, "\r\n * must be continuity (  AB**C* )\r\n"},
       {std::string(31, 'M') + "\r\n" + std::string(31, 'M'), Hex, "\r\nString length must <= 30\r\n"},
-      {"SN***\r\nSN0001\r\n", Hex, "\r\nThe length of two line should be the same.\r\n"},
-      {"SN****\r\n", Hex, "\r\nThe length of two line should be the same.\r\n"},
+      {"SN***\r\nSN0001\r\n", Hex,
+       "\r\nThe length of two line should be the same.\r\nRule file PATH: the marker has 5 characters, the value "
+       "6\r\n"},
+      {"SN****\r\n", Hex,
+       "\r\nThe length of two line should be the same.\r\nRule file PATH: it holds no second line (the marker, then "
+       "the current value, each on a line)\r\n"},
       {"SN****\r\nSN9999\r\n", Dec, "\r\nReach max number (9999...) in rule.txt, stop burning! \r\n"},
       {"CKF3A****-AF\r\nCKF3AFFFF-AF", Hex, "\r\nReach max number (FFFF...) in rule.txt, stop burning! \r\n"},
       {"SN****\r\nSNffFf\r\n", Hex, "\r\nReach max number (FFFF...) in rule.txt, stop burning! \r\n"},
       {std::string(21, '*') + "\r\n" + std::string(21, '0'), Dec, "\r\nThe  chars must be 0~9 in rule.txt \r\n"},
       {"SN****\r\nSN00A0\r\n", Dec, "\r\nThe  chars must be 0~9 in rule.txt \r\n"},
       {"SN****\r\nSN00G0\r\n", Hex, "\r\nThe  chars must be 0~f in rule.txt \r\n"},
-      {std::string(129, '*') + "\r\nX\r\n", Hex, ""},  // over-long token: refused silently
+      {std::string(129, '*') + "\r\nX\r\n", Hex, "Rule file PATH: a line is longer than 128 characters\r\n"},
+  };
+  // The cause names the file by its full path.
+  auto with_path = [](std::string text, const std::string& name) {
+    const size_t at = text.find("PATH");
+    if (at != std::string::npos) text.replace(at, 4, std::filesystem::absolute(rule_file_path(name)).string());
+    return text;
   };
   for (const Case& c : cases) {
     write_rule(n, c.contents);
     auto [ok, log] = load(n, c.type, 0);
     EXPECT_FALSE(ok) << c.contents;
-    EXPECT_EQ(log, c.log) << c.contents;
+    EXPECT_EQ(log, with_path(c.log, n)) << c.contents;
   }
   auto [ok, log] = load("missing.txt", Hex, 0);
   EXPECT_FALSE(ok);
-  EXPECT_EQ(log, "\r\nopen missing.txt fail\r\n");
+  EXPECT_EQ(log, with_path("\r\nopen missing.txt fail\r\nRule file PATH: no such file\r\n", "missing.txt"));
   // A failed load leaves the file as it was.
   EXPECT_EQ(rule_contents(n), std::string(129, '*') + "\r\nX\r\n");
 }
@@ -188,7 +198,12 @@ TEST_F(RuleFileTest, AnAdvanceThatCannotWriteSaysSoAndKeepsTheFile) {
   std::filesystem::rename(env.home() / "sub", env.home() / "moved");
   env.write_file("home/sub", "");
   EXPECT_FALSE(AdvanceRuleFile("sub/sn.txt", buffers, Dec, 1, log));
-  EXPECT_EQ(log, "open sub/sn.txt fail\r\n");
+  EXPECT_EQ(log.rfind("open sub/sn.txt fail\r\nRule file " +
+                          std::filesystem::absolute(rule_file_path("sub/sn.txt")).string() +
+                          ": cannot be advanced (written): ",
+                      0),
+            0u)
+      << log;
   EXPECT_EQ(rule_contents("moved/sn.txt"), "SN****\r\nSN0001\r\n");
 }
 

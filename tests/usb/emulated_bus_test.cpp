@@ -23,9 +23,12 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-// A --list line without its last column, the device id: the bench and Linux
-// name device instances each their own way.
-std::string without_device_id(const std::string& line) { return line.substr(0, line.rfind('\t')); }
+// A --list line without its last two columns, the hub and the device id: the
+// bench and Linux name hubs and device instances each their own way.
+std::string without_device_id(const std::string& line) {
+  const std::string without_id = line.substr(0, line.rfind('\t'));
+  return without_id.substr(0, without_id.rfind('\t'));
+}
 
 using EmulatedBus = UsbStation;
 

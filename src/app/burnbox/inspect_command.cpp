@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/burnbox/tool_exit_codes.h"
 #include "base/text.h"
 #include "flash/flash_type_table.h"
 #include "history/image_hash.h"
@@ -19,8 +20,6 @@
 namespace burnbox::app {
 namespace {
 
-constexpr int kExitUnreadable = 1;
-constexpr int kExitLayoutFault = 3;
 constexpr char kFamilies[] = "fghijklmno";
 
 std::string printable(const std::string& text) {
@@ -59,7 +58,29 @@ void print_fields(std::FILE* out, const flash::FwImage& image, flash::ImageCode 
   }
 }
 
+// An image without a header of its own ('n') is taken by every family on
+// trust; bytes that hold not even a USB device descriptor (12 01 .. 02) are
+// no camera's firmware.
+bool holds_device_descriptor(const std::vector<uint8_t>& bytes) {
+  for (size_t i = 0; i + 4 <= bytes.size(); ++i) {
+    if (bytes[i] == 0x12 && bytes[i + 1] == 0x01 && bytes[i + 3] == 0x02) return true;
+  }
+  return false;
+}
+
+bool fits_any_family(const flash::FwImage& image, flash::ImageCode code) {
+  if (code == flash::ImageCode::kN && !holds_device_descriptor(image.bytes)) return false;
+  for (const char* family = kFamilies; *family != '\0'; ++family) {
+    if (flash::image_fits_camera(code, image.bytes, *camera::family_from_letter(*family))) return true;
+  }
+  return false;
+}
+
 void print_fits(std::FILE* out, const flash::FwImage& image, flash::ImageCode code) {
+  if (!fits_any_family(image, code)) {
+    std::fputs("Fits cameras:  none: no camera family takes this image\n", out);
+    return;
+  }
   std::fprintf(out, "Fits cameras:  ");
   for (const char* family = kFamilies; *family != '\0'; ++family) {
     bool fits = flash::image_fits_camera(code, image.bytes, *camera::family_from_letter(*family));
@@ -100,8 +121,9 @@ std::string image_json(const std::filesystem::path& file, const flash::FwImage& 
     strings.push_back({{"offset", slot.offset}, {"length", slot.length}, {"text", flash::slot_text(slot)}});
   }
   nlohmann::ordered_json fits = nlohmann::ordered_json::object();
+  const bool any = fits_any_family(image, code);
   for (const char* family = kFamilies; *family != '\0'; ++family) {
-    fits[std::string(1, *family)] = flash::image_fits_camera(code, image.bytes, *camera::family_from_letter(*family));
+    fits[std::string(1, *family)] = any && flash::image_fits_camera(code, image.bytes, *camera::family_from_letter(*family));
   }
   const bool header = view.is(0, 0x89) && view.byte(1);
   nlohmann::ordered_json object = {
@@ -129,7 +151,7 @@ int inspect_image(const std::filesystem::path& file, std::FILE* out, std::FILE* 
   flash::FwImage image;
   if (flash::ImageResult read = flash::read_image_file(file, image); !read.ok()) {
     std::fprintf(err, "burnbox: %s\n", read.message.c_str());
-    return kExitUnreadable;
+    return kExitInputMissing;
   }
   const flash::ImageCode code = flash::classify_image(image.bytes);
   // Locating may mark a blank string area; the file itself stays untouched.
@@ -145,7 +167,11 @@ int inspect_image(const std::filesystem::path& file, std::FILE* out, std::FILE* 
   std::fflush(out);
   if (!located.ok() && code != flash::ImageCode::kN) {
     std::fprintf(err, "burnbox: %s: %s\n", file.string().c_str(), located.message.c_str());
-    return kExitLayoutFault;
+    return kExitImageUnusable;
+  }
+  if (!fits_any_family(image, code)) {
+    std::fprintf(err, "burnbox: %s: no camera family takes this image\n", file.string().c_str());
+    return kExitImageUnusable;
   }
   return 0;
 }

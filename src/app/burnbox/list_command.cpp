@@ -104,6 +104,7 @@ int run_list_command(device::DevicePort& port, std::FILE* out, bool json) {
     return 0;
   }
   const ListSettings settings = list_settings();
+  if (!json) std::fputs("#\tname\tvid:pid\tbcd\tfamily\tflash\tflash name\tport\thub\tdevice id\n", out);
   for (size_t i = 0; i < entries.size(); ++i) {
     const camera::CameraListEntry& entry = entries[i];
     const CameraSummary summary = summary_of(list, static_cast<int>(i), settings);
@@ -111,9 +112,10 @@ int run_list_command(device::DevicePort& port, std::FILE* out, bool json) {
       std::fputs(camera_json(i, entry, summary).c_str(), out);
       continue;
     }
-    std::fprintf(out, "%zu\t%s\t%04x:%04x\t%04x\t%c\t%s\t%s\t%s\n", i, or_dash(entry.friendly_name), entry.identity.vid,
-                 entry.identity.pid, entry.identity.bcd_device, summary.family, summary.flash_type.c_str(),
-                 summary.flash_name.c_str(), or_dash(entry.identity.device_id));
+    std::fprintf(out, "%zu\t%s\t%04x:%04x\t%04x\t%c\t%s\t%s\t%u\t%s\t%s\n", i, or_dash(entry.friendly_name),
+                 entry.identity.vid, entry.identity.pid, entry.identity.bcd_device, summary.family,
+                 summary.flash_type.c_str(), summary.flash_name.c_str(), static_cast<unsigned>(entry.identity.port),
+                 or_dash(entry.identity.hub_id), or_dash(entry.identity.device_id));
   }
   return 0;
 }

@@ -16,11 +16,17 @@
 #include "app/burnbox/inspect_command.h"
 #include "app/burnbox/learn_ports_command.h"
 #include "app/burnbox/multi_once_command.h"
+#include "app/burnbox/option_parser.h"
+#include "app/burnbox/progress_line.h"
+#include "app/burnbox/repair_commands.h"
+#include "app/burnbox/tool_exit_codes.h"
+#include "app/burnbox/unattended_prompter.h"
 #include "app/version.h"
 #include "base/job_timeline.h"
 #include "config/settings_file.h"
 #include "config/start_up_settings.h"
 #include "device_port_choice.h"
+#include "flash/download_job.h"
 #include "history/record_job.h"
 #include "history/record_json.h"
 #include "list_command.h"
@@ -40,7 +46,8 @@ const char* const kUsage =
     "Usage: burnbox [options] [switches]\n"
     "Programs the SPI flash of USB cameras. Without switches the window waits for\n"
     "cameras and the operator; with switches it runs unattended and ends with an\n"
-    "exit code.\n"
+    "exit code. Progress goes to standard error: one updating line on a terminal,\n"
+    "plain lines otherwise.\n"
     "\n"
     "Switches (also with '/' instead of '-'):\n"
     "  -s FILE, -f FILE  program FILE into the attached camera (waits for one)\n"
@@ -51,22 +58,30 @@ const char* const kUsage =
     "  -w                show the power-source check's boxes in command-line mode\n"
     "  -sa               allow a second instance\n"
     "\n"
-    "Exit codes: 0 pass, 1 fail, 2 rework fail, 3 string change fail, 5 flash information\n"
-    "late, 6 unknown flash refused, 10 no usable image, 30 camera matches no device set,\n"
-    "31 no camera, 38 interrupted during a job, 100 camera streaming, 190 nothing done.\n"
+    "Exit codes of a job: 0 pass, 1 fail, 2 rework fail, 3 string change fail, 5 flash\n"
+    "information late, 6 unknown flash refused, 10 no usable image, 30 camera matches no\n"
+    "device set, 31 no camera, 38 interrupted during a job, 100 camera streaming,\n"
+    "190 nothing done. The tool's own: 64 bad option or value, 65 image no camera\n"
+    "takes, 66 file cannot be read, 69 bench or cameras cannot be opened, 73 file\n"
+    "cannot be written.\n"
     "\n"
-    "Options:\n"
+    "Options (a value also as OPTION=VALUE):\n"
     "  --home DIR     program folder (settings file, rule files, logs); also BURNBOX_HOME\n"
     "  --bench DIR    use the virtual bench in DIR instead of the machine's cameras; also BURNBOX_BENCH\n"
-    "  --list         print the attached cameras, one line each\n"
+    "  --list         print the attached cameras, one line each, after a header line\n"
     "  --inspect FILE show what an image file holds: code, ids, type number, strings, fitting cameras\n"
     "  --multi-once   burn one batch in the multi-camera window: wait for the configured number of\n"
     "                 cameras (or take those present at start), burn, preview and verify as the\n"
-    "                 settings say, print one line per port; exit 0 only when every port passed and\n"
-    "                 its camera is back on its port, else 1\n"
+    "                 settings say, print one line per port as its state changes and its verdict;\n"
+    "                 exit 0 only when every port passed and its camera is back on its port, else 1\n"
     "  --learn-ports [N]\n"
-    "                 learn N hub ports (default: MultiDeviceCount) in the order cameras arrive,\n"
-    "                 save them and exit 0\n"
+    "                 learn N hub ports (1 to 8; default: MultiDeviceCount) in the order cameras\n"
+    "                 arrive, save them and exit 0\n"
+    "  --dump FILE    read the whole flash of one camera into FILE\n"
+    "  --erase        erase the whole flash of one camera\n"
+    "  --verify FILE  compare the flash of one camera with FILE\n"
+    "  --port HUB:PORT\n"
+    "                 the camera of --dump, --erase or --verify (else -HWID ID, else the only camera)\n"
     "  --history [--serial S] [--since DATE] [--result pass|fail]\n"
     "                 list the station's burn history (burn_history.db in the program folder):\n"
     "                 every job with its camera, serial number, image hash, verdict and timeline;\n"
@@ -75,90 +90,24 @@ const char* const kUsage =
     "                 passes, failures and yield per day and per image\n"
     "  --json         with --list, --inspect, --multi-once, --history and the unattended switches:\n"
     "                 one JSON object per line on standard output (schema in the README)\n"
-    "  --help         show this text\n"
-    "  --version      show the version\n";
+    "  --help, -h, -help, /?\n"
+    "                 show this text\n"
+    "  --version, -V  show the version\n";
 
-struct Options {
-  bool list = false;
-  bool json = false;
-  bool history = false;
-  burnbox::app::HistoryOptions history_options;
-  bool multi_once = false;
-  bool learn_ports = false;
-  std::optional<int> port_count;  // --learn-ports N
-  std::optional<std::filesystem::path> bench;
-  std::vector<std::string> switches;  // everything that is not an option of the tool itself
-};
+using burnbox::app::ToolOptions;
+using Options = ToolOptions;
+using burnbox::app::ProgressLine;
 
-bool is_number(const char* text) {
-  if (*text == '\0' || std::strlen(text) > 3) return false;
-  for (const char* c = text; *c != '\0'; ++c) {
-    if (*c < '0' || *c > '9') return false;
-  }
-  return true;
-}
-
-// Reads the options of the tool itself ("--..."); every other argument is a
-// switch of the command line. False on an option it does not know or one
-// without its value.
-bool parse_options(int argc, char** argv, Options& options) {
-  if (const char* bench = std::getenv("BURNBOX_BENCH"); bench != nullptr && *bench != '\0') options.bench = bench;
-  for (int i = 1; i < argc; ++i) {
-    const bool has_value = i + 1 < argc;
-    if (std::strncmp(argv[i], "--", 2) != 0) {
-      options.switches.emplace_back(argv[i]);
-    } else if (std::strcmp(argv[i], "--list") == 0) {
-      options.list = true;
-    } else if (std::strcmp(argv[i], "--json") == 0) {
-      options.json = true;
-    } else if (std::strcmp(argv[i], "--history") == 0) {
-      options.history = true;
-    } else if (std::strcmp(argv[i], "--summary") == 0) {
-      options.history_options.summary = true;
-    } else if (std::strcmp(argv[i], "--serial") == 0 && has_value) {
-      options.history_options.filter.serial = argv[++i];
-    } else if (std::strcmp(argv[i], "--since") == 0 && has_value) {
-      if (!burnbox::history::valid_since(argv[i + 1])) {
-        std::fprintf(stderr, "burnbox: --since %s: not a date (YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS], UTC)\n",
-                     argv[i + 1]);
-        return false;
-      }
-      options.history_options.filter.since = argv[++i];
-    } else if (std::strcmp(argv[i], "--result") == 0 && has_value) {
-      const std::string result = argv[++i];
-      if (result != "pass" && result != "fail") {
-        std::fprintf(stderr, "burnbox: --result %s: say pass or fail\n", result.c_str());
-        return false;
-      }
-      options.history_options.filter.passed = result == "pass";
-    } else if (std::strcmp(argv[i], "--multi-once") == 0) {
-      options.multi_once = true;
-    } else if (std::strcmp(argv[i], "--learn-ports") == 0) {
-      options.learn_ports = true;
-      if (has_value && is_number(argv[i + 1])) options.port_count = std::atoi(argv[++i]);
-    } else if (std::strcmp(argv[i], "--bench") == 0 && has_value) {
-      options.bench = argv[++i];
-    } else if (std::strcmp(argv[i], "--home") == 0 && has_value) {
-      burnbox::platform::set_program_folder(argv[++i]);
-    } else {
-      std::fprintf(stderr, "burnbox: unknown option %s\n", argv[i]);
-      return false;
-    }
-  }
-  return true;
+// Why a command could not reach the cameras, and the code it ends with.
+int bench_unavailable(const std::string& error) {
+  std::fprintf(stderr, "burnbox: %s\n", error.empty() ? "no camera backend on this system" : error.c_str());
+  return burnbox::app::kExitBenchUnavailable;
 }
 
 int list_cameras(const Options& options) {
   std::string error;
   auto port = burnbox::app::choose_device_port(options.bench, error);
-  if (!port) {
-    if (!error.empty()) {
-      std::fprintf(stderr, "burnbox: %s\n", error.c_str());
-      return 1;
-    }
-    std::puts("No camera backend is available on this system.");
-    return 0;
-  }
+  if (!port) return bench_unavailable(error);
   return burnbox::app::run_list_command(*port, stdout, options.json);
 }
 
@@ -183,38 +132,76 @@ class SignalTarget {
   bool requested_ = false;
 };
 
+ProgressLine& progress() {
+  static ProgressLine line;
+  return line;
+}
+
 void print_log(const std::string& text) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
     if (c != '\r') out += c;
   }
-  std::fputs(out.c_str(), stderr);
-  std::fflush(stderr);
+  progress().print(out);
+}
+
+// The phase of a download as its status byte tells it.
+const char* download_phase(uint8_t status) {
+  switch (status) {
+    case burnbox::flash::kDownloadStarted:
+      return "download: starting";
+    case burnbox::flash::kDownloadWriting:
+      return "download: erasing and writing";
+    case burnbox::flash::kDownloadChecking:
+      return "download: checking";
+    case burnbox::flash::kDownloadDeviceChecksum:
+      return "download: camera checksum";
+    case burnbox::flash::kDownloadFinished:
+      return "download: finished";
+    case burnbox::flash::kDownloadFailed:
+      return "download: failed";
+    default:
+      return nullptr;  // no job runs: the bar is only being reset
+  }
+}
+
+void show_download_progress(uint8_t status, int percent) {
+  if (const char* phase = download_phase(status)) progress().show(phase, percent);
+}
+
+// A headless window that waits for a camera says so once, with how to stop
+// it: otherwise a script's log shows nothing at all.
+void say_when_waiting(burnbox::single::SingleWindowSession& session) {
+  session.loop().post([&session] {
+    if (session.window().ended() || !session.dialog().waiting_for_camera()) return;
+    std::fputs(
+        "burnbox: waiting for a camera to be plugged in; Ctrl+C (SIGINT) or SIGTERM stops the run "
+        "(exit code 190: nothing done)\n",
+        stderr);
+    std::fflush(stderr);
+  });
 }
 
 int run_single_window(const Options& options, const burnbox::single::CommandLineState& state,
                       burnbox::ui::Prompter& prompter, SignalTarget& signals) {
   std::string error;
   auto port = burnbox::app::choose_device_port(options.bench, error);
-  if (!port) {
-    std::fprintf(stderr, "burnbox: %s\n", error.empty() ? "no camera backend on this system" : error.c_str());
-    return burnbox::single::kExitJobFailed;
-  }
+  if (!port) return bench_unavailable(error);
   burnbox::single::SingleWindowSession session(*port, state, prompter, print_log);
+  session.set_progress_sink(show_download_progress);
+  say_when_waiting(session);
   signals.attach([&session] { session.request_close(); });
   const int code = session.run();
   signals.attach({});
+  progress().finish();
   return code;
 }
 
 int run_multi_window(const Options& options, burnbox::ui::Prompter& prompter, SignalTarget& signals) {
   std::string error;
   auto port = burnbox::app::choose_device_port(options.bench, error);
-  if (!port) {
-    std::fprintf(stderr, "burnbox: %s\n", error.empty() ? "no camera backend on this system" : error.c_str());
-    return burnbox::single::kExitJobFailed;
-  }
+  if (!port) return bench_unavailable(error);
   std::unique_ptr<burnbox::multi::PortBurner> burner = burnbox::multi::make_port_burner();
   burnbox::ui::EventLoop loop;
   burnbox::ui::Window window(loop, prompter);
@@ -224,6 +211,12 @@ int run_multi_window(const Options& options, burnbox::ui::Prompter& prompter, Si
       if (!window.ended()) dialog.on_close(window);
     });
   });
+  // Headless, this window would wait for its operator without a word; the
+  // switches of the unattended run are not looked at in this mode.
+  std::fputs(
+      "burnbox: the multi-camera window (MultipleMode=1) waits for cameras and its operator; switches are not "
+      "looked at in this mode (--multi-once burns one batch); Ctrl+C (SIGINT) or SIGTERM closes it\n",
+      stderr);
   const int code = window.run_modal(dialog);
   signals.attach({});
   return code;
@@ -240,22 +233,31 @@ int run_station_command(const Options& options, burnbox::ui::Prompter& prompter,
   burnbox::config::apply_maker_ids(burnbox::config::FindSettingsFile(burnbox::config::SettingsReader::StartUp));
   std::string error;
   auto port = burnbox::app::choose_device_port(options.bench, error);
-  if (!port) {
-    std::fprintf(stderr, "burnbox: %s\n", error.empty() ? "no camera backend on this system" : error.c_str());
-    return 1;
-  }
+  if (!port) return bench_unavailable(error);
   auto attach = [&signals](std::function<void()> closer) { signals.attach(std::move(closer)); };
   if (options.learn_ports) {
     return burnbox::app::run_learn_ports_command(*port, prompter, options.port_count, attach, stdout);
   }
-  return burnbox::app::run_multi_once_command(*port, prompter, attach, stdout, stderr, options.json);
+  // A script runs the batch: no question waits for a terminal.
+  burnbox::app::UnattendedPrompter unattended(stderr);
+  return burnbox::app::run_multi_once_command(*port, unattended, attach, stdout, stderr, options.json);
 }
 
-bool has_argument(int argc, char** argv, const char* wanted) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], wanted) == 0) return true;
+// A repair command reads block by block: a signal stops it between two.
+int run_repair(const Options& options, SignalTarget& signals) {
+  burnbox::platform::InstanceLock instance;
+  if (instance.another_instance_runs()) {
+    std::fprintf(stderr, "burnbox: %s\n", burnbox::single::kAnotherInstanceText);
+    return burnbox::single::kExitAnotherInstance;
   }
-  return false;
+  std::string error;
+  auto port = burnbox::app::choose_device_port(options.bench, error);
+  if (!port) return bench_unavailable(error);
+  std::atomic<bool> stop{false};
+  signals.attach([&stop] { stop = true; });
+  const int code = burnbox::app::run_repair_command(*port, options, progress(), stop, stderr);
+  signals.attach({});
+  return code;
 }
 
 // With --json a window's run prints every job it records and, last, how it
@@ -294,44 +296,34 @@ int print_exit_as_json(int code, const burnbox::timeline::JobTimeline& run) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (std::strcmp(argv[i], "--inspect") == 0) {
-      if (i + 1 >= argc) {
-        std::fputs("burnbox: --inspect needs an image file\n", stderr);
-        return 2;
-      }
-      return burnbox::app::inspect_image(argv[i + 1], stdout, stderr, has_argument(argc, argv, "--json"));
-    }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("burnbox %s\n", burnbox::app::version_text());
-      return 0;
-    }
+  burnbox::app::ParsedCommandLine parsed = burnbox::app::parse_command_line(argc, argv);
+  Options& options = parsed.options;
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
   }
-  Options options;
-  if (!parse_options(argc, argv, options)) {
-    std::fputs(kUsage, stderr);
-    return 2;
+  if (options.version) {
+    std::printf("burnbox %s\n", burnbox::app::version_text());
+    return 0;
   }
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "burnbox: %s\nTry burnbox --help.\n", parsed.error.c_str());
+    return burnbox::app::kExitUsage;
+  }
+  if (options.home) burnbox::platform::set_program_folder(*options.home);
+  if (options.inspect) return burnbox::app::inspect_image(*options.inspect, stdout, stderr, options.json);
   if (options.list) return list_cameras(options);
   if (options.history) {
     options.history_options.json = options.json;
     return burnbox::app::run_history_command(burnbox::platform::program_folder(), options.history_options, stdout,
                                              stderr);
   }
-  if (options.history_options.summary || options.history_options.filter.serial ||
-      options.history_options.filter.since || options.history_options.filter.passed) {
-    std::fputs("burnbox: --summary, --serial, --since and --result go with --history\n", stderr);
-    return 2;
-  }
 
   SignalTarget signals;
   burnbox::app::CloseOnSignal close_on_signal([&signals] { signals.close(); });
   burnbox::ui::HeadlessPrompter prompter;
   if (options.multi_once || options.learn_ports) return run_station_command(options, prompter, signals);
+  if (options.repair()) return run_repair(options, signals);
   if (options.json) print_jobs_as_json();
   burnbox::single::App app(options.switches,
                            {.run_multi = [&] { return run_multi_window(options, prompter, signals); },

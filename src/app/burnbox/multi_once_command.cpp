@@ -1,9 +1,11 @@
 #include "app/burnbox/multi_once_command.h"
 
+#include <array>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "base/clock.h"
 #include "history/record_json.h"
 #include "multi/multi_window.h"
 #include "multi/multi_window_ids.h"
@@ -22,6 +24,56 @@ constexpr uint32_t kWatchTimer = 9101;
 constexpr uint32_t kWatchMs = 100;
 constexpr int kPass = 0;
 constexpr int kFail = 1;
+// How long a batch waits, with some cameras there but not the set the
+// settings ask for, for the count to change (a camera plugged, or one that
+// left coming back) before it fails naming the empty ports; every change
+// starts the wait again. Protocol time, like the window's own waits.
+constexpr uint32_t kPartialSetWaitMs = 60000;
+
+// What a port's state number means, for the lines that follow a batch.
+const char* state_name(int state) {
+  switch (state) {
+    case multi::kPortEmpty:
+      return "no camera";
+    case multi::kPortReady:
+      return "ready";
+    case multi::kPortOpenFailed:
+      return "camera cannot be opened";
+    case multi::kPortDownloading:
+      return "downloading";
+    case multi::kPortWriting:
+      return "writing";
+    case multi::kPortChecking:
+      return "checking";
+    case multi::kPortComplete:
+      return "download complete";
+    case multi::kPortPrepared:
+    case multi::kPortPreparing:
+      return "preparing";
+    case multi::kPortError:
+      return "error";
+    case multi::kPortPreview:
+    case multi::kPortPreviewRequested:
+    case multi::kPortPreviewRetry:
+      return "preview";
+    case multi::kPortPreviewFailed:
+      return "preview failed";
+    case multi::kPortPreviewFinished:
+      return "preview finished";
+    case multi::kPortVerifying:
+      return "verifying";
+    case multi::kPortVerifyDiffers:
+      return "verify: flash differs";
+    case multi::kPortVerifyEqual:
+      return "verify: flash equal";
+    case multi::kPortPassed:
+      return "passed";
+    case multi::kPortFailed:
+      return "failed";
+    default:
+      return "waiting";
+  }
+}
 
 std::string shown_value(const std::string& value) { return value.empty() ? "-" : "\"" + value + "\""; }
 
@@ -88,70 +140,161 @@ class MultiOnce final : public ui::Controller {
   }
 
   void watch(ui::Window& window) {
-    if (!started_ && !dlg_.cameras_on_unknown_ports().empty()) {
-      // Burning the others would leave that camera unprogrammed unnoticed.
-      window.kill_timer(kWatchTimer);
-      print_log();
-      for (const std::string& where : dlg_.cameras_on_unknown_ports()) {
-        std::fprintf(out_,
-                     "burnbox: the camera on %s is on a port that was never learned; learn it with "
-                     "burnbox --learn-ports, or unplug it\n",
-                     where.c_str());
-      }
-      std::fflush(out_);
-      window.end_dialog(kFail);
-      return;
-    }
+    print_log();
+    print_port_changes();
     if (!started_) {
-      if (!ready_to_burn(window)) return;
-      started_ = true;
-      dlg_.on_command(window, multi::ids::kBurn);
-      if (!dlg_.burning()) finish(window, false);  // the image could not be opened
+      wait_or_start(window);
       return;
     }
     if (dlg_.burning() || dlg_.mode() != multi::kModeFinished) return;
     finish(window, true);
   }
 
+  void wait_or_start(ui::Window& window) {
+    if (!dlg_.cameras_on_unknown_ports().empty()) {
+      // A camera caught leaving or coming back during the scan may show no
+      // port yet: one more scan tells it from a port never learned.
+      if (!rescanned_) {
+        rescanned_ = true;
+        dlg_.on_command(window, multi::ids::kRescan);
+        return;
+      }
+      refuse_unknown_ports(window);
+      return;
+    }
+    if (ready_to_burn(window)) {
+      started_ = true;
+      dlg_.on_command(window, multi::ids::kBurn);
+      if (!dlg_.burning()) finish(window, false);  // the image could not be opened
+      return;
+    }
+    follow_the_wait(window);
+  }
+
+  // The window waits for cameras: said once per count, and a partial set
+  // that stays partial ends the batch.
+  void follow_the_wait(ui::Window& window) {
+    const int present = dlg_.expected_count();
+    if (window.timer_running(multi::ids::kScanTimer)) {
+      waiting_since_ = clock::now();  // a scan is due: nothing waits yet
+      return;
+    }
+    if (present != waited_count_) {
+      waited_count_ = present;
+      waiting_since_ = clock::now();
+      std::fprintf(log_or_out(),
+                   "burnbox: waiting for cameras on the learned ports (%d there, %d ports learned); Ctrl+C (SIGINT) or "
+                   "SIGTERM stops the batch\n",
+                   present, learned_wanted());
+      std::fflush(log_or_out());
+      return;
+    }
+    if (present == 0) return;
+    if (clock::protocol_ms_since(waiting_since_) < kPartialSetWaitMs) return;
+    window.kill_timer(kWatchTimer);
+    print_log();
+    std::fprintf(
+        out_,
+        "burnbox: the batch did not start: %d camera(s) on %d learned ports and no change for %u s, no camera on %s\n",
+        present, learned_wanted(), kPartialSetWaitMs / 1000, empty_ports().c_str());
+    std::fflush(out_);
+    window.end_dialog(kFail);
+  }
+
+  void refuse_unknown_ports(ui::Window& window) {
+    // Burning the others would leave that camera unprogrammed unnoticed.
+    window.kill_timer(kWatchTimer);
+    print_log();
+    for (const std::string& where : dlg_.cameras_on_unknown_ports()) {
+      std::fprintf(out_,
+                   "burnbox: the camera on %s is on a port that was never learned; learn it with "
+                   "burnbox --learn-ports, or unplug it\n",
+                   where.c_str());
+    }
+    std::fflush(out_);
+    window.end_dialog(kFail);
+  }
+
+  int learned_wanted() const { return dlg_.port_memory().learned_count(); }
+
+  // The learned ports without a camera, as "port 02 (hub H port P)".
+  std::string empty_ports() const {
+    std::string text;
+    for (int row = 0; row < dlg_.port_memory().learned_count() && row < multi::kPortCount; ++row) {
+      if (dlg_.job(row).state.load() != multi::kPortEmpty) continue;
+      const multi::PortMemoryEntry& entry = dlg_.port_memory()[row];
+      char line[64];
+      std::snprintf(line, sizeof line, "port %02d (hub ", row + 1);
+      text += (text.empty() ? "" : ", ") + std::string(line) + entry.hub_name + " port " +
+              std::to_string(entry.port_number) + ")";
+    }
+    return text.empty() ? "no port (the ports changed)" : text;
+  }
+
+  // One line per port whose state changed since the last look.
+  void print_port_changes() {
+    for (int row = 0; row < multi::kPortCount; ++row) {
+      const PortJob& job = dlg_.job(row);
+      const int state = job.state.load();
+      auto& seen = seen_states_[static_cast<size_t>(row)];
+      if (state == seen) continue;
+      seen = state;
+      if (state == multi::kPortEmpty && !dlg_.taking_part(row)) continue;
+      std::fprintf(log_or_out(), "port %02d: %s (state %d, %d%%)\n", row + 1, state_name(state), state,
+                   static_cast<int>(job.progress.load()));
+    }
+    std::fflush(log_or_out());
+  }
+
+  std::FILE* log_or_out() const { return log_ != nullptr ? log_ : out_; }
+
   void finish(ui::Window& window, bool burned) {
     window.kill_timer(kWatchTimer);
     print_log();
+    print_port_changes();
     int taking_part = 0;
     bool all_passed = burned;
-    for (int row = 0; burned && row < multi::kPortCount; ++row) {
-      if (!dlg_.taking_part(row)) continue;
+    for (int row = 0; row < multi::kPortCount; ++row) {
+      // A batch that never started fails every port that was to take part.
+      const bool counted = burned ? dlg_.taking_part(row) : dlg_.job(row).state.load() != multi::kPortEmpty;
+      if (!counted) continue;
       ++taking_part;
       const PortJob& job = dlg_.job(row);
       const int state = job.state.load();
       // A camera that never came back ends in 38 when neither preview nor
       // verify looked at it; a station must not count that as a pass.
       const bool back = job.returned.load();
-      const bool passed = state == multi::kPortPassed && back;
+      const bool passed = burned && state == multi::kPortPassed && back;
       all_passed = all_passed && passed;
       if (json_) {
         std::fputs(port_json(row, job, passed, back).c_str(), out_);
         continue;
       }
       std::fprintf(out_,
-                   "port %02d: state %d %s%s, image %s, VID/PID %s/%s, iSerialNumber %s, iManufacturer %s, "
+                   "port %02d: state %d %s%s%s, image %s, VID/PID %s/%s, iSerialNumber %s, iManufacturer %s, "
                    "iProduct %s\n",
-                   row + 1, state, passed ? "pass" : "fail", back ? "" : " (camera not back on its port)",
-                   shown_value(job.image_file).c_str(), hex4(job.new_vid).c_str(), hex4(job.new_pid).c_str(),
-                   shown_value(job.serial).c_str(), shown_value(job.manufacturer).c_str(),
-                   shown_value(job.product).c_str());
+                   row + 1, state, passed ? "pass" : "fail", burned ? "" : " (not burned)",
+                   !burned || back ? "" : " (camera not back on its port)", shown_value(job.image_file).c_str(),
+                   hex4(job.new_vid).c_str(), hex4(job.new_pid).c_str(), shown_value(job.serial).c_str(),
+                   shown_value(job.manufacturer).c_str(), shown_value(job.product).c_str());
     }
     if (taking_part == 0) all_passed = false;
     std::fflush(out_);
     window.end_dialog(all_passed ? kPass : kFail);
   }
 
+  // The window's log as it grows; the burn starts it afresh.
   void print_log() {
     if (log_ == nullptr) return;
-    std::string text;
-    for (char c : dlg_.log_text()) {
-      if (c != '\r') text += c;
+    const std::string text = dlg_.log_text();
+    const bool continues = text.compare(0, log_shown_.size(), log_shown_) == 0;
+    std::string fresh;
+    for (char c : continues ? text.substr(log_shown_.size()) : text) {
+      if (c != '\r') fresh += c;
     }
-    std::fputs(text.c_str(), log_);
+    log_shown_ = text;
+    if (fresh.empty()) return;
+    std::fputs(fresh.c_str(), log_);
     std::fflush(log_);
   }
 
@@ -160,6 +303,11 @@ class MultiOnce final : public ui::Controller {
   std::FILE* log_;
   bool json_;
   bool started_ = false;
+  bool rescanned_ = false;
+  int waited_count_ = -1;
+  clock::TimePoint waiting_since_{};
+  std::string log_shown_;
+  std::array<int, multi::kPortCount> seen_states_{};
 };
 
 }  // namespace
