@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/burnbox/close_on_signal.h"
+#include "app/burnbox/front_end.h"
 #include "app/burnbox/history_command.h"
 #include "app/burnbox/inspect_command.h"
 #include "app/burnbox/learn_ports_command.h"
@@ -58,6 +59,7 @@ const char* const kUsage =
     "Options:\n"
     "  --home DIR     program folder (settings file, rule files, logs); also BURNBOX_HOME\n"
     "  --bench DIR    use the virtual bench in DIR instead of the machine's cameras; also BURNBOX_BENCH\n"
+    "  --headless     show no window even on a display: the log goes to standard error\n"
     "  --list         print the attached cameras, one line each\n"
     "  --inspect FILE show what an image file holds: code, ids, type number, strings, fitting cameras\n"
     "  --multi-once   burn one batch in the multi-camera window: wait for the configured number of\n"
@@ -194,7 +196,7 @@ void print_log(const std::string& text) {
 }
 
 int run_single_window(const Options& options, const burnbox::single::CommandLineState& state,
-                      burnbox::ui::Prompter& prompter, SignalTarget& signals) {
+                      burnbox::ui::Prompter& prompter, SignalTarget& signals, burnbox::app::FrontEnd& front_end) {
   std::string error;
   auto port = burnbox::app::choose_device_port(options.bench, error);
   if (!port) {
@@ -202,6 +204,7 @@ int run_single_window(const Options& options, const burnbox::single::CommandLine
     return burnbox::single::kExitJobFailed;
   }
   burnbox::single::SingleWindowSession session(*port, state, prompter, print_log);
+  front_end.attach(session.loop());
   signals.attach([&session] { session.request_close(); });
   const int code = session.run();
   signals.attach({});
@@ -294,6 +297,7 @@ int print_exit_as_json(int code, const burnbox::timeline::JobTimeline& run) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool headless = burnbox::app::FrontEnd::take_headless_option(argc, argv);
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
       std::fputs(kUsage, stdout);
@@ -330,14 +334,16 @@ int main(int argc, char** argv) {
 
   SignalTarget signals;
   burnbox::app::CloseOnSignal close_on_signal([&signals] { signals.close(); });
-  burnbox::ui::HeadlessPrompter prompter;
+  burnbox::app::FrontEnd front_end(argc, argv, headless || options.multi_once || options.learn_ports,
+                                   !options.switches.empty());
+  burnbox::ui::Prompter& prompter = front_end.prompter();
   if (options.multi_once || options.learn_ports) return run_station_command(options, prompter, signals);
   if (options.json) print_jobs_as_json();
   burnbox::single::App app(options.switches,
                            {.run_multi = [&] { return run_multi_window(options, prompter, signals); },
                             .run_single =
                                 [&](const burnbox::single::CommandLineState& state) {
-                                  return run_single_window(options, state, prompter, signals);
+                                  return run_single_window(options, state, prompter, signals, front_end);
                                 }},
                            prompter);
   burnbox::timeline::JobTimeline run;
