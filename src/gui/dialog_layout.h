@@ -20,6 +20,7 @@ enum class ControlKind {
   kLabel,
   kBigLabel,  // a label that is read from a distance (flash name, ids)
   kGroupBox,
+  kFrame,  // a group box whose title is the check box drawn over its edge
   kListBox,
   kComboBox,
   kEditList,  // report view whose cells are edited in place

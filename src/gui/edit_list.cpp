@@ -145,6 +145,9 @@ void EditList::editor_closed(int row, int column, const std::optional<std::strin
 }
 
 void EditList::mousePressEvent(QMouseEvent* event) {
+  // A click on the list leaves an open editor, even where the platform
+  // sends no focus change (an inactive window).
+  if (editor_.is_open()) editor_.finish();
   QTableWidget::mousePressEvent(event);
   const QModelIndex index = indexAt(event->position().toPoint());
   if (!index.isValid()) {

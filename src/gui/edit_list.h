@@ -19,6 +19,8 @@ class CellEditor : public QLineEdit {
   explicit CellEditor(EditList& list);
   void open(int row, int column, const QRect& cell, int right_edge, Qt::Alignment alignment, const QString& text);
   bool is_open() const { return open_; }
+  // Stores the text, as leaving the editor does.
+  void finish() { close_editor(); }
   int row() const { return row_; }
   int column() const { return column_; }
 

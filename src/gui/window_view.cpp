@@ -99,7 +99,7 @@ void WindowView::build() {
     const std::string_view name = control.caption.empty() ? control.purpose : control.caption;
     widget->setAccessibleName(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).remove('\n'));
     widget->installEventFilter(this);
-    if (control.kind == ControlKind::kGroupBox) widget->lower();
+    if (control.kind == ControlKind::kGroupBox || control.kind == ControlKind::kFrame) widget->lower();
     if (control.id == kNoId) continue;
     widget->setObjectName(QString::number(control.id));
     widgets_[control.id] = widget;
@@ -156,6 +156,8 @@ QWidget* WindowView::make_widget(const ControlLayout& control) {
     }
     case ControlKind::kGroupBox:
       return new QGroupBox(caption, this);
+    case ControlKind::kFrame:
+      return new QGroupBox(this);
     case ControlKind::kListBox:
       return new QListWidget(this);
     case ControlKind::kComboBox:
@@ -352,7 +354,7 @@ void WindowView::apply_text(const ControlLayout& control, QWidget* widget, const
     if (edit->text() != text) edit->setText(text);
   } else if (auto* label = qobject_cast<QLabel*>(widget)) {
     label->setText(text);
-  } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+  } else if (auto* group = qobject_cast<QGroupBox*>(widget); group != nullptr && control.kind != ControlKind::kFrame) {
     group->setTitle(text);
   } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
     button->setText(text);

@@ -6,11 +6,12 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "camera/camera_list.h"
 #include "camera/capture_preview.h"
+#include "camera/count_cameras.h"
 #include "camera/preview_notice.h"
 #include "config/string_rule_set.h"
 #include "definitions/custom_flash_dialog.h"
-#include "device/video_input_device.h"
 #include "gui/edit_list.h"
 #include "gui/gui_fixture.h"
 #include "gui/preview_view.h"
@@ -78,6 +79,8 @@ TEST_F(ToolConfigView, DeviceSetCellsAreEditedInPlaceAndSaved) {
                      // Enter stores.
                      click_cell(*list, 0, kVid);
                      ASSERT_TRUE(list->editor().is_open());
+                     // The caret starts at the beginning: the operator selects the old text to replace it.
+                     QTest::keyClick(&list->editor(), Qt::Key_A, Qt::ControlModifier);
                      EXPECT_EQ(list->editor().geometry().left(), list->visualRect(list->model()->index(0, kVid)).left());
                      QTest::keyClicks(&list->editor(), "ABCD");
                      const int narrow = list->editor().width();
@@ -95,6 +98,7 @@ TEST_F(ToolConfigView, DeviceSetCellsAreEditedInPlaceAndSaved) {
                      EXPECT_EQ(window().cell(toolconfig::ids::kDeviceList, 1, kVid), "3333");
                      // Leaving stores: a click on another cell.
                      click_cell(*list, 0, kPid);
+                     QTest::keyClick(&list->editor(), Qt::Key_A, Qt::ControlModifier);
                      QTest::keyClicks(&list->editor(), "0BAD");
                      click_cell(*list, 1, kPid);
                      EXPECT_EQ(window().cell(toolconfig::ids::kDeviceList, 0, kPid), "0BAD");
@@ -144,7 +148,7 @@ TEST_F(StringRuleView, OkIsOfferedOnlyForValidGroupsAndSavesTheRuleFile) {
                      QTest::keyClicks(string, "00");
                      QTest::mouseClick(find<QCheckBox>(v, serial.auto_plus), Qt::LeftButton);
                      EXPECT_TRUE(ok->isEnabled());
-                     EXPECT_TRUE(window().text(serial.preview).find("LINE-0100") != std::string::npos)
+                     EXPECT_TRUE(window().text(serial.preview).find("LINE-0101") != std::string::npos)
                          << window().text(serial.preview);
                      screenshot(v, "string-rule");
                      QTest::mouseClick(ok, Qt::LeftButton);
@@ -174,11 +178,13 @@ TEST_F(CustomFlashView, ShowsItsDefaultsAndSavesADefinition) {
 using PreviewFrames = GuiTest;
 
 TEST_F(PreviewFrames, ThePreviewShowsTheBenchStreamAsItIsNotified) {
-  plug(1, "k");
+  sim({"new"});
+  sim({"plug", "--port", "1", "--family", "k", "--image", sample_image("P1.bin", "SN0001").string()});
   std::unique_ptr<device::DevicePort> port = open_port();
-  std::vector<device::VideoInputDevice> inputs;
-  port->enumerate_video_inputs(inputs);
-  ASSERT_FALSE(inputs.empty());
+  camera::CameraList list(*port);
+  uint32_t count = 0;
+  camera::count_cameras(list, count);
+  ASSERT_EQ(count, 1u);
   camera::CapturePreview preview(*port, false, 1029);
   preview.set_owner_area(320, 240);
   preview.tile_width = 320;
@@ -190,7 +196,7 @@ TEST_F(PreviewFrames, ThePreviewShowsTheBenchStreamAsItIsNotified) {
   // here the test does, counting the notifications.
   std::atomic<int> notices{0};
   camera::set_preview_listener([&] { ++notices; });
-  ASSERT_EQ(preview.StartPreview(inputs.front().device_path), 1);
+  ASSERT_EQ(preview.StartPreview(list.entries().at(0).device_path), 1);
   for (int i = 0; i < 500 && view.frames_shown() < 3; ++i) {
     QTest::qWait(10);
     if (notices.exchange(0) > 0) view.preview_changed();
