@@ -16,10 +16,10 @@ constexpr std::array<std::string_view, 12> kCommandLabels{
     "BLOCK ERASE(32K) : 0x", "CHIP ERASE : 0x", "PAGE PROGRAM : 0x", "AAI PROGRAM : 0x", "EWSR : 0x", "WRSR : 0x"};
 
 constexpr auto kFixed = std::to_array<ControlLayout>({
-    {kNoId, kGroupBox, "SPI Identification", 7, 22, 223, 48},
-    {kNoId, kGroupBox, "SPI Commands", 7, 72, 223, 100},
+    {kNoId, kGroupBox, "SPI Identification", 7, 22, 228, 48},
+    {kNoId, kGroupBox, "SPI Commands", 7, 72, 228, 100},
     {kNoId, kLabel, "SPI Flash Name : ", 7, 8, 62, 10},
-    {ids::kNameEdit, kEdit, "", 70, 6, 160, 12, "SPI Flash Name"},
+    {ids::kNameEdit, kEdit, "", 70, 6, 165, 12, "SPI Flash Name"},
     {kNoId, kLabel, "BYTE 0 : 0x", 12, 35, 42, 10},
     {ids::kFirstIdEdit, kEdit, "", 55, 33, 18, 12, "BYTE 0"},
     {kNoId, kLabel, "BYTE 1 : 0x", 80, 35, 42, 10},
@@ -30,14 +30,14 @@ constexpr auto kFixed = std::to_array<ControlLayout>({
     {ids::kDetectButton, kButton, "Detect", 170, 51, 54, 14},
     {ids::kPp32Edit, kEdit, "", 0, 0, 18, 12, "PP32", true},
     {ids::kPage32Check, kCheckBox, "PAGE PROGRAM size 32 Bytes ?", 7, 176, 160, 10},
-    {ids::kDefinitionList, kListBox, "", 238, 6, 128, 124, "Saved flash definitions"},
-    {ids::kLoadButton, kButton, "Load", 238, 134, 40, 14},
-    {ids::kSaveButton, kButton, "Save", 282, 134, 40, 14},
-    {ids::kDeleteButton, kButton, "Delete", 326, 134, 40, 14},
+    {ids::kDefinitionList, kListBox, "", 242, 6, 152, 124, "Saved flash definitions"},
+    {ids::kLoadButton, kButton, "Load", 242, 134, 48, 14},
+    {ids::kSaveButton, kButton, "Save", 294, 134, 48, 14},
+    {ids::kDeleteButton, kButton, "Delete", 346, 134, 48, 14},
     {kNoId, kLabel,
      "RDSR : Read Status Register\nWREN : Write Enable\nWRDI : Write Disable\nEWSR : Enable Write Status "
      "Register\nWRSR : Write Status Register\n* If command not found, please set FF",
-     238, 152, 128, 56},
+     242, 152, 156, 58},
 });
 
 constexpr auto kControls = [] {
@@ -45,16 +45,16 @@ constexpr auto kControls = [] {
   size_t at = 0;
   for (const ControlLayout& control : kFixed) all[at++] = control;
   for (int i = 0; i < static_cast<int>(kCommandLabels.size()); ++i) {
-    const int x = i < 6 ? 12 : 120;
+    const int x = i < 6 ? 12 : 122;
     const int y = 84 + (i % 6) * 14;
     const std::string_view label = kCommandLabels[static_cast<size_t>(i)];
-    all[at++] = {kNoId, kLabel, label, x, y + 2, 80, 10};
-    all[at++] = {ids::kFirstCommandEdit + i, kEdit, "", x + 82, y, 18, 12, label};
+    all[at++] = {kNoId, kLabel, label, x, y + 2, 86, 10};
+    all[at++] = {ids::kFirstCommandEdit + i, kEdit, "", x + 88, y, 18, 12, label};
   }
   return all;
 }();
 
-constexpr DialogLayout kLayout{"Custom SPI Flash", 374, 214, "DejaVu Sans", 10, kControls};
+constexpr DialogLayout kLayout{"Custom SPI Flash", 402, 214, "DejaVu Sans", 10, kControls};
 
 }  // namespace
 
