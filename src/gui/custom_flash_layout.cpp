@@ -1,8 +1,7 @@
-#include "gui/dialog_layout.h"
-
 #include <array>
 
 #include "definitions/custom_flash_dialog.h"
+#include "gui/dialog_layout.h"
 
 namespace burnbox::gui {
 namespace {
@@ -11,9 +10,18 @@ using enum ControlKind;
 namespace ids = flash::custom_flash_ids;
 
 // The opcodes in command table order, in two columns of six.
-constexpr std::array<std::string_view, 12> kCommandLabels{
-    "READ : 0x",        "FAST READ : 0x",  "RDSR : 0x", "WREN : 0x", "WRDI : 0x", "SECTOR ERASE : 0x",
-    "BLOCK ERASE(32K) : 0x", "CHIP ERASE : 0x", "PAGE PROGRAM : 0x", "AAI PROGRAM : 0x", "EWSR : 0x", "WRSR : 0x"};
+constexpr std::array<std::string_view, 12> kCommandLabels{"READ : 0x",
+                                                          "FAST READ : 0x",
+                                                          "RDSR : 0x",
+                                                          "WREN : 0x",
+                                                          "WRDI : 0x",
+                                                          "SECTOR ERASE : 0x",
+                                                          "BLOCK ERASE(32K) : 0x",
+                                                          "CHIP ERASE : 0x",
+                                                          "PAGE PROGRAM : 0x",
+                                                          "AAI PROGRAM : 0x",
+                                                          "EWSR : 0x",
+                                                          "WRSR : 0x"};
 
 constexpr auto kFixed = std::to_array<ControlLayout>({
     {kNoId, kGroupBox, "SPI Identification", 7, 22, 228, 48},

@@ -1,12 +1,11 @@
 #pragma once
 
+#include <QLineEdit>
+#include <QTableWidget>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <QLineEdit>
-#include <QTableWidget>
 
 namespace burnbox::gui {
 

@@ -1,8 +1,7 @@
 #include "gui/preview_view.h"
 
-#include <algorithm>
-
 #include <QPainter>
+#include <algorithm>
 
 #include "camera/capture_preview.h"
 
@@ -50,7 +49,8 @@ PreviewView::PreviewView(Source source, QWidget* parent) : QWidget(parent), sour
 void PreviewView::preview_changed() {
   const camera::CapturePreview* preview = source_();
   if (preview != nullptr && preview->running()) {
-    if (std::optional<device::VideoFrame> frame = preview->latest_frame(); frame && frame->sequence != shown_sequence_) {
+    if (std::optional<device::VideoFrame> frame = preview->latest_frame();
+        frame && frame->sequence != shown_sequence_) {
       QImage image = frame_image(*frame);
       if (!image.isNull()) {
         picture_ = std::move(image);

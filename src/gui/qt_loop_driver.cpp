@@ -1,10 +1,9 @@
 #include "gui/qt_loop_driver.h"
 
-#include <chrono>
-
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QThread>
+#include <chrono>
 
 namespace burnbox::gui {
 namespace {

@@ -50,7 +50,8 @@ QtPresenter::QtPresenter() {
   camera::set_preview_listener([this] {
     // Frames come faster than a window draws: one redraw waits at a time.
     if (preview_pending_.exchange(true)) return;
-    QMetaObject::invokeMethod(&context_, [this] { preview_changed(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &context_, [this] { preview_changed(); }, Qt::QueuedConnection);
   });
 }
 

@@ -1,11 +1,10 @@
 #pragma once
 
+#include <QObject>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
-
-#include <QObject>
 
 #include "gui/window_view.h"
 #include "ui/presenter.h"

@@ -1,11 +1,10 @@
 #include "gui/qt_prompter.h"
 
-#include <filesystem>
-
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QStringList>
+#include <filesystem>
 
 namespace burnbox::gui {
 namespace {

@@ -1,7 +1,6 @@
-#include "gui/dialog_layout.h"
-
 #include <array>
 
+#include "gui/dialog_layout.h"
 #include "single/dialog_ids.h"
 
 namespace burnbox::gui {

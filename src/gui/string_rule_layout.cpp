@@ -1,7 +1,6 @@
-#include "gui/dialog_layout.h"
-
 #include <array>
 
+#include "gui/dialog_layout.h"
 #include "rules/string_rule_dialog.h"
 
 namespace burnbox::gui {
@@ -12,8 +11,8 @@ namespace ids = rules::string_rule_ids;
 
 // One group of controls per string kind, from its top edge `y`.
 constexpr std::array<ControlLayout, 12> group(const rules::StringRuleGroupIds& g, std::string_view name,
-                                               std::string_view marker, std::string_view string,
-                                               std::string_view preview, int y) {
+                                              std::string_view marker, std::string_view string,
+                                              std::string_view preview, int y) {
   return {{
       {g.group_box, kFrame, "", 7, y + 5, 300, 63, name},
       {g.enable, kCheckBox, name, 12, y, 110, 10},

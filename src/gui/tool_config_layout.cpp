@@ -1,7 +1,6 @@
-#include "gui/dialog_layout.h"
-
 #include <array>
 
+#include "gui/dialog_layout.h"
 #include "toolconfig/tool_config_ids.h"
 
 namespace burnbox::gui {
@@ -48,8 +47,8 @@ constexpr auto kControls = std::to_array<ControlLayout>({
     {ids::kAdd, kButton, "Add", 400, 13, 50, 13},
     {ids::kDelete, kButton, "Delete", 454, 13, 74, 13},
     {ids::kDeviceList, kEditList, "", 177, 30, 351, 78, "LIST"},
-    {kNoId, kLabel, "If you have no idea, please don't edit this list.\tMark * column can NOT be empty.", 177, 111,
-     351, 10},
+    {kNoId, kLabel, "If you have no idea, please don't edit this list.\tMark * column can NOT be empty.", 177, 111, 351,
+     10},
     {kNoId, kLabel, "VID/PID/BCD/NewVID/NewPID are HEX value without \"0x\".", 177, 122, 351, 10},
 
     {ids::kDownloadStringOnly, kCheckBox, "Download string only (Won't update FW)", 177, 149, 200, 10},

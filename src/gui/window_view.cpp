@@ -173,7 +173,8 @@ QWidget* WindowView::make_widget(const ControlLayout& control) {
     case ControlKind::kStatusPicture:
       return new StatusPicture(this);
     case ControlKind::kPreviewFrame:
-      return new PreviewView(hooks_.preview ? hooks_.preview : [] { return nullptr; }, this);
+      return new PreviewView(
+          hooks_.preview ? hooks_.preview : [] { return nullptr; }, this);
   }
   return new QWidget(this);
 }

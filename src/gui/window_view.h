@@ -1,12 +1,11 @@
 #pragma once
 
+#include <QDialog>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <QDialog>
 
 #include "gui/dialog_layout.h"
 #include "gui/preview_view.h"

@@ -81,7 +81,8 @@ TEST_F(ToolConfigView, DeviceSetCellsAreEditedInPlaceAndSaved) {
                      ASSERT_TRUE(list->editor().is_open());
                      // The caret starts at the beginning: the operator selects the old text to replace it.
                      QTest::keyClick(&list->editor(), Qt::Key_A, Qt::ControlModifier);
-                     EXPECT_EQ(list->editor().geometry().left(), list->visualRect(list->model()->index(0, kVid)).left());
+                     EXPECT_EQ(list->editor().geometry().left(),
+                               list->visualRect(list->model()->index(0, kVid)).left());
                      QTest::keyClicks(&list->editor(), "ABCD");
                      const int narrow = list->editor().width();
                      QTest::keyClicks(&list->editor(), "EFGHIJKLMNOP");

@@ -1,9 +1,8 @@
 #include "gui/gui_fixture.h"
 
-#include <cstdlib>
-
 #include <QApplication>
 #include <QDir>
+#include <cstdlib>
 
 #include "sim/bench_port.h"
 #include "support/bench_verb.h"

@@ -1,11 +1,10 @@
 #pragma once
 
+#include <QWidget>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <QWidget>
 
 #include "device/device_port.h"
 #include "gui/qt_loop_driver.h"

@@ -1,10 +1,9 @@
 #include "app/burnbox/front_end.h"
 
+#include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include <QApplication>
 
 #include "gui/qt_loop_driver.h"
 #include "gui/qt_presenter.h"
