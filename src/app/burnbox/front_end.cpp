@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/trace.h"
 #include "gui/qt_loop_driver.h"
 #include "gui/qt_presenter.h"
 #include "gui/qt_prompter.h"
@@ -53,6 +54,7 @@ FrontEnd::FrontEnd(int& argc, char** argv, bool headless_requested, bool switche
     return;
   }
   qt_ = std::make_unique<Qt>(argc, argv);
+  trace("front end: windows on the \"%s\" platform\n", QGuiApplication::platformName().toUtf8().constData());
 }
 
 FrontEnd::~FrontEnd() = default;
