@@ -1,6 +1,7 @@
 #include "gui/qt_presenter.h"
 
 #include <QMetaObject>
+#include <algorithm>
 
 #include "camera/preview_notice.h"
 #include "definitions/custom_flash_dialog.h"
@@ -27,6 +28,7 @@ Choice choose(ui::Window& window, ui::Controller& controller) {
       return single->focused_control();
     };
     choice.hooks.preview = [single] { return single->preview(); };
+    choice.hooks.hidden = [single] { return single->keeps_window_hidden(); };
   } else if (auto* config = dynamic_cast<toolconfig::ToolConfigDialog*>(&controller)) {
     choice.layout = &tool_config_layout();
     choice.hooks.end_cell_edit = [config, &window](int row, int column, const std::optional<std::string>& text) {
@@ -63,12 +65,21 @@ void QtPresenter::opened(ui::Window& window, ui::Controller& controller) {
   QWidget* parent = top_view();
   auto view = std::make_unique<WindowView>(window, controller, *choice.layout, std::move(choice.hooks), parent);
   if (parent != nullptr) view->setWindowModality(Qt::ApplicationModal);
-  WindowView& shown = *view;
   open_.push_back({&window, std::move(view)});
-  shown.show();
-  shown.raise();
-  shown.activateWindow();
-  if (open_listener_) open_listener_(shown);
+  // Shown once the controller's initialisation is over (it decides whether
+  // the window stays hidden), when its loop runs again.
+  window.post([this, opened = &window] { show(opened); });
+}
+
+void QtPresenter::show(const ui::Window* window) {
+  // The window may have ended meanwhile: it is only compared, never used.
+  auto it = std::find_if(open_.begin(), open_.end(), [window](const Open& open) { return open.window == window; });
+  if (it == open_.end() || it->view->keeps_hidden()) return;
+  WindowView* view = it->view.get();
+  view->show();
+  view->raise();
+  view->activateWindow();
+  if (open_listener_) open_listener_(*view);
 }
 
 void QtPresenter::closed(ui::Window& window) {

@@ -36,6 +36,7 @@ class QtPresenter : public ui::Presenter {
 
  private:
   void preview_changed();
+  void show(const ui::Window* window);
 
   struct Open {
     ui::Window* window;

@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QThread>
 
 #include "camera/capture_preview.h"
 #include "gui/edit_list.h"
@@ -252,6 +253,12 @@ void WindowView::refresh_all() {
 }
 
 void WindowView::refresh(int id) {
+  // Widgets live on the UI thread; a change made elsewhere is drawn there.
+  if (QThread::currentThread() != thread()) {
+    QMetaObject::invokeMethod(
+        this, [this, id] { refresh(id); }, Qt::QueuedConnection);
+    return;
+  }
   if (id == ui::Window::kTitle) {
     const std::string& title = window_.title();
     setWindowTitle(title.empty() ? objectName() : QString::fromStdString(title));

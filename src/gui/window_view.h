@@ -27,6 +27,8 @@ struct ViewHooks {
   std::function<void(int row, int column, const std::optional<std::string>& text)> end_cell_edit;
   std::function<void()> delete_key;
   std::vector<int> column_widths;  // pixels, of the in-place edited list
+  // Asked once the window has initialised: true keeps it off the screen.
+  std::function<bool()> hidden;
 };
 
 // One window or dialog drawn with Qt widgets: one widget per control of its
@@ -47,6 +49,7 @@ class WindowView : public QDialog {
   void preview_changed();
 
   QWidget* control_widget(int id) const;
+  bool keeps_hidden() const { return hooks_.hidden && hooks_.hidden(); }
   ui::Window& window() { return window_; }
   // Pixels of `dialog_units` across and down, in this window's font.
   QRect to_pixels(int x, int y, int width, int height) const;

@@ -81,6 +81,9 @@ class SingleWindow : public ui::Controller {
   bool on_key(int key);
 
   int exit_code() const { return exitCode.load(); }
+  // The window is never shown in command-line mode (also when the settings
+  // ask for it), nor in silent or dump mode.
+  bool keeps_window_hidden() const { return cmd_.cmdLineMode || cmd_.silentMode || cmd_.dumpMode; }
   int focused_control() const { return focusedControl_; }
   std::string log_text() const;
   bool device_matched() const { return deviceMatched.load(); }
