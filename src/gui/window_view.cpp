@@ -300,6 +300,9 @@ void WindowView::apply(const ControlLayout& control, QWidget* widget, const ui::
       auto* bar = static_cast<QProgressBar*>(widget);
       bar->setValue(std::clamp(state.progress, 0, 100));
       const QColor back = qt_colour(state.background_color);
+      // A style sheet is costly to apply: only when the colour changes.
+      if (bar->property("background").value<QColor>() == back) break;
+      bar->setProperty("background", back);
       bar->setStyleSheet(QStringLiteral("QProgressBar { background-color: %1; border: 1px solid #777; "
                                         "text-align: center; color: black; font-weight: bold; }"
                                         "QProgressBar::chunk { background-color: #1f6fd0; }")
