@@ -54,9 +54,6 @@ enum Selector : uint8_t {
 // Flash-command slot 13 on selector 7 selects the raw-command slot.
 constexpr uint8_t kRawCommandSlot = 13;
 
-// Register holding the controller's chip identity.
-constexpr uint16_t kChipIdentityRegister = 0x20FF;
-
 // The maker's ids. Built-in values of this project, understood by the bench;
 // stations with real cameras override them in the settings file.
 constexpr uint16_t MakerVid = 0x1B3F;

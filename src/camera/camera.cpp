@@ -10,6 +10,7 @@
 #include "camera/family_decision.h"
 #include "camera/get_info_by_path.h"
 #include "camera/hub_walk.h"
+#include "camera/register_map.h"
 #include "camera/registers.h"
 
 namespace burnbox::camera {
@@ -96,7 +97,7 @@ Status Camera::InitNormal(FamilyCode wanted, const CameraListEntry* entry) {
       continue;
     }
     uint8_t identity = 0;
-    ReadRegister8(*engine->channel, protocol::kChipIdentityRegister, identity);
+    ReadRegister8(*engine->channel, camera::reg::kChipIdentity, identity);
     if (!AcceptsChip(wanted, identity)) {
       release_device();
       continue;

@@ -56,10 +56,6 @@ class Camera {
   CameraConnection* job_engine = nullptr;
   // Engine state some flash operations run on; borrows the primary channel.
   CameraConnection second_engine;
-  // Set by the single-camera window before every job; the byte array belongs
-  // to the window.
-  int batch_index = 0;
-  uint8_t* batch_results = nullptr;
   // Port-slot bookkeeping of the multi-camera window.
   int slot_index = -1;
   int second_slot_index = -1;

@@ -1,6 +1,7 @@
 #include "camera/family_decision.h"
 
 #include "base/protocol.h"
+#include "camera/register_map.h"
 #include "camera/registers.h"
 
 namespace burnbox::camera {
@@ -21,7 +22,6 @@ constexpr AcceptedNibble kAcceptedNibbles[] = {
 };
 
 // Chips of high nibble 0xA are 'l' when register 0x20D0 reads 0x10, else 'i'.
-constexpr uint16_t kFamilyLMarkRegister = 0x20D0;
 constexpr uint8_t kFamilyLMark = 0x10;
 
 // Families decided by the high nibble of the chip identity, with the value
@@ -48,8 +48,6 @@ constexpr uint8_t kOddFamilyNIdentities[] = {0x0F};
 
 // Family 'o' shows itself by a pair of signature registers, by its identity
 // 0x1F, or by a selector-17 control of 4 bytes.
-constexpr uint16_t kFamilyOSignatureRegisterA = 0x041B;
-constexpr uint16_t kFamilyOSignatureRegisterB = 0x04D2;
 constexpr uint8_t kFamilyOSignatureA = 0x0D;
 constexpr uint8_t kFamilyOSignatureB = 0x08;
 constexpr uint8_t kFamilyOIdentity = 0x1F;
@@ -61,7 +59,7 @@ void decide_by_identity(uint8_t identity, ExtensionUnitChannel& channel) {
     channel.family = row.family;
     if (row.family_with_l_mark != 0) {
       uint8_t mark = 0;
-      ReadRegister8(channel, kFamilyLMarkRegister, mark);
+      ReadRegister8(channel, camera::reg::kBootRequest, mark);
       if (mark == kFamilyLMark) channel.family = row.family_with_l_mark;
     }
     channel.cs_hold_value = row.cs_hold_value;
@@ -78,8 +76,8 @@ void decide_by_identity(uint8_t identity, ExtensionUnitChannel& channel) {
 bool has_family_o_signature(ExtensionUnitChannel& channel) {
   uint8_t a = 0;
   uint8_t b = 0;
-  ReadRegister8(channel, kFamilyOSignatureRegisterA, a);
-  ReadRegister8(channel, kFamilyOSignatureRegisterB, b);
+  ReadRegister8(channel, camera::reg::kVariantSignatureA, a);
+  ReadRegister8(channel, camera::reg::kVariantSignatureB, b);
   return a == kFamilyOSignatureA && b == kFamilyOSignatureB;
 }
 

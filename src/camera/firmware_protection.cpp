@@ -2,14 +2,13 @@
 
 #include <array>
 
+#include "camera/register_map.h"
 #include "camera/registers.h"
 
 namespace burnbox::camera {
 namespace {
 
-constexpr uint16_t kSignatureRegister = 0x0700;
 constexpr std::array<uint8_t, 4> kSignature = {'F', 'W', 'P', 'O'};
-constexpr uint16_t kProtectionRegister = 0x2045;
 
 // The bit of register 0x2045 that is clear while the firmware is protected.
 struct ProtectionBit {
@@ -24,7 +23,7 @@ constexpr ProtectionBit kProtectionBits[] = {
 bool has_signature(ExtensionUnitChannel& channel) {
   for (uint16_t i = 0; i < kSignature.size(); ++i) {
     uint8_t value = 0;
-    if (failed(ReadRegister8(channel, static_cast<uint16_t>(kSignatureRegister + i), value))) return false;
+    if (failed(ReadRegister8(channel, static_cast<uint16_t>(camera::reg::kFirmwareSignature + i), value))) return false;
     if (value != kSignature[i]) return false;
   }
   return true;
@@ -37,7 +36,7 @@ int IsFirmwareProtected(ExtensionUnitChannel& channel) {
   for (const ProtectionBit& bit : kProtectionBits) {
     if (bit.family != channel.family) continue;
     uint8_t value = 0;
-    ReadRegister8(channel, kProtectionRegister, value);
+    ReadRegister8(channel, camera::reg::kProtection, value);
     return (value & bit.mask) == 0 ? 1 : 0;
   }
   return 0;

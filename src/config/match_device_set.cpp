@@ -3,13 +3,14 @@
 #include "base/maker_ids.h"
 #include "base/protocol.h"
 #include "camera/chip_backend_table.h"
+#include "camera/register_map.h"
 
 namespace burnbox::config {
 namespace {
 
 bool chip_fits(const DeviceSet& set, const CameraFacts& camera) {
   if (camera::BackendMatchesChip(camera.chip_identity, set.backend) != 0) return true;
-  return set.tofu != 0xFF && set.tofu == camera.tofu;
+  return set.tofu != 0xFF && set.tofu == camera.bank_layout;
 }
 
 bool ids_fit(const DeviceSet& set, const CameraFacts& camera) {
@@ -35,6 +36,13 @@ DeviceSetMatch MatchDeviceSet(const std::vector<DeviceSet>& sets, const CameraFa
     }
   }
   return {};
+}
+
+CameraFacts read_camera_facts(camera::Camera& cam, const camera::CameraIdentity& identity) {
+  CameraFacts facts{.vid = identity.vid, .pid = identity.pid, .bcd_device = identity.bcd_device};
+  cam.ReadRegister(camera::reg::kBankLayout, facts.bank_layout);
+  cam.ReadRegister(camera::reg::kChipIdentity, facts.chip_identity);
+  return facts;
 }
 
 }  // namespace burnbox::config

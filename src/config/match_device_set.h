@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "camera/camera.h"
+#include "camera/camera_identity.h"
 #include "config/device_set.h"
 
 // Which device set a camera belongs to: the rule both windows use to decide
@@ -16,8 +18,12 @@ struct CameraFacts {
   uint16_t pid = 0;
   uint16_t bcd_device = 0;
   uint8_t chip_identity = 0;  // register 0x20FF
-  uint8_t tofu = 0;           // register 0x2051
+  uint8_t bank_layout = 0;    // register 0x2051, compared with a set's TOFU byte
 };
+
+// Reads the two registers the match looks at and takes the ids from the
+// camera's identity. A register that cannot be read counts as 0.
+CameraFacts read_camera_facts(camera::Camera& cam, const camera::CameraIdentity& identity);
 
 struct DeviceSetMatch {
   int index = -1;        // the set's index; -1 when none fits or its image name is empty

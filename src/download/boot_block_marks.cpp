@@ -6,6 +6,7 @@
 #include "base/byte_order.h"
 #include "base/maker_ids.h"
 #include "base/protocol.h"
+#include "camera/register_map.h"
 #include "flash/xu_link.h"
 #include "image/image_marks.h"
 #include "image/image_view.h"
@@ -87,9 +88,8 @@ BootSwitch boot_switch(const StageMarks& marks, bool switch_read, uint8_t reg20d
 }
 
 void apply_boot_switch(XuLink& link, BootSwitch action, uint8_t saved_value) {
-  constexpr uint16_t kBootSwitchRegister = 0x004F;
-  if (action == BootSwitch::Clear) link.write_register(kBootSwitchRegister, 0);
-  if (action == BootSwitch::Restore) link.write_register(kBootSwitchRegister, saved_value);
+  if (action == BootSwitch::Clear) link.write_register(camera::reg::kBootBlockSwitch, 0);
+  if (action == BootSwitch::Restore) link.write_register(camera::reg::kBootBlockSwitch, saved_value);
 }
 
 }  // namespace burnbox::flash

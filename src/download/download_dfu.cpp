@@ -168,10 +168,7 @@ void DfuDownload::close_session(XuLink& link, uint8_t device, uint8_t sent) {
 Status DfuDownload::end(XuLink& link) {
   const bool failure = failed_ || errors_ != 0;
   if (variant_.always_reset) trace("end");
-  camera::Camera& cam = fc_.cam();
-  if (variant_.store_batch_result && cam.batch_results != nullptr) {
-    cam.batch_results[cam.batch_index] = failure ? 1 : 0;
-  }
+  if (variant_.store_batch_result) put(job_.batch_result, failure ? 1 : 0);
   if (variant_.always_reset || job_.reset_after) reset_chip(link);
   report(job_, kDownloadFinished, kPercentDone);
   return failure ? kFail : kOk;
@@ -182,9 +179,8 @@ Status DfuDownload::end(XuLink& link) {
 Status download_dfu(FlashCamera& fc, DownloadJob& job) { return DfuDownload(fc, job, DfuVariant{}).run(); }
 
 Status download_dfu_puma(FlashCamera& fc, DownloadJob& job) {
-  const DfuVariant puma{.enable_value = static_cast<uint8_t>(1 + 2 * fc.cam().batch_index),
-                        .store_batch_result = true,
-                        .always_reset = true};
+  const DfuVariant puma{
+      .enable_value = static_cast<uint8_t>(1 + 2 * job.batch_slot), .store_batch_result = true, .always_reset = true};
   return DfuDownload(fc, job, puma).run();
 }
 

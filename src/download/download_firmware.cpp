@@ -6,6 +6,7 @@
 
 #include "base/clock.h"
 #include "base/trace.h"
+#include "camera/register_map.h"
 #include "download/download_dfu.h"
 #include "download/download_page32.h"
 #include "download/download_staged.h"
@@ -25,15 +26,6 @@
 namespace burnbox::flash {
 namespace {
 
-constexpr uint16_t kStageRequestRegister = 0x20DA;  // bit 0: two-stage layout on family 'n'
-constexpr uint8_t kStageBit = 0x01;
-constexpr uint16_t kVariantRegisterA = 0x041B;
-constexpr uint16_t kVariantRegisterB = 0x04D2;
-constexpr uint16_t kServiceModeRegister = 0x2091;
-constexpr uint8_t kServiceModeDownload = 0x54;
-constexpr uint16_t kBankLayoutRegister = 0x2051;
-constexpr uint8_t kTwoBanks = 0x40;
-constexpr uint16_t kBankSelectRegister = 0x2C09;
 constexpr uint8_t kIspEnable = 1;
 
 constexpr uint32_t kBeforeErase_ms = 500;
@@ -118,8 +110,8 @@ Status FirmwareServiceDownload::run() {
 
   uint8_t stage = 0;
   uint8_t variant = 0;
-  link->read_register(kStageRequestRegister, stage);
-  link->read_register(kStagedLayoutRegister, variant);
+  link->read_register(camera::reg::kStageRequest, stage);
+  link->read_register(camera::reg::kStagedLayout, variant);
 
   if (family_ == 'n') {
     LoaderRestart restart = restart_into_loader(fc_, job_, stage, variant);
@@ -134,7 +126,7 @@ Status FirmwareServiceDownload::run() {
   const Status unprotected = unprotect_flash(*link, fc_.state(), type_, fc_.definitions);
   if (family_ == 'n' && unprotected != kOk) return kFail;
 
-  if ((family_ == 'n' && (stage & kStageBit) != 0) || (variant & kStagedLayoutBit) != 0) {
+  if ((family_ == 'n' && (stage & camera::reg::kTwoStageBit) != 0) || (variant & camera::reg::kStagedLayoutBit) != 0) {
     DownloadJob staged = job_;
     staged.flash_type = type_;
     return finish(download_staged(*link, fc_.state(), staged));
@@ -163,17 +155,17 @@ Status FirmwareServiceDownload::sector_count(uint32_t& count) {
 void FirmwareServiceDownload::prepare_service(XuLink& link) {
   uint8_t a = 0;
   uint8_t b = 0;
-  link.read_register(kVariantRegisterA, a);
-  link.read_register(kVariantRegisterB, b);
+  link.read_register(camera::reg::kVariantSignatureA, a);
+  link.read_register(camera::reg::kVariantSignatureB, b);
   if ((a == 0x0D && b == 0x08) || family_ == 'o') link.put_property(protocol::XU_ISP_ENABLE, 1, &kIspEnable);
-  link.write_register(kServiceModeRegister, kServiceModeDownload);
+  link.write_register(camera::reg::kServiceMode, camera::reg::kServiceModeDownload);
   uint8_t layout = 0;
-  link.read_register(kBankLayoutRegister, layout);
-  if (layout >= kTwoBanks) {
+  link.read_register(camera::reg::kBankLayout, layout);
+  if (layout >= camera::reg::kTwoBanks) {
     uint8_t bank = 0xFF;
-    link.read_register(kBankSelectRegister, bank);
-    if (bank == 0) link.write_register(kBankSelectRegister, 1);
-    if (bank == 1) link.write_register(kBankSelectRegister, 0);
+    link.read_register(camera::reg::kBankSelect, bank);
+    if (bank == 0) link.write_register(camera::reg::kBankSelect, 1);
+    if (bank == 1) link.write_register(camera::reg::kBankSelect, 0);
   }
 }
 

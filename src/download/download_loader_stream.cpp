@@ -5,6 +5,7 @@
 #include "base/clock.h"
 #include "base/protocol.h"
 #include "base/trace.h"
+#include "camera/register_map.h"
 #include "download/ap_checksum.h"
 #include "download/parallel_flash.h"
 #include "flash/chip_reset.h"
@@ -16,10 +17,6 @@
 namespace burnbox::flash {
 namespace {
 
-constexpr uint16_t kRestartOptionRegister = 0x2C00;
-constexpr uint8_t kRestartsItself = 0x02;
-constexpr uint16_t kLoaderModeRegister = 0x20E9;
-constexpr uint8_t kLoaderModeBit = 0x20;
 constexpr uint8_t kRevisionD2 = 0xD2;
 
 constexpr uint32_t kBeforeBusyFlag_ms = 800;
@@ -94,8 +91,8 @@ Status ParallelAwareDownload::run() {
   }
   if (revision_ == kRevisionD2) {
     uint8_t mode = 0;
-    if (link->read_register(kLoaderModeRegister, mode) == kOk) {
-      link->write_register(kLoaderModeRegister, static_cast<uint8_t>(mode & ~kLoaderModeBit));
+    if (link->read_register(camera::reg::kLoaderMode, mode) == kOk) {
+      link->write_register(camera::reg::kLoaderMode, static_cast<uint8_t>(mode & ~camera::reg::kLoaderModeBit));
     }
   }
   put(job_.device_checksum_out, device);
@@ -119,8 +116,8 @@ bool ParallelAwareDownload::open_session(XuLink& link) {
     }
     trace("put_Property XU_ISP_ENABLE = 1 has been recovered.\r\n");
   }
-  link.read_register(kRestartOptionRegister, restart_option_);
-  link.read_register(protocol::kChipIdentityRegister, revision_);
+  link.read_register(camera::reg::kRestartOption, restart_option_);
+  link.read_register(camera::reg::kChipIdentity, revision_);
   return true;
 }
 
@@ -207,7 +204,7 @@ Status ParallelAwareDownload::finish(XuLink& link) {
     report_bytes(job_, kDownloadFailed, kPercentDone);
     return kFail;
   }
-  if ((restart_option_ & kRestartsItself) == 0) {
+  if ((restart_option_ & camera::reg::kRestartsItself) == 0) {
     trace("AP do soft reset");
     reset_chip(link);
   }

@@ -9,6 +9,7 @@
 #include "base/maker_ids.h"
 #include "base/protocol.h"
 #include "base/trace.h"
+#include "camera/register_map.h"
 #include "flash/block_transfer.h"
 #include "flash/busy_wait.h"
 #include "flash/flash_detection.h"
@@ -23,7 +24,6 @@ namespace burnbox::flash {
 namespace {
 
 constexpr uint32_t kBeforeErase_ms = 500;
-constexpr uint16_t kHandshakeRegister = 0x6000;
 constexpr uint32_t kHandshakePoll_ms = 10;
 constexpr BusyBound kHandshakeBound{.min_polls = 100, .min_ms = 3000};
 constexpr uint32_t kInfoSector = kInfoBlockAddress / kSectorSize;
@@ -67,8 +67,9 @@ Status StagedDownload::run() {
   info_.assign(block_, 0);
   if (read_block(link_, kInfoBlockAddress, block_, info_.data()) != kOk) return fail();
   uint8_t variant = 0;
-  link_.read_register(kStagedLayoutRegister, variant);
-  const StageMark camera_mark = camera_stage_mark(info_, (variant & kStagedLayoutBit) != 0, maker_ids().maker_vid);
+  link_.read_register(camera::reg::kStagedLayout, variant);
+  const StageMark camera_mark =
+      camera_stage_mark(info_, (variant & camera::reg::kStagedLayoutBit) != 0, maker_ids().maker_vid);
   image_mark_ = image_stage_mark(job_.image);
   if (camera_mark != 'S' && image_mark_ != 'U') {
     trace("you cannot pass\n");
@@ -116,7 +117,7 @@ bool StagedDownload::wait_handshake() {
   BusyPoll poll(kHandshakeBound);
   for (;;) {
     uint8_t value = 0xFF;
-    if (link_.read_register(kHandshakeRegister, value) != kOk) return false;
+    if (link_.read_register(camera::reg::kHandshake, value) != kOk) return false;
     if (value == 0) return true;
     if (!poll.again()) return false;
     clock::sleep_ms(kHandshakePoll_ms);
@@ -171,11 +172,11 @@ Status StagedDownload::staged() {
   if (!erase(w / kSectorSize, (end + kSectorSize - 1) / kSectorSize)) return fail();
   if (image_mark_ == 'U') {
     if (erase_sector(link_, kInfoSector) != kOk) return fail();
-    if (link_.write_register(kHandshakeRegister, 1) != kOk) return fail();
+    if (link_.write_register(camera::reg::kHandshake, 1) != kOk) return fail();
   }
   if (!write_data(data, w)) return fail();
   if (image_mark_ == 'U') {
-    if (link_.write_register(kHandshakeRegister, 0) != kOk || !wait_handshake()) return fail();
+    if (link_.write_register(camera::reg::kHandshake, 0) != kOk || !wait_handshake()) return fail();
   }
   if (!compare_data(data, w)) return fail();
   std::vector<uint8_t> fresh(info_.size(), 0);

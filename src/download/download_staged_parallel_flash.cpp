@@ -5,6 +5,7 @@
 #include "base/clock.h"
 #include "base/protocol.h"
 #include "base/trace.h"
+#include "camera/register_map.h"
 #include "download/ap_checksum.h"
 #include "download/parallel_flash.h"
 #include "flash/dfu_stream.h"
@@ -14,11 +15,6 @@
 namespace burnbox::flash {
 namespace {
 
-constexpr uint16_t kBootBlockRegister = 0x004F;
-constexpr uint8_t kKeepsBootBlock = 0x20;
-constexpr uint16_t kStartHighRegister = 0x000C;
-constexpr uint16_t kStartLowRegister = 0x000D;
-constexpr uint16_t kApplicationRegister = 0x2C0F;
 constexpr uint32_t kBootBlockSize = 8192;
 
 constexpr uint32_t kAfterSequence_ms = 200;
@@ -62,7 +58,7 @@ class StreamDownload {
 };
 
 bool StreamDownload::open(XuLink& link, uint32_t& block) {
-  const uint8_t enable = static_cast<uint8_t>(1 + 2 * fc_.cam().batch_index);
+  const uint8_t enable = static_cast<uint8_t>(1 + 2 * job_.batch_slot);
   if (put_byte(link, protocol::XU_ISP_ENABLE, enable) != kOk &&
       put_byte(link, protocol::XU_ISP_ENABLE, enable) != kOk) {
     return false;
@@ -88,16 +84,16 @@ bool StreamDownload::open(XuLink& link, uint32_t& block) {
 uint32_t StreamDownload::start_offset(XuLink& link, uint32_t block) {
   if (first_ != 'Q' && first_ != 'R') return 0;
   uint8_t boot = 0;
-  link.read_register(kBootBlockRegister, boot);
+  link.read_register(camera::reg::kBootBlockSwitch, boot);
   if (first_ == 'Q' && second_ == 'R') {
-    link.write_register(kBootBlockRegister, 0);
+    link.write_register(camera::reg::kBootBlockSwitch, 0);
     boot = 0;
   }
-  if (boot != kKeepsBootBlock) return 0;
+  if (boot != camera::reg::kKeepsBootBlock) return 0;
   std::vector<uint8_t> placeholder(block, 0);
   link.put_property(protocol::XU_DFU_ACCESS_CONTROL, block, placeholder.data());
-  link.write_register(kStartHighRegister, 0x20);
-  link.write_register(kStartLowRegister, 0x00);
+  link.write_register(camera::reg::kLoaderStartHigh, 0x20);
+  link.write_register(camera::reg::kLoaderStartLow, 0x00);
   return kBootBlockSize;
 }
 
@@ -145,11 +141,10 @@ Status StreamDownload::run() {
       trace("FW get checksum (%x) != Code checksum(%x) \r\n", device, checksum);
       if (++failures_ < kTransfersBeforeGivingUp) continue;
     }
-    camera::Camera& cam = fc_.cam();
-    if (cam.batch_results != nullptr) cam.batch_results[cam.batch_index] = static_cast<uint8_t>(failures_);
+    put(job_.batch_result, static_cast<uint8_t>(failures_));
     break;
   }
-  if (length > kBootBlockSize) link->write_register(kApplicationRegister, 0);
+  if (length > kBootBlockSize) link->write_register(camera::reg::kApplication, 0);
   if (put_byte(*link, protocol::XU_ISP_ENABLE, kIspLeave) != kOk &&
       put_byte(*link, protocol::XU_ISP_ENABLE, kIspLeave) != kOk) {
     report_bytes(job_, kDownloadFinished, kPercentDone);

@@ -4,6 +4,7 @@
 #include "base/protocol.h"
 #include "base/trace.h"
 #include "camera/count_cameras.h"
+#include "camera/register_map.h"
 #include "flash/camera_refind.h"
 #include "flash/command_table.h"
 #include "flash/command_table_loader.h"
@@ -16,11 +17,7 @@
 namespace burnbox::flash {
 namespace {
 
-constexpr uint16_t kModeRequestRegister = 0x20D8;
-constexpr uint8_t kRomLoaderRequest = 0x5A;
-constexpr uint16_t kStageRequestRegister = 0x20DA;
 constexpr uint8_t kFlashLoaderRequest = 0x78;
-constexpr uint8_t kStageBit = 0x01;
 
 constexpr uint32_t kVersionMarkAddress = kFlashInControllerSpace + 0x6000;
 constexpr size_t kImageVersionByte = 0x6003;
@@ -35,8 +32,8 @@ struct Request {
   bool refused = false;
 };
 
-constexpr Request kRomLoader{.address = kModeRequestRegister, .value = kRomLoaderRequest};
-constexpr Request kFlashLoader{.address = kStageRequestRegister, .value = kFlashLoaderRequest};
+constexpr Request kRomLoader{.address = camera::reg::kModeRequest, .value = camera::reg::kRomLoaderRequest};
+constexpr Request kFlashLoader{.address = camera::reg::kStageRequest, .value = kFlashLoaderRequest};
 constexpr Request kRefused{.refused = true};
 
 bool has(const ImageView& image, size_t offset, char a, char b) {
@@ -58,7 +55,7 @@ Request staged_request(XuLink& link, const ImageView& image, uint8_t variant) {
 
 Request choose_request(XuLink& link, const ImageView& image, uint8_t chip, uint8_t stage, uint8_t variant) {
   if (shift_and_control_held()) return kRomLoader;
-  const bool staged_camera = (stage & kStageBit) != 0 || (variant & kStagedLayoutBit) != 0;
+  const bool staged_camera = (stage & camera::reg::kTwoStageBit) != 0 || (variant & camera::reg::kStagedLayoutBit) != 0;
   if (chip != 0 && chip != 2) {
     if (staged_camera) return staged_request(link, image, variant);
     if (has(image, 0x100, 'D', 'Z') || has(image, 0x7100, 'D', 'Z')) return kRefused;
@@ -83,7 +80,7 @@ LoaderRestart restart_into_loader(FlashCamera& fc, const DownloadJob& job, uint8
   camera::CameraIdentity before;
   fc.cam().read_identity(before);
   uint8_t chip = 0;
-  link->read_register(protocol::kChipIdentityRegister, chip);
+  link->read_register(camera::reg::kChipIdentity, chip);
 
   const Request request = choose_request(*link, ImageView(job.image), chip, stage, variant);
   if (request.refused) {

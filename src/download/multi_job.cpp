@@ -1,13 +1,12 @@
 #include "download/multi_job.h"
 
+#include "camera/register_map.h"
 #include "download/download_firmware.h"
 #include "download/download_staged_parallel_flash.h"
 #include "flash/flash_camera.h"
 
 namespace burnbox::flash {
 namespace {
-
-constexpr uint16_t kBeforeMultiDownloadRegister = 0x20D0;
 
 DownloadJob job_of(StoredJob& stored) {
   return DownloadJob{.image = stored.image,
@@ -38,7 +37,7 @@ Status run_stored_download(FlashCamera& fc) {
   if (!fc.stored_job) return kFail;
   if (XuLink* link = fc.link()) {
     uint8_t unused = 0;
-    link->read_register(kBeforeMultiDownloadRegister, unused);
+    link->read_register(camera::reg::kBootRequest, unused);
   }
   DownloadJob job = job_of(*fc.stored_job);
   return download_firmware(fc, job);

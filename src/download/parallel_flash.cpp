@@ -5,6 +5,7 @@
 #include "base/clock.h"
 #include "base/protocol.h"
 #include "base/trace.h"
+#include "camera/register_map.h"
 #include "download/download_loader_image.h"
 #include "download/register_helpers.h"
 #include "flash/camera_refind.h"
@@ -23,21 +24,12 @@ struct UnlockAddresses {
 constexpr UnlockAddresses kWide{.first = 0x0555, .second = 0x02AA};
 constexpr UnlockAddresses kNarrow{.first = 0x5555, .second = 0x2AAA};
 
-constexpr uint16_t kBootBitRegister = 0x20EB;
-constexpr uint16_t kLoaderModeRegister = 0x20E9;
-constexpr uint8_t kLoaderModeBit = 0x20;
-
-struct RegisterWrite {
-  uint16_t address;
-  uint8_t value;
-};
-
 // The program prefix the controller itself sends for revision 0xD2.
-constexpr RegisterWrite kD2ProgramPrefix[] = {
-    {.address = 0x20F8, .value = 0x01},
-    {.address = 0x20F5, .value = 0xAA},
-    {.address = 0x20F6, .value = 0x55},
-    {.address = 0x20F7, .value = 0xA0},
+constexpr camera::reg::RegisterWrite kD2ProgramPrefix[] = {
+    {.address = camera::reg::kParallelProgramEnable, .value = 0x01},
+    {.address = camera::reg::kParallelUnlock, .value = 0xAA},
+    {.address = camera::reg::kParallelUnlock + 1, .value = 0x55},
+    {.address = camera::reg::kParallelUnlock + 2, .value = 0xA0},
 };
 
 constexpr uint8_t kRevisionD0 = 0xD0;
@@ -55,7 +47,7 @@ void set_bits(XuLink& link, uint16_t address, uint8_t bits) {
 
 ParallelSequence parallel_sequence(uint8_t flash_type) {
   const UnlockAddresses a = flash_type == kFlashTypeParallel8 ? kNarrow : kWide;
-  const RegisterWrite writes[] = {
+  const camera::reg::RegisterWrite writes[] = {
       {a.first, 0xAA}, {a.second, 0x55}, {a.first, 0x80},  {a.first, 0xAA}, {a.second, 0x55},
       {a.first, 0x10}, {a.first, 0xAA},  {a.second, 0x55}, {a.first, 0xA0},
   };
@@ -79,13 +71,13 @@ Status prepare_parallel_flash(FlashCamera& fc, ReportByte* status) {
   std::vector<uint8_t> loader;
   if (!fc.load_asset(MakerAsset::LoaderImage, loader)) return kFail;
   uint8_t revision = 0;
-  link->read_register(protocol::kChipIdentityRegister, revision);
-  if (revision == kRevisionD0) set_bits(*link, kBootBitRegister, 0x80);
+  link->read_register(camera::reg::kChipIdentity, revision);
+  if (revision == kRevisionD0) set_bits(*link, camera::reg::kBootBit, 0x80);
   if (revision == kRevisionD2) {
     clear_flash_header(*link);
-    set_bits(*link, kBootBitRegister, 0x80);
-    set_bits(*link, kLoaderModeRegister, kLoaderModeBit);
-    for (const RegisterWrite& write : kD2ProgramPrefix) link->write_register(write.address, write.value);
+    set_bits(*link, camera::reg::kBootBit, 0x80);
+    set_bits(*link, camera::reg::kLoaderMode, camera::reg::kLoaderModeBit);
+    for (const camera::reg::RegisterWrite& write : kD2ProgramPrefix) link->write_register(write.address, write.value);
   }
   camera::CameraIdentity before;
   fc.cam().read_identity(before);

@@ -3,18 +3,13 @@
 #include <bit>
 #include <cstdint>
 
+#include "camera/register_map.h"
 #include "flash/flash_bytes.h"
 #include "flash/flash_camera.h"
 
 namespace burnbox::flash {
 namespace {
 
-constexpr uint16_t kBurnBitsRegister = 0x2501;
-constexpr uint8_t kBurnBit = 0x02;
-constexpr uint16_t kBootBitRegister = 0x20EB;
-constexpr uint8_t kBootBit = 0x80;
-constexpr uint16_t kExposureRegister = 0x059A;
-constexpr uint16_t kExposureHighRegister = 0x059B;
 constexpr uint8_t kExposureHighBits = 0xC0;
 
 Status update_register(FlashCamera& fc, uint16_t address, uint8_t clear, uint8_t set) {
@@ -28,9 +23,13 @@ Status update_register(FlashCamera& fc, uint16_t address, uint8_t clear, uint8_t
 
 }  // namespace
 
-Status clear_burn_bits(FlashCamera& fc) { return update_register(fc, kBurnBitsRegister, kBurnBit, 0); }
+Status clear_burn_bits(FlashCamera& fc) {
+  return update_register(fc, camera::reg::kBurnControl, camera::reg::kBurnBit, 0);
+}
 
-Status set_boot_bit(FlashCamera& fc) { return update_register(fc, kBootBitRegister, 0, kBootBit); }
+Status set_boot_bit(FlashCamera& fc) {
+  return update_register(fc, camera::reg::kBootBit, 0, camera::reg::kBootBitMask);
+}
 
 Status clear_flash_header(XuLink& link) {
   if (link.family() == 'n') return kOk;
@@ -55,8 +54,8 @@ bool exposure_ok(FlashCamera& fc) {
   if (link == nullptr) return false;
   uint8_t low = 0;
   uint8_t high = 0;
-  link->read_register(kExposureRegister, low);
-  link->read_register(kExposureHighRegister, high);
+  link->read_register(camera::reg::kExposure, low);
+  link->read_register(camera::reg::kExposureHigh, high);
   return std::popcount(low) + std::popcount(static_cast<uint8_t>(high & kExposureHighBits)) > 1;
 }
 

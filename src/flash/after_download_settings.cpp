@@ -3,38 +3,34 @@
 #include <cstdint>
 
 #include "base/protocol.h"
+#include "camera/register_map.h"
 #include "flash/chip_reset.h"
 #include "flash/xu_link.h"
 
 namespace burnbox::flash {
 namespace {
 
-constexpr uint16_t kControlRegister = 0x2000;
-constexpr uint16_t kModeRequestRegister = 0x20D8;
-constexpr uint8_t kLeaveLoaderRequest = 0xA5;
-
-struct RegisterWrite {
-  uint16_t address;
-  uint8_t value;
-};
-
 // Restart timer with a count of 1000 in mode 6, then the control pulse.
-constexpr RegisterWrite kTimerRestart[] = {
-    {.address = kRestartCountRegister, .value = 0xE8},     {.address = kRestartCountRegister + 1, .value = 0x03},
-    {.address = kRestartCountRegister + 2, .value = 0x00}, {.address = kRestartModeRegister, .value = 0x06},
-    {.address = kRestartEnableRegister, .value = 0x01},    {.address = kControlRegister, .value = 0x20},
-    {.address = kControlRegister, .value = 0x00},
+constexpr camera::reg::RegisterWrite kTimerRestart[] = {
+    {.address = camera::reg::kRestartCount, .value = 0xE8},
+    {.address = camera::reg::kRestartCount + 1, .value = 0x03},
+    {.address = camera::reg::kRestartCount + 2, .value = 0x00},
+    {.address = camera::reg::kRestartMode, .value = 0x06},
+    {.address = camera::reg::kRestartEnable, .value = 0x01},
+    {.address = camera::reg::kControl, .value = 0x20},
+    {.address = camera::reg::kControl, .value = 0x00},
 };
 
 }  // namespace
 
 Status after_download_settings(XuLink& link) {
   uint8_t chip = 0;
-  Status status = link.read_register(protocol::kChipIdentityRegister, chip);
+  Status status = link.read_register(camera::reg::kChipIdentity, chip);
   if (chip == 0x0E || chip == 0x0F) {
-    for (const RegisterWrite& write : kTimerRestart) status = link.write_register(write.address, write.value);
+    for (const camera::reg::RegisterWrite& write : kTimerRestart)
+      status = link.write_register(write.address, write.value);
   } else if (chip % 2 == 0) {
-    status = link.write_register(kModeRequestRegister, kLeaveLoaderRequest);
+    status = link.write_register(camera::reg::kModeRequest, camera::reg::kBootNewImage);
   }
   return status;
 }

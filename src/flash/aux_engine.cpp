@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "base/clock.h"
+#include "camera/register_map.h"
 #include "definitions/custom_definition.h"
 #include "flash/busy_wait.h"
 #include "flash/xu_link.h"
@@ -48,14 +49,14 @@ bool write_all(XuLink& link, std::initializer_list<std::pair<uint16_t, uint8_t>>
 }
 
 bool read_answer(XuLink& link, uint8_t opcode, FlashId& answer) {
-  bool ok = write_all(link, {{kAuxControlRegister, kAuxNewCommand},
-                             {kAuxDataRegister, opcode},
-                             {kAuxReceiveCountRegister, 3},
-                             {kAuxParameterRegister, 0},
-                             {kAuxModeRegister, 0}});
+  bool ok = write_all(link, {{camera::reg::kAuxControl, kAuxNewCommand},
+                             {camera::reg::kAuxData, opcode},
+                             {camera::reg::kAuxReceiveCount, 3},
+                             {camera::reg::kAuxParameter, 0},
+                             {camera::reg::kAuxMode, 0}});
   if (!ok || !aux_run_and_wait(link)) return false;
   for (uint8_t& byte : answer) {
-    if (link.read_register(kAuxDataRegister, byte) != kOk) return false;
+    if (link.read_register(camera::reg::kAuxData, byte) != kOk) return false;
   }
   return true;
 }
@@ -63,12 +64,12 @@ bool read_answer(XuLink& link, uint8_t opcode, FlashId& answer) {
 }  // namespace
 
 bool aux_run_and_wait(XuLink& link) {
-  if (link.write_register(kAuxControlRegister, kAuxRun) != kOk) return false;
+  if (link.write_register(camera::reg::kAuxControl, kAuxRun) != kOk) return false;
   clock::sleep_ms(kAuxSettleMs);
   BusyPoll poll(kAuxCommandBound);
   for (;;) {
     uint8_t control = 0;
-    if (link.read_register(kAuxControlRegister, control) != kOk) return false;
+    if (link.read_register(camera::reg::kAuxControl, control) != kOk) return false;
     if ((control & kAuxRunning) == 0) return true;
     if (!poll.again()) return false;
   }
@@ -101,19 +102,21 @@ Status aux_unprotect(XuLink& link, const CustomDefinition* definition) {
   if (!read_flash_id(link, kOpcodeJedecId, id)) return kFail;
   int count = aux_status_byte_count(id, definition != nullptr ? definition->register_status_count : 1);
 
-  bool ok =
-      write_all(link, {{kAuxControlRegister, kAuxNewCommand}, {kAuxDataRegister, 0x06}, {kAuxReceiveCountRegister, 0}});
+  bool ok = write_all(
+      link,
+      {{camera::reg::kAuxControl, kAuxNewCommand}, {camera::reg::kAuxData, 0x06}, {camera::reg::kAuxReceiveCount, 0}});
   // The parameter register is not checked.
-  link.write_register(kAuxParameterRegister, 0);
-  ok = ok && write_all(link, {{kAuxModeRegister, 0}}) && aux_run_and_wait(link);
+  link.write_register(camera::reg::kAuxParameter, 0);
+  ok = ok && write_all(link, {{camera::reg::kAuxMode, 0}}) && aux_run_and_wait(link);
   if (!ok) return kFail;
 
-  ok = write_all(link, {{kAuxControlRegister, kAuxNewCommand}, {kAuxDataRegister, 0x01}});
-  for (int i = 0; ok && i < count; ++i) ok = write_all(link, {{kAuxDataRegister, 0x00}});
-  ok = ok && write_all(link, {{kAuxDataRegister, 0x05}, {kAuxReceiveCountRegister, 1}});
+  ok = write_all(link, {{camera::reg::kAuxControl, kAuxNewCommand}, {camera::reg::kAuxData, 0x01}});
+  for (int i = 0; ok && i < count; ++i) ok = write_all(link, {{camera::reg::kAuxData, 0x00}});
+  ok = ok && write_all(link, {{camera::reg::kAuxData, 0x05}, {camera::reg::kAuxReceiveCount, 1}});
   if (!ok) return kFail;
-  link.write_register(kAuxParameterRegister, 0);
-  ok = write_all(link, {{kAuxPollEnableRegister, 1}, {kAuxPollParameterRegister, 0}, {kAuxModeRegister, 1}});
+  link.write_register(camera::reg::kAuxParameter, 0);
+  ok = write_all(link,
+                 {{camera::reg::kAuxPollEnable, 1}, {camera::reg::kAuxPollParameter, 0}, {camera::reg::kAuxMode, 1}});
   return ok && aux_run_and_wait(link) ? kOk : kFail;
 }
 

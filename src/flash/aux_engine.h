@@ -10,16 +10,8 @@ namespace burnbox::flash {
 class XuLink;
 struct CustomDefinition;
 
-// Registers of the auxiliary SPI engine of family 'n' controllers, a small
-// command sequencer.
-constexpr uint16_t kAuxDataRegister = 0x2C24;     // writes queue bytes, reads return received ones
-constexpr uint16_t kAuxControlRegister = 0x2C25;  // 0x10 new command, 0x01 run; bit 7 set while running
-constexpr uint16_t kAuxReceiveCountRegister = 0x2C26;
-constexpr uint16_t kAuxParameterRegister = 0x2C27;
-constexpr uint16_t kAuxModeRegister = 0x2C2A;  // 0 plain, 1 followed by status polling
-constexpr uint16_t kAuxPollEnableRegister = 0x2C2B;
-constexpr uint16_t kAuxPollParameterRegister = 0x2C2C;
-
+// Values of the auxiliary SPI engine of family 'n' controllers, a small
+// command sequencer (its registers are in the register map).
 constexpr uint8_t kAuxNewCommand = 0x10;
 constexpr uint8_t kAuxRun = 0x01;
 constexpr uint8_t kAuxRunning = 0x80;

@@ -3,26 +3,25 @@
 #include <cstdint>
 
 #include "base/job_timeline.h"
+#include "camera/register_map.h"
 
 namespace burnbox::flash {
 namespace {
 
-struct RegisterWrite {
-  uint16_t address;
-  uint8_t value;
-};
-
-constexpr RegisterWrite kRestartSequence[] = {
-    {.address = kRestartEnableRegister, .value = 0x00},    {.address = kRestartCountRegister, .value = 0xFF},
-    {.address = kRestartCountRegister + 1, .value = 0x00}, {.address = kRestartCountRegister + 2, .value = 0x00},
-    {.address = kRestartModeRegister, .value = 0x02},      {.address = kRestartEnableRegister, .value = 0x01},
+constexpr camera::reg::RegisterWrite kRestartSequence[] = {
+    {.address = camera::reg::kRestartEnable, .value = 0x00},
+    {.address = camera::reg::kRestartCount, .value = 0xFF},
+    {.address = camera::reg::kRestartCount + 1, .value = 0x00},
+    {.address = camera::reg::kRestartCount + 2, .value = 0x00},
+    {.address = camera::reg::kRestartMode, .value = 0x02},
+    {.address = camera::reg::kRestartEnable, .value = 0x01},
 };
 
 }  // namespace
 
 bool reset_chip(XuLink& link) {
   timeline::enter(timeline::Phase::kRestartRefind);
-  for (const RegisterWrite& write : kRestartSequence) {
+  for (const camera::reg::RegisterWrite& write : kRestartSequence) {
     if (link.write_register(write.address, write.value) != kOk) return false;
   }
   return true;

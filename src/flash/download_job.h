@@ -41,6 +41,10 @@ struct DownloadJob {
   ReportByte* device_checksum_out = nullptr;
   ReportByte* status = nullptr;
   ReportByte* percentage = nullptr;
+  // The camera's slot in a batch, which the loader's enable value carries,
+  // and where the loader-driven downloads leave their failure count.
+  int batch_slot = 0;
+  ReportByte* batch_result = nullptr;
   // Restart the camera when done.
   bool reset_after = true;
   // Erase the flash type's whole size instead of the sectors the image covers.
@@ -56,12 +60,14 @@ struct DownloadReport {
   ReportByte percentage{0};
   ReportByte checksum{0};
   ReportByte device_checksum{0};
+  ReportByte batch_result{0};
 
   void attach(DownloadJob& job) {
     job.status = &status;
     job.percentage = &percentage;
     job.checksum_out = &checksum;
     job.device_checksum_out = &device_checksum;
+    job.batch_result = &batch_result;
   }
 };
 

@@ -1,6 +1,7 @@
 #include "flash/erase_flash.h"
 
 #include "base/protocol.h"
+#include "camera/register_map.h"
 #include "flash/command_table_loader.h"
 #include "flash/dfu_stream.h"
 #include "flash/flash_camera.h"
@@ -11,10 +12,6 @@
 namespace burnbox::flash {
 namespace {
 
-constexpr uint16_t kBankLayoutRegister = 0x2051;
-constexpr uint8_t kTwoBanks = 0x40;
-constexpr uint16_t kBankSelectRegister = 0x2C09;
-
 bool erase_all(XuLink& link, uint32_t size) {
   for (uint32_t sector = 0; sector * kSectorSize < size; ++sector) {
     if (failed(erase_sector(link, sector))) return false;
@@ -24,13 +21,13 @@ bool erase_all(XuLink& link, uint32_t size) {
 
 int erase_both_banks(XuLink& link, uint32_t size) {
   uint8_t kept = 0;
-  link.read_register(kBankSelectRegister, kept);
+  link.read_register(camera::reg::kBankSelect, kept);
   bool erased = true;
   for (uint8_t bank : {0, 1}) {
     if (!erased) break;
-    erased = link.write_register(kBankSelectRegister, bank) == kOk && erase_all(link, size);
+    erased = link.write_register(camera::reg::kBankSelect, bank) == kOk && erase_all(link, size);
   }
-  link.write_register(kBankSelectRegister, kept);
+  link.write_register(camera::reg::kBankSelect, kept);
   return erased ? 1 : 0;
 }
 
@@ -46,10 +43,10 @@ int erase_flash(FlashCamera& fc, uint8_t flash_type) {
   if (family != 'o') return erase_all(*link, size) ? 1 : 0;
   uint8_t layout = 0;
   if (put_byte(*link, protocol::XU_ISP_ENABLE, kIspOpen) != kOk ||
-      link->read_register(kBankLayoutRegister, layout) != kOk) {
+      link->read_register(camera::reg::kBankLayout, layout) != kOk) {
     return 0;
   }
-  if (layout < kTwoBanks) return erase_all(*link, size) ? 1 : 0;
+  if (layout < camera::reg::kTwoBanks) return erase_all(*link, size) ? 1 : 0;
   return erase_both_banks(*link, size);
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/protocol.h"
 #include "base/text.h"
+#include "camera/register_map.h"
 #include "flash/aux_engine.h"
 #include "flash/spi_register_route.h"
 #include "flash/xu_link.h"
@@ -65,7 +66,7 @@ bool is_blank_id(const FlashId& id) {
 bool read_flash_id(XuLink& link, uint8_t opcode, FlashId& id) {
   uint8_t revision = 0;
   // Without the revision the route is unknown; nothing is read.
-  if (link.read_register(protocol::kChipIdentityRegister, revision) != kOk) return false;
+  if (link.read_register(camera::reg::kChipIdentity, revision) != kOk) return false;
   bool slot_selected = select_raw_slot(link) == kOk;
   switch (id_route(revision)) {
     case IdRoute::FlashService:

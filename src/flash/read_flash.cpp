@@ -7,6 +7,7 @@
 #include "base/byte_order.h"
 #include "base/clock.h"
 #include "base/protocol.h"
+#include "camera/register_map.h"
 #include "flash/after_download_settings.h"
 #include "flash/block_transfer.h"
 #include "flash/camera_refind.h"
@@ -25,8 +26,6 @@ constexpr uint32_t kFirstSectorEnd = 0x1000;
 constexpr uint32_t kMarkAddress = kFlashInControllerSpace + 0x100;
 constexpr uint32_t kInfoAddress = kFlashInControllerSpace + 0x7000;
 constexpr uint32_t kLoaderLengthAddress = kFlashInControllerSpace + 0x7064;
-constexpr uint16_t kModeRequestRegister = 0x20D8;
-constexpr uint8_t kRomLoaderRequest = 0x5A;
 constexpr uint32_t kAfterRequest_ms = 1000;
 constexpr uint32_t kBetweenRounds_ms = 1000;
 constexpr int kRefindRounds = 2;
@@ -45,7 +44,7 @@ Status read_through_loader(FlashCamera& fc, std::span<uint8_t> out, uint32_t siz
   XuLink* link = fc.link();
   camera::CameraIdentity before;
   fc.cam().read_identity(before);
-  link->write_register(kModeRequestRegister, kRomLoaderRequest);
+  link->write_register(camera::reg::kModeRequest, camera::reg::kRomLoaderRequest);
   clock::sleep_ms(kAfterRequest_ms);
   fc.cam().Release();
   fc.rebind();

@@ -1,5 +1,6 @@
 #include "flash/spi_register_route.h"
 
+#include "camera/register_map.h"
 #include "flash/busy_wait.h"
 #include "flash/xu_link.h"
 
@@ -7,16 +8,18 @@ namespace burnbox::flash {
 
 SpiRegisterRoute::SpiRegisterRoute(XuLink& link) : link_(link), cs_hold_(link.cs_hold_value()) {}
 
-bool SpiRegisterRoute::take_master() { return link_.write_register(kSpiEnableRegister, kSpiTakeMaster) == kOk; }
+bool SpiRegisterRoute::take_master() { return link_.write_register(camera::reg::kSpiEnable, kSpiTakeMaster) == kOk; }
 
-bool SpiRegisterRoute::release_master() { return link_.write_register(kSpiEnableRegister, kSpiReleaseMaster) == kOk; }
+bool SpiRegisterRoute::release_master() {
+  return link_.write_register(camera::reg::kSpiEnable, kSpiReleaseMaster) == kOk;
+}
 
 bool SpiRegisterRoute::wait() {
   int failures = 0;
   BusyPoll poll(kSpiByteBound);
   for (;;) {
     uint8_t busy = 0;
-    if (link_.read_register(kSpiBusyRegister, busy) != kOk) {
+    if (link_.read_register(camera::reg::kSpiBusy, busy) != kOk) {
       if (++failures >= kBusyReadFailureBudget) return false;
       continue;
     }
@@ -25,22 +28,22 @@ bool SpiRegisterRoute::wait() {
   }
 }
 
-bool SpiRegisterRoute::select() { return link_.write_register(kSpiChipSelectRegister, cs_hold_) == kOk; }
+bool SpiRegisterRoute::select() { return link_.write_register(camera::reg::kSpiChipSelect, cs_hold_) == kOk; }
 
 bool SpiRegisterRoute::deselect() {
-  return link_.write_register(kSpiChipSelectRegister, static_cast<uint8_t>(2 - cs_hold_)) == kOk;
+  return link_.write_register(camera::reg::kSpiChipSelect, static_cast<uint8_t>(2 - cs_hold_)) == kOk;
 }
 
 bool SpiRegisterRoute::send(uint8_t byte) {
-  bool written = link_.write_register(kSpiTransmitRegister, byte) == kOk;
+  bool written = link_.write_register(camera::reg::kSpiTransmit, byte) == kOk;
   return wait() && written;
 }
 
 bool SpiRegisterRoute::receive(uint8_t& byte) {
   uint8_t strobe = 0;
-  bool ok = link_.read_register(kSpiReceiveStrobeRegister, strobe) == kOk;
+  bool ok = link_.read_register(camera::reg::kSpiReceiveStrobe, strobe) == kOk;
   ok = wait() && ok;
-  ok = link_.read_register(kSpiReceiveDataRegister, byte) == kOk && ok;
+  ok = link_.read_register(camera::reg::kSpiReceiveData, byte) == kOk && ok;
   return wait() && ok;
 }
 

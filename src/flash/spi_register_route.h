@@ -10,14 +10,7 @@ namespace burnbox::flash {
 
 class XuLink;
 
-// Registers of the controller's SPI master.
-constexpr uint16_t kSpiEnableRegister = 0x2020;  // 0x80 takes the master, 0x00 releases it
-constexpr uint16_t kSpiBusyRegister = 0x2021;    // non-zero while a byte shifts
-constexpr uint16_t kSpiTransmitRegister = 0x2022;
-constexpr uint16_t kSpiReceiveStrobeRegister = 0x2023;
-constexpr uint16_t kSpiReceiveDataRegister = 0x2024;
-constexpr uint16_t kSpiChipSelectRegister = 0x2025;
-
+// Values of the controller's SPI master (its registers are in the register map).
 constexpr uint8_t kSpiTakeMaster = 0x80;
 constexpr uint8_t kSpiReleaseMaster = 0x00;
 

@@ -5,6 +5,7 @@
 
 #include "base/byte_order.h"
 #include "base/text.h"
+#include "camera/register_map.h"
 #include "image/image_view.h"
 
 namespace burnbox::flash {
@@ -65,11 +66,11 @@ ImageResult carry_gecko_block(std::vector<uint8_t>& image, FlashReader& camera) 
   constexpr uint32_t kBlockBase = 0x3000;
   constexpr size_t kGeckoBlock = 3072;
   uint8_t layout = 0;
-  if (camera.read_register(kStagedLayoutRegister, layout) != kOk) {
+  if (camera.read_register(camera::reg::kStagedLayout, layout) != kOk) {
     return ImageResult::failure("cannot read the camera's flash layout register");
   }
   uint32_t address = kBlockBase;
-  if ((layout & kStagedLayoutBit) != 0) {
+  if ((layout & camera::reg::kStagedLayoutBit) != 0) {
     std::vector<uint8_t> info(kSector);
     if (camera.read_flash(0x7000, info) != kOk) return ImageResult::failure("cannot read the camera's info block");
     uint32_t stage = get_be32(info.data() + 0x64);

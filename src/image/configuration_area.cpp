@@ -5,6 +5,7 @@
 
 #include "base/byte_order.h"
 #include "base/text.h"
+#include "camera/register_map.h"
 #include "image/image_marks.h"
 #include "image/image_view.h"
 
@@ -31,11 +32,11 @@ class ConfigurationKeep {
 
   ImageResult run() {
     uint8_t layout = 0;
-    if (camera_.read_register(kStagedLayoutRegister, layout) != kOk) {
+    if (camera_.read_register(camera::reg::kStagedLayout, layout) != kOk) {
       return ImageResult::failure("cannot read the camera's flash layout register");
     }
     info_.resize(kSector);
-    if ((layout & kStagedLayoutBit) != 0) {
+    if ((layout & camera::reg::kStagedLayoutBit) != 0) {
       if (camera_.read_flash(kInfoSector, info_) != kOk) {
         return ImageResult::failure("cannot read the camera's info block at 0x7000");
       }

@@ -30,8 +30,4 @@ class FlashReader {
   virtual Status read_register32(uint32_t address, std::array<uint8_t, 4>& value) = 0;
 };
 
-// Register whose bit 7 says the flash holds the loader-plus-application layout.
-constexpr uint16_t kStagedLayoutRegister = 0x20D9;
-constexpr uint8_t kStagedLayoutBit = 0x80;
-
 }  // namespace burnbox::flash

@@ -4,6 +4,7 @@
 
 #include "base/byte_order.h"
 #include "base/text.h"
+#include "camera/register_map.h"
 #include "image/image_view.h"
 
 namespace burnbox::flash {
@@ -35,9 +36,9 @@ Status read_be16(FlashReader& camera, uint32_t address, uint16_t& value) {
 Status read_gecko(FlashReader& camera, std::string& text) {
   text = "FFFF";
   uint8_t layout = 0;
-  if (camera.read_register(kStagedLayoutRegister, layout) != kOk) return kOk;
+  if (camera.read_register(camera::reg::kStagedLayout, layout) != kOk) return kOk;
   std::array<uint8_t, 4> bytes{};
-  uint32_t address = (layout & kStagedLayoutBit) != 0 ? kGeckoTypeNumberStaged : kGeckoTypeNumber;
+  uint32_t address = (layout & camera::reg::kStagedLayoutBit) != 0 ? kGeckoTypeNumberStaged : kGeckoTypeNumber;
   if (camera.read_register32(address, bytes) == kOk) text = format("%02X%02X", bytes[1], bytes[0]);
   return kOk;
 }

@@ -127,14 +127,9 @@ void put_record(std::vector<uint8_t>& block, size_t at, std::initializer_list<ui
 }  // namespace
 
 int MatchDeviceSet(camera::Camera& cam, const config::MultiWindowSettings& settings, std::string& image_file) {
-  config::CameraFacts facts;
-  cam.ReadRegister(0x2051, facts.tofu);
-  cam.ReadRegister(0x20FF, facts.chip_identity);
   camera::CameraIdentity identity;
   cam.read_identity(identity);
-  facts.vid = identity.vid;
-  facts.pid = identity.pid;
-  facts.bcd_device = identity.bcd_device;
+  const config::CameraFacts facts = config::read_camera_facts(cam, identity);
   if (settings.device_set_count < 1) return -1;
   const config::DeviceSetMatch match = config::MatchDeviceSet(settings.device_sets, facts);
   if (match.index >= 0) image_file = match.image;

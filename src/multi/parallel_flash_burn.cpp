@@ -9,6 +9,7 @@
 #include "base/maker_ids.h"
 #include "base/protocol.h"
 #include "camera/count_cameras.h"
+#include "camera/register_map.h"
 #include "download/boot_block_marks.h"
 #include "download/download_staged_parallel_flash.h"
 #include "download/write_range.h"
@@ -26,8 +27,6 @@ namespace {
 constexpr uint32_t kStringBlockStart = 0xE000;
 constexpr uint32_t kStringBlockEnd = 0xF000;
 constexpr uint16_t kOldLoaderBcd = 0xBEF0;
-constexpr uint16_t kBoot20D0Register = 0x20D0;
-constexpr uint16_t kBootSwitchRegister = 0x004F;
 constexpr uint32_t kAfterLoaderRequestMs = 100;
 constexpr uint32_t kBeforeRecountMs = 1000;
 constexpr int kRefindAttempts = 21;
@@ -98,8 +97,8 @@ void MultiWindow::enter_loader(int row, ParallelPrep& prep) {
     append_log(written ? "update flash ok\r\n" : "update flash fail!\r\n");
   }
   flash::read_bytes(*link, 0, 2, prep.first_bytes);
-  link->read_register(kBoot20D0Register, prep.reg20d0);
-  prep.switch_read = link->read_register(kBootSwitchRegister, prep.boot_switch) == kOk;
+  link->read_register(camera::reg::kBootRequest, prep.reg20d0);
+  prep.switch_read = link->read_register(camera::reg::kBootBlockSwitch, prep.boot_switch) == kOk;
   const uint8_t enter = 1;
   link->put_property(protocol::XU_ISP_ENABLE, 1, &enter);
   clock::sleep_ms(kAfterLoaderRequestMs);

@@ -66,7 +66,7 @@ void SingleWindow::RefreshDevices(bool arrival) {
     if (!idle) {
       // A preview may be stopped by plugging; a running job keeps the
       // cameras to itself until it has ended.
-      if (!worker_.joinable()) busy = false;
+      if (!job_.running()) busy = false;
       return;
     }
     driverConnected = false;

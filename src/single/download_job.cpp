@@ -6,6 +6,7 @@
 #include "base/job_timeline.h"
 #include "base/text.h"
 #include "camera/firmware_protection.h"
+#include "camera/register_map.h"
 #include "config/burn_log.h"
 #include "config/result_file.h"
 #include "config/stress_log.h"
@@ -27,7 +28,6 @@ constexpr uint32_t kProgressMs = 100;
 constexpr uint32_t kSettleMs = 200;
 constexpr uint32_t kFlashInfoPolls = 30;
 constexpr uint32_t kFlashInfoPollMs = 100;
-constexpr uint8_t kStreamingThreshold = 15;
 constexpr size_t kSerialTextChars = 32;
 
 int64_t wall_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
@@ -36,10 +36,10 @@ int64_t wall_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
 
 void SingleWindow::DownloadAllCommand() {
   if (ended_) return;
-  if (stressCount_ >= 1) {
+  if (stress_.under_way()) {
     window_->set_text(ids::kDownload, "Canceling.");
     window_->set_enabled(ids::kDownload, false);
-    stressCancel_ = true;
+    stress_.cancel();
     return;
   }
   // A dump drives the camera from its own thread; a job must not join in.
@@ -82,42 +82,33 @@ void SingleWindow::DownloadAllCommand() {
   } else {
     lastDevice = true;
   }
-  stressCount_ = 0;
-  compareCount_ = 0;
-  stressRow_ = window_->selected_row(ids::kCameraList);
-  stressCancel_ = false;
+  stress_.reset();
   if (window_->checked(ids::kStressCheck) && !stress_set_up()) return;
-  build_walk_list();
+  start_walk();
   commandLineStart_ = false;
   window_->set_timer(timers::kDispatch, kDispatchMs);
 }
 
-void SingleWindow::build_walk_list() {
-  walkList.clear();
-  walkIndex = -1;
-  walkMisses_ = 0;
-  walkLeftOut_ = false;
+void SingleWindow::start_walk() {
+  std::vector<HubPort> listed;
   for (auto& cam : cameras) {
     camera::CameraIdentity id;
-    if (cam->opened() && cam->cam->read_identity(id) == kOk) {
-      walkList.push_back(std::make_unique<WalkEntry>(id.hub_id, id.port));
-    }
+    if (cam->opened() && cam->cam->read_identity(id) == kOk) listed.push_back({.hub_id = id.hub_id, .port = id.port});
   }
+  walk_.start(std::move(listed));
 }
 
 void SingleWindow::on_dispatch_timer() {
   window_->kill_timer(timers::kDispatch);
   // A job that has ended is settled first (its rebuild of the list), even
   // when a slow machine lets a retry fall due before that.
-  if (window_->timer_running(timers::kSettle) || worker_.joinable()) {
+  if (window_->timer_running(timers::kSettle) || job_.running()) {
     window_->set_timer(timers::kDispatch, kWalkPollMs);
     return;
   }
   if (commandLineStart_) {
     commandLineStart_ = false;
-    bool walking = false;
-    for (const auto& entry : walkList) walking |= settings_.download_all == 1 && !entry->done;
-    if (!walking) {
+    if (settings_.download_all != 1 || !walk_.walking()) {
       DownloadAllCommand();
       return;
     }
@@ -137,19 +128,19 @@ void SingleWindow::on_dispatch_timer() {
   walk_next();
 }
 
-// The row of the camera plugged into the entry's hub port, -1 when none is.
-int SingleWindow::walk_row(const WalkEntry& entry) const {
+// The row of the camera plugged into this hub port, -1 when none is.
+int SingleWindow::walk_row(const HubPort& where) const {
   return first_row_where(
-      [&](const camera::CameraIdentity& id) { return id.hub_id == entry.hub_id && id.port == entry.port; });
+      [&](const camera::CameraIdentity& id) { return id.hub_id == where.hub_id && id.port == where.port; });
 }
 
-void SingleWindow::leave_out_of_walk(WalkEntry& entry, const std::string& why) {
+void SingleWindow::leave_out_of_walk(size_t index, const std::string& why) {
+  const HubPort& where = walk_.at(index);
   const std::string text =
-      format("Camera on hub %s port %d left out: %s", entry.hub_id.c_str(), entry.port, why.c_str());
+      format("Camera on hub %s port %d left out: %s", where.hub_id.c_str(), where.port, why.c_str());
   AppendLog("\r\n *** " + text + "\r\n");
   config::WriteStatusLine(" " + text, record_mode());
-  entry.done = true;
-  walkLeftOut_ = true;
+  walk_.leave_out(index);
 }
 
 // One step of a Download ALL walk: the first camera of the walk not yet
@@ -157,35 +148,31 @@ void SingleWindow::leave_out_of_walk(WalkEntry& entry, const std::string& why) {
 // burn come back in any order, at any list position) and burned; after the
 // last one the walk is over and starts nothing more.
 void SingleWindow::walk_next() {
-  // How long the next camera may be missing from its port (a camera that is
-  // re-listed while others restart) before the walk goes on without it.
-  constexpr int kMaxWalkMisses = 20;
-  auto next = std::find_if(walkList.begin(), walkList.end(), [](const auto& entry) { return !entry->done; });
-  if (next == walkList.end()) {
-    if (walkLeftOut_ && cmd_.cmdLineMode) end_process(kExitNoCamera, "a camera of the walk was left out");
+  const std::optional<size_t> next = walk_.next();
+  if (!next) {
+    if (walk_.left_out() && cmd_.cmdLineMode) end_process(kExitNoCamera, "a camera of the walk was left out");
     return;
   }
-  WalkEntry& entry = **next;
-  const int row = walk_row(entry);
+  const int row = walk_row(walk_.at(*next));
   if (row < 0) {
-    if (++walkMisses_ < kMaxWalkMisses) {
+    if (walk_.may_wait_for_missing()) {
       window_->set_timer(timers::kDispatch, kWalkPollMs);
     } else {
-      leave_out_of_walk(entry, "no longer plugged in");
+      leave_out_of_walk(*next, "no longer plugged in");
       walk_next();
     }
     return;
   }
-  walkMisses_ = 0;
-  walkIndex = static_cast<int>(next - walkList.begin());
-  const bool last = std::none_of(next + 1, walkList.end(), [](const auto& later) { return !later->done; });
+  walk_.found_next();
+  walk_.set_current(*next);
+  const bool last = walk_.is_last(*next);
   lastDevice = last;
   window_->select_row(ids::kCameraList, row);
   SelectCamera();
   if (ended_) return;
-  if (selectedCamera == nullptr || walk_row(entry) != selectedIndex) {
+  if (selectedCamera == nullptr || walk_row(walk_.at(*next)) != selectedIndex) {
     // The selection moved on (no device set fits this camera).
-    leave_out_of_walk(entry, "not selected (no device set fits it)");
+    leave_out_of_walk(*next, "not selected (no device set fits it)");
     window_->set_timer(timers::kDispatch, kWalkPollMs);
     return;
   }
@@ -194,17 +181,17 @@ void SingleWindow::walk_next() {
     on_walk_job_refused();
     return;
   }
-  AppendLog(format("\r\n\tStart Downloading device (%d/%zu) \r\n", walkIndex.load() + 1, walkList.size()));
+  AppendLog(format("\r\n\tStart Downloading device (%zu/%zu) \r\n", *next + 1, walk_.size()));
   if (!last) window_->set_timer(timers::kDispatch, kWalkPollMs);
 }
 
-std::string SingleWindow::burn_mode_text() const {
+BurnMode SingleWindow::burn_mode() const {
   const config::StringRuleSet& s = settings_.strings;
   if (settings_.burn_sn == 1 || s[config::StringKind::Product].burn == 1 ||
       s[config::StringKind::Manufacturer].burn == 1 || s[config::StringKind::SerialNumber].burn == 1) {
-    return "\r\nStart Download (Change String)... ";
+    return BurnMode::kChangeStrings;
   }
-  return rework_ ? "\r\nStart Rework... " : "\r\nStart Download... ";
+  return rework_ ? BurnMode::kRework : BurnMode::kDownload;
 }
 
 // A refusal before the job in command-line mode ends the process, so that
@@ -242,7 +229,7 @@ bool SingleWindow::check_pid_vid() {
 
 int SingleWindow::StartJob() {
   if (ended_) return kExitJobFailed;
-  if (worker_.joinable()) return kExitJobRunning;  // one job at a time
+  if (job_.running()) return kExitJobRunning;  // one job at a time
   jobStartTime_ = wall_seconds();
   start_job_record();
   timeline::ThreadTimeline timed(&jobRecord_.timeline());
@@ -338,18 +325,17 @@ int SingleWindow::continue_job() {
     refuse_in_command_line(kExitNoImage, "Binary file parse Fail");
     return kExitNoImage;
   }
-  const std::string start = burn_mode_text();
-  AppendLog(start);
-  if (start == "\r\nStart Rework... ") config::WriteBurnLog("  Start Rework... ");
-  if (start == "\r\nStart Download... ") config::WriteBurnLog("  Start Download... ");
+  const BurnMode mode = burn_mode();
+  AppendLog(std::string(start_text(mode)));
+  if (!burn_log_start_text(mode).empty()) config::WriteBurnLog(burn_log_start_text(mode));
   if (previewSetting_ == 1) {
     window_->set_visible(ids::kPreviewLabel, false);
     window_->set_visible(ids::kLog, true);
     StopPreview();
   }
   uint8_t streaming = 0;
-  cam.cam->ReadRegister(0x2509, streaming);
-  if (streaming > kStreamingThreshold) {
+  cam.cam->ReadRegister(camera::reg::kStreamingState, streaming);
+  if (streaming > camera::reg::kStreamingThreshold) {
     AppendLog("\r\n Fail, please stop preview first.");
     config::WriteBurnLog("   Fail, stop preview first.");
     config::WriteStatusLine(" Fail, stop preview first.", record_mode());
@@ -376,18 +362,10 @@ int SingleWindow::continue_job() {
   window_->kill_timer(timers::kArrival);
   window_->kill_timer(timers::kRemoval);
   jobSucceeded = false;
-  jobDone = false;
-  job_.status = 0;
-  job_.percentage = 0;
-  cam.cam->batch_index = 1;
-  cam.cam->batch_results = batchResults_.data();
   clock::sleep_ms(100);
-  if (worker_.joinable()) worker_.join();
+  job_.join();
   note_job_camera();
-  worker_ = std::thread([this, timelines = timeline::bound_timelines()] {
-    timeline::ThreadTimeline for_the_job(timelines);
-    JobWorker();
-  });
+  job_.start(job_setup(), *this);
   for (int id : {ids::kDownload, ids::kPreview, ids::kRework, ids::kCameraList, ids::kDump}) {
     window_->set_enabled(id, false);
   }
@@ -397,8 +375,8 @@ int SingleWindow::continue_job() {
 }
 
 void SingleWindow::on_progress_timer() {
-  if (!jobDone) {
-    const int percent = job_.percentage;
+  if (!job_.done()) {
+    const int percent = job_.percentage();
     window_->set_progress(ids::kProgress, percent);
     window_->set_text(ids::kPercentText, format("%d%%", percent));
     if (percent > 70 && percent < 80) ShowStatus(pictures::kCountThree);
@@ -426,89 +404,24 @@ void SingleWindow::reread_rule(config::StringKind kind) {
 }
 
 void SingleWindow::complete_job() {
-  // What the worker does after its done flag is clean-up of the image and
-  // the walk; it must be over before anything here touches them.
-  if (worker_.joinable()) worker_.join();
+  // What the worker does after its done flag is clean-up; it must be over
+  // before anything here touches the camera or the image.
+  job_.join();
+  take_back_job_results();
+  walk_.current_done();
   timeline::ThreadTimeline timed(&jobRecord_.timeline());
   timeline::enter(timeline::Phase::kFinish);
-  const config::RecordMode mode = record_mode();
-  const config::StringRuleSet& s = settings_.strings;
-  const bool iS = s[config::StringKind::SerialNumber].burn == 1;
-  const bool iM = s[config::StringKind::Manufacturer].burn == 1;
-  const bool iP = s[config::StringKind::Product].burn == 1;
   const bool succeeded = jobSucceeded;
 
-  config::WriteStatusLine(" Download Progress end.", mode);
+  config::WriteStatusLine(" Download Progress end.", record_mode());
   resultLine = format("%32s,    ", serialText.c_str());
   if (lastDevice) window_->set_enabled(ids::kCameraList, true);
   clock::sleep_ms(1000);
   window_->set_progress(ids::kProgress, 100);
   if (succeeded) {
-    retryCount = 0;
-    window_->set_text(ids::kPercentText, "100%");
-    if (rework_) {
-      AppendLog("Rework complete.\r\n");
-      config::WriteStatusLine("Rework complete.", mode);
-      resultLine += "Pass,       0;";
-    } else if (settings_.burn_sn == 1) {
-      AppendLog("Download (Change SN) complete.\r\n");
-      config::WriteStatusLine("Download (Change SN) complete.", mode);
-    } else if (iS) {
-      reread_rule(config::StringKind::SerialNumber);
-      AppendLog("Download (Change iS) complete.\r\n");
-      config::WriteStatusLine("Download (Change iS) complete.", mode);
-      config::WriteStressLog("Download (Change iS) complete.", mode);
-    }
-    if (iM) {
-      reread_rule(config::StringKind::Manufacturer);
-      AppendLog("Download (Change iM) complete.\r\n");
-      config::WriteStatusLine("Download (Change iM) complete.", mode);
-    }
-    if (iP) {
-      reread_rule(config::StringKind::Product);
-      AppendLog("Download (Change iP) complete.\r\n");
-      config::WriteStatusLine("Download (Change iP) complete.", mode);
-    } else {
-      AppendLog("Download complete.\r\n\r\n");
-      config::WriteStatusLine(" Download complete.", mode);
-      resultLine += "Pass,       0;";
-    }
-    if (previewSetting_ == 1) {
-      window_->set_enabled(ids::kCameraList, false);
-      AppendLog("Try to preview camera, please wait...\r\n");
-      config::WriteStatusLine(" Try to preview camera.", mode);
-    }
-    config::WriteResultFile(true, mode);
-    writtenResult_ = WrittenResult::kPass;
-    statusState = kStateSuccess;
-    ShowStatus(pictures::kSuccess);
-    exitCode = kExitSuccess;
+    report_job_success();
   } else {
-    struct Outcome {
-      bool applies;
-      const char* text;
-      int code;
-    };
-    const Outcome outcomes[] = {{rework_, "Rework fail.", kExitReworkFailed},
-                                {settings_.burn_sn == 1, "Download (Change SN) fail.", kExitStringFailed},
-                                {iM, "Download (Change iM) fail.", kExitStringFailed},
-                                {iP, "Download (Change iP) fail.", kExitStringFailed},
-                                {iS, "Download (Change iS) fail.", kExitStringFailed},
-                                {true, "Download fail.", kExitJobFailed}};
-    for (const Outcome& outcome : outcomes) {
-      if (!outcome.applies) continue;
-      AppendLog(std::string(outcome.text) + "\r\n");
-      const bool plain = outcome.code == kExitJobFailed;
-      config::WriteStatusLine(plain ? std::string(" ") + outcome.text : outcome.text, mode);
-      if (rework_) resultLine += "Fail,       1;";
-      if (plain) resultLine += "Fail,       2;";
-      exitCode = outcome.code;
-      break;
-    }
-    config::WriteResultFile(false, mode);
-    writtenResult_ = WrittenResult::kFail;
-    statusState = kStateFail;
-    ShowStatus(pictures::kFail);
+    report_job_failure();
   }
 
   burnedPorts_.mark({.hub_id = identity.hub_id, .port = identity.port, .device_id = identity.device_id});
@@ -516,34 +429,113 @@ void SingleWindow::complete_job() {
   if (retry) {
     AppendLog(format("Retry after 3 seconds... (%d/%d) \r\n", retryCount + 1, settings_.retry_times));
     // A walk retries the camera that failed, not the whole walk.
-    const int walk = walkIndex;
-    if (walk >= 0 && static_cast<size_t>(walk) < walkList.size()) walkList[static_cast<size_t>(walk)]->done = false;
+    walk_.retry_current();
     window_->set_timer(timers::kDispatch, kRetryMs);
   }
   window_->set_enabled(ids::kRework, false);
-  jobDone = false;
   window_->kill_timer(timers::kProgress);
   clock::sleep_ms(100);
   show_log();
   clock::sleep_ms(100);
   window_->set_timer(timers::kSettle, kSettleMs);
   finish_job_record(succeeded);
+  if (cmd_.msgBoxes && cmd_.cmdLineMode) show_job_end_box(succeeded);
+  go_on_after_job(succeeded, retry);
+}
 
-  if (cmd_.msgBoxes && cmd_.cmdLineMode) {
-    if (succeeded) {
-      window_->message_box(rework_ ? "Rework complete!" : "Download complete!", "Success",
-                           ui::MessageIcon::Information);
-    } else if (settings_.fail_retry == 1 && retryCount < settings_.retry_times) {
-      window_->message_box(resultLine, "Fail", ui::MessageIcon::Error);
-    } else if (settings_.fail_retry == 1) {
-      window_->message_box(
-          format(rework_ ? "Rework Fail! retry %d times" : "Download Fail! retry %d times", retryCount), "Fail",
-          ui::MessageIcon::Error);
-    } else {
-      window_->message_box(rework_ ? "Rework Fail!" : "Download Fail!", "Fail", ui::MessageIcon::Error);
-    }
+void SingleWindow::report_job_success() {
+  const config::RecordMode mode = record_mode();
+  const config::StringRuleSet& s = settings_.strings;
+  retryCount = 0;
+  window_->set_text(ids::kPercentText, "100%");
+  if (rework_) {
+    AppendLog("Rework complete.\r\n");
+    config::WriteStatusLine("Rework complete.", mode);
+    resultLine += "Pass,       0;";
+  } else if (settings_.burn_sn == 1) {
+    AppendLog("Download (Change SN) complete.\r\n");
+    config::WriteStatusLine("Download (Change SN) complete.", mode);
+  } else if (s[config::StringKind::SerialNumber].burn == 1) {
+    reread_rule(config::StringKind::SerialNumber);
+    AppendLog("Download (Change iS) complete.\r\n");
+    config::WriteStatusLine("Download (Change iS) complete.", mode);
+    config::WriteStressLog("Download (Change iS) complete.", mode);
   }
+  if (s[config::StringKind::Manufacturer].burn == 1) {
+    reread_rule(config::StringKind::Manufacturer);
+    AppendLog("Download (Change iM) complete.\r\n");
+    config::WriteStatusLine("Download (Change iM) complete.", mode);
+  }
+  if (s[config::StringKind::Product].burn == 1) {
+    reread_rule(config::StringKind::Product);
+    AppendLog("Download (Change iP) complete.\r\n");
+    config::WriteStatusLine("Download (Change iP) complete.", mode);
+  } else {
+    AppendLog("Download complete.\r\n\r\n");
+    config::WriteStatusLine(" Download complete.", mode);
+    resultLine += "Pass,       0;";
+  }
+  if (previewSetting_ == 1) {
+    window_->set_enabled(ids::kCameraList, false);
+    AppendLog("Try to preview camera, please wait...\r\n");
+    config::WriteStatusLine(" Try to preview camera.", mode);
+  }
+  config::WriteResultFile(true, mode);
+  writtenResult_ = WrittenResult::kPass;
+  statusState = kStateSuccess;
+  ShowStatus(pictures::kSuccess);
+  exitCode = kExitSuccess;
+}
 
+// The first failure text that applies, from the most specific on, gives the
+// log line and the exit code.
+void SingleWindow::report_job_failure() {
+  const config::RecordMode mode = record_mode();
+  const config::StringRuleSet& s = settings_.strings;
+  struct Outcome {
+    bool applies;
+    const char* text;
+    int code;
+  };
+  const Outcome outcomes[] = {
+      {rework_, "Rework fail.", kExitReworkFailed},
+      {settings_.burn_sn == 1, "Download (Change SN) fail.", kExitStringFailed},
+      {s[config::StringKind::Manufacturer].burn == 1, "Download (Change iM) fail.", kExitStringFailed},
+      {s[config::StringKind::Product].burn == 1, "Download (Change iP) fail.", kExitStringFailed},
+      {s[config::StringKind::SerialNumber].burn == 1, "Download (Change iS) fail.", kExitStringFailed},
+      {true, "Download fail.", kExitJobFailed}};
+  for (const Outcome& outcome : outcomes) {
+    if (!outcome.applies) continue;
+    AppendLog(std::string(outcome.text) + "\r\n");
+    const bool plain = outcome.code == kExitJobFailed;
+    config::WriteStatusLine(plain ? std::string(" ") + outcome.text : outcome.text, mode);
+    if (rework_) resultLine += "Fail,       1;";
+    if (plain) resultLine += "Fail,       2;";
+    exitCode = outcome.code;
+    break;
+  }
+  config::WriteResultFile(false, mode);
+  writtenResult_ = WrittenResult::kFail;
+  statusState = kStateFail;
+  ShowStatus(pictures::kFail);
+}
+
+void SingleWindow::show_job_end_box(bool succeeded) {
+  if (succeeded) {
+    window_->message_box(rework_ ? "Rework complete!" : "Download complete!", "Success", ui::MessageIcon::Information);
+  } else if (settings_.fail_retry == 1 && retryCount < settings_.retry_times) {
+    window_->message_box(resultLine, "Fail", ui::MessageIcon::Error);
+  } else if (settings_.fail_retry == 1) {
+    window_->message_box(format(rework_ ? "Rework Fail! retry %d times" : "Download Fail! retry %d times", retryCount),
+                         "Fail", ui::MessageIcon::Error);
+  } else {
+    window_->message_box(rework_ ? "Rework Fail!" : "Download Fail!", "Fail", ui::MessageIcon::Error);
+  }
+}
+
+// After a job: count the retry, or end a command-line run once its last
+// camera is done.
+void SingleWindow::go_on_after_job(bool succeeded, bool retry) {
   const bool ends_run = cmd_.silentMode || cmd_.dumpMode;
   if (retry) {
     ++retryCount;
@@ -561,17 +553,14 @@ void SingleWindow::complete_job() {
 // A job of the walk that was refused leaves its camera out of the walk;
 // the walk goes on with the next one.
 void SingleWindow::on_walk_job_refused() {
-  const int walk = walkIndex;
-  if (ended_ || settings_.download_all != 1 || walk < 0 || static_cast<size_t>(walk) >= walkList.size()) return;
-  WalkEntry& entry = *walkList[static_cast<size_t>(walk)];
-  if (entry.done) return;
-  leave_out_of_walk(entry, "its job was refused");
+  if (ended_ || settings_.download_all != 1 || !walk_.current_is_pending()) return;
+  leave_out_of_walk(*walk_.current(), "its job was refused");
   window_->set_timer(timers::kDispatch, kWalkPollMs);
 }
 
 // A walk that left a camera out has not passed, whatever its last job did.
 void SingleWindow::end_after_last_job() {
-  if (walkLeftOut_ && exitCode == kExitSuccess) {
+  if (walk_.left_out() && exitCode == kExitSuccess) {
     end_process(kExitNoCamera, "a camera of the walk was left out");
     return;
   }

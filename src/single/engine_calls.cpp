@@ -18,10 +18,14 @@
 namespace burnbox::single::engine {
 namespace {
 
+// The single-camera window's camera takes the second slot of a batch.
+constexpr int kSingleWindowBatchSlot = 1;
+
 flash::DownloadJob job_for(std::span<uint8_t> image, uint8_t flash_type, flash::DownloadReport& bytes) {
   flash::DownloadJob job;
   job.image = image;
   job.flash_type = flash_type;
+  job.batch_slot = kSingleWindowBatchSlot;
   bytes.attach(job);
   return job;
 }

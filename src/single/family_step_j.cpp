@@ -1,13 +1,13 @@
 #include "config/burn_log.h"
 #include "single/engine_calls.h"
-#include "single/single_window.h"
+#include "single/job_worker.h"
 
 namespace burnbox::single {
 
 // Family 'j' takes the whole image through its loader's stream.
-StepOutcome SingleWindow::family_step_j() {
+StepOutcome JobWorker::family_step_j() {
   config::WriteBurnLog(" Korvex Puma download");
-  return {.result = engine::download_dfu_puma(*selectedCamera, image.bytes, flashType, job_)};
+  return {.result = engine::download_dfu_puma(camera(), setup_.image, setup_.flash_type, report_)};
 }
 
 }  // namespace burnbox::single

@@ -2,6 +2,7 @@
 #include "base/clock.h"
 #include "base/maker_ids.h"
 #include "base/protocol.h"
+#include "camera/register_map.h"
 #include "config/burn_log.h"
 #include "download/boot_block_marks.h"
 #include "flash/chip_reset.h"
@@ -12,7 +13,7 @@
 #include "image/image_marks.h"
 #include "image/image_view.h"
 #include "single/engine_calls.h"
-#include "single/single_window.h"
+#include "single/job_worker.h"
 
 namespace burnbox::single {
 namespace {
@@ -33,69 +34,70 @@ bool is_old_reference_loader(const camera::CameraIdentity& id) {
 // through its loader: the camera is restarted into the loader, the boot
 // block is brought up to date first when either side needs it, then the
 // whole image follows.
-StepOutcome SingleWindow::family_step_l() {
+StepOutcome JobWorker::family_step_l() {
   config::WriteBurnLog(" MCM download");
-  selectedCamera->cam->read_identity(identity);
+  camera().cam->read_identity(setup_.identity);
   std::vector<uint8_t> head(flash::kBootHeadRead, 0xFF);
-  engine::read_parallel(*selectedCamera, head);
+  engine::read_parallel(camera(), head);
   const flash::CameraBoot boot = flash::camera_boot(head);
 
   Status result = kOk;
   {
-    flash::XuLink& link = selectedCamera->link();
-    const uint8_t type = flash::detect_flash_type(link, selectedCamera->state());
-    if (type == flash::kFlashTypeUnknown || is_old_reference_loader(identity)) {
-      result = setFlashTypeResult_;
-    } else if (engine::write_range(*selectedCamera, stringBlock_, type, kStringBlockStart, kStringBlockEnd, job_) ==
+    flash::XuLink& link = camera().link();
+    const uint8_t type = flash::detect_flash_type(link, camera().state());
+    if (type == flash::kFlashTypeUnknown || is_old_reference_loader(setup_.identity)) {
+      result = set_flash_type_result_;
+    } else if (engine::write_range(camera(), setup_.string_block, type, kStringBlockStart, kStringBlockEnd, report_) ==
                1) {
-      AppendLog("update flash ok\r\n");
+      host_->job_log("update flash ok\r\n");
       result = kOk;
     } else {
-      AppendLog("update flash fail!\r\n");
+      host_->job_log("update flash fail!\r\n");
       result = kFail;
     }
-    if (settings_.download_string_only == 1) return {.result = flash::reset_chip(link) ? kOk : kFail};
+    if (setup_.settings.download_string_only == 1) return {.result = flash::reset_chip(link) ? kOk : kFail};
 
     uint8_t first[2] = {0, 0};
     flash::read_bytes(link, 0, 2, first);
-    uint8_t reg20D0 = 0, reg004F = 0;
-    selectedCamera->cam->ReadRegister(0x20D0, reg20D0);
-    const bool reg004F_read = selectedCamera->cam->ReadRegister(0x004F, reg004F) == kOk;
+    uint8_t boot_request = 0, boot_block_switch = 0;
+    camera().cam->ReadRegister(camera::reg::kBootRequest, boot_request);
+    const bool switch_read = camera().cam->ReadRegister(camera::reg::kBootBlockSwitch, boot_block_switch) == kOk;
     const uint8_t isp_enable = 1;
-    selectedCamera->channel().put_Property(protocol::XU_ISP_ENABLE, std::span<const uint8_t>(&isp_enable, 1));
+    camera().channel().put_Property(protocol::XU_ISP_ENABLE, std::span<const uint8_t>(&isp_enable, 1));
     clock::sleep_ms(100);
-    if (RefindCamera(*selectedCamera, camera::kFamilyAny) != kOk) {
-      job_.status = kStatusFailed;
-      job_.percentage = 100;
+    if (refind_camera() != kOk) {
+      report_.status = kStatusFailed;
+      report_.percentage = 100;
       return {.result = kFail, .aborted = true};
     }
-    job_.percentage = 0;
-    job_.status = kStatusWaitChecksum;
-    selectedCamera->cam->read_identity(identity);
+    report_.percentage = 0;
+    report_.status = kStatusWaitChecksum;
+    camera().cam->read_identity(setup_.identity);
 
-    const flash::ImageView view(image.bytes);
+    const flash::ImageView view(setup_.image);
     const bool marked = view.matches(0x2000, {'K', 'U', 'N'});
     flash::BootVersion version;
     if (marked) {
-      flash::ImageResult refreshed = flash::refresh_boot_block(image.bytes, selectedCamera->fc->assets,
-                                                               selectedCamera->fc->real_hardware(), version);
-      if (!refreshed.ok()) return abort_job(refreshed.message);
+      flash::ImageResult refreshed =
+          flash::refresh_boot_block(setup_.image, camera().fc->assets, camera().fc->real_hardware(), version);
+      if (!refreshed.ok()) return abort(refreshed.message);
     }
-    flash::StageMarks marks = flash::decide_stage_marks(marked, version, boot, identity);
-    flash::apply_boot_switch(selectedCamera->link(), flash::boot_switch(marks, reg004F_read, reg20D0, first), reg004F);
+    flash::StageMarks marks = flash::decide_stage_marks(marked, version, boot, setup_.identity);
+    flash::apply_boot_switch(camera().link(), flash::boot_switch(marks, switch_read, boot_request, first),
+                             boot_block_switch);
 
     if (flash::boot_block_first(marks)) {
-      std::span<uint8_t> block(image.bytes.data(), std::min(image.bytes.size(), size_t{flash::kBootBlockSize}));
-      engine::download_staged_parallel_flash(*selectedCamera, block, job_, marks.stage, marks.image);
+      std::span<uint8_t> block(setup_.image.data(), std::min(setup_.image.size(), size_t{flash::kBootBlockSize}));
+      engine::download_staged_parallel_flash(camera(), block, report_, marks.stage, marks.image);
       clock::sleep_ms(1000);
-      if (RefindCamera(*selectedCamera, camera::kFamilyAny) != kOk) return {.result = kFail, .aborted = true};
-      selectedCamera->cam->read_identity(identity);
-      marks.stage = flash::stage_mark_after_boot_block(boot, identity);
+      if (refind_camera() != kOk) return {.result = kFail, .aborted = true};
+      camera().cam->read_identity(setup_.identity);
+      marks.stage = flash::stage_mark_after_boot_block(boot, setup_.identity);
       clock::sleep_ms(100);
     }
-    job_.percentage = 0;
-    job_.status = kStatusWaitChecksum;
-    result = engine::download_staged_parallel_flash(*selectedCamera, image.bytes, job_, marks.stage, marks.image);
+    report_.percentage = 0;
+    report_.status = kStatusWaitChecksum;
+    result = engine::download_staged_parallel_flash(camera(), setup_.image, report_, marks.stage, marks.image);
   }
   return {.result = result};
 }

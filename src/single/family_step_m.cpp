@@ -3,7 +3,7 @@
 #include "flash/chip_reset.h"
 #include "flash/flash_type_table.h"
 #include "single/engine_calls.h"
-#include "single/single_window.h"
+#include "single/job_worker.h"
 
 namespace burnbox::single {
 namespace {
@@ -18,40 +18,39 @@ constexpr uint8_t kUnknownTypeStandIn = 126;
 
 }  // namespace
 
-StepOutcome SingleWindow::family_step_m() {
+StepOutcome JobWorker::family_step_m() {
   config::WriteBurnLog("    Kiwi download");
-  const bool mcm = settings_.is_mcm == 1;
-  if (mcm || image.bytes.size() > kSerialFlashImageLimit) sfType = kParallelTypeA;
-  if (mcm || sfType == kParallelTypeA || sfType == kParallelTypeB) {
-    if (engine::prepare_parallel_flash(*selectedCamera, job_) != kOk) {
-      const std::string& refusal = selectedCamera->fc->refusal;
-      return abort_job(refusal.empty() ? "The camera did not come back for its flash loader." : refusal);
+  const bool mcm = setup_.settings.is_mcm == 1;
+  if (mcm || setup_.image.size() > kSerialFlashImageLimit) setup_.sf_type = kParallelTypeA;
+  if (mcm || setup_.sf_type == kParallelTypeA || setup_.sf_type == kParallelTypeB) {
+    if (engine::prepare_parallel_flash(camera(), report_) != kOk) {
+      const std::string& refusal = camera().fc->refusal;
+      return abort(refusal.empty() ? "The camera did not come back for its flash loader." : refusal);
     }
-    engine::prepare_burn(*selectedCamera);
-    return {.result = engine::download_loader_stream(*selectedCamera, image.bytes, sfType, job_, settings_.timeout)};
+    engine::prepare_burn(camera());
+    return {.result = engine::download_loader_stream(camera(), setup_.image, setup_.sf_type, report_,
+                                                     setup_.settings.timeout)};
   }
   for (uint8_t type : kRomBurnTypes) {
-    if (flashType == type) settings_.rom_burn = 1;
+    if (setup_.flash_type == type) setup_.settings.rom_burn = 1;
   }
-  if (settings_.rom_burn == 1) {
-    engine::clear_burn_bits(*selectedCamera);
-    engine::set_boot_bit(*selectedCamera);
-    engine::clear_flash_header(*selectedCamera);
+  if (setup_.settings.rom_burn == 1) {
+    engine::clear_burn_bits(camera());
+    engine::set_boot_bit(camera());
+    engine::clear_flash_header(camera());
     config::WriteBurnLog("\tReset Device before download.");
-    flash::XuLink& link = selectedCamera->link();
-    if (!flash::reset_chip(link)) return abort_job("     *Reset fail, stop download.");
-    busy = true;
-    idle = false;
+    flash::XuLink& link = camera().link();
+    if (!flash::reset_chip(link)) return abort("     *Reset fail, stop download.");
+    host_->camera_restarts();
     clock::sleep_ms(1000);
-    replacementCamera_ = std::make_unique<WindowCamera>(list_, definitionKey_, assets_);
-    selectedCamera = replacementCamera_.get();
-    if (RefindCamera(*selectedCamera, camera::kFamilyAny) != kOk) return {.result = kFail, .aborted = true};
+    setup_.camera = &host_->replacement_camera();
+    if (refind_camera() != kOk) return {.result = kFail, .aborted = true};
   }
-  engine::clear_burn_bits(*selectedCamera);
-  engine::set_boot_bit(*selectedCamera);
-  if (flashType == flash::kFlashTypeUnknown) {
-    flashType = kUnknownTypeStandIn;
-    sfType = 0;
+  engine::clear_burn_bits(camera());
+  engine::set_boot_bit(camera());
+  if (setup_.flash_type == flash::kFlashTypeUnknown) {
+    setup_.flash_type = kUnknownTypeStandIn;
+    setup_.sf_type = 0;
   }
   return plain_download();
 }

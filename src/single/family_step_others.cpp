@@ -1,23 +1,23 @@
 #include "config/burn_log.h"
 #include "single/engine_calls.h"
-#include "single/single_window.h"
+#include "single/job_worker.h"
 
 namespace burnbox::single {
 
 // The plain download through the camera's flash service, restarting the
 // Camera afterwards; with ClearAllFlash the whole part is erased.
-StepOutcome SingleWindow::plain_download() {
-  const Status result = engine::download_firmware(*selectedCamera,
-                                                  {.image = image.bytes,
-                                                   .flash_type = flashType,
+StepOutcome JobWorker::plain_download() {
+  const Status result = engine::download_firmware(camera(),
+                                                  {.image = setup_.image,
+                                                   .flash_type = setup_.flash_type,
                                                    .reset_after = true,
-                                                   .size_from_type = settings_.clear_all_flash == 1},
-                                                  job_);
+                                                   .size_from_type = setup_.settings.clear_all_flash == 1},
+                                                  report_);
   return {.result = result};
 }
 
-StepOutcome SingleWindow::family_step_others() {
-  if (familyCode != 'o') config::WriteBurnLog("    others download");
+StepOutcome JobWorker::family_step_others() {
+  if (setup_.family != 'o') config::WriteBurnLog("    others download");
   return plain_download();
 }
 

@@ -1,3 +1,6 @@
+#include "single/job_worker.h"
+
+#include <algorithm>
 #include <ctime>
 
 #include "base/clock.h"
@@ -13,8 +16,6 @@
 #include "image/serial_area.h"
 #include "single/engine_calls.h"
 #include "single/exit_codes.h"
-#include "single/family_step.h"
-#include "single/single_window.h"
 
 namespace burnbox::single {
 namespace {
@@ -33,89 +34,121 @@ bool needs_exposure_check(uint16_t vid, uint16_t pid) {
 
 }  // namespace
 
-// The worker thread of a job: prepares the camera-specific parts of the
-// image, runs the family's download step and reports through the job fields,
-// setting jobDone last.
-void SingleWindow::JobWorker() {
-  busy = true;
+JobWorker::~JobWorker() { join(); }
+
+void JobWorker::start(JobSetup setup, JobHost& host) {
+  join();
+  setup_ = std::move(setup);
+  host_ = &host;
+  done_ = false;
+  succeeded_ = false;
+  report_.status = 0;
+  report_.percentage = 0;
+  thread_ = std::thread([this, timelines = timeline::bound_timelines()] {
+    timeline::ThreadTimeline for_the_job(timelines);
+    run();
+  });
+}
+
+void JobWorker::join() {
+  if (thread_.joinable()) thread_.join();
+}
+
+// Prepares the camera-specific parts of the image, runs the family's
+// download step and reports, setting done last.
+void JobWorker::run() {
   const int64_t thread_start = wall_seconds();
   config::WriteBurnLog("    Start download progress");
-  exitCode = kExitJobRunning;
-  WindowCamera& cam = *selectedCamera;
-  // Everything a job writes into the image belongs to this camera (its
-  // serial area, its calibration); the next camera starts from the image as
-  // loaded.
-  std::vector<uint8_t> loaded_image = image.bytes;
+  host_->job_began();
 
-  if (previewSetting_ == 1) {
-    window_->post([this, alive = std::weak_ptr<bool>(alive_)] {
-      if (!alive.lock()) return;
-      window_->set_visible(ids::kPreviewLabel, false);
-      window_->set_visible(ids::kLog, true);
-      StopPreview();
-    });
-  }
-  if (autoDlCheckVer_ == 0) autoDlCheckVer_ = 2;
-
-  StepOutcome outcome = prepare_camera_image(cam);
+  StepOutcome outcome = prepare_camera_image();
   timeline::enter(timeline::Phase::kEraseProgram);
   if (!outcome.aborted) outcome = run_family_step();
-  if (!outcome.aborted && outcome.result == kOk && needs_exposure_check(devVid, devPid)) {
+  if (!outcome.aborted && outcome.result == kOk && needs_exposure_check(setup_.selected_vid, setup_.selected_pid)) {
     clock::sleep_ms(500);
-    if (RefindCamera(*selectedCamera, camera::kFamilyAny) != kOk) {
+    if (refind_camera() != kOk) {
       outcome.aborted = true;
-    } else if (!engine::exposure_ok(*selectedCamera)) {
-      AppendLog("   AE Fail...\r\n");
+    } else if (!engine::exposure_ok(camera())) {
+      host_->job_log("   AE Fail...\r\n");
       outcome.result = kFail;
     }
   }
-  jobSucceeded = !outcome.aborted && outcome.result == kOk;
-  if (jobSucceeded) config::WriteBurnLog("    Download Success");
-
-  image.bytes = std::move(loaded_image);
+  const bool succeeded = !outcome.aborted && outcome.result == kOk;
+  if (succeeded) config::WriteBurnLog("    Download Success");
   const int64_t now = wall_seconds();
   config::WriteStressLog(format("Download Thread Start -> End spent %d seconds. \nDownload Function Start -> End spent "
                                 "%d seconds.",
-                                static_cast<int>(now - thread_start), static_cast<int>(now - jobStartTime_)),
-                         record_mode());
-  const int walk = walkIndex;
-  if (walk >= 0 && static_cast<size_t>(walk) < walkList.size()) walkList[static_cast<size_t>(walk)]->done = true;
-  jobDone = true;
+                                static_cast<int>(now - thread_start), static_cast<int>(now - setup_.start_time)),
+                         setup_.record_mode);
+  succeeded_ = succeeded;
+  host_->job_ended(succeeded);
+  done_ = true;
 }
 
 // Rework keeps the camera's serial area, every family but 'n' keeps the
 // camera's calibration blocks; a camera whose areas cannot be read is not
 // programmed, so that it never loses them.
-StepOutcome SingleWindow::prepare_camera_image(WindowCamera& cam) {
-  const bool boot_code = config::runs_boot_code(identity.vid, identity.pid);
-  if (settings_.burn_sn != 1 && rework_ && !boot_code) {
+StepOutcome JobWorker::prepare_camera_image() {
+  const bool boot_code = config::runs_boot_code(setup_.identity.vid, setup_.identity.pid);
+  WindowCamera& cam = camera();
+  if (setup_.settings.burn_sn != 1 && setup_.rework && !boot_code) {
     config::WriteBurnLog("    REWORK!");
     if (cam.family() != 'n') {
-      flash::CameraFlashReader reader(cam.link(), flashType);
-      flash::ImageResult kept = flash::keep_serial_area(image.bytes, reader);
-      if (!kept.ok()) return abort_job("Rework: " + kept.message);
+      flash::CameraFlashReader reader(cam.link(), setup_.flash_type);
+      flash::ImageResult kept = flash::keep_serial_area(setup_.image, reader);
+      if (!kept.ok()) return abort("Rework: " + kept.message);
     }
-  } else if (rework_ && boot_code) {
-    AppendLog("\r\n ROM code canno't Rework... ");
+  } else if (setup_.rework && boot_code) {
+    host_->job_log("\r\n ROM code canno't Rework... ");
     config::WriteBurnLog("  ROM code canno't Rework...  ");
   }
-  busy = true;
-  idle = false;
-  previewedOnce = false;
+  host_->camera_restarts();
   flash::XuLink& link = cam.link();
-  setFlashTypeResult_ = flash::set_flash_type(link, cam.state(), flashType);
+  set_flash_type_result_ = flash::set_flash_type(link, cam.state(), setup_.flash_type);
   if (cam.family() != 'n') {
-    flash::CameraFlashReader reader(cam.link(), flashType);
-    flash::ImageResult carried = flash::carry_calibration(image.bytes, reader);
-    if (!carried.ok()) return abort_job("Calibration: " + carried.message);
+    flash::CameraFlashReader reader(cam.link(), setup_.flash_type);
+    flash::ImageResult carried = flash::carry_calibration(setup_.image, reader);
+    if (!carried.ok()) return abort("Calibration: " + carried.message);
   }
   return {};
 }
 
-StepOutcome SingleWindow::abort_job(const std::string& reason) {
-  AppendLog(reason + "\r\n");
+StepOutcome JobWorker::abort(const std::string& reason) {
+  host_->job_log(reason + "\r\n");
   config::WriteBurnLog("  " + reason);
   return {.result = kFail, .aborted = true};
+}
+
+// After a restart the camera leaves and comes back, perhaps at another list
+// position; it is the one plugged into the same hub port.
+Status JobWorker::refind_camera() {
+  constexpr int kMaxWraps = 100;
+  constexpr uint32_t kAttemptPauseMs = 200;
+  timeline::enter(timeline::Phase::kRestartRefind);
+  WindowCamera& cam = camera();
+  int wraps = 0;
+  const int listed = std::max(1, host_->listed_cameras());
+  for (int index = 0;; ++index) {
+    if (index >= listed) {
+      index = 0;
+      ++wraps;
+    }
+    if (wraps > kMaxWraps) break;
+    cam.release();
+    const Status opened = cam.open(camera::kFamilyAny, index);
+    host_->camera_opened(opened);
+    if (opened == kOk) {
+      camera::CameraIdentity found;
+      cam.cam->read_identity(found);
+      if (found.port == setup_.identity.port && found.hub_id == setup_.identity.hub_id) return kOk;
+    } else {
+      ++wraps;
+    }
+    clock::sleep_ms(kAttemptPauseMs);
+  }
+  config::WriteBurnLog("       Can't find device, stop download. (timeout)");
+  host_->job_log("Can't find device, stop download. (timeout)\r\n");
+  return kFail;
 }
 
 }  // namespace burnbox::single

@@ -90,88 +90,13 @@ void SingleWindow::SelectCamera() {
   driverConnected = true;
   familyCode = settings_.pf_burn == 1 ? 'l' : cam.family();
 
-  flash::XuLink& link = cam.link();
-  window_->set_text(ids::kFlashId, flash::raw_flash_id_text(link));
-  const flash::FlashDescription described = flash::describe_flash(link, cam.state(),
-                                                                  {.sf_type = static_cast<uint8_t>(settings_.sf_type),
-                                                                   .enable_extension = settings_.enable_extension == 1,
-                                                                   .is_mcm = settings_.is_mcm == 1});
-  flashType = described.type;
-  sfType = flashType;
-  window_->set_text(ids::kFlashName, described.shown_name);
-
-  start_background_flash_read();
-
-  std::string manufacturer, product, serial;
-  cam.cam->ReadCurrentStrings(&manufacturer, &product, &serial);
-  window_->set_text(ids::kCurManufacturer, manufacturer);
-  window_->set_text(ids::kCurProduct, product);
-  window_->set_text(ids::kCurSerial, shown_serial(serial));
-
-  identity = camera::CameraIdentity{};
-  lastCameraStatus_ = cam.cam->read_identity(identity);
-  const bool identity_read = lastCameraStatus_ == kOk;
-  bankRegister_ = 0;
-  chipIdentity_ = 0;
-  cam.cam->ReadRegister(0x2051, bankRegister_);
-  cam.cam->ReadRegister(0x20FF, chipIdentity_);
+  show_camera_flash(cam);
 
   std::string set_image;
-  if (settings_.find_device_in_set == 1) {
-    const config::DeviceSetMatch match =
-        config::MatchDeviceSet(settings_.device_sets, {.vid = identity.vid,
-                                                       .pid = identity.pid,
-                                                       .bcd_device = identity.bcd_device,
-                                                       .chip_identity = chipIdentity_,
-                                                       .tofu = bankRegister_});
-    matchedSet = match.index;
-    set_image = match.image;
-    if (matchedSet < 0) {
-      deviceMatched = false;
-      if (!last_row) {
-        select_next_row_and_retry(selectedIndex);
-        return;
-      }
-    } else {
-      deviceMatched = true;
-    }
-  } else {
-    matchedSet = selectedIndex;
-    deviceMatched = true;
-    if (settings_.device_sets.size() <= static_cast<size_t>(selectedIndex)) {
-      settings_.device_sets.resize(static_cast<size_t>(selectedIndex) + 1);
-    }
-    config::DeviceSet& record = settings_.device_sets[static_cast<size_t>(selectedIndex)];
-    record.vid = identity.vid;
-    record.pid = identity.pid;
-    record.bcd = identity.bcd_device;
-    record.rev = chipIdentity_;
-    record.tofu = bankRegister_;
-    record.image.clear();
-  }
-
-  if (identity_read) {
-    if (cmd_.hwidGiven && !hwid_accepts(identity) && !last_row) {
-      select_next_row_and_retry(selectedIndex);
-      return;
-    }
-    AppendLog(format("\r\n=== Select camera %d : %s ===\r\n", selectedIndex, identity.friendly_name.c_str()));
-  }
+  if (!identify_selected(cam, last_row, set_image)) return;
   AppendLog("USB Driver Connected\r\n");
 
-  devVid = identity.vid;
-  devPid = identity.pid;
-  devBcd = identity.bcd_device;
-  window_->set_text(ids::kDevVid, format("%.4X", devVid));
-  window_->set_text(ids::kDevPid, format("%.4X", devPid));
-  const std::string bcd_text = format("%.4X", devBcd);
-  window_->set_text(ids::kDevBcd, bcd_text);
-  AppendLog("(Camera) Current bcdDevice version = " + bcd_text + "\r\n");
-  config::WriteBurnLog("(Camera) Current bcdDevice version = " + bcd_text);
-  flash::CameraFlashReader reader(cam.link(), flashType);
-  std::string type_number;
-  flash::read_type_number(reader, type_number);
-  if (settings_.show_fw_ver == 1) AppendLog("(Camera) Type Number = " + type_number + "\r\n");
+  show_camera_ids(cam);
 
   choose_image_path(set_image);
 
@@ -193,21 +118,113 @@ void SingleWindow::SelectCamera() {
   window_->set_title(std::string(settings_.pf_burn == 1 ? "USB Pyrobox Tool " : "USB Burnbox Tool ") + kToolVersion);
   update_colours();
 
-  if (!deviceMatched) {
-    exitCode = kExitDeviceNotMatch;
-    window_->set_enabled(ids::kDownload, false);
-    AppendLog("\r\n *** Device not match.\r\n");
-    if (cmd_.cmdLineMode) {
-      if (cmd_.msgBoxes) window_->message_box("Device not match.", "Error", ui::MessageIcon::Error);
-      config::WriteStatusLine("Device not match.", record_mode());
-      end_process(kExitDeviceNotMatch, "Device not match.");
-      return;
-    }
-  }
+  if (!deviceMatched && refuse_unmatched_camera()) return;
 
   fill_new_strings();
   start_automatic_download();
   show_log();
+}
+
+// The flash part of the selected camera, its name and id, and the strings
+// the camera reports now.
+void SingleWindow::show_camera_flash(WindowCamera& cam) {
+  flash::XuLink& link = cam.link();
+  window_->set_text(ids::kFlashId, flash::raw_flash_id_text(link));
+  const flash::FlashDescription described = flash::describe_flash(link, cam.state(),
+                                                                  {.sf_type = static_cast<uint8_t>(settings_.sf_type),
+                                                                   .enable_extension = settings_.enable_extension == 1,
+                                                                   .is_mcm = settings_.is_mcm == 1});
+  flashType = described.type;
+  sfType = flashType;
+  window_->set_text(ids::kFlashName, described.shown_name);
+
+  start_background_flash_read();
+
+  std::string manufacturer, product, serial;
+  cam.cam->ReadCurrentStrings(&manufacturer, &product, &serial);
+  window_->set_text(ids::kCurManufacturer, manufacturer);
+  window_->set_text(ids::kCurProduct, product);
+  window_->set_text(ids::kCurSerial, shown_serial(serial));
+}
+
+// Reads the camera's identity and decides its device set; false when the
+// selection moved on to the next row instead.
+bool SingleWindow::identify_selected(WindowCamera& cam, bool last_row, std::string& set_image) {
+  identity = camera::CameraIdentity{};
+  lastCameraStatus_ = cam.cam->read_identity(identity);
+  const bool identity_read = lastCameraStatus_ == kOk;
+  const config::CameraFacts facts = config::read_camera_facts(*cam.cam, identity);
+  bankLayout_ = facts.bank_layout;
+  chipIdentity_ = facts.chip_identity;
+
+  set_image.clear();
+  if (settings_.find_device_in_set == 1) {
+    const config::DeviceSetMatch match = config::MatchDeviceSet(settings_.device_sets, facts);
+    matchedSet = match.index;
+    set_image = match.image;
+    if (matchedSet < 0) {
+      deviceMatched = false;
+      if (!last_row) {
+        select_next_row_and_retry(selectedIndex);
+        return false;
+      }
+    } else {
+      deviceMatched = true;
+    }
+  } else {
+    matchedSet = selectedIndex;
+    deviceMatched = true;
+    if (settings_.device_sets.size() <= static_cast<size_t>(selectedIndex)) {
+      settings_.device_sets.resize(static_cast<size_t>(selectedIndex) + 1);
+    }
+    config::DeviceSet& record = settings_.device_sets[static_cast<size_t>(selectedIndex)];
+    record.vid = identity.vid;
+    record.pid = identity.pid;
+    record.bcd = identity.bcd_device;
+    record.rev = chipIdentity_;
+    record.tofu = bankLayout_;
+    record.image.clear();
+  }
+
+  if (identity_read) {
+    if (cmd_.hwidGiven && !hwid_accepts(identity) && !last_row) {
+      select_next_row_and_retry(selectedIndex);
+      return false;
+    }
+    AppendLog(format("\r\n=== Select camera %d : %s ===\r\n", selectedIndex, identity.friendly_name.c_str()));
+  }
+  return true;
+}
+
+void SingleWindow::show_camera_ids(WindowCamera& cam) {
+  devVid = identity.vid;
+  devPid = identity.pid;
+  devBcd = identity.bcd_device;
+  window_->set_text(ids::kDevVid, format("%.4X", devVid));
+  window_->set_text(ids::kDevPid, format("%.4X", devPid));
+  const std::string bcd_text = format("%.4X", devBcd);
+  window_->set_text(ids::kDevBcd, bcd_text);
+  AppendLog("(Camera) Current bcdDevice version = " + bcd_text + "\r\n");
+  config::WriteBurnLog("(Camera) Current bcdDevice version = " + bcd_text);
+  flash::CameraFlashReader reader(cam.link(), flashType);
+  std::string type_number;
+  flash::read_type_number(reader, type_number);
+  if (settings_.show_fw_ver == 1) AppendLog("(Camera) Type Number = " + type_number + "\r\n");
+}
+
+// A camera no device set fits: nothing may be downloaded into it; a
+// command-line run ends. True when the run ended.
+bool SingleWindow::refuse_unmatched_camera() {
+  exitCode = kExitDeviceNotMatch;
+  window_->set_enabled(ids::kDownload, false);
+  AppendLog("\r\n *** Device not match.\r\n");
+  if (cmd_.cmdLineMode) {
+    if (cmd_.msgBoxes) window_->message_box("Device not match.", "Error", ui::MessageIcon::Error);
+    config::WriteStatusLine("Device not match.", record_mode());
+    end_process(kExitDeviceNotMatch, "Device not match.");
+    return true;
+  }
+  return false;
 }
 
 // The image of the selection: the matched set's, the one in the path box, or

@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "base/trace.h"
 #include "camera/count_cameras.h"
+#include "camera/register_map.h"
 #include "config/burn_log.h"
 #include "config/result_file.h"
 #include "config/settings_access.h"
@@ -69,7 +70,7 @@ SingleWindow::~SingleWindow() {
 }
 
 void SingleWindow::join_threads() {
-  if (worker_.joinable()) worker_.join();
+  job_.join();
   if (dumpThread_.joinable()) dumpThread_.join();
   if (flashHeadThread_.joinable()) flashHeadThread_.join();
 }
@@ -295,11 +296,12 @@ void SingleWindow::family_m_start_up_check() {
   for (auto& cam : cameras) {
     if (!cam->opened() || cam->family() != 'm') continue;
     uint8_t value = 0;
-    if (cam->cam->ReadRegister(0x2517, value) != kOk || value != 4) continue;
+    if (cam->cam->ReadRegister(camera::reg::kStartUpState, value) != kOk || value != camera::reg::kNeedsBootBit)
+      continue;
     busy = true;
     uint8_t bits = 0;
-    cam->cam->ReadRegister(0x20EB, bits);
-    cam->cam->WriteRegister(0x20EB, static_cast<uint8_t>(bits | 0x80));
+    cam->cam->ReadRegister(camera::reg::kBootBit, bits);
+    cam->cam->WriteRegister(camera::reg::kBootBit, static_cast<uint8_t>(bits | camera::reg::kBootBitMask));
     flash::XuLink& link = cam->link();
     flash::reset_chip(link);
     handled = true;

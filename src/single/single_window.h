@@ -29,10 +29,13 @@
 #include "image/fw_image.h"
 #include "image/image_layout.h"
 #include "platform/power_status.h"
+#include "single/burn_mode.h"
 #include "single/burned_ports.h"
 #include "single/command_line_info.h"
 #include "single/dialog_ids.h"
-#include "single/family_step.h"
+#include "single/download_walk.h"
+#include "single/job_worker.h"
+#include "single/stress_test.h"
 #include "single/window_camera.h"
 #include "ui/window.h"
 
@@ -43,16 +46,7 @@
 // happened.
 namespace burnbox::single {
 
-// One camera of a Download ALL walk, found again by where it is plugged in.
-struct WalkEntry {
-  std::string hub_id;
-  uint8_t port = 0;
-  std::atomic<bool> done{false};
-
-  WalkEntry(std::string hub, uint8_t port_number) : hub_id(std::move(hub)), port(port_number) {}
-};
-
-class SingleWindow : public ui::Controller {
+class SingleWindow : public ui::Controller, private JobHost {
  public:
   SingleWindow(device::DevicePort& port, CommandLineState command_line);
   ~SingleWindow() override;
@@ -123,6 +117,10 @@ class SingleWindow : public ui::Controller {
 
   // Selection (select_camera.cpp).
   void select_next_row_and_retry(int row);
+  void show_camera_flash(WindowCamera& cam);
+  bool identify_selected(WindowCamera& cam, bool last_row, std::string& set_image);
+  void show_camera_ids(WindowCamera& cam);
+  bool refuse_unmatched_camera();
   bool dump_mode_read();
   void choose_image_path(const std::string& set_image);
   std::string resolve_image(const std::string& name, bool also_temp, bool log_not_found);
@@ -150,16 +148,24 @@ class SingleWindow : public ui::Controller {
   // StartJob's answer while the job waits for that read.
   static constexpr int kJobWaitsForFlashInfo = -1;
   void complete_job();
+  void report_job_success();
+  void report_job_failure();
+  void show_job_end_box(bool succeeded);
+  void go_on_after_job(bool succeeded, bool retry);
   void end_after_last_job();
   void refuse_in_command_line(int code, const std::string& reason);
-  void build_walk_list();
+  void start_walk();
   void walk_next();
-  int walk_row(const WalkEntry& entry) const;
-  void leave_out_of_walk(WalkEntry& entry, const std::string& why);
+  int walk_row(const HubPort& where) const;
+  void leave_out_of_walk(size_t index, const std::string& why);
   // The first listed camera whose identity is `wanted`; -1 when none is.
   int first_row_where(const std::function<bool(const camera::CameraIdentity&)>& wanted) const;
   int first_row_not_burned() const;
-  std::string burn_mode_text() const;
+  BurnMode burn_mode() const;
+  JobSetup job_setup();
+  // Takes back what the ended job changed: its camera object, flash type and
+  // the camera's identity.
+  void take_back_job_results();
   void reread_rule(config::StringKind kind);
   bool check_pid_vid();
 
@@ -169,22 +175,17 @@ class SingleWindow : public ui::Controller {
   void note_job_camera();
   void finish_job_record(bool succeeded);
 
-  // Worker (job_worker.cpp) and the family steps (family_step_*.cpp).
-  void JobWorker();
-  StepOutcome prepare_camera_image(WindowCamera& cam);
-  StepOutcome abort_job(const std::string& reason);
-  StepOutcome run_family_step();
-  StepOutcome family_step_k();
-  StepOutcome family_step_m();
-  StepOutcome family_step_j();
-  StepOutcome family_step_l();
-  StepOutcome family_step_n();
-  StepOutcome family_step_others();
-  StepOutcome plain_download();
+  // The window's side of a running job (job_host.cpp), on the job's thread.
+  void job_log(const std::string& text) override { AppendLog(text); }
+  void job_began() override;
+  void camera_restarts() override;
+  int listed_cameras() const override { return static_cast<int>(cameras.size()); }
+  void camera_opened(Status status) override { lastCameraStatus_ = status; }
+  WindowCamera& replacement_camera() override;
+  void job_ended(bool succeeded) override { jobSucceeded = succeeded; }
 
-  // Image preparation and refinding (prepare_image.cpp, refind_camera.cpp).
+  // Image preparation (prepare_image.cpp).
   bool PrepareImage();
-  int RefindCamera(WindowCamera& cam, camera::FamilyCode family);
 
   // Plugging (device_change.cpp).
   void RefreshDevices(bool arrival);
@@ -211,7 +212,7 @@ class SingleWindow : public ui::Controller {
   bool read_whole_flash(WindowCamera& cam, std::span<uint8_t> buffer, uint8_t type);
   int run_dialog(ui::Controller& dialog);
 
-  // Stress test (stress_test.cpp).
+  // Stress test (window_stress_test.cpp).
   bool stress_set_up();
   void on_stress_timer();
   int CompareFlash();
@@ -250,7 +251,7 @@ class SingleWindow : public ui::Controller {
   camera::CameraIdentity identity;
   uint16_t devVid = 0, devPid = 0, devBcd = 0;
   uint16_t fileVid = 0, filePid = 0, fileBcd = 0;
-  uint8_t bankRegister_ = 0, chipIdentity_ = 0;
+  uint8_t bankLayout_ = 0, chipIdentity_ = 0;
 
   std::string imagePath;
   flash::FwImage image;  // its size is imageSize
@@ -269,16 +270,14 @@ class SingleWindow : public ui::Controller {
   int matchedSet = -1;
   bool driverConnected = true;
   bool lastDevice = true;
-  Status lastCameraStatus_ = kOk;
+  std::atomic<Status> lastCameraStatus_{kOk};
 
   std::atomic<bool> idle{false};
   std::atomic<bool> busy{false};
-  std::atomic<bool> jobDone{false};
   std::atomic<bool> jobSucceeded{false};
   std::atomic<bool> previewedOnce{false};
   std::atomic<int> exitCode{0};
   std::atomic<int> autoDlCheckVer_{1};
-  flash::DownloadReport job_;  // status, percentage and checksum bytes the engine writes
   std::atomic<uint8_t> statusState{kStateIdle};
   int retryCount = 0;
   // The next dispatch is the command line's automatic start: it passes the
@@ -286,17 +285,11 @@ class SingleWindow : public ui::Controller {
   bool commandLineStart_ = false;
   std::string serialText;
   std::string resultLine;
-  std::array<uint8_t, 2> batchResults_{};
   int64_t jobStartTime_ = 0;
   history::PendingRecord jobRecord_;
   bool rework_ = false;
 
-  std::vector<std::unique_ptr<WalkEntry>> walkList;
-  std::atomic<int> walkIndex{-1};
-  // Dispatches that found the walk's next camera missing from its port.
-  int walkMisses_ = 0;
-  // A camera of the walk was left out (gone from its port, or refused).
-  bool walkLeftOut_ = false;
+  DownloadWalk walk_;
   // Ports whose camera this window burned, for the automatic download.
   BurnedPorts burnedPorts_;
 
@@ -307,13 +300,12 @@ class SingleWindow : public ui::Controller {
   uint32_t flashInfoPolls_ = 0;
   std::thread flashHeadThread_;
 
-  std::thread worker_;
+  JobWorker job_;
   std::thread dumpThread_;
   std::atomic<bool> dumpRunning_{false};
   bool eventMissed_ = false;
   std::vector<uint8_t> dumpBuffer_;
 
-  Status setFlashTypeResult_ = kOk;
   std::function<int(ui::Controller&)> dialogRunner_;
   std::filesystem::path powerSupplyRoot_ = platform::kPowerSupplyRoot;
 
@@ -323,11 +315,7 @@ class SingleWindow : public ui::Controller {
   // Stress test. The check box's state is kept here too, for the worker's
   // records.
   std::atomic<bool> stressChecked_{false};
-  int stressTimes_ = 0;
-  int stressCount_ = 0;
-  int compareCount_ = 0;
-  bool stressCancel_ = false;
-  int stressRow_ = 0;
+  StressTest stress_;
 
   mutable std::mutex logMutex_;
   std::string logText;

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/text.h"
+#include "camera/register_map.h"
 #include "config/burn_log.h"
 #include "config/settings_access.h"
 #include "config/stress_log.h"
@@ -19,8 +20,6 @@ namespace {
 
 constexpr uint32_t kParallelDumpSize = 0x10000;
 constexpr uint32_t kParallelReadSize = 0x20000;
-constexpr uint16_t kBankRegister = 0x2C09;
-constexpr uint8_t kTwoBanks = 0x40;
 
 bool write_file(const std::string& path, std::span<const uint8_t> bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -60,16 +59,17 @@ void SingleWindow::choose_image() {
 // Family 'o' controllers with two flash banks show one bank at a time.
 bool SingleWindow::read_whole_flash(WindowCamera& cam, std::span<uint8_t> buffer, uint8_t type) {
   uint8_t banks = 0;
-  cam.cam->ReadRegister(0x2051, banks);
-  if (cam.family() != 'o' || banks < kTwoBanks) return engine::read_flash(cam, buffer, type, buffer.size()) == 0;
+  cam.cam->ReadRegister(camera::reg::kBankLayout, banks);
+  if (cam.family() != 'o' || banks < camera::reg::kTwoBanks)
+    return engine::read_flash(cam, buffer, type, buffer.size()) == 0;
   uint8_t kept = 0;
-  cam.cam->ReadRegister(kBankRegister, kept);
+  cam.cam->ReadRegister(camera::reg::kBankSelect, kept);
   const size_t half = buffer.size() / 2;
-  cam.cam->WriteRegister(kBankRegister, 0);
+  cam.cam->WriteRegister(camera::reg::kBankSelect, 0);
   bool ok = engine::read_flash(cam, buffer.first(half), type, static_cast<uint32_t>(half)) == 0;
-  cam.cam->WriteRegister(kBankRegister, 1);
+  cam.cam->WriteRegister(camera::reg::kBankSelect, 1);
   ok = engine::read_flash(cam, buffer.subspan(half), type, static_cast<uint32_t>(half)) == 0 && ok;
-  cam.cam->WriteRegister(kBankRegister, kept);
+  cam.cam->WriteRegister(camera::reg::kBankSelect, kept);
   return ok;
 }
 
@@ -179,8 +179,8 @@ void SingleWindow::set_leds(bool on) {
 void SingleWindow::write_leds(WindowCamera& cam, bool on) {
   if (!cam.opened()) return;
   const uint8_t value = on ? 0xFF : 0xFD;
-  cam.cam->WriteRegister(0x2041, value);
-  cam.cam->WriteRegister(0x2043, value);
+  cam.cam->WriteRegister(camera::reg::kLedA, value);
+  cam.cam->WriteRegister(camera::reg::kLedB, value);
 }
 
 void SingleWindow::open_config() {

@@ -10,6 +10,7 @@
 #include "camera/capture_preview.h"
 #include "camera/count_cameras.h"
 #include "camera/hub_walk.h"
+#include "camera/register_map.h"
 #include "sim/bench_port.h"
 #include "sim/test_images.h"
 #include "support/bench_verb.h"
@@ -107,7 +108,7 @@ TEST_F(BenchCameraTest, EveryUnitShapeAndTransportIsReached) {
     EXPECT_EQ(cam.engine->channel->transport, expected[i].transport) << i;
     EXPECT_EQ(cam.engine->channel->family, expected[i].family) << i;
     uint8_t identity = 0;
-    EXPECT_EQ(cam.ReadRegister(protocol::kChipIdentityRegister, identity), 0);
+    EXPECT_EQ(cam.ReadRegister(camera::reg::kChipIdentity, identity), 0);
     EXPECT_NE(identity, 0);
   }
   Camera alternate(list);

@@ -2,6 +2,7 @@
 
 #include "camera/camera.h"
 #include "camera/count_cameras.h"
+#include "camera/register_map.h"
 #include "fake_device_port.h"
 
 namespace burnbox::camera {
@@ -35,14 +36,14 @@ TEST_F(CameraInitTest, OpensListedCameraAndDecidesItsFamily) {
   EXPECT_EQ(cam.job_engine, cam.engine.get());
   EXPECT_EQ(cam.second_engine.channel, cam.engine->channel);
   uint8_t value = 0;
-  EXPECT_EQ(cam.ReadRegister(protocol::kChipIdentityRegister, value), 0);
+  EXPECT_EQ(cam.ReadRegister(camera::reg::kChipIdentity, value), 0);
   EXPECT_EQ(value, 0xC5);
 
   EXPECT_EQ(cam.Release(), 0);
   EXPECT_EQ(cam.engine, nullptr);
   EXPECT_EQ(cam.job_engine, nullptr);
   EXPECT_EQ(cam.second_engine.channel, nullptr);
-  EXPECT_EQ(cam.ReadRegister(protocol::kChipIdentityRegister, value), 1);
+  EXPECT_EQ(cam.ReadRegister(camera::reg::kChipIdentity, value), 1);
   ASSERT_EQ(cam.Init('k', 0), 0);
 }
 

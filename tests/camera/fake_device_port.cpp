@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/text.h"
+#include "camera/register_map.h"
 
 namespace burnbox::camera::testing {
 
@@ -123,7 +124,7 @@ std::string device_path_of(const UsbCameraSpec& spec) {
 
 std::shared_ptr<FakeXu> add_usb_camera(FakeDevicePort& port, const UsbCameraSpec& spec, FilterMaker make_filter) {
   auto xu = std::make_shared<FakeXu>();
-  xu->registers[protocol::kChipIdentityRegister] = spec.chip_identity;
+  xu->registers[camera::reg::kChipIdentity] = spec.chip_identity;
   port.devices.push_back({{device_path_of(spec), spec.friendly_name}, make_filter(xu), xu});
   device::DeviceRecord record;
   record.instance_id = instance_id_of(spec);

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "camera/family_code.h"
+
+namespace burnbox::single {
+
+// The counts of a flash stress test: the same camera downloaded again and
+// again, its flash read back and compared with the image after each run.
+class StressTest {
+ public:
+  // Starts a test of the count the operator typed (a signed decimal number
+  // and nothing else) on the camera of list row `row`; false when the text
+  // is no count.
+  bool start(const std::string& times_text, int row);
+  // Counts from zero again; a cancel holds until the next start.
+  void reset();
+  void cancel() { cancelled_ = true; }
+
+  bool cancelled() const { return cancelled_; }
+  // A download of the test has run (the window's button then cancels it).
+  bool under_way() const { return downloads_ >= 1; }
+  bool wants_download() const { return downloads_ < times_; }
+  // A download has not been compared yet.
+  bool wants_compare() const { return compared_ < downloads_; }
+  void download_started() { ++downloads_; }
+  void compared() { ++compared_; }
+  // The log box is cleared every fifty downloads, so that a long test does
+  // not fill the machine's memory.
+  bool log_clear_due() const;
+
+  int times() const { return times_; }
+  int downloads() const { return downloads_; }
+  int row() const { return row_; }
+
+ private:
+  int times_ = 0;
+  int downloads_ = 0;
+  int compared_ = 0;
+  bool cancelled_ = false;
+  int row_ = 0;
+};
+
+// The offset of the last byte where `flash` differs from `image` over the
+// image's length, -1 when none does. Bytes the camera changes on its own
+// (per family; from `serial_area` on for the plain families) are not
+// compared.
+int last_flash_difference(std::vector<uint8_t> flash, const std::vector<uint8_t>& image, camera::FamilyCode family,
+                          size_t serial_area, std::string& text);
+
+}  // namespace burnbox::single

@@ -1,0 +1,152 @@
+#include <cstdlib>
+#include <fstream>
+
+#include "base/clock.h"
+#include "base/text.h"
+#include "config/stress_log.h"
+#include "image/camera_flash_reader.h"
+#include "image/serial_area.h"
+#include "single/engine_calls.h"
+#include "single/single_window.h"
+
+namespace burnbox::single {
+namespace {
+
+constexpr uint32_t kCompareRead = 0x10000;
+constexpr uint32_t kStressPollMs = 500;
+
+}  // namespace
+
+void SingleWindow::stress_button_caption() {
+  if (window_->checked(ids::kStressCheck)) {
+    window_->set_text(ids::kDownload, "Stress Test");
+  } else if (rework_) {
+    window_->set_text(ids::kDownload, "Re-work");
+  } else {
+    window_->set_text(ids::kDownload, settings_.download_all == 1 ? "Download All" : "Download");
+  }
+}
+
+bool SingleWindow::stress_set_up() {
+  if (!stress_.start(window_->text(ids::kStressTimes), window_->selected_row(ids::kCameraList))) {
+    window_->message_box("Please set test times", "Error", ui::MessageIcon::Error);
+    return false;
+  }
+  window_->set_enabled(ids::kStressTimes, false);
+  window_->set_text(ids::kStressProgress, format("%d / ", stress_.downloads()));
+  window_->set_enabled(ids::kStressCheck, false);
+  const std::string flash_name = replace_all(window_->text(ids::kFlashName), '/', '_');
+  config::WriteStressLog(
+      format("\n=================== Stress test start ===================\nTotal Times : %d \nDevice Name : %s\nVID : "
+             "0x%.4X \nPID : 0x%.4X \nBcdDevice : 0x%.4X\nDeviceID : %s \nFlash type : %s "
+             "\n=========================================================\n",
+             stress_.times(), identity.friendly_name.c_str(), identity.vid, identity.pid, identity.bcd_device,
+             identity.device_id.c_str(), flash_name.c_str()),
+      record_mode());
+  return true;
+}
+
+void SingleWindow::stress_compare(bool with_failure_dump) {
+  const config::RecordMode mode = record_mode();
+  config::WriteStatusLine(" FW dump & compare.", mode);
+  const int k = CompareFlash();
+  if (k == -1) {
+    config::WriteStatusLine(" FW Compare success.", mode);
+  } else {
+    config::WriteStatusLine(format(" FW Compare fail %d", k), mode);
+    if (with_failure_dump && selectedCamera != nullptr) {
+      std::vector<uint8_t> buffer(kCompareRead, 0xFF);
+      engine::read_flash(*selectedCamera, buffer, sfType, kCompareRead);
+      if (selectedCamera->family() == 'n') {
+        busy = false;
+        buffer.resize(2 * kCompareRead, 0xFF);
+      }
+      const std::string name = (programFolder_ / format("Test_%d_fail.bin", stress_.downloads())).string();
+      std::ofstream out(name, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
+      out.close();
+      if (!out) {
+        AppendLog("Create dump file : \"" + name + "\"\r\nfail. \r\n");
+        ShowStatus(pictures::kFail);
+        window_->set_progress(ids::kProgress, 100);
+      }
+    }
+  }
+  stress_.compared();
+}
+
+void SingleWindow::on_stress_timer() {
+  if (!stress_.cancelled()) window_->set_enabled(ids::kDownload, true);
+  if (idle) {
+    if (stress_.cancelled()) {
+      window_->set_text(ids::kDownload, "Stress test");
+      window_->set_enabled(ids::kStressCheck, true);
+      window_->set_enabled(ids::kStressTimes, true);
+      stress_.reset();
+      window_->set_enabled(ids::kDownload, true);
+    } else {
+      AppendLog("\r\n\tStart stress test \r\n");
+      clock::sleep_ms(300);
+      if (stress_.wants_download()) {
+        window_->select_row(ids::kCameraList, stress_.row());
+        SelectCamera();
+        if (ended_) return;
+        clock::sleep_ms(300);
+        if (stress_.wants_compare()) stress_compare(true);
+        clock::sleep_ms(100);
+        StartJob();
+        if (ended_) return;
+        stress_.download_started();
+        config::WriteStressLog("=====================================", record_mode());
+        config::WriteStressLog(format("Test times : %d / %d ", stress_.downloads(), stress_.times()), record_mode());
+        window_->set_text(ids::kStressProgress, format("%d / ", stress_.downloads()));
+        window_->set_text(ids::kDownload, "Cancel test");
+        window_->set_enabled(ids::kStressTimes, false);
+        if (stress_.log_clear_due()) {
+          std::lock_guard lock(logMutex_);
+          logText.clear();
+        }
+      } else if (stress_.wants_compare()) {
+        stress_compare(false);
+      }
+    }
+  }
+  if (stress_.wants_download() && !stress_.cancelled()) {
+    window_->set_timer(timers::kDispatch, kStressPollMs);
+  } else if (idle) {
+    window_->set_text(ids::kDownload, "Stress test");
+    window_->set_enabled(ids::kStressTimes, true);
+    window_->set_enabled(ids::kStressCheck, true);
+    stress_.reset();
+  } else {
+    window_->set_timer(timers::kDispatch, kStressPollMs);
+  }
+}
+
+// -1 when the camera's flash holds the image; otherwise the offset of the
+// last difference (0 when the flash could not be read).
+int SingleWindow::CompareFlash() {
+  if (selectedCamera == nullptr) return 1;
+  WindowCamera& cam = *selectedCamera;
+  std::vector<uint8_t> flash_copy(flash::kMaxImageSize, 0);
+  bool read = false;
+  if (cam.family() == 'l') {
+    read = engine::read_parallel(cam, std::span<uint8_t>(flash_copy).first(kCompareRead));
+  } else {
+    read = engine::read_range(cam, std::span<uint8_t>(flash_copy).first(kCompareRead), sfType, 0, kCompareRead) == 1;
+  }
+  const config::RecordMode mode = record_mode();
+  if (!read) {
+    config::WriteStressLog(" FAIL: read SF fail!", mode);
+    return 0;
+  }
+  flash::CameraFlashReader reader(cam.link(), sfType);
+  const bool plain = cam.family() != 'h' && cam.family() != 'i' && cam.family() != 'l';
+  const size_t serial_area = plain ? flash::serial_area_address(reader) : image.bytes.size();
+  std::string text;
+  const int result = last_flash_difference(std::move(flash_copy), image.bytes, cam.family(), serial_area, text);
+  config::WriteStressLog(text, mode);
+  return result;
+}
+
+}  // namespace burnbox::single

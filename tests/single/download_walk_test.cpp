@@ -1,0 +1,45 @@
+#include "single/download_walk.h"
+
+#include <gtest/gtest.h>
+
+namespace burnbox::single {
+namespace {
+
+std::vector<HubPort> three_ports() { return {{"hub", 1}, {"hub", 2}, {"hub", 3}}; }
+
+// Each camera once, in order; a retry burns the same camera again, and a
+// camera left out marks the walk as not passed.
+TEST(DownloadWalkOrder, EachCameraOnceRetriesStayAndLeftOutCounts) {
+  DownloadWalk walk;
+  walk.start(three_ports());
+  ASSERT_EQ(walk.next(), 0u);
+  walk.set_current(0);
+  walk.current_done();
+  walk.retry_current();
+  EXPECT_EQ(walk.next(), 0u);
+  walk.current_done();
+  ASSERT_EQ(walk.next(), 1u);
+  walk.leave_out(1);
+  EXPECT_TRUE(walk.left_out());
+  ASSERT_EQ(walk.next(), 2u);
+  EXPECT_TRUE(walk.is_last(2));
+  walk.set_current(2);
+  walk.current_done();
+  EXPECT_FALSE(walk.walking());
+  walk.start(three_ports());
+  EXPECT_FALSE(walk.left_out());
+  EXPECT_FALSE(walk.current().has_value());
+}
+
+TEST(DownloadWalkOrder, AMissingCameraIsWaitedForAWhileOnly) {
+  DownloadWalk walk;
+  walk.start(three_ports());
+  int waits = 0;
+  while (walk.may_wait_for_missing()) ++waits;
+  EXPECT_GT(waits, 0);
+  walk.found_next();
+  EXPECT_TRUE(walk.may_wait_for_missing());
+}
+
+}  // namespace
+}  // namespace burnbox::single

@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include "single/stress_test.h"
+
+namespace burnbox::single {
+namespace {
+
+struct DifferenceCase {
+  const char* name;
+  camera::FamilyCode family;
+  size_t changed;  // the byte the camera's flash differs in
+  int expected;    // -1: not compared
+};
+
+class FlashDifference : public ::testing::TestWithParam<DifferenceCase> {};
+
+// The stress test must flag a byte the download got wrong, but never the
+// bytes the camera writes on its own (its serial area, the flash code byte,
+// the family's own areas).
+TEST_P(FlashDifference, IgnoresOnlyTheAreasTheCameraWritesItself) {
+  const DifferenceCase& c = GetParam();
+  std::vector<uint8_t> image(0x8000, 0x11);
+  std::vector<uint8_t> flash = image;
+  flash.resize(0x10000, 0xFF);
+  flash[c.changed] = 0x22;
+  std::string text;
+  constexpr size_t kSerialArea = 0x7000;
+  EXPECT_EQ(last_flash_difference(flash, image, c.family, kSerialArea, text), c.expected);
+  EXPECT_EQ(text.empty(), c.expected < 0) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, FlashDifference,
+    ::testing::Values(DifferenceCase{"PlainCodeByte", 'k', 2, -1}, DifferenceCase{"PlainSerialArea", 'k', 0x7001, -1},
+                      DifferenceCase{"PlainCode", 'k', 0x100, 0x100}, DifferenceCase{"HArea", 'h', 0x4800, -1},
+                      DifferenceCase{"HCodeByteCompared", 'h', 2, 2}, DifferenceCase{"IArea", 'i', 0x6010, -1},
+                      DifferenceCase{"LEverything", 'l', 0x7001, 0x7001},
+                      DifferenceCase{"BeyondTheImage", 'k', 0x9000, -1}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(StressTestCounts, ACancelHoldsUntilTheNextStart) {
+  StressTest test;
+  EXPECT_FALSE(test.start("two", 0));
+  ASSERT_TRUE(test.start(" 2 ", 3));
+  EXPECT_EQ(test.row(), 3);
+  test.download_started();
+  EXPECT_TRUE(test.under_way());
+  EXPECT_TRUE(test.wants_compare());
+  test.cancel();
+  test.reset();
+  EXPECT_TRUE(test.cancelled());
+  EXPECT_FALSE(test.under_way());
+  ASSERT_TRUE(test.start("1", 0));
+  EXPECT_FALSE(test.cancelled());
+}
+
+}  // namespace
+}  // namespace burnbox::single
