@@ -11,6 +11,7 @@ packages=(
   libumockdev-dev umockdev libglib2.0-dev
   libsqlite3-dev libsqlitecpp-dev nlohmann-json3-dev
   clang scdoc dpkg-dev desktop-file-utils man-db
+  qt6-base-dev fonts-dejavu-core
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/text.h"
+#include "camera/preview_notice.h"
 
 namespace burnbox::camera {
 namespace {
@@ -65,11 +66,18 @@ int CapturePreview::StartPreview(std::optional<std::string_view> device_path) {
   // The video now covers the tile and any verdict written on it.
   verdict_.reset();
   if (popup_) dialog_.visible = true;
+  notify_preview_changed();
   return 1;
 }
 
 int CapturePreview::StopPreview() {
   if (!running_) return 0;
+  const int stopped = stop_stream();
+  notify_preview_changed();
+  return stopped;
+}
+
+int CapturePreview::stop_stream() {
   last_status_ = source_->stop();
   if (failed(last_status_)) {
     if (popup_) dialog_.visible = false;
@@ -150,6 +158,7 @@ bool CapturePreview::run() {
 
 int CapturePreview::fail_start() {
   write_verdict("No. %d fAILED", kVerdictFailed);
+  notify_preview_changed();
   return 0;
 }
 
@@ -178,8 +187,11 @@ void CapturePreview::write_verdict(const char* text_format, Rgb colour) {
 
 void CapturePreview::on_frame(const device::VideoFrame& frame) {
   frames_received_.fetch_add(1);
-  std::lock_guard lock(frame_mutex_);
-  latest_frame_ = frame;
+  {
+    std::lock_guard lock(frame_mutex_);
+    latest_frame_ = frame;
+  }
+  notify_preview_changed();
 }
 
 }  // namespace burnbox::camera

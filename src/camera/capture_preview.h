@@ -92,6 +92,7 @@ class CapturePreview {
   void place_video();
   bool run();
   int fail_start();
+  int stop_stream();
   void tear_down();
   Rect tile() const;
   void write_verdict(const char* format, Rgb colour);

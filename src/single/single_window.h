@@ -77,6 +77,9 @@ class SingleWindow : public ui::Controller, private JobHost {
   bool on_key(int key);
 
   int exit_code() const { return exitCode.load(); }
+  // The window is never shown in command-line mode (also when the settings
+  // ask for it), nor in silent or dump mode.
+  bool keeps_window_hidden() const { return cmd_.cmdLineMode || cmd_.silentMode || cmd_.dumpMode; }
   int focused_control() const { return focusedControl_; }
   std::string log_text() const;
   // The log's lines from byte `from` on, trimmed and joined with "; ".

@@ -142,13 +142,26 @@ void SingleWindow::DumpThread(std::string path) {
   });
 }
 
+// The erase and the chip's restart run beside the window, which leaves the
+// camera to them until they are over, as it does for a dump.
 void SingleWindow::erase() {
   if (selectedCamera == nullptr || dumpRunning_ || !idle) return;
-  const int result = engine::erase_flash(*selectedCamera, flashType);
-  AppendLog(result == 1 ? "Erase SF ok.\r\n" : "Erase SF fail.\r\n");
-  flash::XuLink& link = selectedCamera->link();
-  flash::reset_chip(link);
-  show_log();
+  if (dumpThread_.joinable()) dumpThread_.join();
+  dumpRunning_ = true;
+  dumpThread_ = std::thread([this, cam = selectedCamera, type = flashType] {
+    const int result = engine::erase_flash(*cam, type);
+    AppendLog(result == 1 ? "Erase SF ok.\r\n" : "Erase SF fail.\r\n");
+    flash::reset_chip(cam->link());
+    window_->post([this, alive = std::weak_ptr<bool>(alive_)] {
+      if (!alive.lock()) return;
+      dumpRunning_ = false;
+      show_log();
+      if (eventMissed_) {
+        eventMissed_ = false;
+        window_->set_timer(timers::kArrival, 100);
+      }
+    });
+  });
 }
 
 void SingleWindow::toggle_rework() {

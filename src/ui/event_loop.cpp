@@ -9,7 +9,7 @@ void EventLoop::post(Task task) {
     std::lock_guard lock(mutex_);
     tasks_.push_back(std::move(task));
   }
-  wake_.notify_all();
+  wake_all();
 }
 
 void EventLoop::set_timer(uint64_t id, uint32_t ms, Task on_tick) {
@@ -18,6 +18,7 @@ void EventLoop::set_timer(uint64_t id, uint32_t ms, Task on_tick) {
   timer.period_ms = ms;
   timer.due = clock::now() + clock::scaled_ms(ms);
   timer.on_tick = std::move(on_tick);
+  if (LoopDriver* driver = driver_.load()) driver->wake();
   wake_.notify_all();
 }
 
@@ -36,8 +37,15 @@ void EventLoop::quit(int code) {
     std::lock_guard lock(mutex_);
     quit_code_ = code;
   }
-  wake_.notify_all();
+  wake_all();
 }
+
+void EventLoop::wake_all() {
+  wake_.notify_all();
+  if (LoopDriver* driver = driver_.load()) driver->wake();
+}
+
+void EventLoop::set_driver(LoopDriver* driver) { driver_.store(driver); }
 
 bool EventLoop::quitting() const {
   std::lock_guard lock(mutex_);
@@ -65,6 +73,12 @@ void EventLoop::run_once(clock::Duration max_wait) {
   }
   clock::TimePoint wake_at = now + max_wait;
   if (due != timers_.end()) wake_at = std::min(wake_at, due->second.due);
+  if (LoopDriver* driver = driver_.load()) {
+    if (!tasks_.empty() || quit_code_.has_value()) return;
+    lock.unlock();
+    driver->wait(wake_at - now);
+    return;
+  }
   wake_.wait_until(lock, wake_at, [&] { return !tasks_.empty() || quit_code_.has_value(); });
 }
 

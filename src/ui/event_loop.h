@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -11,6 +12,23 @@
 #include "base/clock.h"
 
 namespace burnbox::ui {
+
+class Presenter;
+
+// How the loop waits while it has nothing due. Without a driver it sleeps on
+// its own condition variable (headless, tests). A front end with an event
+// queue of its own installs a driver that processes that queue instead, so
+// that its widgets stay live whenever a controller's loop waits, nested
+// modal loops included.
+class LoopDriver {
+ public:
+  virtual ~LoopDriver() = default;
+  // Processes the front end's events for at most `max_wait`, returning
+  // earlier when wake() was called (also when it was called just before).
+  virtual void wait(clock::Duration max_wait) = 0;
+  // From any thread.
+  virtual void wake() = 0;
+};
 
 // The UI thread's loop: runs posted tasks and timers, one at a time, on the
 // thread that calls run(). Timers are periodic like window timers and run on
@@ -37,6 +55,14 @@ class EventLoop {
   void quit(int code);
   bool quitting() const;
 
+  // Installed before the loop runs and kept until it no longer runs; null
+  // goes back to the loop's own waiting.
+  void set_driver(LoopDriver* driver);
+  // The front end that shows the windows run on this loop; null when none
+  // (headless).
+  void set_presenter(Presenter* presenter) { presenter_ = presenter; }
+  Presenter* presenter() const { return presenter_; }
+
  private:
   struct Timer {
     uint32_t period_ms = 0;
@@ -46,12 +72,15 @@ class EventLoop {
 
   // Runs what is due now, or waits up to `max_wait` for something to do.
   void run_once(clock::Duration max_wait);
+  void wake_all();
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Task> tasks_;
   std::map<uint64_t, Timer> timers_;
   std::optional<int> quit_code_;
+  std::atomic<LoopDriver*> driver_{nullptr};
+  Presenter* presenter_ = nullptr;
 };
 
 }  // namespace burnbox::ui

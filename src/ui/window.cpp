@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "ui/presenter.h"
+
 namespace burnbox::ui {
 
 namespace {
@@ -31,6 +33,7 @@ const Control* Window::find(int id) const {
 
 void Window::changed(int id) {
   if (observer_) observer_(id);
+  if (view_) view_(id);
 }
 
 void Window::set_text(int id, std::string text) {
@@ -160,8 +163,11 @@ Answer Window::message_box(const std::string& text, const std::string& caption, 
 int Window::run_modal(Controller& controller) {
   controller_ = &controller;
   result_.reset();
+  Presenter* presenter = loop_.presenter();
+  if (presenter != nullptr) presenter->opened(*this, controller);
   controller.on_init(*this);
   loop_.run_while_not([this] { return ended(); });
+  if (presenter != nullptr) presenter->closed(*this);
   controller_ = nullptr;
   return result_.value_or(IDCANCEL);
 }

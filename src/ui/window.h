@@ -80,6 +80,9 @@ class Window {
 
   // Called with a control id after every change (the front end redraws it).
   void set_observer(std::function<void(int)> observer) { observer_ = std::move(observer); }
+  // The same for the front end that draws the window, beside the observer
+  // (a session may watch the log while the front end draws it).
+  void set_view(std::function<void(int)> view) { view_ = std::move(view); }
 
   EventLoop& loop() { return loop_; }
   Prompter& prompter() { return prompter_; }
@@ -96,6 +99,7 @@ class Window {
   std::map<int, Control> controls_;
   std::optional<int> result_;
   std::function<void(int)> observer_;
+  std::function<void(int)> view_;
   uint64_t serial_;
   std::set<uint32_t> timers_;
 };

@@ -63,6 +63,22 @@ TEST_F(Commands, StressTestDownloadsAndComparesTheGivenNumberOfTimes) {
   EXPECT_FALSE(home_has("Test_1_fail.bin"));
 }
 
+TEST_F(Commands, EraseRunsBesideTheWindowAndLeavesTheFlashBlank) {
+  plug(1, "k");
+  sample_image("SF.bin");
+  settings("[SETTING]\nBIN=SF.bin\nErase=1\n");
+  Script script;
+  script.steps = {{logged(*this, "USB Driver Connected"), [](SingleWindowSession& s) { click(s, ids::kErase); }},
+                  {logged(*this, "Erase SF ok."), [](SingleWindowSession&) {}}};
+  run_until({}, std::ref(script));
+  EXPECT_NE(log().find("Erase SF ok."), std::string::npos) << log();
+  const std::filesystem::path flash = env.root() / "flash.bin";
+  sim({"read", "--port", "1", "--out", flash.string()});
+  const std::string bytes = burnbox::testing::TestEnv::read_file(flash);
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(bytes.find_first_not_of('\xFF'), std::string::npos) << "the erased flash still holds data";
+}
+
 TEST_F(Commands, StringOnlyIsSavedAtEveryClickAndUnpluggingClearsTheCamera) {
   plug(1, "k");
   sample_image("SF.bin");

@@ -27,6 +27,10 @@ TestEnv::TestEnv() {
   ::setenv("XDG_CONFIG_HOME", config().c_str(), 1);
   ::setenv("XDG_RUNTIME_DIR", runtime().c_str(), 1);
   ::unsetenv("BURNBOX_BENCH");
+  // A developer's display must not turn the executables the tests start
+  // into windows; a test that wants the front end names its platform.
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
   platform::set_program_folder(home());
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/burnbox/close_on_signal.h"
+#include "app/burnbox/front_end.h"
 #include "app/burnbox/history_command.h"
 #include "app/burnbox/inspect_command.h"
 #include "app/burnbox/learn_ports_command.h"
@@ -68,6 +69,7 @@ const char* const kUsage =
     "Options (a value also as OPTION=VALUE):\n"
     "  --home DIR     program folder (settings file, rule files, logs); also BURNBOX_HOME\n"
     "  --bench DIR    use the virtual bench in DIR instead of the machine's cameras; also BURNBOX_BENCH\n"
+    "  --headless     show no window even on a display: the log goes to standard error\n"
     "  --list         print the attached cameras, one line each, after a header line\n"
     "  --inspect FILE show what an image file holds: code, ids, type number, strings, fitting cameras\n"
     "  --multi-once   burn one batch in the multi-camera window: wait for the configured number of\n"
@@ -184,13 +186,14 @@ void say_when_waiting(burnbox::single::SingleWindowSession& session) {
 }
 
 int run_single_window(const Options& options, const burnbox::single::CommandLineState& state,
-                      burnbox::ui::Prompter& prompter, SignalTarget& signals) {
+                      burnbox::ui::Prompter& prompter, SignalTarget& signals, burnbox::app::FrontEnd& front_end) {
   std::string error;
   auto port = burnbox::app::choose_device_port(options.bench, error);
   if (!port) return bench_unavailable(error);
   burnbox::single::SingleWindowSession session(*port, state, prompter, print_log);
   session.set_progress_sink(show_download_progress);
   say_when_waiting(session);
+  front_end.attach(session.loop());
   signals.attach([&session] { session.request_close(); });
   const int code = session.run();
   signals.attach({});
@@ -296,6 +299,7 @@ int print_exit_as_json(int code, const burnbox::timeline::JobTimeline& run) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool headless = burnbox::app::FrontEnd::take_headless_option(argc, argv);
   burnbox::app::ParsedCommandLine parsed = burnbox::app::parse_command_line(argc, argv);
   Options& options = parsed.options;
   if (options.help) {
@@ -321,7 +325,9 @@ int main(int argc, char** argv) {
 
   SignalTarget signals;
   burnbox::app::CloseOnSignal close_on_signal([&signals] { signals.close(); });
-  burnbox::ui::HeadlessPrompter prompter;
+  burnbox::app::FrontEnd front_end(
+      argc, argv, headless || options.multi_once || options.learn_ports || options.repair(), !options.switches.empty());
+  burnbox::ui::Prompter& prompter = front_end.prompter();
   if (options.multi_once || options.learn_ports) return run_station_command(options, prompter, signals);
   if (options.repair()) return run_repair(options, signals);
   if (options.json) print_jobs_as_json();
@@ -329,7 +335,7 @@ int main(int argc, char** argv) {
                            {.run_multi = [&] { return run_multi_window(options, prompter, signals); },
                             .run_single =
                                 [&](const burnbox::single::CommandLineState& state) {
-                                  return run_single_window(options, state, prompter, signals);
+                                  return run_single_window(options, state, prompter, signals, front_end);
                                 }},
                            prompter);
   burnbox::timeline::JobTimeline run;

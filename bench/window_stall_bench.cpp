@@ -1,0 +1,264 @@
+// How long the single-camera window's thread is unavailable to its operator
+// while it selects a camera, refreshes a list of eight cameras, burns one,
+// erases and dumps its flash, and runs a stress test, in real time. A probe
+// thread posts a task to the window's loop every millisecond and times how
+// long it waits to run: the longest wait is the longest stall, the time a
+// drawn window would not repaint or answer a click (longest_stall_ms).
+// BURNBOX_TIME_SCALE (default 1 here: real time) shortens every wait.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/clock.h"
+#include "platform/folders.h"
+#include "sim/bench_port.h"
+#include "sim/sim_cli.h"
+#include "single/dialog_ids.h"
+#include "single/single_window_session.h"
+#include "ui/event_loop.h"
+#include "ui/prompter.h"
+
+namespace burnbox::bench {
+namespace {
+
+namespace fs = std::filesystem;
+namespace ids = single::ids;
+using Clock = std::chrono::steady_clock;
+
+// Times how long a task posted to the loop waits before it runs.
+class StallProbe {
+ public:
+  explicit StallProbe(ui::EventLoop& loop) : loop_(loop), thread_([this] { run(); }) {}
+  ~StallProbe() {
+    stop_ = true;
+    thread_.join();
+  }
+  void reset() { longest_us_ = 0; }
+  double longest_ms() const { return static_cast<double>(longest_us_.load()) / 1000.0; }
+
+ private:
+  void run() {
+    while (!stop_) {
+      auto ran = std::make_shared<std::atomic<bool>>(false);
+      const Clock::time_point posted = Clock::now();
+      loop_.post([ran] { *ran = true; });
+      while (!*ran && !stop_) std::this_thread::sleep_for(std::chrono::microseconds(200));
+      if (*ran) {
+        const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - posted).count();
+        int64_t longest = longest_us_.load();
+        while (waited > longest && !longest_us_.compare_exchange_weak(longest, waited)) {
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+  ui::EventLoop& loop_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int64_t> longest_us_{0};
+  std::thread thread_;
+};
+
+// What the operator does, and how the window shows it is over.
+struct Scenario {
+  int cameras = 1;
+  std::string settings;
+  std::function<void(single::SingleWindowSession&, const fs::path& bench)> act;
+  std::function<bool(single::SingleWindowSession&, const std::string& log)> done;
+};
+
+size_t count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+void sim(const fs::path& bench, std::vector<std::string> args) {
+  args.insert(args.begin() + 1, bench.string());
+  std::ostringstream out, err;
+  sim::run_sim_cli(args, out, err);
+}
+
+void click(single::SingleWindowSession& session, int id) { session.dialog().on_command(session.window(), id); }
+
+// A station of its own, the window run on it until the scenario is over;
+// the longest stall from the operator's action to its end.
+double longest_stall_ms(const Scenario& scenario, bool& finished) {
+  const fs::path dir = fs::temp_directory_path() / ("burnbox-stall-bench-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "home");
+  fs::create_directories(dir / "runtime");
+  fs::permissions(dir / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+  ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
+  platform::set_program_folder(dir / "home");
+  const fs::path bench = dir / "bench";
+  sim(bench, {"new"});
+  for (int p = 1; p <= scenario.cameras; ++p) sim(bench, {"plug", "--port", std::to_string(p), "--family", "k"});
+  {
+    std::ofstream image(dir / "home/SF.bin", std::ios::binary);
+    const std::string command = std::string(BURNBOX_SOURCE_DIR) + "/data/demo/make-sample-image.sh '" +
+                                (dir / "home/SF.bin").string() + "' 1B40 C123 0102 'Burnbox Test' 'Test Camera' SN1";
+    image.close();
+    if (std::system((command + " >/dev/null").c_str()) != 0) return -1;
+  }
+  std::ofstream(dir / "home/setting.ini") << "[SETTING]\nBIN=SF.bin\n" << scenario.settings;
+
+  std::string error;
+  std::unique_ptr<device::DevicePort> port = sim::open_bench(bench, error);
+  ui::ScriptedPrompter prompter;
+  prompter.choices = {(dir / "dump.bin").string()};
+  std::mutex log_mutex;
+  std::string log;
+  double result = -1;
+  finished = false;
+  {
+    single::SingleWindowSession session(*port, {}, prompter, [&](const std::string& text) {
+      std::lock_guard lock(log_mutex);
+      log += text;
+    });
+    StallProbe probe(session.loop());
+    enum class Step { kWaitReady, kSettle, kRunning, kAfter } step = Step::kWaitReady;
+    Clock::time_point since = Clock::now();
+    std::thread helper;
+    constexpr uint64_t kScriptTimer = 0xFFFF0003;
+    session.loop().set_timer(kScriptTimer, 10, [&] {
+      std::string seen;
+      {
+        std::lock_guard lock(log_mutex);
+        seen = log;
+      }
+      const Clock::time_point now = Clock::now();
+      switch (step) {
+        case Step::kWaitReady:
+          if (seen.find("USB Driver Connected") != std::string::npos) step = Step::kSettle, since = now;
+          break;
+        case Step::kSettle:
+          if (now - since < std::chrono::milliseconds(500)) break;
+          probe.reset();
+          step = Step::kRunning;
+          scenario.act(session, bench);
+          break;
+        case Step::kRunning:
+          if (scenario.done(session, seen)) step = Step::kAfter, since = now;
+          break;
+        case Step::kAfter:
+          // What the action leaves running on the window's timers counts too.
+          if (now - since < std::chrono::milliseconds(1500)) break;
+          result = probe.longest_ms();
+          finished = true;
+          session.request_close();
+          break;
+      }
+    });
+    session.run();
+    session.loop().kill_timer(kScriptTimer);
+  }
+  port.reset();
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
+  return result;
+}
+
+void WindowStall(benchmark::State& state, Scenario scenario) {
+  for (auto _ : state) {
+    bool finished = false;
+    const double stall = longest_stall_ms(scenario, finished);
+    state.counters["longest_stall_ms"] = stall;
+    if (!finished) state.SkipWithError("the scenario did not finish");
+  }
+}
+
+std::vector<std::pair<std::string, Scenario>> scenarios() {
+  return {
+      {"Select",
+       {.cameras = 1,
+        .settings = "",
+        .act =
+            [](single::SingleWindowSession& s, const fs::path&) {
+              s.window().select_row(ids::kCameraList, 0);
+              click(s, ids::kCameraList);
+            },
+        .done = [](single::SingleWindowSession&, const std::string&) { return true; }}},
+      {"Refresh8",
+       {.cameras = 7,
+        .settings = "",
+        .act =
+            [](single::SingleWindowSession&, const fs::path& bench) {
+              // The eighth camera arrives; the window lists all eight again.
+              std::thread([bench] { sim(bench, {"plug", "--port", "8", "--family", "k"}); }).detach();
+            },
+        .done =
+            [](single::SingleWindowSession& s, const std::string& log) {
+              return s.window().row_count(ids::kCameraList) == 8 && count(log, "USB Driver Connected") >= 2;
+            }}},
+      {"Burn",
+       {.cameras = 1,
+        .settings = "",
+        .act = [](single::SingleWindowSession& s, const fs::path&) { click(s, ids::kDownload); },
+        .done =
+            [](single::SingleWindowSession&, const std::string& log) {
+              return log.find("Download complete.") != std::string::npos && count(log, "USB Driver Connected") >= 2;
+            }}},
+      {"Erase",
+       {.cameras = 1,
+        .settings = "Erase=1\n",
+        .act = [](single::SingleWindowSession& s, const fs::path&) { click(s, ids::kErase); },
+        .done = [](single::SingleWindowSession&,
+                   const std::string& log) { return log.find("Erase SF ") != std::string::npos; }}},
+      {"Dump",
+       {.cameras = 1,
+        .settings = "ShowDump=1\n",
+        .act = [](single::SingleWindowSession& s, const fs::path&) { click(s, ids::kDump); },
+        .done =
+            [](single::SingleWindowSession&, const std::string& log) {
+              return log.find("DUMP internal Serial Flash to") != std::string::npos ||
+                     log.find("Read flash fail.") != std::string::npos;
+            }}},
+      {"StressTest",
+       {.cameras = 1,
+        .settings = "StressTest=1\n",
+        .act =
+            [](single::SingleWindowSession& s, const fs::path&) {
+              s.window().set_text(ids::kStressTimes, "1");
+              s.window().set_checked(ids::kStressCheck, true);
+              click(s, ids::kStressCheck);
+              click(s, ids::kDownload);
+            },
+        // The button reads "Cancel test" while the test runs, then "Stress test" again.
+        .done =
+            [running = std::make_shared<bool>(false)](single::SingleWindowSession& s, const std::string&) {
+              const std::string caption = s.window().text(ids::kDownload);
+              if (caption == "Cancel test") *running = true;
+              return *running && caption == "Stress test";
+            }}},
+  };
+}
+
+int register_stalls() {
+  if (std::getenv("BURNBOX_TIME_SCALE") == nullptr) clock::set_time_scale(1.0);
+  for (auto& [name, scenario] : scenarios()) {
+    benchmark::RegisterBenchmark(("WindowStall/" + name).c_str(), WindowStall, scenario)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
+  return 0;
+}
+
+const int registered = register_stalls();
+
+}  // namespace
+}  // namespace burnbox::bench

@@ -1,0 +1,76 @@
+#include "gui/status_picture.h"
+
+#include <QPainter>
+
+#include "single/dialog_ids.h"
+
+namespace burnbox::gui {
+namespace {
+
+namespace pictures = single::pictures;
+
+const QColor kYellow(255, 214, 0);
+const QColor kGreen(0, 160, 60);
+const QColor kRed(210, 20, 20);
+const QColor kNeutral(220, 224, 230);
+
+}  // namespace
+
+PictureLook picture_look(int picture) {
+  switch (picture) {
+    case pictures::kRunning:
+      return {"Running", kYellow, Qt::black};
+    case pictures::kSuccess:
+      return {"Success", kGreen, Qt::white};
+    case pictures::kFail:
+      return {"Fail", kRed, Qt::white};
+    case pictures::kCountThree:
+      return {"3", kYellow, Qt::black};
+    case pictures::kCountTwo:
+      return {"2", kYellow, Qt::black};
+    case pictures::kCountOne:
+      return {"1", kYellow, Qt::black};
+    default:
+      return {"", kNeutral, Qt::gray};
+  }
+}
+
+StatusPicture::StatusPicture(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+void StatusPicture::set_picture(int picture) {
+  if (picture == picture_) return;
+  picture_ = picture;
+  const PictureLook look = picture_look(picture);
+  setAccessibleDescription(QString::fromLatin1(look.word));
+  update();
+}
+
+void StatusPicture::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const PictureLook look = picture_look(picture_);
+  const QRect area = rect();
+  if (look.word[0] == '\0') {
+    // The idle pattern: light diagonal hatching that says "nothing yet".
+    painter.fillRect(area, look.background);
+    painter.fillRect(area, QBrush(QColor(200, 205, 212), Qt::BDiagPattern));
+  } else {
+    painter.fillRect(area, look.background);
+    QFont font = painter.font();
+    font.setBold(true);
+    // The word fills most of the panel's height, or its width for long words.
+    const int by_height = area.height() * 6 / 10;
+    font.setPixelSize(std::max(12, by_height));
+    painter.setFont(font);
+    const int text_width = painter.fontMetrics().horizontalAdvance(QString::fromLatin1(look.word));
+    if (text_width > area.width() * 9 / 10) {
+      font.setPixelSize(std::max(12, by_height * area.width() * 9 / 10 / std::max(1, text_width)));
+      painter.setFont(font);
+    }
+    painter.setPen(look.ink);
+    painter.drawText(area, Qt::AlignCenter, QString::fromLatin1(look.word));
+  }
+  painter.setPen(QPen(QColor(90, 90, 90), 1));
+  painter.drawRect(area.adjusted(0, 0, -1, -1));
+}
+
+}  // namespace burnbox::gui
