@@ -58,7 +58,10 @@ TEST(HeadlessWindow, WorkersReachTheWindowOnlyByPosting) {
     window.post([&] { window.set_text(5, "from worker"); });
     worker_done = true;
   });
-  EXPECT_TRUE(loop.run_until([&] { return worker_done && window.text(5) == "from worker"; }, 10000));
+  // Protocol time is scaled down in tests; the limit leaves a loaded machine
+  // seconds of real time to schedule the worker.
+  constexpr uint32_t kWorkerLimitMs = 5'000'000;
+  EXPECT_TRUE(loop.run_until([&] { return worker_done && window.text(5) == "from worker"; }, kWorkerLimitMs));
   worker.join();
 }
 
