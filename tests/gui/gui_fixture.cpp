@@ -34,35 +34,6 @@ GuiTest::~GuiTest() {
   driver.reset();
 }
 
-void GuiTest::sim(std::vector<std::string> args) {
-  std::string output;
-  ASSERT_EQ(burnbox::testing::run_bench_verb(env.bench(), std::move(args), &output), 0) << output;
-}
-
-void GuiTest::plug(int port, const std::string& family) {
-  if (!std::filesystem::exists(env.bench() / "bench.txt")) sim({"new"});
-  sim({"plug", "--port", std::to_string(port), "--family", family});
-}
-
-void GuiTest::settings(const std::string& text) { env.write_file("home/setting.ini", text); }
-
-std::filesystem::path GuiTest::sample_image(const std::string& name, const std::string& serial) {
-  const std::filesystem::path out = env.home() / name;
-  const std::string command = (burnbox::testing::source_dir() / "data/demo/make-sample-image.sh").string() + " '" +
-                              out.string() + "' 1B40 C123 0102 'Burnbox Test' 'Test Camera' '" + serial + "'";
-  std::string output;
-  EXPECT_EQ(burnbox::testing::run_command(command, &output), 0) << output;
-  return out;
-}
-
-std::unique_ptr<device::DevicePort> GuiTest::open_port() {
-  if (!std::filesystem::exists(env.bench() / "bench.txt")) sim({"new"});
-  std::string error;
-  std::unique_ptr<device::DevicePort> port = sim::open_bench(env.bench(), error);
-  EXPECT_NE(port, nullptr) << error;
-  return port;
-}
-
 void GuiTest::attach(ui::EventLoop& loop) {
   loop.set_driver(driver.get());
   loop.set_presenter(presenter.get());

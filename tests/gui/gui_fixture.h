@@ -9,7 +9,7 @@
 #include "device/device_port.h"
 #include "gui/qt_loop_driver.h"
 #include "gui/qt_presenter.h"
-#include "support/test_env.h"
+#include "support/bench_station.h"
 #include "ui/prompter.h"
 
 namespace burnbox::gui::testing {
@@ -17,16 +17,11 @@ namespace burnbox::gui::testing {
 // A station whose windows are drawn by the Qt front end on the offscreen
 // platform: a program folder, a bench, and the presenter and loop driver a
 // window's loop gets.
-class GuiTest : public burnbox::testing::EnvTest {
+class GuiTest : public burnbox::testing::BenchStationTest {
  protected:
   GuiTest();
   ~GuiTest() override;
 
-  void sim(std::vector<std::string> args);
-  void plug(int port, const std::string& family = "k");
-  void settings(const std::string& text);
-  std::filesystem::path sample_image(const std::string& name, const std::string& serial);
-  std::unique_ptr<device::DevicePort> open_port();
   // Puts the front end on a window's loop.
   void attach(ui::EventLoop& loop);
 

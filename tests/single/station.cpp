@@ -7,35 +7,6 @@
 
 namespace burnbox::single::testing {
 
-void Station::sim(std::vector<std::string> args) {
-  std::string output;
-  ASSERT_EQ(burnbox::testing::run_bench_verb(env.bench(), std::move(args), &output), 0) << output;
-}
-
-void Station::plug(int port, const std::string& family) {
-  if (!std::filesystem::exists(env.bench() / "bench.txt")) sim({"new"});
-  sim({"plug", "--port", std::to_string(port), "--family", family});
-}
-
-void Station::settings(const std::string& text) { env.write_file("home/setting.ini", text); }
-
-std::filesystem::path Station::sample_image(const std::string& name, const std::string& serial) {
-  const std::filesystem::path out = env.home() / name;
-  const std::string command = (burnbox::testing::source_dir() / "data/demo/make-sample-image.sh").string() + " '" +
-                              out.string() + "' 1B40 C123 0102 'Burnbox Test' 'Test Camera' '" + serial + "'";
-  std::string output;
-  EXPECT_EQ(burnbox::testing::run_command(command, &output), 0) << output;
-  return out;
-}
-
-std::unique_ptr<device::DevicePort> Station::open_port() {
-  if (!std::filesystem::exists(env.bench() / "bench.txt")) sim({"new"});
-  std::string error;
-  std::unique_ptr<device::DevicePort> port = sim::open_bench(env.bench(), error);
-  EXPECT_NE(port, nullptr) << error;
-  return port;
-}
-
 int Station::run(const CommandLineState& state) {
   return run_until(state, [](SingleWindowSession&) { return false; });
 }

@@ -8,26 +8,19 @@
 #include "device/device_port.h"
 #include "single/command_line_info.h"
 #include "single/single_window_session.h"
+#include "support/bench_station.h"
 #include "support/scripted_prompter.h"
-#include "support/test_env.h"
 
 namespace burnbox::single::testing {
 
 // A station for the single-camera window: a program folder with its settings
 // file and images, and a bench with cameras on hub1.
-class Station : public burnbox::testing::EnvTest {
+class Station : public burnbox::testing::BenchStationTest {
  public:
   // The window's log box as it grew.
   std::string log() const { return log_; }
 
  protected:
-  // burnbox-sim's verbs on this test's bench; fails the test when one refuses.
-  void sim(std::vector<std::string> args);
-  void plug(int port, const std::string& family = "k");
-  void settings(const std::string& text);
-  // The demo's sample image in the program folder.
-  std::filesystem::path sample_image(const std::string& name, const std::string& serial = "SN0001");
-
   // Runs the window on the bench until it ends by itself; its exit code.
   int run(const CommandLineState& state);
   // Runs it until `until` holds (checked on the UI thread), then closes it
@@ -42,7 +35,6 @@ class Station : public burnbox::testing::EnvTest {
   ui::ScriptedPrompter prompter;
 
  private:
-  std::unique_ptr<device::DevicePort> open_port();
   std::string log_;
 };
 
