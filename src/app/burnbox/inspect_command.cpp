@@ -123,7 +123,8 @@ std::string image_json(const std::filesystem::path& file, const flash::FwImage& 
   nlohmann::ordered_json fits = nlohmann::ordered_json::object();
   const bool any = fits_any_family(image, code);
   for (const char* family = kFamilies; *family != '\0'; ++family) {
-    fits[std::string(1, *family)] = any && flash::image_fits_camera(code, image.bytes, *camera::family_from_letter(*family));
+    fits[std::string(1, *family)] =
+        any && flash::image_fits_camera(code, image.bytes, *camera::family_from_letter(*family));
   }
   const bool header = view.is(0, 0x89) && view.byte(1);
   nlohmann::ordered_json object = {
