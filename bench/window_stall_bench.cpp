@@ -22,12 +22,13 @@
 #include <thread>
 #include <vector>
 
+#include "app/burnbox-sim/sim_cli.h"
 #include "base/clock.h"
 #include "platform/folders.h"
 #include "sim/bench_port.h"
-#include "sim/sim_cli.h"
 #include "single/dialog_ids.h"
 #include "single/single_window_session.h"
+#include "support/scripted_prompter.h"
 #include "ui/event_loop.h"
 #include "ui/prompter.h"
 

@@ -10,7 +10,7 @@
 #include "gui/qt_loop_driver.h"
 #include "gui/qt_presenter.h"
 #include "support/bench_station.h"
-#include "ui/prompter.h"
+#include "support/scripted_prompter.h"
 
 namespace burnbox::gui::testing {
 
