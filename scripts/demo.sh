@@ -44,7 +44,9 @@ echo "serial number rule:"; sed 's/^/  /' "$station/iSerialNumber.txt"
 
 section "The bench before"
 "$bin/burnbox-sim" show "$bench"
-mapfile -t device_ids < <("$bin/burnbox" --bench "$bench" --list | cut -s -f 8)
+# The device id column, found by its header, so that more columns can come.
+mapfile -t device_ids < <("$bin/burnbox" --bench "$bench" --list |
+  awk -F '\t' 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == "device id") column = i; next } column { print $column }')
 
 if [ ${#device_ids[@]} -eq 0 ]; then
   echo "demo: burnbox lists no camera on the demo bench" >&2
@@ -75,6 +77,11 @@ section "The burn history: burnbox --history"
 
 section "The bench after: each camera's new identity"
 "$bin/burnbox-sim" show "$bench"
+# Every camera took its own burn: none is left in its boot code.
+if "$bin/burnbox-sim" show "$bench" | grep -q 'boot-code$'; then
+  echo "demo: a camera was left in its boot code" >&2
+  failed=1
+fi
 
 if [ "$failed" -ne 0 ]; then
   echo "demo: a burn failed" >&2
