@@ -53,11 +53,14 @@ constexpr auto kControls = [] {
   size_t at = 0;
   for (const ControlLayout& control : kFixed) all[at++] = control;
   for (int i = 0; i < static_cast<int>(kCommandLabels.size()); ++i) {
-    const int x = i < 6 ? 12 : 122;
+    // The right column's labels are the longer ones ("BLOCK ERASE(32K)").
+    const bool left = i < 6;
+    const int x = left ? 12 : 120;
+    const int label_width = left ? 86 : 94;
     const int y = 84 + (i % 6) * 14;
     const std::string_view label = kCommandLabels[static_cast<size_t>(i)];
-    all[at++] = {kNoId, kLabel, label, x, y + 2, 86, 10};
-    all[at++] = {ids::kFirstCommandEdit + i, kEdit, "", x + 88, y, 18, 12, label};
+    all[at++] = {kNoId, kLabel, label, x, y + 2, label_width, 10};
+    all[at++] = {ids::kFirstCommandEdit + i, kEdit, "", x + label_width + 2, y, 18, 12, label};
   }
   return all;
 }();
