@@ -15,13 +15,10 @@ namespace {
 constexpr uint32_t kCompared = 0x10000;
 constexpr uint32_t kSectorSize = 4096;
 
-struct Mask {
-  uint32_t from;
-  uint32_t to;  // excluded
-};
+}  // namespace
 
-// The areas a family's cameras keep their own values in.
-std::vector<Mask> masks_for(XuLink& link, uint8_t flash_type, camera::FamilyCode family, uint32_t length) {
+std::vector<FlashArea> camera_own_areas(camera::FamilyCode family, const std::function<uint32_t()>& serial_area,
+                                        uint32_t length) {
   switch (family) {
     case camera::FamilyCode::kH:
       return {{0x4000, 0x5000}, {0x501F, 0x5020}};
@@ -30,15 +27,24 @@ std::vector<Mask> masks_for(XuLink& link, uint8_t flash_type, camera::FamilyCode
     case camera::FamilyCode::kL:
       return {};
     default: {
-      CameraFlashReader reader(link, flash_type);
-      uint32_t area = serial_area_address(reader);
-      if (area != kNoSerialArea) area -= kSectorSize;
+      const uint32_t area = serial_area();
       return {{2, 3}, {area, std::max(area, length)}};
     }
   }
 }
 
-}  // namespace
+int last_difference(std::span<const uint8_t> flash, std::span<const uint8_t> image, uint32_t length,
+                    const std::vector<FlashArea>& ignored) {
+  auto is_ignored = [&](uint32_t at) {
+    return std::any_of(ignored.begin(), ignored.end(),
+                       [at](const FlashArea& area) { return at >= area.from && at < area.to; });
+  };
+  for (int at = static_cast<int>(length) - 1; at >= 0; --at) {
+    const auto offset = static_cast<uint32_t>(at);
+    if (flash[offset] != image[offset] && !is_ignored(offset)) return at;
+  }
+  return -1;
+}
 
 int compare_with_flash(XuLink& link, std::span<const uint8_t> image, std::span<uint8_t> work, uint32_t length,
                        uint8_t flash_type, camera::FamilyCode family) {
@@ -47,17 +53,13 @@ int compare_with_flash(XuLink& link, std::span<const uint8_t> image, std::span<u
                                                      : read_range(link, work, flash_type, 0, kCompared) == 1;
   if (!read) return 0;
   length = std::min({length, kCompared, static_cast<uint32_t>(image.size())});
-  std::vector<uint8_t> expected(image.begin(), image.begin() + length);
-  for (const Mask& mask : masks_for(link, flash_type, family, length)) {
-    for (uint32_t at = mask.from; at < mask.to && at < length; ++at) {
-      expected[at] = 0;
-      work[at] = 0;
-    }
-  }
-  for (int at = static_cast<int>(length) - 1; at >= 0; --at) {
-    if (expected[at] != work[at]) return at;
-  }
-  return -1;
+  // The check after a burn starts the serial area one sector early.
+  auto serial_area = [&] {
+    CameraFlashReader reader(link, flash_type);
+    const uint32_t area = serial_area_address(reader);
+    return area != kNoSerialArea ? area - kSectorSize : area;
+  };
+  return last_difference(work, image, length, camera_own_areas(family, serial_area, length));
 }
 
 }  // namespace burnbox::flash

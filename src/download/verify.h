@@ -1,13 +1,34 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <vector>
 
 #include "camera/family_code.h"
 
 namespace burnbox::flash {
 
 class XuLink;
+
+// Bytes [from, to) of the flash.
+struct FlashArea {
+  uint32_t from;
+  uint32_t to;
+};
+
+// The areas a family's cameras write on their own after a download, which
+// therefore differ from the image: family 'h' 0x4000 to 0x4FFF and byte
+// 0x501F, 'i' 0x5000 to 0x5FFF and byte 0x6010, 'l' none, the others byte 2
+// (the flash code) and the serial-number area from `serial_area()` to the end
+// of `length` (read only for those families).
+std::vector<FlashArea> camera_own_areas(camera::FamilyCode family, const std::function<uint32_t()>& serial_area,
+                                        uint32_t length);
+
+// The offset of the last byte below `length` where `flash` and `image` differ
+// outside `ignored`; -1 when none does. Both must hold `length` bytes.
+int last_difference(std::span<const uint8_t> flash, std::span<const uint8_t> image, uint32_t length,
+                    const std::vector<FlashArea>& ignored);
 
 // The multi-camera window's check after a burn: the first 64 KiB of the
 // flash (family 'l' through the parallel read) against the first `length`

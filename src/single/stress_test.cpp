@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/text.h"
+#include "download/verify.h"
 
 namespace burnbox::single {
 namespace {
@@ -18,10 +19,6 @@ std::optional<int> parse_count(const std::string& text) {
   const long value = std::strtol(trimmed.c_str(), &end, 10);
   if (*end != '\0' || value < INT32_MIN || value > INT32_MAX) return std::nullopt;
   return static_cast<int>(value);
-}
-
-void mask(std::vector<uint8_t>& a, std::vector<uint8_t>& b, size_t from, size_t to) {
-  for (size_t i = from; i < to && i < a.size() && i < b.size(); ++i) a[i] = b[i] = 0;
 }
 
 }  // namespace
@@ -43,35 +40,16 @@ void StressTest::reset() {
 bool StressTest::log_clear_due() const { return downloads_ % kLogClearCycles == 0; }
 
 int last_flash_difference(std::vector<uint8_t> flash, const std::vector<uint8_t>& image, camera::FamilyCode family,
-                          size_t serial_area, std::string& text) {
-  std::vector<uint8_t> expected = image;
-  expected.resize(std::max(expected.size(), flash.size()), 0);
-  flash.resize(expected.size(), 0);
-  const size_t size = image.size();
-  switch (family) {
-    case camera::FamilyCode::kH:
-      mask(flash, expected, 0x4000, 0x5000);
-      mask(flash, expected, 0x501F, 0x5020);
-      break;
-    case camera::FamilyCode::kI:
-      mask(flash, expected, 0x5000, 0x6000);
-      mask(flash, expected, 0x6010, 0x6011);
-      break;
-    case camera::FamilyCode::kL:
-      break;
-    default:
-      mask(flash, expected, 2, 3);
-      mask(flash, expected, serial_area, size);
-      break;
+                          const std::function<uint32_t()>& serial_area, std::string& text) {
+  const auto length = static_cast<uint32_t>(image.size());
+  flash.resize(std::max(flash.size(), image.size()), 0);
+  const std::vector<flash::FlashArea> own = flash::camera_own_areas(family, serial_area, length);
+  const int last = flash::last_difference(flash, image, length, own);
+  if (last >= 0) {
+    const auto at = static_cast<size_t>(last);
+    text = format(" FAIL: 0x%.4zX not match! 0x%X != 0x%X (SRC)", at, flash[at], image[at]);
   }
-  int result = -1;
-  for (size_t i = 0; i < size; ++i) {
-    if (flash[i] != expected[i]) {
-      text = format(" FAIL: 0x%.4zX not match! 0x%X != 0x%X (SRC)", i, flash[i], expected[i]);
-      result = static_cast<int>(i);
-    }
-  }
-  return result;
+  return last;
 }
 
 }  // namespace burnbox::single

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,9 +48,9 @@ class StressTest {
 
 // The offset of the last byte where `flash` differs from `image` over the
 // image's length, -1 when none does. Bytes the camera changes on its own
-// (per family; from `serial_area` on for the plain families) are not
-// compared.
+// (per family; from `serial_area()` on for the plain families, read only for
+// them) are not compared. `text` tells the last difference for the stress log.
 int last_flash_difference(std::vector<uint8_t> flash, const std::vector<uint8_t>& image, camera::FamilyCode family,
-                          size_t serial_area, std::string& text);
+                          const std::function<uint32_t()>& serial_area, std::string& text);
 
 }  // namespace burnbox::single

@@ -140,10 +140,10 @@ int SingleWindow::CompareFlash() {
     config::WriteStressLog(" FAIL: read SF fail!", mode);
     return 0;
   }
-  flash::CameraFlashReader reader(cam.link(), sfType);
-  const bool plain = cam.family() != camera::FamilyCode::kH && cam.family() != camera::FamilyCode::kI &&
-                     cam.family() != camera::FamilyCode::kL;
-  const size_t serial_area = plain ? flash::serial_area_address(reader) : image.bytes.size();
+  auto serial_area = [&] {
+    flash::CameraFlashReader reader(cam.link(), sfType);
+    return flash::serial_area_address(reader);
+  };
   std::string text;
   const int result = last_flash_difference(std::move(flash_copy), image.bytes, cam.family(), serial_area, text);
   config::WriteStressLog(text, mode);

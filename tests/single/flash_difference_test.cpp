@@ -24,8 +24,10 @@ TEST_P(FlashDifference, IgnoresOnlyTheAreasTheCameraWritesItself) {
   flash.resize(0x10000, 0xFF);
   flash[c.changed] = 0x22;
   std::string text;
-  constexpr size_t kSerialArea = 0x7000;
-  EXPECT_EQ(last_flash_difference(flash, image, c.family, kSerialArea, text), c.expected);
+  constexpr uint32_t kSerialArea = 0x7000;
+  EXPECT_EQ(last_flash_difference(
+                flash, image, c.family, [] { return kSerialArea; }, text),
+            c.expected);
   EXPECT_EQ(text.empty(), c.expected < 0) << text;
 }
 
