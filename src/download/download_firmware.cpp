@@ -85,7 +85,7 @@ Status FirmwareServiceDownload::run() {
   report(job_, kDownloadStarted, kPercentStarted);
   trace("DL_INITIAL...5%%");
 
-  if (is_page32_type(type_) && camera::facts_of(family_).page_mode && !job_.image.empty()) {
+  if (writes_pages32(family_, type_) && !job_.image.empty()) {
     trace("MX32 download...");
     const bool written = download_page32(*link, job_) == 1;
     reset_chip(*link);
@@ -261,6 +261,10 @@ bool download_handles_type(uint8_t flash_type) {
 }
 
 bool is_page32_type(uint8_t flash_type) { return flash_type == 6 || (flash_type >= 166 && flash_type <= 169); }
+
+bool writes_pages32(camera::FamilyCode family, uint8_t flash_type) {
+  return is_page32_type(flash_type) && camera::facts_of(family).page_mode;
+}
 
 Status download_firmware(FlashCamera& fc, DownloadJob& job) { return FirmwareServiceDownload(fc, job).run(); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/status.h"
+#include "camera/family_code.h"
 #include "flash/download_job.h"
 
 namespace burnbox::flash {
@@ -30,5 +31,8 @@ bool download_handles_type(uint8_t flash_type);
 
 // Flash types of 32-byte page parts: 6 and 166 to 169.
 bool is_page32_type(uint8_t flash_type);
+// Whether a camera of this family writes a part of this type in 32-byte
+// pages (the families with page mode, and a 32-byte page part).
+bool writes_pages32(camera::FamilyCode family, uint8_t flash_type);
 
 }  // namespace burnbox::flash

@@ -94,7 +94,7 @@ Status LoaderImageDownload::run(uint8_t type) {
   trace("DL_INITIAL...5%%");
   XuLink* link = fc_.link();
   family_ = link != nullptr ? link->family() : camera::FamilyCode::kUndecided;
-  if (link != nullptr && is_page32_type(type) && camera::facts_of(family_).page_mode) {
+  if (link != nullptr && writes_pages32(family_, type)) {
     trace("MX32 download...");
     std::vector<uint8_t> copy(loader_.begin(), loader_.end());
     DownloadJob job{.image = copy,

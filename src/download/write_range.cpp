@@ -5,7 +5,6 @@
 
 #include "base/byte_order.h"
 #include "base/protocol.h"
-#include "camera/family_facts.h"
 #include "download/download_firmware.h"
 #include "download/download_page32.h"
 #include "flash/block_transfer.h"
@@ -25,7 +24,7 @@ Status set_address(XuLink& link, uint32_t address) { return put_address(link, pr
 int write_range(XuLink& link, std::span<const uint8_t> data, uint8_t flash_type, uint32_t start, uint32_t end,
                 ReportByte* status, ReportByte* percentage) {
   load_command_table(link, flash_type);
-  if (is_page32_type(flash_type) && camera::facts_of(link.family()).page_mode) {
+  if (writes_pages32(link.family(), flash_type)) {
     return write_pages32(link, data, start, end, status, percentage);
   }
   uint32_t block = 0;
