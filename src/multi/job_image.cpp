@@ -4,14 +4,12 @@
 #include <filesystem>
 #include <optional>
 
-#include "base/byte_order.h"
 #include "base/text.h"
 #include "camera/camera.h"
 #include "config/match_device_set.h"
 #include "flash/flash_type_table.h"
 #include "image/classify_image.h"
-#include "image/image_marks.h"
-#include "image/image_view.h"
+#include "image/identity_block.h"
 #include "image/locate_image_fields.h"
 #include "image/rebuild_string_area.h"
 #include "image/string_slot.h"
@@ -22,11 +20,6 @@ namespace burnbox::multi {
 namespace {
 
 using config::StringKind;
-
-constexpr size_t kFamilyFBlockSize = 0x10000;
-constexpr size_t kIdentityRecordAt = 0xEA00;
-constexpr size_t kBcdRecordAt = 0xEB00;
-constexpr size_t kDescriptorSearchFrom = 0x2000;
 
 // Columns 6, 7, 8 and the patcher's string numbers, in the order the values
 // are taken.
@@ -39,12 +32,6 @@ constexpr std::array<StringColumn, 3> kStringColumns{{
     {StringKind::Manufacturer, flash::kManufacturerString},
     {StringKind::Product, flash::kProductString},
 }};
-
-struct Ids {
-  uint16_t vid = 0;
-  uint16_t pid = 0;
-  uint16_t bcd = 0;
-};
 
 // An id of 0 was not read.
 std::string vid_pid_text(uint16_t vid, uint16_t pid) {
@@ -66,57 +53,29 @@ bool rule_files_present(const config::StringRuleSet& rules, RowValues& values) {
   return true;
 }
 
-void put_le16_at(std::vector<uint8_t>& image, std::optional<uint32_t> offset, uint16_t value) {
-  if (offset && flash::ImageView(image).contains(*offset, 2)) put_le16(image.data() + *offset, value);
-}
-
-uint16_t le16_at(std::span<const uint8_t> bytes, std::optional<uint32_t> offset) {
-  return offset ? flash::ImageView(bytes).le16(*offset).value_or(0) : 0;
-}
-
-Ids ids_at(std::span<const uint8_t> bytes, const flash::ImageLayout& layout) {
-  return {le16_at(bytes, layout.vid_offset), le16_at(bytes, layout.pid_offset), le16_at(bytes, layout.bcd_offset)};
-}
-
 bool unusable(uint16_t word) { return word == 0 || word == 0xFFFF; }
 
 // The ids the camera has before the device set's new ones apply.
-Ids current_ids(const config::MultiWindowSettings& settings, const PortCamera& camera, flash::ImageCode code,
-                std::vector<uint8_t>& image, const flash::ImageLayout& layout) {
-  Ids ids = ids_at(image, layout);
+flash::UsbIds current_ids(const config::MultiWindowSettings& settings, const PortCamera& camera, flash::ImageCode code,
+                          std::vector<uint8_t>& image, const flash::ImageLayout& layout) {
+  flash::UsbIds ids = flash::ids_in_image(image, layout);
   if (settings.pf_string_loc == flash::kStringLocBlock && camera.family == camera::FamilyCode::kL) {
-    ids = ids_at(camera.flash_head, layout);
+    ids = flash::ids_in_image(camera.flash_head, layout);
     if (unusable(ids.vid) || unusable(ids.pid) || unusable(ids.bcd)) {
       ids = {camera.identity.vid, camera.identity.pid, camera.identity.bcd_device};
     }
   }
   if (code == flash::ImageCode::kF) {
-    const flash::ImageView view(image);
-    std::optional<size_t> at = flash::find_pattern(view, flash::kUsb2Descriptor, kDescriptorSearchFrom, view.size());
-    const Ids in_image = ids_at(image, layout);
-    if (at && settings.pf_string_loc == flash::kStringLocTop && in_image.vid == 0 && in_image.pid == 0 &&
-        in_image.bcd == 0) {
-      ids = {view.le16(*at + flash::kDescriptorVid).value_or(0), view.le16(*at + flash::kDescriptorPid).value_or(0),
-             view.le16(*at + flash::kDescriptorBcd).value_or(0)};
-      put_le16_at(image, layout.vid_offset, ids.vid);
-      put_le16_at(image, layout.pid_offset, ids.pid);
-      put_le16_at(image, layout.bcd_offset, ids.bcd);
-    }
+    if (std::optional<flash::UsbIds> adopted = flash::adopt_descriptor_ids(image, layout, settings.pf_string_loc))
+      ids = *adopted;
   }
   return ids;
 }
 
 uint16_t apply_new(std::vector<uint8_t>& image, std::optional<uint32_t> offset, uint16_t current, uint16_t wanted) {
   if (wanted == 0) return current;
-  put_le16_at(image, offset, wanted);
+  flash::put_id(image, offset, wanted);
   return wanted;
-}
-
-void put_record(std::vector<uint8_t>& block, size_t at, std::initializer_list<uint16_t> words) {
-  for (uint16_t word : words) {
-    put_le16(block.data() + at, word);
-    at += 2;
-  }
 }
 
 }  // namespace
@@ -150,29 +109,6 @@ bool needs_flash_head(const config::MultiWindowSettings& settings, camera::Famil
   return settings.pf_string_loc == flash::kStringLocBlock && family == camera::FamilyCode::kL;
 }
 
-std::vector<uint8_t> family_f_block(uint16_t vid, uint16_t pid, uint16_t bcd, const flash::ImageLayout& layout,
-                                    bool swap) {
-  std::vector<uint8_t> block(kFamilyFBlockSize, 0xFF);
-  block[kIdentityRecordAt] = 0x00;
-  block[kIdentityRecordAt + 1] = 0x08;
-  put_record(block, kIdentityRecordAt + 2, {vid, pid, static_cast<uint16_t>(~vid), static_cast<uint16_t>(~pid)});
-  block[kBcdRecordAt] = 0x00;
-  block[kBcdRecordAt + 1] = 0x04;
-  put_record(block, kBcdRecordAt + 2, {bcd, static_cast<uint16_t>(~bcd)});
-  for (size_t i = 0; i < layout.strings.size() && i < 3; ++i) {
-    size_t source = i;
-    if (swap && i != flash::kProductString) {
-      source = i == flash::kManufacturerString ? flash::kSerialString : flash::kManufacturerString;
-    }
-    const flash::StringSlot& place = layout.strings[i];
-    const flash::StringSlot& slot = layout.strings[source];
-    if (place.offset + slot.bytes.size() <= block.size()) {
-      std::copy(slot.bytes.begin(), slot.bytes.end(), block.begin() + place.offset);
-    }
-  }
-  return block;
-}
-
 int32_t prepare_job_image(const config::MultiWindowSettings& settings, const config::DeviceSet& set,
                           const PortCamera& camera, std::vector<uint8_t> image, PortJob& job, RowValues& values,
                           std::string& log) {
@@ -199,7 +135,7 @@ int32_t prepare_job_image(const config::MultiWindowSettings& settings, const con
     if (!take.advance(log)) return 0;
     values.strings[i] = take.value();
   }
-  Ids ids = current_ids(settings, camera, code, image, layout);
+  flash::UsbIds ids = current_ids(settings, camera, code, image, layout);
   ids.vid = apply_new(image, layout.vid_offset, ids.vid, set.new_vid);
   ids.pid = apply_new(image, layout.pid_offset, ids.pid, set.new_pid);
   ids.bcd = apply_new(image, layout.bcd_offset, ids.bcd, set.new_bcd);
@@ -208,7 +144,7 @@ int32_t prepare_job_image(const config::MultiWindowSettings& settings, const con
   job.new_pid = ids.pid;
   job.new_bcd = ids.bcd;
   if (code == flash::ImageCode::kF && camera.flash_type != flash::kFlashTypeUnknown) {
-    job.second_image = family_f_block(ids.vid, ids.pid, ids.bcd, layout, settings.strings.swap_imis != 0);
+    job.second_image = flash::make_identity_block(ids, layout, 0xFF, settings.strings.swap_imis != 0);
   }
 
   bool any_string = false;

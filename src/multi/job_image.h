@@ -57,11 +57,4 @@ int32_t prepare_job_image(const config::MultiWindowSettings& settings, const con
                           const PortCamera& camera, std::vector<uint8_t> image, PortJob& job, RowValues& values,
                           std::string& log);
 
-// The 64 KiB identity and string block of a family 'f' image: 0xFF but for
-// the vendor/product record at 0xEA00, the bcdDevice record at 0xEB00 and
-// the three string slots at their offsets (iManufacturer and iSerialNumber
-// exchanged with `swap`).
-std::vector<uint8_t> family_f_block(uint16_t vid, uint16_t pid, uint16_t bcd, const flash::ImageLayout& layout,
-                                    bool swap);
-
 }  // namespace burnbox::multi

@@ -7,8 +7,7 @@
 #include "flash/flash_detection.h"
 #include "flash/flash_type_table.h"
 #include "image/classify_image.h"
-#include "image/image_marks.h"
-#include "image/image_view.h"
+#include "image/identity_block.h"
 #include "image/locate_image_fields.h"
 #include "image/rebuild_string_area.h"
 #include "image/string_slot.h"
@@ -17,17 +16,6 @@
 
 namespace burnbox::single {
 namespace {
-
-constexpr size_t kStringBlockSize = 0x10000;
-constexpr size_t kIdentityRecordAt = 0xEA00;
-constexpr size_t kBcdRecordAt = 0xEB00;
-constexpr size_t kDescriptorSearchFrom = 0x2000;
-
-struct Ids {
-  uint16_t vid = 0;
-  uint16_t pid = 0;
-  uint16_t bcd = 0;
-};
 
 int slot_of(config::StringKind kind) {
   switch (kind) {
@@ -39,42 +27,6 @@ int slot_of(config::StringKind kind) {
       return flash::kProductString;
   }
   return flash::kSerialString;
-}
-
-uint16_t le_at(std::span<const uint8_t> image, const std::optional<uint32_t>& at) {
-  return at ? flash::ImageView(image).le16(*at).value_or(0) : 0;
-}
-
-void put_le_at(std::span<uint8_t> image, const std::optional<uint32_t>& at, uint16_t value) {
-  if (at && flash::ImageView(image).contains(*at, 2)) put_le16(image.data() + *at, value);
-}
-
-// The 64 KiB block family 'l' keeps its identity records and strings in.
-std::vector<uint8_t> make_string_block(const Ids& ids, const flash::ImageLayout& layout) {
-  std::vector<uint8_t> block(kStringBlockSize, 0);
-  block[0] = 0xFF;
-  const uint8_t vid_lo = ids.vid & 0xFF, vid_hi = ids.vid >> 8, pid_lo = ids.pid & 0xFF, pid_hi = ids.pid >> 8;
-  const uint8_t identity[] = {0x00,
-                              0x08,
-                              vid_lo,
-                              vid_hi,
-                              pid_lo,
-                              pid_hi,
-                              static_cast<uint8_t>(~vid_lo),
-                              static_cast<uint8_t>(~vid_hi),
-                              static_cast<uint8_t>(~pid_lo),
-                              static_cast<uint8_t>(~pid_hi)};
-  std::copy(std::begin(identity), std::end(identity), block.begin() + kIdentityRecordAt);
-  const uint8_t bcd_lo = ids.bcd & 0xFF, bcd_hi = ids.bcd >> 8;
-  const uint8_t bcd[] = {0x00, 0x04, bcd_lo, bcd_hi, static_cast<uint8_t>(~bcd_lo), static_cast<uint8_t>(~bcd_hi)};
-  std::copy(std::begin(bcd), std::end(bcd), block.begin() + kBcdRecordAt);
-  for (size_t i = 0; i < layout.strings.size() && i < 3; ++i) {
-    const flash::StringSlot& slot = layout.strings[i];
-    if (slot.offset + slot.bytes.size() <= block.size()) {
-      std::copy(slot.bytes.begin(), slot.bytes.end(), block.begin() + slot.offset);
-    }
-  }
-  return block;
 }
 
 }  // namespace
@@ -121,40 +73,33 @@ bool SingleWindow::PrepareImage() {
     pendingRuleValues_.push_back({kind, std::move(take)});
   }
 
-  Ids ids{le_at(image.bytes, layout_.vid_offset), le_at(image.bytes, layout_.pid_offset),
-          le_at(image.bytes, layout_.bcd_offset)};
+  flash::UsbIds ids = flash::ids_in_image(image.bytes, layout_);
   if (settings_.pf_string_loc == flash::kStringLocBlock && familyCode == camera::FamilyCode::kL) {
     ids = {identity.vid, identity.pid, identity.bcd_device};
   }
   if (code == flash::ImageCode::kF) {
-    const flash::ImageView view(image.bytes);
-    std::optional<size_t> at = flash::find_pattern(view, flash::kUsb2Descriptor, kDescriptorSearchFrom, view.size());
-    if (at && settings_.pf_string_loc == flash::kStringLocTop && ids.vid == 0 && ids.pid == 0 && ids.bcd == 0) {
-      ids = {view.le16(*at + flash::kDescriptorVid).value_or(0), view.le16(*at + flash::kDescriptorPid).value_or(0),
-             view.le16(*at + flash::kDescriptorBcd).value_or(0)};
-      put_le_at(image.bytes, layout_.vid_offset, ids.vid);
-      put_le_at(image.bytes, layout_.pid_offset, ids.pid);
-      put_le_at(image.bytes, layout_.bcd_offset, ids.bcd);
-    }
+    if (std::optional<flash::UsbIds> adopted =
+            flash::adopt_descriptor_ids(image.bytes, layout_, settings_.pf_string_loc))
+      ids = *adopted;
   }
   if (matchedSet >= 0 && static_cast<size_t>(matchedSet) < settings_.device_sets.size()) {
     const config::DeviceSet& set = settings_.device_sets[static_cast<size_t>(matchedSet)];
     const bool write = settings_.pf_string_loc == flash::kStringLocSearch && familyCode == camera::FamilyCode::kL;
     if (set.new_vid != 0) {
       ids.vid = set.new_vid;
-      if (write) put_le_at(image.bytes, layout_.vid_offset, ids.vid);
+      if (write) flash::put_id(image.bytes, layout_.vid_offset, ids.vid);
     }
     if (set.new_pid != 0) {
       ids.pid = set.new_pid;
-      if (write) put_le_at(image.bytes, layout_.pid_offset, ids.pid);
+      if (write) flash::put_id(image.bytes, layout_.pid_offset, ids.pid);
     }
     if (set.new_bcd != 0) {
       ids.bcd = set.new_bcd;
-      if (write) put_le_at(image.bytes, layout_.bcd_offset, ids.bcd);
+      if (write) flash::put_id(image.bytes, layout_.bcd_offset, ids.bcd);
     }
   }
   if (code == flash::ImageCode::kF && flashType != flash::kFlashTypeUnknown)
-    stringBlock_ = make_string_block(ids, layout_);
+    stringBlock_ = flash::make_identity_block(ids, layout_, 0x00, false);
 
   std::vector<uint8_t> rebuilt;
   flash::ImageResult result = flash::rebuild_string_area(image.bytes, code, layout_, unchanged, stringMode_,
