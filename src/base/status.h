@@ -14,7 +14,7 @@ constexpr Status kOk = 0;
 constexpr Status kFail = 1;
 constexpr Status kUnsupported = 160;
 
-constexpr Status hresult(uint32_t value) { return static_cast<Status>(value); }
+[[nodiscard]] constexpr Status hresult(uint32_t value) { return static_cast<Status>(value); }
 
 // HRESULT-style statuses that the channel, the bench and the Linux backend use.
 constexpr Status E_POINTER_STATUS = hresult(0x80004003);             // no interface / null pointer

@@ -17,13 +17,15 @@ namespace burnbox::camera {
 
 Camera::Camera(CameraList& list) : engine(std::make_unique<CameraConnection>()), list_(list) {}
 
-Camera::~Camera() { Release(); }
+// Release always succeeds.
+Camera::~Camera() { (void)Release(); }
 
 Status Camera::Init(FamilyCode wanted, int index) {
   if (!is_requestable(wanted)) return kUnsupported;
   if (!list_.filled()) {
     uint32_t count = 0;
-    count_cameras(list_, count);
+    // The count only fills the list; an empty list fails the open below.
+    (void)count_cameras(list_, count);
   }
   std::optional<CameraListEntry> entry = list_.entry(index);
   if (!entry) {
@@ -45,7 +47,8 @@ bool Camera::is_wanted_device(const std::string& device_path, const CameraListEn
   if (entry == nullptr || entry->device_path == device_path) return true;
   if (entry->identity.hub_id.empty()) return false;
   CameraIdentity here;
-  GetInfoByPath(list_.port(), here, device_path);
+  // A path whose records are not found leaves the place empty, which matches no camera.
+  (void)GetInfoByPath(list_.port(), here, device_path);
   return here.hub_id == entry->identity.hub_id && here.port == entry->identity.port &&
          here.interface_number == entry->identity.interface_number;
 }
@@ -97,7 +100,8 @@ Status Camera::InitNormal(FamilyCode wanted, const CameraListEntry* entry) {
       continue;
     }
     uint8_t identity = 0;
-    ReadRegister8(*engine->channel, camera::reg::kChipIdentity, identity);
+    // A failed read leaves 0, which no family's chip accepts unless any chip is wanted.
+    (void)ReadRegister8(*engine->channel, camera::reg::kChipIdentity, identity);
     if (!AcceptsChip(wanted, identity)) {
       release_device();
       continue;
@@ -129,7 +133,8 @@ Status Camera::read_identity(CameraIdentity& identity, device::SetupClass setup_
 
 Status Camera::ReadCurrentStrings(std::string* manufacturer, std::string* product, std::string* serial) {
   CameraIdentity identity;
-  read_identity(identity);
+  // A camera that is not open leaves the place empty, and the hub walk below fails.
+  (void)read_identity(identity);
   HubWalkResult found;
   const Status status =
       ReadDeviceStringsViaHub(list_.port(), identity.port, identity.vid, identity.pid, identity.hub_id, found);

@@ -26,28 +26,29 @@ class Camera {
   // Opens the camera at `index` of the list (counting first if the list was
   // never filled), or the first camera that fits `wanted` when the index is
   // outside the list. 0 opened, 1 failed, 160 `wanted` is not 'e' to 'n'.
-  Status Init(FamilyCode wanted, int index);
+  [[nodiscard]] Status Init(FamilyCode wanted, int index);
   // Closes and frees the engine; the next Init builds a new one. Returns 0.
-  Status Release();
+  [[nodiscard]] Status Release();
   // Makes the engine the one jobs use, and lends its channel to the second
   // engine state. Callers do this after Init returned 0.
   void publish();
 
   // The identity of the opened camera's device, with its friendly name.
-  Status read_identity(CameraIdentity& identity, device::SetupClass setup_class = device::SetupClass::Image);
+  [[nodiscard]] Status read_identity(CameraIdentity& identity,
+                                     device::SetupClass setup_class = device::SetupClass::Image);
 
   // The strings the device reports now, read through its hub (not the
   // system's records); each output is optional and gets up to 32 characters.
   // The status is that of the hub walk.
-  Status ReadCurrentStrings(std::string* manufacturer, std::string* product, std::string* serial);
-  Status ReadCurrentManufacturer(std::string* manufacturer) {
+  [[nodiscard]] Status ReadCurrentStrings(std::string* manufacturer, std::string* product, std::string* serial);
+  [[nodiscard]] Status ReadCurrentManufacturer(std::string* manufacturer) {
     return ReadCurrentStrings(manufacturer, nullptr, nullptr);
   }
-  Status ReadCurrentSerial(std::string* serial) { return ReadCurrentStrings(nullptr, nullptr, serial); }
+  [[nodiscard]] Status ReadCurrentSerial(std::string* serial) { return ReadCurrentStrings(nullptr, nullptr, serial); }
 
-  Status ReadRegister(uint16_t address, uint8_t& value);
-  Status WriteRegister(uint16_t address, uint8_t value);
-  Status GetFamily(FamilyCode& code);
+  [[nodiscard]] Status ReadRegister(uint16_t address, uint8_t& value);
+  [[nodiscard]] Status WriteRegister(uint16_t address, uint8_t value);
+  [[nodiscard]] Status GetFamily(FamilyCode& code);
 
   CameraList& list() const { return list_; }
 
@@ -59,7 +60,7 @@ class Camera {
   std::string hub_text;
 
  private:
-  Status InitNormal(FamilyCode wanted, const CameraListEntry* entry);
+  [[nodiscard]] Status InitNormal(FamilyCode wanted, const CameraListEntry* entry);
   bool is_wanted_device(const std::string& device_path, const CameraListEntry* entry);
   void release_device();
 

@@ -74,7 +74,7 @@ class CapturePreview {
   int owner_control_id() const { return owner_control_id_; }
   bool running() const { return running_; }
   bool rendered() const { return rendered_; }
-  Status last_status() const { return last_status_; }
+  [[nodiscard]] Status last_status() const { return last_status_; }
   const std::string& filter_name() const { return filter_name_; }
   const std::optional<PreviewVerdict>& verdict() const { return verdict_; }
   const PreviewDialog& dialog() const { return dialog_; }

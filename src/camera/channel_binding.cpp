@@ -39,7 +39,8 @@ BindOutcome bind_channel(ExtensionUnitChannel& channel, device::CaptureFilter& f
     if (channel.transport == XuTransport::Unbound) channel.transport = XuTransport::Ks;
     if (channel.transport == XuTransport::Tunnel) {
       channel.transport = XuTransport::KsWithTunnel;
-      channel.attach_tunnel(engine_tunnel);
+      // Attaching only stores the tunnel; a missing one fails the first transfer.
+      (void)channel.attach_tunnel(engine_tunnel);
     }
     if (!validate_extension_node(channel, *topology)) {
       trace("FindExtensionNode fail");
@@ -51,7 +52,8 @@ BindOutcome bind_channel(ExtensionUnitChannel& channel, device::CaptureFilter& f
   if (!engine_tunnel) engine_tunnel = filter.tunnel();
   if (!engine_tunnel) return BindOutcome::NoTransport;
   channel.transport = XuTransport::Tunnel;
-  channel.attach_tunnel(engine_tunnel);
+  // Attaching only stores the tunnel; a missing one fails the first transfer.
+  (void)channel.attach_tunnel(engine_tunnel);
   return BindOutcome::Bound;
 }
 

@@ -47,7 +47,7 @@ const char* qualifies(device::CaptureFilter& filter) {
   return nullptr;
 }
 
-Status count_cameras(device::DevicePort& port, std::vector<CameraListEntry>& found) {
+[[nodiscard]] Status count_cameras(device::DevicePort& port, std::vector<CameraListEntry>& found) {
   trace("--> Howmany\n");
   std::vector<device::VideoInputDevice> devices;
   if (port.enumerate_video_inputs(devices) != kOk) {
@@ -71,7 +71,8 @@ Status count_cameras(device::DevicePort& port, std::vector<CameraListEntry>& fou
     trace(" this is usb camera\n");
     if (const char* ok = qualifies(*filter)) {
       CameraIdentity identity;
-      GetInfoByPath(port, identity, device.device_path);
+      // A camera whose records are not found is still listed, without its place.
+      (void)GetInfoByPath(port, identity, device.device_path);
       found.push_back({device.device_path, std::move(identity), device.friendly_name});
       trace("%s", ok);
     }

@@ -11,6 +11,6 @@ namespace burnbox::camera {
 // first interfaces whose capture filter holds the tool's extension unit, or
 // that the maker's driver runs with its tunnel. 1 with a count of 0 when the
 // video input category cannot be listed or is empty.
-Status count_cameras(CameraList& list, uint32_t& count);
+[[nodiscard]] Status count_cameras(CameraList& list, uint32_t& count);
 
 }  // namespace burnbox::camera

@@ -38,21 +38,21 @@ class ExtensionUnitChannel {
   ExtensionUnitChannel& operator=(const ExtensionUnitChannel&) = delete;
 
   // Reads the control's current value; the byte count is value.size().
-  Status get_Property(uint8_t selector, std::span<uint8_t> value);
+  [[nodiscard]] Status get_Property(uint8_t selector, std::span<uint8_t> value);
   // Asks the control's length. Only a successful query writes `size`, so
   // callers zero it first. A null `size` answers E_POINTER.
-  Status get_PropertySize(uint8_t selector, uint32_t* size);
+  [[nodiscard]] Status get_PropertySize(uint8_t selector, uint32_t* size);
   // Writes value.size() bytes to the control.
-  Status put_Property(uint8_t selector, std::span<const uint8_t> value);
+  [[nodiscard]] Status put_Property(uint8_t selector, std::span<const uint8_t> value);
 
   // Searches the topology for the extension-unit node on which `selector`
   // answers with `expected_size`; on success node_id and the property set
   // point at it. 0 found, 1 no node qualifies, the failing status when the
   // node count cannot be read.
-  Status FindExtensionNode_ID(device::TopologyInfo& topology, uint8_t selector, uint32_t expected_size);
+  [[nodiscard]] Status FindExtensionNode_ID(device::TopologyInfo& topology, uint8_t selector, uint32_t expected_size);
 
   // Keeps a reference to `tunnel` (replacing any earlier one). Returns 0.
-  Status attach_tunnel(std::shared_ptr<device::XuTunnel> tunnel);
+  [[nodiscard]] Status attach_tunnel(std::shared_ptr<device::XuTunnel> tunnel);
   // Lets go of the property interface and the tunnel.
   void close();
 
@@ -75,13 +75,13 @@ class ExtensionUnitChannel {
  private:
   bool uses_ks() const { return transport == XuTransport::Ks || transport == XuTransport::KsWithTunnel; }
   void fill_request(uint8_t selector, uint32_t flags);
-  Status ks_read(uint8_t selector, std::span<uint8_t> value);
-  Status ks_size(uint8_t selector, uint32_t* size);
-  Status ks_write(uint8_t selector, std::span<const uint8_t> value);
-  Status tunnel_read(uint8_t selector, std::span<uint8_t> value);
-  Status tunnel_size(uint8_t selector, uint32_t* size);
-  Status tunnel_write(uint8_t selector, std::span<const uint8_t> value);
-  Status wait_while_not_ready(uint8_t selector, uint32_t* size, Status status, const char* wait_trace);
+  [[nodiscard]] Status ks_read(uint8_t selector, std::span<uint8_t> value);
+  [[nodiscard]] Status ks_size(uint8_t selector, uint32_t* size);
+  [[nodiscard]] Status ks_write(uint8_t selector, std::span<const uint8_t> value);
+  [[nodiscard]] Status tunnel_read(uint8_t selector, std::span<uint8_t> value);
+  [[nodiscard]] Status tunnel_size(uint8_t selector, uint32_t* size);
+  [[nodiscard]] Status tunnel_write(uint8_t selector, std::span<const uint8_t> value);
+  [[nodiscard]] Status wait_while_not_ready(uint8_t selector, uint32_t* size, Status status, const char* wait_trace);
 };
 
 }  // namespace burnbox::camera

@@ -85,7 +85,8 @@ void decide_by_identity(uint8_t identity, ExtensionUnitChannel& channel) {
     channel.family = row.family;
     if (row.family_with_l_mark != FamilyCode::kUndecided) {
       uint8_t mark = 0;
-      ReadRegister8(channel, camera::reg::kBootRequest, mark);
+      // A failed read leaves no mark: the family without the mark.
+      (void)ReadRegister8(channel, camera::reg::kBootRequest, mark);
       if (mark == kFamilyLMark) channel.family = row.family_with_l_mark;
     }
     channel.cs_hold_value = row.cs_hold_value;
@@ -102,15 +103,17 @@ void decide_by_identity(uint8_t identity, ExtensionUnitChannel& channel) {
 bool has_family_o_signature(ExtensionUnitChannel& channel) {
   uint8_t a = 0;
   uint8_t b = 0;
-  ReadRegister8(channel, camera::reg::kVariantSignatureA, a);
-  ReadRegister8(channel, camera::reg::kVariantSignatureB, b);
+  // A failed read leaves 0, which is no signature.
+  (void)ReadRegister8(channel, camera::reg::kVariantSignatureA, a);
+  (void)ReadRegister8(channel, camera::reg::kVariantSignatureB, b);
   return a == kFamilyOSignatureA && b == kFamilyOSignatureB;
 }
 
 bool has_family_o_probe(uint8_t identity, ExtensionUnitChannel& channel) {
   if (identity == kFamilyOIdentity) return true;
   uint32_t size = 0;
-  channel.get_PropertySize(protocol::XU_FAMILY_O_PROBE, &size);
+  // An unanswered probe leaves the size 0: not this variant.
+  (void)channel.get_PropertySize(protocol::XU_FAMILY_O_PROBE, &size);
   return size == kFamilyOProbeSize;
 }
 

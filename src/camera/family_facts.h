@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "camera/family_code.h"
 
@@ -41,6 +42,27 @@ struct FamilyFacts {
   // The flash's protection can be set again after a download.
   bool can_protect = true;
   std::optional<FlashCodePlace> flash_code;
+  // The loader download marks the flash so that the boot code runs the
+  // loader: this byte at 0 (an invalid image header) and the loader's own
+  // six-byte mark copied at this offset, where the boot code looks for it.
+  uint8_t loader_boot_marker = 0xF5;
+  uint32_t loader_mark_offset = 0xF000;
+  // Helper files that keep a camera's serial-number areas between the read
+  // and the burn start with this prefix.
+  std::string_view helper_prefix = "default_";
+  // Where the camera's serial-number area lies: at a fixed flash address, or
+  // behind this header table entry of the image in the flash (the end of its
+  // strings, rounded to the next sector); neither means it has none.
+  std::optional<uint32_t> serial_area_address = std::nullopt;
+  std::optional<uint32_t> serial_area_entry = std::nullopt;
+  // The header table entry that gives the first of the three calibration
+  // blocks a burn carries over from the camera's flash.
+  uint32_t calibration_entry = 61;
+  // Each 64-byte window transfer carries its byte count in its first byte,
+  // leaving 63 bytes of data.
+  bool window_count_byte = false;
+  // The type number is the word before the image's header table.
+  bool type_number_before_header_table = false;
 };
 
 const FamilyFacts& facts_of(FamilyCode family);

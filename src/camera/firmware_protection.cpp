@@ -36,7 +36,8 @@ int IsFirmwareProtected(ExtensionUnitChannel& channel) {
   for (const ProtectionBit& bit : kProtectionBits) {
     if (bit.family != channel.family) continue;
     uint8_t value = 0;
-    ReadRegister8(channel, camera::reg::kProtection, value);
+    // A failed read leaves 0, which reads as protected: the cautious answer.
+    (void)ReadRegister8(channel, camera::reg::kProtection, value);
     return (value & bit.mask) == 0 ? 1 : 0;
   }
   return 0;

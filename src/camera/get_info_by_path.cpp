@@ -90,8 +90,8 @@ enum class SearchKind { ByPath, OpenedCamera };
 // 0 matched, 1 the class could not be listed, 2 no record of the class matched.
 constexpr Status kNoMatch = 2;
 
-Status search_class(device::DevicePort& port, SetupClass setup_class, std::string_view device_path, SearchKind kind,
-                    CameraIdentity& identity, std::string* engine_friendly_name) {
+[[nodiscard]] Status search_class(device::DevicePort& port, SetupClass setup_class, std::string_view device_path,
+                                  SearchKind kind, CameraIdentity& identity, std::string* engine_friendly_name) {
   std::vector<DeviceRecord> records;
   const Status listed = port.present_devices(setup_class, records);
   for (const DeviceRecord& record : records) {
@@ -112,8 +112,8 @@ Status search_class(device::DevicePort& port, SetupClass setup_class, std::strin
   return listed == kOk ? kNoMatch : kFail;
 }
 
-Status search(device::DevicePort& port, SetupClass setup_class, std::string_view device_path, SearchKind kind,
-              CameraIdentity& identity, std::string* engine_friendly_name) {
+[[nodiscard]] Status search(device::DevicePort& port, SetupClass setup_class, std::string_view device_path,
+                            SearchKind kind, CameraIdentity& identity, std::string* engine_friendly_name) {
   Status status = search_class(port, setup_class, device_path, kind, identity, engine_friendly_name);
   if (status == kNoMatch && setup_class == SetupClass::Image) {
     status = search_class(port, SetupClass::Camera, device_path, kind, identity, engine_friendly_name);

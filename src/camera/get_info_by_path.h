@@ -14,13 +14,14 @@ namespace burnbox::camera {
 // input device path: the present devices of `setup_class`, then of the Camera
 // class when the search started in the Image class. 0 also when no record
 // matched (the identity stays as it was); 1 when a class cannot be listed.
-Status GetInfoByPath(device::DevicePort& port, CameraIdentity& identity, std::string_view device_path,
-                     device::SetupClass setup_class = device::SetupClass::Image);
+[[nodiscard]] Status GetInfoByPath(device::DevicePort& port, CameraIdentity& identity, std::string_view device_path,
+                                   device::SetupClass setup_class = device::SetupClass::Image);
 
 // The same search for an opened camera: it also reads the record's friendly
 // name into `identity` and, when there is one, into `engine_friendly_name`.
-Status identity_of_opened_camera(device::DevicePort& port, CameraIdentity& identity, std::string_view device_path,
-                                 std::string& engine_friendly_name, device::SetupClass setup_class);
+[[nodiscard]] Status identity_of_opened_camera(device::DevicePort& port, CameraIdentity& identity,
+                                               std::string_view device_path, std::string& engine_friendly_name,
+                                               device::SetupClass setup_class);
 
 // The port number a hub reports for a camera interface: the low byte of the
 // record's address, less 2 for interface 2 (whose address counts the

@@ -116,7 +116,7 @@ void walk_hub(Walk& walk, device::Hub& hub, uint32_t ports, bool is_root) {
 
 // A controller that is no host controller ends the search with its status;
 // a root hub that cannot be reached leaves the controller empty.
-Status walk_controller(Walk& walk, device::HostController& controller) {
+[[nodiscard]] Status walk_controller(Walk& walk, device::HostController& controller) {
   std::string name;
   Status status = controller.driver_key_name(name);
   if (failed(status)) return status;

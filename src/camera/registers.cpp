@@ -10,7 +10,8 @@ namespace burnbox::camera {
 Status ReadRegister8(ExtensionUnitChannel& channel, uint16_t address, uint8_t& value) {
   std::array<uint8_t, 2> at{};
   put_le16(at.data(), address);
-  channel.put_Property(protocol::XU_REGISTER_ADDRESS, at);
+  // A lost address fails the data transfer that follows.
+  (void)channel.put_Property(protocol::XU_REGISTER_ADDRESS, at);
   uint8_t byte = value;
   Status status = channel.get_Property(protocol::XU_REGISTER_DATA, {&byte, 1});
   if (!failed(status)) value = byte;
@@ -20,14 +21,16 @@ Status ReadRegister8(ExtensionUnitChannel& channel, uint16_t address, uint8_t& v
 Status WriteRegister8(ExtensionUnitChannel& channel, uint16_t address, uint8_t value) {
   std::array<uint8_t, 2> at{};
   put_le16(at.data(), address);
-  channel.put_Property(protocol::XU_REGISTER_ADDRESS, at);
+  // A lost address fails the data transfer that follows.
+  (void)channel.put_Property(protocol::XU_REGISTER_ADDRESS, at);
   return channel.put_Property(protocol::XU_REGISTER_DATA, std::span<const uint8_t>(&value, 1));
 }
 
 Status ReadRegister32(ExtensionUnitChannel& channel, uint32_t address, std::span<uint8_t, 4> value) {
   std::array<uint8_t, 4> at{};
   put_le32(at.data(), address);
-  channel.put_Property(protocol::XU_REGISTER32_ADDRESS, at);
+  // A lost address fails the data transfer that follows.
+  (void)channel.put_Property(protocol::XU_REGISTER32_ADDRESS, at);
   std::array<uint8_t, 4> bytes{value[0], value[1], value[2], value[3]};
   Status status = channel.get_Property(protocol::XU_REGISTER32_DATA, bytes);
   if (!failed(status)) std::copy(bytes.begin(), bytes.end(), value.begin());

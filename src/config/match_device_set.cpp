@@ -40,8 +40,9 @@ DeviceSetMatch MatchDeviceSet(const std::vector<DeviceSet>& sets, const CameraFa
 
 CameraFacts read_camera_facts(camera::Camera& cam, const camera::CameraIdentity& identity) {
   CameraFacts facts{.vid = identity.vid, .pid = identity.pid, .bcd_device = identity.bcd_device};
-  cam.ReadRegister(camera::reg::kBankLayout, facts.bank_layout);
-  cam.ReadRegister(camera::reg::kChipIdentity, facts.chip_identity);
+  // An unread register keeps 0, which matches only a set that asks for 0.
+  (void)cam.ReadRegister(camera::reg::kBankLayout, facts.bank_layout);
+  (void)cam.ReadRegister(camera::reg::kChipIdentity, facts.chip_identity);
   return facts;
 }
 

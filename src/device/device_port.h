@@ -26,13 +26,13 @@ class DevicePort {
 
   // The video input category in enumeration order. kFail (with `out` empty)
   // when the category cannot be enumerated or holds no device.
-  virtual Status enumerate_video_inputs(std::vector<VideoInputDevice>& out) = 0;
+  [[nodiscard]] virtual Status enumerate_video_inputs(std::vector<VideoInputDevice>& out) = 0;
   // Binds a listed device to its capture filter; null when it cannot be bound
   // (the device left, or no access).
   virtual std::shared_ptr<CaptureFilter> bind_capture_filter(const VideoInputDevice& device) = 0;
 
   // Present device nodes of a setup class, in the system's order.
-  virtual Status present_devices(SetupClass setup_class, std::vector<DeviceRecord>& out) = 0;
+  [[nodiscard]] virtual Status present_devices(SetupClass setup_class, std::vector<DeviceRecord>& out) = 0;
   // Instance id of a device node's parent; nullopt at the top of the tree.
   virtual std::optional<std::string> parent_instance_id(const std::string& instance_id) = 0;
 

@@ -26,7 +26,8 @@ struct KsNodeRequest {
 class KsControl {
  public:
   virtual ~KsControl() = default;
-  virtual Status property(const KsNodeRequest& request, std::span<uint8_t> data, uint32_t& bytes_returned) = 0;
+  [[nodiscard]] virtual Status property(const KsNodeRequest& request, std::span<uint8_t> data,
+                                        uint32_t& bytes_returned) = 0;
 };
 
 }  // namespace burnbox::device

@@ -13,9 +13,9 @@ namespace burnbox::device {
 class TopologyInfo {
  public:
   virtual ~TopologyInfo() = default;
-  virtual Status num_nodes(uint32_t& count) = 0;
-  virtual Status node_type(uint32_t index, Guid& type) = 0;
-  virtual Status node_name(uint32_t index, std::string& name) = 0;
+  [[nodiscard]] virtual Status num_nodes(uint32_t& count) = 0;
+  [[nodiscard]] virtual Status node_type(uint32_t index, Guid& type) = 0;
+  [[nodiscard]] virtual Status node_name(uint32_t index, std::string& name) = 0;
 };
 
 }  // namespace burnbox::device

@@ -36,9 +36,9 @@ class VideoSource {
   virtual ~VideoSource() = default;
   virtual std::vector<VideoFormat> formats() = 0;
   virtual VideoFormat current_format() = 0;
-  virtual Status set_format(const VideoFormat& format) = 0;
-  virtual Status start(FrameCallback on_frame) = 0;
-  virtual Status stop() = 0;
+  [[nodiscard]] virtual Status set_format(const VideoFormat& format) = 0;
+  [[nodiscard]] virtual Status start(FrameCallback on_frame) = 0;
+  [[nodiscard]] virtual Status stop() = 0;
 };
 
 }  // namespace burnbox::device

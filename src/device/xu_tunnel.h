@@ -14,8 +14,8 @@ namespace burnbox::device {
 class XuTunnel {
  public:
   virtual ~XuTunnel() = default;
-  virtual Status send(uint32_t code, std::span<const uint8_t> packet) = 0;
-  virtual Status receive(uint32_t code, std::span<uint8_t> buffer) = 0;
+  [[nodiscard]] virtual Status send(uint32_t code, std::span<const uint8_t> packet) = 0;
+  [[nodiscard]] virtual Status receive(uint32_t code, std::span<uint8_t> buffer) = 0;
 };
 
 }  // namespace burnbox::device

@@ -88,8 +88,9 @@ BootSwitch boot_switch(const StageMarks& marks, bool switch_read, uint8_t reg20d
 }
 
 void apply_boot_switch(XuLink& link, BootSwitch action, uint8_t saved_value) {
-  if (action == BootSwitch::Clear) link.write_register(camera::reg::kBootBlockSwitch, 0);
-  if (action == BootSwitch::Restore) link.write_register(camera::reg::kBootBlockSwitch, saved_value);
+  // The switch only chooses which block the boot code starts from; the download's read-back checks what it wrote.
+  if (action == BootSwitch::Clear) (void)link.write_register(camera::reg::kBootBlockSwitch, 0);
+  if (action == BootSwitch::Restore) (void)link.write_register(camera::reg::kBootBlockSwitch, saved_value);
 }
 
 }  // namespace burnbox::flash

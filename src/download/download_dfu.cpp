@@ -32,7 +32,7 @@ class DfuDownload {
  public:
   DfuDownload(FlashCamera& fc, DownloadJob& job, DfuVariant variant) : fc_(fc), job_(job), variant_(variant) {}
 
-  Status run();
+  [[nodiscard]] Status run();
 
  private:
   bool open_loader(XuLink& link);
@@ -40,7 +40,7 @@ class DfuDownload {
   bool send_image(XuLink& link, uint32_t block, uint8_t& sent_checksum);
   bool read_device_checksum(XuLink& link, uint8_t& device);
   void close_session(XuLink& link, uint8_t device, uint8_t sent);
-  Status end(XuLink& link);
+  [[nodiscard]] Status end(XuLink& link);
 
   FlashCamera& fc_;
   DownloadJob& job_;

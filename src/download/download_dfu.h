@@ -14,11 +14,11 @@ class FlashCamera;
 // the checksums match. With the reset-after flag the camera restarts at the
 // end. Results: 0 success, 1 failure, 160 when the command table could not be
 // set.
-Status download_dfu(FlashCamera& fc, DownloadJob& job);
+[[nodiscard]] Status download_dfu(FlashCamera& fc, DownloadJob& job);
 
 // The single-camera window's form: the loader is opened with 1 + 2 × the
 // camera's batch index, the failure mark goes to the camera's batch results
 // when it has them, and the camera always restarts at the end.
-Status download_dfu_puma(FlashCamera& fc, DownloadJob& job);
+[[nodiscard]] Status download_dfu_puma(FlashCamera& fc, DownloadJob& job);
 
 }  // namespace burnbox::flash

@@ -54,20 +54,20 @@ class FirmwareServiceDownload {
  public:
   FirmwareServiceDownload(FlashCamera& fc, DownloadJob& job) : fc_(fc), job_(job) {}
 
-  Status run();
+  [[nodiscard]] Status run();
 
  private:
-  Status refuse(Status result) {
+  [[nodiscard]] Status refuse(Status result) {
     report_bytes(job_, kDownloadFailed, kPercentDone);
     return result;
   }
   void fail_writing() { report_bytes(job_, kDownloadFailed, kPercentDone); }
-  Status sector_count(uint32_t& count);
+  [[nodiscard]] Status sector_count(uint32_t& count);
   void prepare_service(XuLink& link);
-  Status write_image(XuLink& link);
-  Status write_marker(XuLink& link, uint32_t block);
-  Status write_first_block(XuLink& link, uint32_t block, const std::vector<uint8_t>& padded);
-  Status finish(Status result);
+  [[nodiscard]] Status write_image(XuLink& link);
+  [[nodiscard]] Status write_marker(XuLink& link, uint32_t block);
+  [[nodiscard]] Status write_first_block(XuLink& link, uint32_t block, const std::vector<uint8_t>& padded);
+  [[nodiscard]] Status finish(Status result);
 
   FlashCamera& fc_;
   DownloadJob& job_;
@@ -87,7 +87,7 @@ Status FirmwareServiceDownload::run() {
 
   if (writes_pages32(family_, type_) && !job_.image.empty()) {
     trace("MX32 download...");
-    const bool written = download_page32(*link, job_) == 1;
+    const bool written = download_page32(*link, job_) == kOk;
     reset_chip(*link);
     return written ? kOk : kFail;
   }
@@ -109,8 +109,9 @@ Status FirmwareServiceDownload::run() {
 
   uint8_t stage = 0;
   uint8_t variant = 0;
-  link->read_register(camera::reg::kStageRequest, stage);
-  link->read_register(camera::reg::kStagedLayout, variant);
+  // Failed reads leave 0: the single-stage layout, which the restart checks against the image.
+  (void)link->read_register(camera::reg::kStageRequest, stage);
+  (void)link->read_register(camera::reg::kStagedLayout, variant);
 
   if (family_ == camera::FamilyCode::kN) {
     LoaderRestart restart = restart_into_loader(fc_, job_, stage, variant);
@@ -155,18 +156,22 @@ Status FirmwareServiceDownload::sector_count(uint32_t& count) {
 void FirmwareServiceDownload::prepare_service(XuLink& link) {
   uint8_t a = 0;
   uint8_t b = 0;
-  link.read_register(camera::reg::kVariantSignatureA, a);
-  link.read_register(camera::reg::kVariantSignatureB, b);
+  // Failed reads leave 0, which is no signature.
+  (void)link.read_register(camera::reg::kVariantSignatureA, a);
+  (void)link.read_register(camera::reg::kVariantSignatureB, b);
   if ((a == 0x0D && b == 0x08) || family_ == camera::FamilyCode::kO)
-    link.put_property(protocol::XU_ISP_ENABLE, 1, &kIspEnable);
-  link.write_register(camera::reg::kServiceMode, camera::reg::kServiceModeDownload);
+    // A service not switched over fails the marker write and the read-backs that follow.
+    (void)link.put_property(protocol::XU_ISP_ENABLE, 1, &kIspEnable);
+  (void)link.write_register(camera::reg::kServiceMode, camera::reg::kServiceModeDownload);
   uint8_t layout = 0;
-  link.read_register(camera::reg::kBankLayout, layout);
+  // A failed read leaves 0: one bank. A bank not switched takes the image in the running bank, which the read-back
+  // still checks.
+  (void)link.read_register(camera::reg::kBankLayout, layout);
   if (layout >= camera::reg::kTwoBanks) {
     uint8_t bank = 0xFF;
-    link.read_register(camera::reg::kBankSelect, bank);
-    if (bank == 0) link.write_register(camera::reg::kBankSelect, 1);
-    if (bank == 1) link.write_register(camera::reg::kBankSelect, 0);
+    (void)link.read_register(camera::reg::kBankSelect, bank);
+    if (bank == 0) (void)link.write_register(camera::reg::kBankSelect, 1);
+    if (bank == 1) (void)link.write_register(camera::reg::kBankSelect, 0);
   }
 }
 
@@ -217,7 +222,8 @@ Status FirmwareServiceDownload::write_image(XuLink& link) {
     return kFail;
   }
   Status result = write_first_block(link, block, padded);
-  protect_flash(link, type_);
+  // The image was read back already; a part that stays unprotected still boots it.
+  (void)protect_flash(link, type_);
   return result;
 }
 
@@ -240,8 +246,10 @@ Status FirmwareServiceDownload::write_first_block(XuLink& link, uint32_t block, 
 Status FirmwareServiceDownload::finish(Status result) {
   if (job_.reset_after) {
     if (family_ == camera::FamilyCode::kN) {
-      if (XuLink* link = fc_.link()) after_download_settings(*link);
-      fc_.cam().Release();
+      // The settings take effect at the restart; a camera that misses them
+      // still boots the image it holds.
+      if (XuLink* link = fc_.link()) (void)after_download_settings(*link);
+      (void)fc_.cam().Release();
       fc_.rebind();
       clock::sleep_ms(kAfterLoaderRelease_ms);
     } else if (XuLink* link = fc_.link()) {

@@ -23,7 +23,7 @@ class FlashCamera;
 // refusals, at 27. Family 'n' first restarts the camera into its loader and
 // reopens it; with the reset-after flag it ends with the post-download
 // settings and releases the camera.
-Status download_firmware(FlashCamera& fc, DownloadJob& job);
+[[nodiscard]] Status download_firmware(FlashCamera& fc, DownloadJob& job);
 
 // Flash types the downloads handle on families other than 'n': 0 to 10, 87
 // and 121 to 180.

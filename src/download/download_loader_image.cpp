@@ -28,28 +28,11 @@ constexpr uint32_t kBlockRetrySleep_ms = 1;
 constexpr uint32_t kBeforeChecksumOut_ms = 500;
 constexpr uint32_t kAfterLeave_ms = 500;
 constexpr size_t kMarkBytes = 6;
-constexpr uint8_t kBootMarkerIbex = 0xF9;
-constexpr uint8_t kBootMarkerOther = 0xF5;
 constexpr StreamRetryTrace kBlockTrace{.failed = "put_Property XU_DFU_ACCESS_CONTROL fail.",
                                        .recovered = "put_Property XU_DFU_ACCESS_CONTROL has been recovered."};
 
 bool loader_handles_type(uint8_t type) {
   return type <= 10 || (type >= kFirstBuiltinFlashType && type <= kFlashTypeCustom);
-}
-
-// Where the families' boot code looks for the loader's mark in the flash.
-uint32_t mark_offset(camera::FamilyCode family) {
-  switch (family) {
-    case camera::FamilyCode::kF:
-    case camera::FamilyCode::kG:
-      return 0x8008;
-    case camera::FamilyCode::kH:
-      return 0xB70A;
-    case camera::FamilyCode::kI:
-      return 0x678A;
-    default:
-      return 0xF000;
-  }
 }
 
 class LoaderImageDownload {
@@ -58,7 +41,7 @@ class LoaderImageDownload {
                       ReportByte* device_out, ReportByte* status)
       : fc_(fc), loader_(loader), checksum_out_(checksum_out), device_out_(device_out), status_(status) {}
 
-  Status run(uint8_t type);
+  [[nodiscard]] Status run(uint8_t type);
 
  private:
   bool open_session(XuLink& link);
@@ -67,8 +50,8 @@ class LoaderImageDownload {
   void mark_flash(XuLink& link);
   bool read_checksum(XuLink& link, uint8_t& device);
   void finish_by_family(XuLink& link);
-  Status end(XuLink& link);
-  Status fail(XuLink& link) {
+  [[nodiscard]] Status end(XuLink& link);
+  [[nodiscard]] Status fail(XuLink& link) {
     failed_ = true;
     return end(link);
   }
@@ -102,7 +85,7 @@ Status LoaderImageDownload::run(uint8_t type) {
                     .checksum_out = checksum_out_,
                     .device_checksum_out = device_out_,
                     .status = status_};
-    const bool written = download_page32(*link, job) == 1;
+    const bool written = download_page32(*link, job) == kOk;
     reset_chip(*link);
     return written ? kOk : kFail;
   }
@@ -117,7 +100,8 @@ Status LoaderImageDownload::run(uint8_t type) {
     const bool serial = put_byte(*link, protocol::XU_ISP_SERIAL_FLASH, 1) == kOk;
     trace(serial ? "for Ibex XU_ISP_SERIAL_FLASH ok!" : "for Ibex XU_ISP_SERIAL_FLASH fail!");
   }
-  unprotect_flash(*link, fc_.state(), type, fc_.definitions);
+  // A part still protected fails the loader's checksum or the read-back.
+  (void)unprotect_flash(*link, fc_.state(), type, fc_.definitions);
   trace("software protect off...");
   uint32_t block = 0;
   uint8_t device = 0;
@@ -160,10 +144,12 @@ bool LoaderImageDownload::query_block(XuLink& link, uint32_t& block) {
 // The boot code of these families runs the loader only when the flash says
 // so: an invalid header byte at 0 and the loader's own mark.
 void LoaderImageDownload::mark_flash(XuLink& link) {
-  const uint8_t header = family_ == camera::FamilyCode::kI ? kBootMarkerIbex : kBootMarkerOther;
-  write_bytes(link, 0, 1, &header);
-  const uint32_t m = mark_offset(family_);
-  if (m + kMarkBytes <= loader_.size()) write_bytes(link, static_cast<uint16_t>(m), kMarkBytes, &loader_[m]);
+  const camera::FamilyFacts& facts = camera::facts_of(family_);
+  const uint8_t header = facts.loader_boot_marker;
+  // The marks only make the boot code run the loader; a lost one is found when the camera comes back.
+  (void)write_bytes(link, 0, 1, &header);
+  const uint32_t m = facts.loader_mark_offset;
+  if (m + kMarkBytes <= loader_.size()) (void)write_bytes(link, static_cast<uint16_t>(m), kMarkBytes, &loader_[m]);
 }
 
 bool LoaderImageDownload::send(XuLink& link, uint32_t block) {
@@ -190,6 +176,9 @@ bool LoaderImageDownload::read_checksum(XuLink& link, uint8_t& device) {
   return false;
 }
 
+// The loader is marked as the image to boot; without its mark the camera
+// would come back in its boot code, so a mark that was not written fails the
+// download.
 void LoaderImageDownload::finish_by_family(XuLink& link) {
   if (family_ == camera::FamilyCode::kJ) {
     if (put_byte(link, protocol::XU_ISP_FW_DOWNLOAD_OK, 1) != kOk) {
@@ -199,15 +188,16 @@ void LoaderImageDownload::finish_by_family(XuLink& link) {
   } else if (family_ == camera::FamilyCode::kK) {
     const uint8_t type = fc_.last_image_header_type == kHeaderLynxB ? kHeaderLynxB : kHeaderLynxA;
     const uint8_t header[] = {kHeaderMark, type};
-    write_bytes(link, 0, sizeof header, header);
+    if (write_bytes(link, 0, sizeof header, header) != kOk) failed_ = true;
   } else if (family_ == camera::FamilyCode::kI) {
     const uint8_t header[] = {kHeaderMark, kHeaderOkapi};
-    write_bytes(link, 0, sizeof header, header);
+    if (write_bytes(link, 0, sizeof header, header) != kOk) failed_ = true;
   } else if (family_ == camera::FamilyCode::kH) {
     const uint8_t valid = 0x55;
-    write_bytes(link, 0, 1, &valid);
+    if (write_bytes(link, 0, 1, &valid) != kOk) failed_ = true;
   }
-  protect_flash(link, type_);
+  // The image is in; a part that stays unprotected still boots it.
+  (void)protect_flash(link, type_);
 }
 
 Status LoaderImageDownload::end(XuLink& link) {

@@ -15,11 +15,12 @@ class FlashCamera;
 // and checks the loader's checksum; then marks the flash as the family's
 // boot code expects. 0 success, 1 failure (also when the image may not be
 // sent: `fc.refusal` says why), 160 when the command table could not be set.
-Status download_loader_image(FlashCamera& fc, uint8_t flash_type, ReportByte* checksum_out,
-                             ReportByte* device_checksum_out, ReportByte* status);
+[[nodiscard]] Status download_loader_image(FlashCamera& fc, uint8_t flash_type, ReportByte* checksum_out,
+                                           ReportByte* device_checksum_out, ReportByte* status);
 
 // The same with the loader image's bytes already in hand.
-Status download_loader_image(FlashCamera& fc, std::span<const uint8_t> loader, uint8_t flash_type,
-                             ReportByte* checksum_out, ReportByte* device_checksum_out, ReportByte* status);
+[[nodiscard]] Status download_loader_image(FlashCamera& fc, std::span<const uint8_t> loader, uint8_t flash_type,
+                                           ReportByte* checksum_out, ReportByte* device_checksum_out,
+                                           ReportByte* status);
 
 }  // namespace burnbox::flash

@@ -35,7 +35,7 @@ class ParallelAwareDownload {
   ParallelAwareDownload(FlashCamera& fc, DownloadJob& job, uint32_t timeout_s)
       : fc_(fc), job_(job), timeout_s_(timeout_s) {}
 
-  Status run();
+  [[nodiscard]] Status run();
 
  private:
   bool open_session(XuLink& link);
@@ -43,8 +43,8 @@ class ParallelAwareDownload {
   bool send(XuLink& link, uint32_t block);
   void wait_for_device_checksum(XuLink& link);
   bool read_device_checksum(XuLink& link, uint8_t& device);
-  Status finish(XuLink& link);
-  Status track(Status status) {
+  [[nodiscard]] Status finish(XuLink& link);
+  [[nodiscard]] Status track(Status status) {
     last_ = status;
     return status;
   }
@@ -95,7 +95,8 @@ Status ParallelAwareDownload::run() {
   if (revision_ == kRevisionD2) {
     uint8_t mode = 0;
     if (link->read_register(camera::reg::kLoaderMode, mode) == kOk) {
-      link->write_register(camera::reg::kLoaderMode, static_cast<uint8_t>(mode & ~camera::reg::kLoaderModeBit));
+      // The mode bit only matters at the next restart, which the checksum below has already decided.
+      (void)link->write_register(camera::reg::kLoaderMode, static_cast<uint8_t>(mode & ~camera::reg::kLoaderModeBit));
     }
   }
   put(job_.device_checksum_out, device);
@@ -116,8 +117,9 @@ bool ParallelAwareDownload::open_session(XuLink& link) {
   const Status opened =
       send_with_one_retry(errors_, texts, [&] { return put_byte(link, protocol::XU_ISP_ENABLE, kIspOpen); });
   if (track(opened) != kOk) return false;
-  link.read_register(camera::reg::kRestartOption, restart_option_);
-  link.read_register(camera::reg::kChipIdentity, revision_);
+  // Failed reads leave 0: the camera is restarted by the tool, the revision needs no step.
+  (void)link.read_register(camera::reg::kRestartOption, restart_option_);
+  (void)link.read_register(camera::reg::kChipIdentity, revision_);
   return true;
 }
 
@@ -151,7 +153,8 @@ void ParallelAwareDownload::wait_for_device_checksum(XuLink& link) {
   clock::sleep_ms(kBeforeBusyFlag_ms);
   put(job_.status, kDownloadDeviceChecksum);
   uint8_t busy = 0;
-  track(get_byte(link, protocol::XU_REGISTER32_ADDRESS, busy));
+  // track() keeps the status for the end of the session.
+  (void)track(get_byte(link, protocol::XU_REGISTER32_ADDRESS, busy));
   trace("get the FW busy flag = 0x%x", busy);
   uint32_t left = timeout_s_;
   while (busy == 1) {
@@ -161,7 +164,8 @@ void ParallelAwareDownload::wait_for_device_checksum(XuLink& link) {
     }
     trace("wait 1 second");
     clock::sleep_ms(kBusyFlagPoll_ms);
-    track(get_byte(link, protocol::XU_REGISTER32_ADDRESS, busy));
+    // track() keeps the status for the end of the session.
+    (void)track(get_byte(link, protocol::XU_REGISTER32_ADDRESS, busy));
     trace("get the FW busy flag = 0x%x", busy);
     --left;
   }
@@ -180,7 +184,8 @@ bool ParallelAwareDownload::read_device_checksum(XuLink& link, uint8_t& device) 
 }
 
 Status ParallelAwareDownload::finish(XuLink& link) {
-  if (matched_) track(put_byte(link, protocol::XU_ISP_ENABLE, kIspLeave));
+  // track() keeps the status for the end of the session.
+  if (matched_) (void)track(put_byte(link, protocol::XU_ISP_ENABLE, kIspLeave));
   clock::sleep_ms(kAfterLeave_ms);
   if (last_ == kStatusDeviceNotFunctioning) {
     trace("0x800");

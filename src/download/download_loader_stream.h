@@ -17,6 +17,6 @@ class FlashCamera;
 // The device checksum must equal the XOR of everything sent, and no transfer
 // may have needed a retry. 0 success, 1 failure, 160 when the command table
 // could not be set.
-Status download_loader_stream(FlashCamera& fc, DownloadJob& job, uint32_t timeout_s);
+[[nodiscard]] Status download_loader_stream(FlashCamera& fc, DownloadJob& job, uint32_t timeout_s);
 
 }  // namespace burnbox::flash

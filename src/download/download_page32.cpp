@@ -34,8 +34,8 @@ bool marker_programmed(XuLink& link) {
 
 }  // namespace
 
-int write_pages32(XuLink& link, std::span<const uint8_t> data, uint32_t start, uint32_t end, ReportByte* status,
-                  ReportByte* percentage) {
+Status write_pages32(XuLink& link, std::span<const uint8_t> data, uint32_t start, uint32_t end, ReportByte* status,
+                     ReportByte* percentage) {
   uint32_t done = 0;
   for (uint32_t o = start; o < end; o += kSectorSize, ++done) {
     put(status, kDownloadWriting);
@@ -50,46 +50,50 @@ int write_pages32(XuLink& link, std::span<const uint8_t> data, uint32_t start, u
         b[run + kPage + i] = second < data.size() ? data[second] : 0xFF;
       }
     }
-    put_address(link, protocol::XU_SECTOR_ERASE, o);
+    // Each sector is checked by the read-back after the last one.
+    (void)put_address(link, protocol::XU_SECTOR_ERASE, o);
     uint32_t unused = 0;
-    link.get_property_size(protocol::XU_FLASH_BLOCK, unused);
-    put_address(link, protocol::XU_FLASH_ADDRESS, o);
-    link.put_property(protocol::XU_FLASH_BLOCK, kSectorSize, a.data());
-    put_address(link, protocol::XU_FLASH_ADDRESS, o + kPage);
-    link.put_property(protocol::XU_FLASH_BLOCK, kSectorSize, b.data());
+    (void)link.get_property_size(protocol::XU_FLASH_BLOCK, unused);
+    (void)put_address(link, protocol::XU_FLASH_ADDRESS, o);
+    (void)link.put_property(protocol::XU_FLASH_BLOCK, kSectorSize, a.data());
+    (void)put_address(link, protocol::XU_FLASH_ADDRESS, o + kPage);
+    (void)link.put_property(protocol::XU_FLASH_BLOCK, kSectorSize, b.data());
   }
-  return 1;
+  return kOk;
 }
 
-int download_page32(XuLink& link, const DownloadJob& job) {
+Status download_page32(XuLink& link, const DownloadJob& job) {
   const uint8_t checksum = ap_checksum(job.image);
   put(job.checksum_out, checksum);
-  load_command_table(link, 0);
-  write_status(link, kStatusUnprotected, false);
+  // A part left in its old state fails the read-back below.
+  (void)load_command_table(link, 0);
+  (void)write_status(link, kStatusUnprotected, false);
 
   const uint32_t length = job.length();
   std::vector<uint8_t> buffer(std::max(kBufferSize, length), 0x00);
   std::copy(job.image.begin(), job.image.end(), buffer.begin());
   buffer[0] = kPage32InvalidMarker;
   const uint32_t end = job.size_from_type ? kSizeFromTypeEnd : (length + kSectorSize - 1) / kSectorSize * kSectorSize;
-  write_pages32(link, buffer, 0, end, job.status, job.percentage);
+  // The writes are checked by the read-back below.
+  (void)write_pages32(link, buffer, 0, end, job.status, job.percentage);
 
   report_bytes(job, kDownloadChecking, kPercentChecking);
   const uint32_t read_end = std::max(kCompareMinimum, length);
   std::vector<uint8_t> flash(read_end, 0x00);
-  const bool read = read_range(link, flash, job.flash_type, 0, read_end) == 1;
+  const bool read = read_range(link, flash, job.flash_type, 0, read_end) == kOk;
   const bool equal = read && std::equal(buffer.begin(), buffer.begin() + length, flash.begin());
   if (equal && marker_programmed(link)) {
     job.image[0] = kPage32ValidMarker;
-    write_status(link, kStatusProtected, false);
+    // The image is in and checked; a part that stays unprotected still boots it.
+    (void)write_status(link, kStatusProtected, false);
     put(job.device_checksum_out, checksum);
     report_bytes(job, kDownloadFinished, kPercentDone);
-    return 1;
+    return kOk;
   }
   trace("page download compare fail\n");
   put(job.device_checksum_out, static_cast<uint8_t>(~checksum));
   report_bytes(job, kDownloadFailed, kPercentDone);
-  return 0;
+  return kFail;
 }
 
 }  // namespace burnbox::flash

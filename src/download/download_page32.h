@@ -18,16 +18,17 @@ constexpr uint8_t kPage32ValidMarker = 0x55;
 // The download for 32-byte page parts (flash types 6 and 166 to 169) on
 // families 'f', 'g', 'h'. The image goes in with 0xF5 as its first byte; only
 // after the flash compared equal is the valid marker 0x55 programmed at
-// address 0 (and confirmed), and byte 0 of the job's image set to it. Note
-// the sense of the result: 1 success, 0 failure. The device checksum out is
-// the AP checksum on success and its complement on failure.
-int download_page32(XuLink& link, const DownloadJob& job);
+// address 0 (and confirmed), and byte 0 of the job's image set to it. The
+// device checksum out is the AP checksum on success and its complement on
+// failure.
+[[nodiscard]] Status download_page32(XuLink& link, const DownloadJob& job);
 
 // Writes the 4 KiB blocks of `data` (indexed by flash address) from `start`
 // to `end`: each sector erased, then sent as two interleaved 4096-byte
 // transfers at o and o + 32, each 64-byte run carrying one 32-byte page in
-// its second half. The transfers are not checked; always 1.
-int write_pages32(XuLink& link, std::span<const uint8_t> data, uint32_t start, uint32_t end, ReportByte* status,
-                  ReportByte* percentage);
+// its second half. The transfers are not checked (the caller reads the range
+// back); always kOk.
+[[nodiscard]] Status write_pages32(XuLink& link, std::span<const uint8_t> data, uint32_t start, uint32_t end,
+                                   ReportByte* status, ReportByte* percentage);
 
 }  // namespace burnbox::flash

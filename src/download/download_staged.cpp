@@ -37,16 +37,16 @@ class StagedDownload {
  public:
   StagedDownload(XuLink& link, EngineState& state, const DownloadJob& job) : link_(link), state_(state), job_(job) {}
 
-  Status run();
+  [[nodiscard]] Status run();
 
  private:
-  Status fail() {
+  [[nodiscard]] Status fail() {
     report(job_, kDownloadFailed, kPercentDone);
     return kFail;
   }
   uint32_t sector_count();
-  Status plain(uint32_t count);
-  Status staged();
+  [[nodiscard]] Status plain(uint32_t count);
+  [[nodiscard]] Status staged();
   bool erase(uint32_t first, uint32_t end) { return erase_sectors_retried(link_, first, end) == kOk; }
   bool write_data(std::span<const uint8_t> data, uint32_t address);
   bool compare_data(std::span<const uint8_t> data, uint32_t address);
@@ -62,12 +62,14 @@ class StagedDownload {
 };
 
 Status StagedDownload::run() {
-  link_.get_property_size(protocol::XU_FLASH_BLOCK, block_);
+  // An unanswered query leaves the size as it was, which the next line checks.
+  (void)link_.get_property_size(protocol::XU_FLASH_BLOCK, block_);
   if (block_ < kInfoBlockSize) return fail();
   info_.assign(block_, 0);
   if (read_block(link_, kInfoBlockAddress, block_, info_.data()) != kOk) return fail();
   uint8_t variant = 0;
-  link_.read_register(camera::reg::kStagedLayout, variant);
+  // A failed read leaves 0: the layout without the variant bit.
+  (void)link_.read_register(camera::reg::kStagedLayout, variant);
   const StageMark camera_mark =
       camera_stage_mark(info_, (variant & camera::reg::kStagedLayoutBit) != 0, maker_ids().maker_vid);
   image_mark_ = image_stage_mark(job_.image);
@@ -85,7 +87,8 @@ uint32_t StagedDownload::sector_count() {
 }
 
 bool StagedDownload::write_data(std::span<const uint8_t> data, uint32_t address) {
-  link_.get_property_size(protocol::XU_FLASH_BLOCK, block_);
+  // An unanswered query leaves the size as it was, which the next line checks.
+  (void)link_.get_property_size(protocol::XU_FLASH_BLOCK, block_);
   if (block_ == 0) return false;
   const uint32_t length = static_cast<uint32_t>(data.size());
   std::vector<uint8_t> padded((length + block_ - 1) / block_ * block_, 0xFF);

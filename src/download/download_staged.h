@@ -15,6 +15,6 @@ struct EngineState;
 // without the layout) or the stage at the address its info block names, reads
 // it back, and then rewrites the info block to point at the new stage.
 // 0 success; 1 failure, with status 27, percentage 100 and callback 100.
-Status download_staged(XuLink& link, EngineState& state, const DownloadJob& job);
+[[nodiscard]] Status download_staged(XuLink& link, EngineState& state, const DownloadJob& job);
 
 }  // namespace burnbox::flash

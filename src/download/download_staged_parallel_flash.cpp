@@ -39,10 +39,10 @@ class StreamDownload {
   StreamDownload(FlashCamera& fc, DownloadJob& job, char first, char second)
       : fc_(fc), job_(job), first_(first), second_(second) {}
 
-  Status run();
+  [[nodiscard]] Status run();
 
  private:
-  Status fail() {
+  [[nodiscard]] Status fail() {
     report_bytes(job_, kDownloadFailed, kPercentDone);
     return kFail;
   }
@@ -84,16 +84,20 @@ bool StreamDownload::open(XuLink& link, uint32_t& block) {
 uint32_t StreamDownload::start_offset(XuLink& link, uint32_t block) {
   if (first_ != 'Q' && first_ != 'R') return 0;
   uint8_t boot = 0;
-  link.read_register(camera::reg::kBootBlockSwitch, boot);
+  // A failed read leaves 0, the first boot block.
+  (void)link.read_register(camera::reg::kBootBlockSwitch, boot);
   if (first_ == 'Q' && second_ == 'R') {
-    link.write_register(camera::reg::kBootBlockSwitch, 0);
+    // The loader's checksum and the read-back catch a write that went to the wrong block.
+    (void)link.write_register(camera::reg::kBootBlockSwitch, 0);
     boot = 0;
   }
   if (boot != camera::reg::kKeepsBootBlock) return 0;
   std::vector<uint8_t> placeholder(block, 0);
-  link.put_property(protocol::XU_DFU_ACCESS_CONTROL, block, placeholder.data());
-  link.write_register(camera::reg::kLoaderStartHigh, 0x20);
-  link.write_register(camera::reg::kLoaderStartLow, 0x00);
+  // The placeholder only keeps the block count; the loader's checksum covers what matters.
+  (void)link.put_property(protocol::XU_DFU_ACCESS_CONTROL, block, placeholder.data());
+  // A start address not taken fails the loader's checksum.
+  (void)link.write_register(camera::reg::kLoaderStartHigh, 0x20);
+  (void)link.write_register(camera::reg::kLoaderStartLow, 0x00);
   return kBootBlockSize;
 }
 
@@ -144,7 +148,8 @@ Status StreamDownload::run() {
     put(job_.batch_result, static_cast<uint8_t>(failures_));
     break;
   }
-  if (length > kBootBlockSize) link->write_register(camera::reg::kApplication, 0);
+  // The image is in and checked; the register only tells the boot code where to start.
+  if (length > kBootBlockSize) (void)link->write_register(camera::reg::kApplication, 0);
   if (put_byte(*link, protocol::XU_ISP_ENABLE, kIspLeave) != kOk &&
       put_byte(*link, protocol::XU_ISP_ENABLE, kIspLeave) != kOk) {
     report_bytes(job_, kDownloadFinished, kPercentDone);

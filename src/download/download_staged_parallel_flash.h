@@ -15,6 +15,7 @@ class FlashCamera;
 // later on); a checksum mismatch repeats the whole transfer once. Every retry
 // counts as a failure. The camera must already run its loader. 0 success, 1
 // failure. The percentage runs 80 × bytes sent / length.
-Status download_staged_parallel_flash(FlashCamera& fc, DownloadJob& job, char first_mark, char second_mark);
+[[nodiscard]] Status download_staged_parallel_flash(FlashCamera& fc, DownloadJob& job, char first_mark,
+                                                    char second_mark);
 
 }  // namespace burnbox::flash

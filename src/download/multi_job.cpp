@@ -37,7 +37,8 @@ Status run_stored_download(FlashCamera& fc, bool operator_override) {
   if (!fc.stored_job) return kFail;
   if (XuLink* link = fc.link()) {
     uint8_t unused = 0;
-    link->read_register(camera::reg::kBootRequest, unused);
+    // The read only wakes the register route; its value is not used.
+    (void)link->read_register(camera::reg::kBootRequest, unused);
   }
   DownloadJob job = job_of(*fc.stored_job);
   job.operator_override = operator_override;

@@ -22,10 +22,10 @@ void store_job(FlashCamera& fc, std::span<const uint8_t> image, uint8_t flash_ty
 // download_firmware with the stored job, the reset-after flag set, the
 // sectors the image covers and the operator's override as the window saw
 // it; 1 when no job is stored.
-Status run_stored_download(FlashCamera& fc, bool operator_override = false);
+[[nodiscard]] Status run_stored_download(FlashCamera& fc, bool operator_override = false);
 
 // download_staged_parallel_flash with the stored job and its stage marks; 1 when no job is
 // stored.
-Status run_stored_mcm(FlashCamera& fc);
+[[nodiscard]] Status run_stored_mcm(FlashCamera& fc);
 
 }  // namespace burnbox::flash

@@ -40,7 +40,8 @@ constexpr uint32_t kReopenPause_ms = 500;
 
 void set_bits(XuLink& link, uint16_t address, uint8_t bits) {
   uint8_t value = 0;
-  if (link.read_register(address, value) == kOk) link.write_register(address, static_cast<uint8_t>(value | bits));
+  // The loader download below fails when a bit did not take.
+  if (link.read_register(address, value) == kOk) (void)link.write_register(address, static_cast<uint8_t>(value | bits));
 }
 
 }  // namespace
@@ -71,23 +72,31 @@ Status prepare_parallel_flash(FlashCamera& fc, ReportByte* status) {
   std::vector<uint8_t> loader;
   if (!fc.load_asset(MakerAsset::LoaderImage, loader)) return kFail;
   uint8_t revision = 0;
-  link->read_register(camera::reg::kChipIdentity, revision);
+  // A failed read leaves 0, which needs none of the revisions' steps.
+  (void)link->read_register(camera::reg::kChipIdentity, revision);
   if (revision == kRevisionD0) set_bits(*link, camera::reg::kBootBit, 0x80);
   if (revision == kRevisionD2) {
-    clear_flash_header(*link);
+    // A header left in place keeps the old image booting; the loader
+    // download below then fails.
+    (void)clear_flash_header(*link);
     set_bits(*link, camera::reg::kBootBit, 0x80);
     set_bits(*link, camera::reg::kLoaderMode, camera::reg::kLoaderModeBit);
-    for (const camera::reg::RegisterWrite& write : kD2ProgramPrefix) link->write_register(write.address, write.value);
+    // The loader download below fails when the controller did not take them.
+    for (const camera::reg::RegisterWrite& write : kD2ProgramPrefix)
+      (void)link->write_register(write.address, write.value);
   }
   camera::CameraIdentity before;
-  fc.cam().read_identity(before);
-  fc.cam().Release();
+  // A camera without an identity is not found again, and this fails.
+  (void)fc.cam().read_identity(before);
+  // Release always succeeds.
+  (void)fc.cam().Release();
   fc.rebind();
   clock::sleep_ms(kReopenPause_ms);
   if (refind_by_port(fc, before, camera::FamilyCode::kM, kReopenRounds, kReopenPause_ms) != kOk) return kFail;
   link = fc.link();
   const uint8_t type = detect_flash_type(*link, fc.state(), fc.definitions);
-  download_loader_image(fc, loader, type, nullptr, nullptr, status);
+  // The parallel download that follows talks to this loader and fails its checksum without it.
+  (void)download_loader_image(fc, loader, type, nullptr, nullptr, status);
   return kOk;
 }
 

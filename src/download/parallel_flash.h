@@ -19,7 +19,7 @@ constexpr size_t kParallelSequenceSize = 27;
 using ParallelSequence = std::array<uint8_t, kParallelSequenceSize>;
 ParallelSequence parallel_sequence(uint8_t flash_type);
 
-Status send_parallel_sequence(XuLink& link, uint8_t flash_type);
+[[nodiscard]] Status send_parallel_sequence(XuLink& link, uint8_t flash_type);
 
 // Family 'm' before a parallel-flash download: readies the controller for
 // its loader, opens the camera again on its own port and streams the flash
@@ -29,6 +29,6 @@ Status send_parallel_sequence(XuLink& link, uint8_t flash_type);
 // image may not be sent (a real camera without the maker's file named:
 // nothing was sent, `fc.refusal` says why) or the camera did not come back.
 // The loader image download reports on `status` when given.
-Status prepare_parallel_flash(FlashCamera& fc, ReportByte* status = nullptr);
+[[nodiscard]] Status prepare_parallel_flash(FlashCamera& fc, ReportByte* status = nullptr);
 
 }  // namespace burnbox::flash

@@ -12,7 +12,7 @@ namespace {
 
 constexpr uint8_t kExposureHighBits = 0xC0;
 
-Status update_register(FlashCamera& fc, uint16_t address, uint8_t clear, uint8_t set) {
+[[nodiscard]] Status update_register(FlashCamera& fc, uint16_t address, uint8_t clear, uint8_t set) {
   XuLink* link = fc.link();
   if (link == nullptr) return kFail;
   uint8_t value = 0;
@@ -44,8 +44,9 @@ Status clear_flash_header(FlashCamera& fc) {
 
 Status prepare_burn(FlashCamera& fc) {
   const camera::FamilyCode family = fc.family();
-  if (family == camera::FamilyCode::kK) clear_flash_header(fc);
-  if (family == camera::FamilyCode::kK || family == camera::FamilyCode::kM) clear_burn_bits(fc);
+  // Best effort: the download that follows rewrites the header and the bits.
+  if (family == camera::FamilyCode::kK) (void)clear_flash_header(fc);
+  if (family == camera::FamilyCode::kK || family == camera::FamilyCode::kM) (void)clear_burn_bits(fc);
   return kOk;
 }
 
@@ -54,8 +55,9 @@ bool exposure_ok(FlashCamera& fc) {
   if (link == nullptr) return false;
   uint8_t low = 0;
   uint8_t high = 0;
-  link->read_register(camera::reg::kExposure, low);
-  link->read_register(camera::reg::kExposureHigh, high);
+  // Failed reads leave 0, which reads as no exposure: the cautious answer.
+  (void)link->read_register(camera::reg::kExposure, low);
+  (void)link->read_register(camera::reg::kExposureHigh, high);
   return std::popcount(low) + std::popcount(static_cast<uint8_t>(high & kExposureHighBits)) > 1;
 }
 

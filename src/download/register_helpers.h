@@ -12,16 +12,16 @@ class XuLink;
 // camera has no channel.
 
 // Register 0x2501 with bit 1 cleared.
-Status clear_burn_bits(FlashCamera& fc);
+[[nodiscard]] Status clear_burn_bits(FlashCamera& fc);
 // Register 0x20EB with bit 7 set.
-Status set_boot_bit(FlashCamera& fc);
+[[nodiscard]] Status set_boot_bit(FlashCamera& fc);
 // Two zero bytes at flash address 0, so the controller no longer finds a
 // header there (family 'n' keeps no header there: nothing is written).
-Status clear_flash_header(FlashCamera& fc);
-Status clear_flash_header(XuLink& link);
+[[nodiscard]] Status clear_flash_header(FlashCamera& fc);
+[[nodiscard]] Status clear_flash_header(XuLink& link);
 // Family 'k': clear_flash_header, then clear_burn_bits; family 'm':
 // clear_burn_bits; other families nothing. Returns 0.
-Status prepare_burn(FlashCamera& fc);
+[[nodiscard]] Status prepare_burn(FlashCamera& fc);
 
 // The windows' picture check after a download: more than one of the exposure
 // bits (register 0x059A, bits 6 and 7 of 0x059B) set.

@@ -28,7 +28,8 @@ Status send_with_one_retry(int& errors, const StreamRetryTrace& texts, const std
 
 Status query_stream_block(XuLink& link, int& errors, const StreamRetryTrace& texts, uint32_t& block) {
   uint32_t first = 0;
-  link.get_property_size(protocol::XU_DFU_ACCESS_CONTROL, first);
+  // The first answer is thrown away: the loader answers the second.
+  (void)link.get_property_size(protocol::XU_DFU_ACCESS_CONTROL, first);
   return send_with_one_retry(errors, texts, [&] {
     block = 0;
     return link.get_property_size(protocol::XU_DFU_ACCESS_CONTROL, block);

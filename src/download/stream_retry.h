@@ -24,13 +24,13 @@ struct StreamRetryTrace {
 // The failure counts in `errors` even when the repeat succeeds: the download
 // then ends as failed, since the loader may have lost or doubled a block.
 // Returns the last attempt's status.
-Status send_with_one_retry(int& errors, const StreamRetryTrace& texts, const std::function<Status()>& request,
-                           uint32_t pause_ms = 0);
+[[nodiscard]] Status send_with_one_retry(int& errors, const StreamRetryTrace& texts,
+                                         const std::function<Status()>& request, uint32_t pause_ms = 0);
 
 // The loader's block length on selector XU_DFU_ACCESS_CONTROL: asked twice
 // (the loader settles on the second answer), the second query repeated once
 // under send_with_one_retry. Returns the last query's status; `block` is 0
 // unless it was answered (a loader that answers 0 cannot take a stream).
-Status query_stream_block(XuLink& link, int& errors, const StreamRetryTrace& texts, uint32_t& block);
+[[nodiscard]] Status query_stream_block(XuLink& link, int& errors, const StreamRetryTrace& texts, uint32_t& block);
 
 }  // namespace burnbox::flash

@@ -50,7 +50,7 @@ int compare_with_flash(XuLink& link, std::span<const uint8_t> image, std::span<u
                        uint8_t flash_type, camera::FamilyCode family) {
   if (work.size() < kCompared) return 0;
   const bool read = family == camera::FamilyCode::kL ? read_parallel(link, work, kCompared)
-                                                     : read_range(link, work, flash_type, 0, kCompared) == 1;
+                                                     : read_range(link, work, flash_type, 0, kCompared) == kOk;
   if (!read) return 0;
   length = std::min({length, kCompared, static_cast<uint32_t>(image.size())});
   // The check after a burn starts the serial area one sector early.

@@ -17,18 +17,21 @@ namespace {
 
 constexpr uint32_t kSelfAdvancingBlock = 4096;
 
-Status set_address(XuLink& link, uint32_t address) { return put_address(link, protocol::XU_FLASH_ADDRESS, address); }
+[[nodiscard]] Status set_address(XuLink& link, uint32_t address) {
+  return put_address(link, protocol::XU_FLASH_ADDRESS, address);
+}
 
 }  // namespace
 
-int write_range(XuLink& link, std::span<const uint8_t> data, uint8_t flash_type, uint32_t start, uint32_t end,
-                ReportByte* status, ReportByte* percentage) {
-  load_command_table(link, flash_type);
+Status write_range(XuLink& link, std::span<const uint8_t> data, uint8_t flash_type, uint32_t start, uint32_t end,
+                   ReportByte* status, ReportByte* percentage) {
+  // A table not loaded makes the writes fail, which the loop counts.
+  (void)load_command_table(link, flash_type);
   if (writes_pages32(link.family(), flash_type)) {
     return write_pages32(link, data, start, end, status, percentage);
   }
   uint32_t block = 0;
-  if (query_length_twice(link, protocol::XU_FLASH_BLOCK, block) != kOk || block == 0 || end <= start) return 0;
+  if (query_length_twice(link, protocol::XU_FLASH_BLOCK, block) != kOk || block == 0 || end <= start) return kFail;
   int failures = 0;
   for (uint32_t sector = start / kSectorSize; sector * kSectorSize < end; ++sector) {
     if (erase_sector(link, sector) != kOk) ++failures;
@@ -43,7 +46,7 @@ int write_range(XuLink& link, std::span<const uint8_t> data, uint8_t flash_type,
     if (!self_advancing && set_address(link, address) != kOk) ++failures;
     if (link.put_property(protocol::XU_FLASH_BLOCK, block, chunk.data()) != kOk) ++failures;
   }
-  return failures == 0 ? 1 : 0;
+  return failures == 0 ? kOk : kFail;
 }
 
 }  // namespace burnbox::flash

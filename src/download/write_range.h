@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 
+#include "base/status.h"
 #include "flash/download_job.h"
 
 namespace burnbox::flash {
@@ -13,8 +14,8 @@ class XuLink;
 // type's command table, every 4 KiB sector of the range erased, then the
 // range written in transfer blocks with status 23 and the percentage before
 // each. 32-byte page parts on families 'f', 'g', 'h' take the interleaved
-// page writes. 1 written, 0 when any erase or write failed.
-int write_range(XuLink& link, std::span<const uint8_t> data, uint8_t flash_type, uint32_t start, uint32_t end,
-                ReportByte* status, ReportByte* percentage);
+// page writes. kOk written, kFail when any erase or write failed.
+[[nodiscard]] Status write_range(XuLink& link, std::span<const uint8_t> data, uint8_t flash_type, uint32_t start,
+                                 uint32_t end, ReportByte* status, ReportByte* percentage);
 
 }  // namespace burnbox::flash

@@ -11,6 +11,6 @@ class XuLink;
 // in its post-download mode and pulse the control register; other chips with
 // an even identity get the mode request 0xA5. Returns the status of the last
 // register access.
-Status after_download_settings(XuLink& link);
+[[nodiscard]] Status after_download_settings(XuLink& link);
 
 }  // namespace burnbox::flash

@@ -106,7 +106,7 @@ Status aux_unprotect(XuLink& link, const CustomDefinition* definition) {
       link,
       {{camera::reg::kAuxControl, kAuxNewCommand}, {camera::reg::kAuxData, 0x06}, {camera::reg::kAuxReceiveCount, 0}});
   // The parameter register is not checked.
-  link.write_register(camera::reg::kAuxParameter, 0);
+  (void)link.write_register(camera::reg::kAuxParameter, 0);
   ok = ok && write_all(link, {{camera::reg::kAuxMode, 0}}) && aux_run_and_wait(link);
   if (!ok) return kFail;
 
@@ -114,7 +114,7 @@ Status aux_unprotect(XuLink& link, const CustomDefinition* definition) {
   for (int i = 0; ok && i < count; ++i) ok = write_all(link, {{camera::reg::kAuxData, 0x00}});
   ok = ok && write_all(link, {{camera::reg::kAuxData, 0x05}, {camera::reg::kAuxReceiveCount, 1}});
   if (!ok) return kFail;
-  link.write_register(camera::reg::kAuxParameter, 0);
+  (void)link.write_register(camera::reg::kAuxParameter, 0);
   ok = write_all(link,
                  {{camera::reg::kAuxPollEnable, 1}, {camera::reg::kAuxPollParameter, 0}, {camera::reg::kAuxMode, 1}});
   return ok && aux_run_and_wait(link) ? kOk : kFail;

@@ -36,6 +36,6 @@ int aux_status_byte_count(const FlashId& id, int fallback);
 // auxiliary engine: write enable, then a status write of the counted zero
 // bytes followed by status polling. kOk, or kFail when the ID cannot be read,
 // a register write fails or the engine stays busy.
-Status aux_unprotect(XuLink& link, const CustomDefinition* definition);
+[[nodiscard]] Status aux_unprotect(XuLink& link, const CustomDefinition* definition);
 
 }  // namespace burnbox::flash

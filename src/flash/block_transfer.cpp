@@ -8,7 +8,7 @@ namespace burnbox::flash {
 namespace {
 
 template <typename Transfer>
-Status with_block_retries(Transfer transfer) {
+[[nodiscard]] Status with_block_retries(Transfer transfer) {
   Status status = transfer();
   for (int retry = 0; retry < kBlockRetries && status != kOk && status != kStatusDeviceNotFunctioning; ++retry) {
     clock::sleep_ms(kBlockRetrySleep_ms);
@@ -41,7 +41,8 @@ Status erase_sectors_retried(XuLink& link, uint32_t first, uint32_t end) {
 
 Status query_length_twice(XuLink& link, uint8_t selector, uint32_t& length) {
   uint32_t first = 0;
-  link.get_property_size(selector, first);
+  // The first answer is thrown away: the firmware answers the second.
+  (void)link.get_property_size(selector, first);
   length = 0;
   return link.get_property_size(selector, length);
 }

@@ -22,14 +22,16 @@ bool same_port(const camera::CameraIdentity& before, const camera::CameraIdentit
 
 uint32_t recount(FlashCamera& fc) {
   uint32_t count = 0;
-  camera::count_cameras(fc.cam().list(), count);
+  // A failed count leaves 0 cameras: another round, or not found.
+  (void)camera::count_cameras(fc.cam().list(), count);
   return count;
 }
 
 // Opens the camera at `index` as `family`; true with its identity when it
 // opened.
 bool open_at(FlashCamera& fc, camera::FamilyCode family, int index, camera::CameraIdentity& identity) {
-  fc.cam().Release();
+  // Release always succeeds.
+  (void)fc.cam().Release();
   fc.rebind();
   if (fc.cam().Init(family, index) != kOk) return false;
   identity = {};
@@ -53,7 +55,8 @@ Status refind_by_location(FlashCamera& fc, const camera::CameraIdentity& before,
     }
     if (count == 0) clock::sleep_ms(kRefindAttemptSleep_ms);
   }
-  fc.cam().Release();
+  // Release always succeeds.
+  (void)fc.cam().Release();
   fc.rebind();
   trace("camera did not come back at %s\n", before.location.c_str());
   return kFail;
@@ -73,7 +76,8 @@ Status refind_by_port(FlashCamera& fc, const camera::CameraIdentity& before, cam
       }
     }
   }
-  fc.cam().Release();
+  // Release always succeeds.
+  (void)fc.cam().Release();
   fc.rebind();
   return kFail;
 }

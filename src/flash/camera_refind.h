@@ -22,11 +22,12 @@ class FlashCamera;
 // so a camera that enumerates late is still found.
 constexpr int kLoaderRestartRounds = 200;
 constexpr uint32_t kRefindAttemptSleep_ms = 200;
-Status refind_by_location(FlashCamera& fc, const camera::CameraIdentity& before, int max_rounds = kLoaderRestartRounds);
+[[nodiscard]] Status refind_by_location(FlashCamera& fc, const camera::CameraIdentity& before,
+                                        int max_rounds = kLoaderRestartRounds);
 
 // The same camera by its place: same hub identity, port number and interface
 // number, opened as `family`. Tries `rounds` rounds, `pause_ms` apart.
-Status refind_by_port(FlashCamera& fc, const camera::CameraIdentity& before, camera::FamilyCode family, int rounds,
-                      uint32_t pause_ms);
+[[nodiscard]] Status refind_by_port(FlashCamera& fc, const camera::CameraIdentity& before, camera::FamilyCode family,
+                                    int rounds, uint32_t pause_ms);
 
 }  // namespace burnbox::flash

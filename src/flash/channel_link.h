@@ -13,11 +13,11 @@ class ChannelLink : public XuLink {
  public:
   explicit ChannelLink(camera::ExtensionUnitChannel& channel) : channel_(channel) {}
 
-  Status get_property(uint8_t selector, uint32_t count, uint8_t* buffer) override;
-  Status get_property_size(uint8_t selector, uint32_t& size) override;
-  Status put_property(uint8_t selector, uint32_t count, const uint8_t* buffer) override;
-  Status read_register(uint16_t address, uint8_t& value) override;
-  Status write_register(uint16_t address, uint8_t value) override;
+  [[nodiscard]] Status get_property(uint8_t selector, uint32_t count, uint8_t* buffer) override;
+  [[nodiscard]] Status get_property_size(uint8_t selector, uint32_t& size) override;
+  [[nodiscard]] Status put_property(uint8_t selector, uint32_t count, const uint8_t* buffer) override;
+  [[nodiscard]] Status read_register(uint16_t address, uint8_t& value) override;
+  [[nodiscard]] Status write_register(uint16_t address, uint8_t value) override;
   camera::FamilyCode family() const override { return channel_.family; }
   uint8_t cs_hold_value() const override { return channel_.cs_hold_value; }
 

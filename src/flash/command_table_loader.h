@@ -15,16 +15,17 @@ struct EngineState;
 // then selector 8), the program mode (selector 16), then asks the length of
 // selector 15. The individual sends are not checked; the closing length
 // query's status is the result.
-Status send_command_table(XuLink& link, const CommandTable& table);
+[[nodiscard]] Status send_command_table(XuLink& link, const CommandTable& table);
 
 // Sends the built-in table of the flash type's class (a custom type gets the
 // class 0 table here).
-Status load_command_table(XuLink& link, uint8_t flash_type);
+[[nodiscard]] Status load_command_table(XuLink& link, uint8_t flash_type);
 
 // As load_command_table, but a custom type (class 10) takes its table from
 // the definition matching the camera's flash ID: kFail when none matches,
 // kOk without sending anything when the match carries the unknown ID. With no
 // `list` the engine's own list is used.
-Status set_flash_type(XuLink& link, EngineState& state, uint8_t flash_type, const DefinitionList* list = nullptr);
+[[nodiscard]] Status set_flash_type(XuLink& link, EngineState& state, uint8_t flash_type,
+                                    const DefinitionList* list = nullptr);
 
 }  // namespace burnbox::flash

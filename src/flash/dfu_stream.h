@@ -22,8 +22,8 @@ constexpr uint8_t kIspOpenLoaderImage = 3;
 std::vector<uint8_t> stream_block(std::span<const uint8_t> image, uint32_t offset, uint32_t length);
 
 // One byte to a selector.
-Status put_byte(XuLink& link, uint8_t selector, uint8_t value);
+[[nodiscard]] Status put_byte(XuLink& link, uint8_t selector, uint8_t value);
 // One byte from a selector; `value` is left as it was unless read.
-Status get_byte(XuLink& link, uint8_t selector, uint8_t& value);
+[[nodiscard]] Status get_byte(XuLink& link, uint8_t selector, uint8_t& value);
 
 }  // namespace burnbox::flash

@@ -19,35 +19,38 @@ bool erase_all(XuLink& link, uint32_t size) {
   return true;
 }
 
-int erase_both_banks(XuLink& link, uint32_t size) {
+Status erase_both_banks(XuLink& link, uint32_t size) {
   uint8_t kept = 0;
-  link.read_register(camera::reg::kBankSelect, kept);
+  // A failed read leaves bank 0 to select again at the end.
+  (void)link.read_register(camera::reg::kBankSelect, kept);
   bool erased = true;
   for (uint8_t bank : {0, 1}) {
     if (!erased) break;
     erased = link.write_register(camera::reg::kBankSelect, bank) == kOk && erase_all(link, size);
   }
-  link.write_register(camera::reg::kBankSelect, kept);
-  return erased ? 1 : 0;
+  // Restoring the bank that was shown is best effort; the erase itself was checked.
+  (void)link.write_register(camera::reg::kBankSelect, kept);
+  return erased ? kOk : kFail;
 }
 
 }  // namespace
 
-int erase_flash(FlashCamera& fc, uint8_t flash_type) {
+Status erase_flash(FlashCamera& fc, uint8_t flash_type) {
   XuLink* link = fc.link();
-  if (link == nullptr) return 0;
+  if (link == nullptr) return kFail;
   const camera::FamilyCode family = link->family();
   if (family != camera::FamilyCode::kN && set_flash_type(*link, fc.state(), flash_type, fc.definitions) != kOk)
     return kUnsupported;
-  unprotect_flash(*link, fc.state(), flash_type, fc.definitions);
+  // A part still protected fails the erase's own check.
+  (void)unprotect_flash(*link, fc.state(), flash_type, fc.definitions);
   const uint32_t size = flash_size_for_type(*link, fc.state(), flash_type, fc.definitions);
-  if (family != camera::FamilyCode::kO) return erase_all(*link, size) ? 1 : 0;
+  if (family != camera::FamilyCode::kO) return erase_all(*link, size) ? kOk : kFail;
   uint8_t layout = 0;
   if (put_byte(*link, protocol::XU_ISP_ENABLE, kIspOpen) != kOk ||
       link->read_register(camera::reg::kBankLayout, layout) != kOk) {
-    return 0;
+    return kFail;
   }
-  if (layout < camera::reg::kTwoBanks) return erase_all(*link, size) ? 1 : 0;
+  if (layout < camera::reg::kTwoBanks) return erase_all(*link, size) ? kOk : kFail;
   return erase_both_banks(*link, size);
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "base/status.h"
+
 namespace burnbox::flash {
 
 class FlashCamera;
@@ -11,8 +13,8 @@ class FlashCamera;
 // protected, and a protected part would erase nothing). Family 'o'
 // controllers with two flash banks have both erased and their bank register
 // restored. Stops at the first sector that fails; the sectors before it stay
-// erased. 1 erased, 0 failed, 160 a flash type whose command table cannot be
-// set.
-int erase_flash(FlashCamera& fc, uint8_t flash_type);
+// erased. kOk erased, kFail failed, kUnsupported a flash type whose command
+// table cannot be set.
+[[nodiscard]] Status erase_flash(FlashCamera& fc, uint8_t flash_type);
 
 }  // namespace burnbox::flash

@@ -17,8 +17,8 @@ class XuLink;
 //
 // Results: the window's status on the window route; on the register route
 // kOk, or kFail when a register access failed or the flash stayed busy.
-Status write_bytes(XuLink& link, uint16_t address, uint32_t count, const uint8_t* data);
-Status read_bytes(XuLink& link, uint16_t address, uint32_t count, uint8_t* out);
+[[nodiscard]] Status write_bytes(XuLink& link, uint16_t address, uint32_t count, const uint8_t* data);
+[[nodiscard]] Status read_bytes(XuLink& link, uint16_t address, uint32_t count, uint8_t* out);
 
 // True for the families whose small transfers use the window.
 bool uses_window_route(camera::FamilyCode family);

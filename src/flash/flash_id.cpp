@@ -26,16 +26,17 @@ IdRoute id_route(uint8_t revision) {
   return IdRoute::SpiMaster;
 }
 
-Status select_raw_slot(XuLink& link) {
+[[nodiscard]] Status select_raw_slot(XuLink& link) {
   uint8_t slot = protocol::kRawCommandSlot;
   return link.put_property(protocol::XU_FLASH_SLOT, 1, &slot);
 }
 
 bool read_through_flash_service(XuLink& link, uint8_t opcode, FlashId& id) {
-  select_raw_slot(link);
-  link.put_property(protocol::XU_FLASH_SLOT_VALUE, 1, &opcode);
+  // A lost request leaves an ID that names no part: the type stays unknown.
+  (void)select_raw_slot(link);
+  (void)link.put_property(protocol::XU_FLASH_SLOT_VALUE, 1, &opcode);
   // The answer's status is not looked at: the firmware answers what it read.
-  link.get_property(protocol::XU_WINDOW_BLOCK, 3, id.data());
+  (void)link.get_property(protocol::XU_WINDOW_BLOCK, 3, id.data());
   return true;
 }
 

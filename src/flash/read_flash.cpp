@@ -40,13 +40,16 @@ bool valid_read_type(uint8_t type) {
 
 // A flash without the two-stage marks is read through the controller's own
 // loader.
-Status read_through_loader(FlashCamera& fc, std::span<uint8_t> out, uint32_t size) {
+[[nodiscard]] Status read_through_loader(FlashCamera& fc, std::span<uint8_t> out, uint32_t size) {
   XuLink* link = fc.link();
   camera::CameraIdentity before;
-  fc.cam().read_identity(before);
-  link->write_register(camera::reg::kModeRequest, camera::reg::kRomLoaderRequest);
+  // A camera without an identity is not found again, and the read fails.
+  (void)fc.cam().read_identity(before);
+  // A camera that did not restart answers no loader read, and the read fails.
+  (void)link->write_register(camera::reg::kModeRequest, camera::reg::kRomLoaderRequest);
   clock::sleep_ms(kAfterRequest_ms);
-  fc.cam().Release();
+  // Release always succeeds.
+  (void)fc.cam().Release();
   fc.rebind();
   if (refind_by_port(fc, before, camera::FamilyCode::kN, kRefindRounds, kBetweenRounds_ms) != kOk) return kFail;
   clock::sleep_ms(kAfterRefind_ms);
@@ -60,18 +63,21 @@ Status read_through_loader(FlashCamera& fc, std::span<uint8_t> out, uint32_t siz
     if (result == kOk) std::copy_n(data.begin(), std::min<size_t>(block, size - address), out.begin() + address);
   }
   // The loader restarts into the flash's image; the window opens it anew.
-  after_download_settings(*link);
-  fc.cam().Release();
+  // The data was read already; the settings only shape the restart.
+  (void)after_download_settings(*link);
+  // Release always succeeds.
+  (void)fc.cam().Release();
   fc.rebind();
   return result;
 }
 
-Status read_gecko(FlashCamera& fc, std::span<uint8_t> out, uint8_t type, uint32_t size, bool from_start) {
+[[nodiscard]] Status read_gecko(FlashCamera& fc, std::span<uint8_t> out, uint8_t type, uint32_t size, bool from_start) {
   XuLink* link = fc.link();
   std::vector<uint8_t> first(size, 0xFF);
-  if (read_range(*link, first, type, 0, kFirstSectorEnd) != 1) return kFail;
+  if (read_range(*link, first, type, 0, kFirstSectorEnd) != kOk) return kFail;
   std::array<uint8_t, 4> mark{};
-  read_register32(*link, kMarkAddress, mark);
+  // A failed read leaves no mark: the image's own bytes decide.
+  (void)read_register32(*link, kMarkAddress, mark);
   const bool two_stage = (first[0x100] == 'C' && first[0x101] == 'Y') || carries_cy(mark);
   if (!two_stage) return read_through_loader(fc, out, size);
   uint32_t loader = 0;
@@ -85,7 +91,7 @@ Status read_gecko(FlashCamera& fc, std::span<uint8_t> out, uint8_t type, uint32_
   const uint32_t rest = size - loader;
   const uint32_t start = from_start ? 0 : loader;
   std::vector<uint8_t> scratch(rest, 0xFF);
-  if (read_range_at(*link, scratch, type, start, start + rest) != 1) return kFail;
+  if (read_range_at(*link, scratch, type, start, start + rest) != kOk) return kFail;
   std::copy(scratch.begin(), scratch.end(), out.begin());
   return kOk;
 }
@@ -97,7 +103,7 @@ Status read_flash(FlashCamera& fc, std::span<uint8_t> out, uint8_t flash_type, u
   XuLink* link = fc.link();
   if (link == nullptr || out.size() < size) return kFail;
   if (link->family() == camera::FamilyCode::kN) return read_gecko(fc, out, flash_type, size, operator_override);
-  return read_range(*link, out, flash_type, 0, size) == 1 ? kOk : kFail;
+  return read_range(*link, out, flash_type, 0, size);
 }
 
 Status read_sector(FlashCamera& fc, std::span<uint8_t> out, uint32_t sector, uint8_t flash_type) {
@@ -108,7 +114,7 @@ Status read_sector(FlashCamera& fc, std::span<uint8_t> out, uint32_t sector, uin
   if (set_flash_type(*link, fc.state(), flash_type, fc.definitions) != kOk) return kUnsupported;
   std::vector<uint8_t> scratch(kSectorSize, 0);
   const uint32_t start = sector * kSectorSize;
-  if (read_range_at(*link, scratch, flash_type, start, start + kSectorSize) != 1) return kFail;
+  if (read_range_at(*link, scratch, flash_type, start, start + kSectorSize) != kOk) return kFail;
   std::copy(scratch.begin(), scratch.end(), out.begin());
   return kOk;
 }

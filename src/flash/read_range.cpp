@@ -15,7 +15,9 @@ namespace {
 
 constexpr uint32_t kSelfAdvancingBlock = 4096;
 
-Status set_address(XuLink& link, uint32_t address) { return put_address(link, protocol::XU_FLASH_ADDRESS, address); }
+[[nodiscard]] Status set_address(XuLink& link, uint32_t address) {
+  return put_address(link, protocol::XU_FLASH_ADDRESS, address);
+}
 
 // `out` holds the range from `start` on.
 void store(std::span<uint8_t> out, uint32_t start, uint32_t address, uint32_t end, const std::vector<uint8_t>& data) {
@@ -26,37 +28,38 @@ void store(std::span<uint8_t> out, uint32_t start, uint32_t address, uint32_t en
   }
 }
 
-int read_through_window(XuLink& link, std::span<uint8_t> out, uint32_t start, uint32_t end) {
+Status read_through_window(XuLink& link, std::span<uint8_t> out, uint32_t start, uint32_t end) {
   for (uint32_t address = start; address < end; address += kWindowSize) {
     std::vector<uint8_t> data(kWindowSize);
-    if (set_address(link, address) != kOk) return 0;
-    if (link.get_property(protocol::XU_MEMORY_WINDOW, kWindowSize, data.data()) != kOk) return 0;
+    if (set_address(link, address) != kOk) return kFail;
+    if (link.get_property(protocol::XU_MEMORY_WINDOW, kWindowSize, data.data()) != kOk) return kFail;
     store(out, start, address, end, data);
   }
-  return 1;
+  return kOk;
 }
 
 }  // namespace
 
-int read_range(XuLink& link, std::span<uint8_t> out, uint8_t flash_type, uint32_t start, uint32_t end) {
+Status read_range(XuLink& link, std::span<uint8_t> out, uint8_t flash_type, uint32_t start, uint32_t end) {
   return read_range_at(link, start < out.size() ? out.subspan(start) : std::span<uint8_t>(), flash_type, start, end);
 }
 
-int read_range_at(XuLink& link, std::span<uint8_t> out, uint8_t flash_type, uint32_t start, uint32_t end) {
-  load_command_table(link, flash_type);
+Status read_range_at(XuLink& link, std::span<uint8_t> out, uint8_t flash_type, uint32_t start, uint32_t end) {
+  // A table not loaded makes the reads fail.
+  (void)load_command_table(link, flash_type);
   uint32_t block = 0;
   if (link.get_property_size(protocol::XU_FLASH_BLOCK, block) != kOk || block == 0) {
     return read_through_window(link, out, start, end);
   }
   const bool self_advancing = block == kSelfAdvancingBlock;
-  if (self_advancing && set_address(link, start) != kOk) return 0;
+  if (self_advancing && set_address(link, start) != kOk) return kFail;
   for (uint32_t address = start; address < end; address += block) {
-    if (!self_advancing && set_address(link, address) != kOk) return 0;
+    if (!self_advancing && set_address(link, address) != kOk) return kFail;
     std::vector<uint8_t> data(block);
-    if (link.get_property(protocol::XU_FLASH_BLOCK, block, data.data()) != kOk) return 0;
+    if (link.get_property(protocol::XU_FLASH_BLOCK, block, data.data()) != kOk) return kFail;
     store(out, start, address, end, data);
   }
-  return 1;
+  return kOk;
 }
 
 }  // namespace burnbox::flash

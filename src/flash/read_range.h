@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <span>
 
+#include "base/status.h"
+
 namespace burnbox::flash {
 
 class XuLink;
@@ -12,11 +14,12 @@ class XuLink;
 // Loads the type's command table first. In blocks of the transfer length of
 // selector 15; with a length of 4096 the address is set once and the service
 // advances it itself. A camera that answers no length is read through the
-// 64-byte window instead. 1 read, 0 when a transfer failed.
-int read_range(XuLink& link, std::span<uint8_t> out, uint8_t flash_type, uint32_t start, uint32_t end);
+// 64-byte window instead. kOk read, kFail when a transfer failed.
+[[nodiscard]] Status read_range(XuLink& link, std::span<uint8_t> out, uint8_t flash_type, uint32_t start, uint32_t end);
 
 // The same, with `out` holding the range from its first byte (out[0] is the
 // byte at `start`), for ranges far up in a large flash.
-int read_range_at(XuLink& link, std::span<uint8_t> out, uint8_t flash_type, uint32_t start, uint32_t end);
+[[nodiscard]] Status read_range_at(XuLink& link, std::span<uint8_t> out, uint8_t flash_type, uint32_t start,
+                                   uint32_t end);
 
 }  // namespace burnbox::flash

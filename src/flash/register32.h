@@ -15,6 +15,6 @@ constexpr uint32_t kFlashInControllerSpace = 0x800000;
 
 // Four bytes at a 32-bit controller address (selectors 26 and 27), low byte
 // first; `value` is left as it was unless the read succeeded.
-Status read_register32(XuLink& link, uint32_t address, std::array<uint8_t, 4>& value);
+[[nodiscard]] Status read_register32(XuLink& link, uint32_t address, std::array<uint8_t, 4>& value);
 
 }  // namespace burnbox::flash

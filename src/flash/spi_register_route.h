@@ -70,19 +70,19 @@ class SpiRegisterRoute {
 // RDSR until the write-in-progress bit clears; `status` gets the last status
 // byte read. kFail when an access failed or the bit stayed set past the bound
 // of kWriteInProgressBound.
-Status read_status(XuLink& link, uint8_t& status);
+[[nodiscard]] Status read_status(XuLink& link, uint8_t& status);
 
 // Writes the status register unless it already holds `value`; the EWSR flag
 // chooses enable-write-status over write enable. kFail when a step failed.
-Status write_status(XuLink& link, uint8_t value, bool ewsr);
+[[nodiscard]] Status write_status(XuLink& link, uint8_t value, bool ewsr);
 
 // Page program of a record; stops at the first failed step and then lets go
 // of the flash (deselect, release the master) so that no half-sent command
 // stays open. kFail on failure.
-Status program_record(XuLink& link, const SpiRecord& record);
+[[nodiscard]] Status program_record(XuLink& link, const SpiRecord& record);
 
 // Read of `record.count` bytes at `record.address` into `record.data`. Runs
 // to the end whatever fails; kFail when anything did.
-Status read_record(XuLink& link, SpiRecord& record);
+[[nodiscard]] Status read_record(XuLink& link, SpiRecord& record);
 
 }  // namespace burnbox::flash

@@ -6,18 +6,21 @@
 
 #include "base/byte_order.h"
 #include "base/protocol.h"
+#include "camera/family_facts.h"
 #include "flash/flash_service.h"
 #include "flash/xu_link.h"
 
 namespace burnbox::flash {
 namespace {
 
-Status set_address(XuLink& link, uint32_t address) { return put_address(link, protocol::XU_FLASH_ADDRESS, address); }
+[[nodiscard]] Status set_address(XuLink& link, uint32_t address) {
+  return put_address(link, protocol::XU_FLASH_ADDRESS, address);
+}
 
 }  // namespace
 
 uint32_t window_capacity(camera::FamilyCode family) {
-  return family == camera::FamilyCode::kJ ? kWindowSize - 1 : kWindowSize;
+  return camera::facts_of(family).window_count_byte ? kWindowSize - 1 : kWindowSize;
 }
 
 Status write_window(XuLink& link, uint16_t address, uint32_t count, const uint8_t* data) {
@@ -27,7 +30,7 @@ Status write_window(XuLink& link, uint16_t address, uint32_t count, const uint8_
   std::array<uint8_t, kWindowSize> window;
   window.fill(0xFF);
   uint8_t* payload = window.data();
-  if (link.family() == camera::FamilyCode::kJ) {
+  if (camera::facts_of(link.family()).window_count_byte) {
     window[0] = static_cast<uint8_t>(count);
     ++payload;
   }

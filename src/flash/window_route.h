@@ -18,12 +18,12 @@ constexpr uint32_t kWindowSize = 64;
 // and the data after it, so it carries at most 63 bytes; the others take 64.
 // kFail without sending when `count` exceeds that; else the selector 22
 // status (or the selector 14 status when that failed).
-Status write_window(XuLink& link, uint16_t address, uint32_t count, const uint8_t* data);
+[[nodiscard]] Status write_window(XuLink& link, uint16_t address, uint32_t count, const uint8_t* data);
 
 // Reads the 64-byte window at `address` and copies its first `count` bytes
 // (at most 64). Returns the status of the window read, or of the address set
 // when that failed.
-Status read_window(XuLink& link, uint32_t address, uint32_t count, uint8_t* out);
+[[nodiscard]] Status read_window(XuLink& link, uint32_t address, uint32_t count, uint8_t* out);
 
 // The most bytes a window write of this family carries.
 uint32_t window_capacity(camera::FamilyCode family);

@@ -20,14 +20,14 @@ class XuLink {
 
   // Channel transfers; statuses as the channel returns them (0 success,
   // negative failure, 1 nothing sent).
-  virtual Status get_property(uint8_t selector, uint32_t count, uint8_t* buffer) = 0;
+  [[nodiscard]] virtual Status get_property(uint8_t selector, uint32_t count, uint8_t* buffer) = 0;
   // Leaves `size` untouched unless the length was answered.
-  virtual Status get_property_size(uint8_t selector, uint32_t& size) = 0;
-  virtual Status put_property(uint8_t selector, uint32_t count, const uint8_t* buffer) = 0;
+  [[nodiscard]] virtual Status get_property_size(uint8_t selector, uint32_t& size) = 0;
+  [[nodiscard]] virtual Status put_property(uint8_t selector, uint32_t count, const uint8_t* buffer) = 0;
 
   // Register primitives; a failed read leaves `value` as it was.
-  virtual Status read_register(uint16_t address, uint8_t& value) = 0;
-  virtual Status write_register(uint16_t address, uint8_t value) = 0;
+  [[nodiscard]] virtual Status read_register(uint16_t address, uint8_t& value) = 0;
+  [[nodiscard]] virtual Status write_register(uint16_t address, uint8_t value) = 0;
 
   // The camera's chip family code ('d' when none was decided).
   virtual camera::FamilyCode family() const = 0;

@@ -5,6 +5,7 @@
 
 #include "base/byte_order.h"
 #include "base/text.h"
+#include "camera/family_facts.h"
 #include "camera/register_map.h"
 #include "image/image_view.h"
 
@@ -19,18 +20,6 @@ constexpr size_t kMarkOffsets[3] = {0xFFD0, 0xFFE0, 0xFFF0};
 constexpr uint8_t kMark[3] = {'0', 'd', 'x'};
 constexpr uint8_t kReversedMark[3] = {'x', 'd', '0'};
 
-// Header table entry of the first of the three block offsets, by family.
-size_t first_block_entry(FamilyCode family) {
-  switch (family) {
-    case camera::FamilyCode::kJ:
-      return 44;
-    case camera::FamilyCode::kK:
-      return 47;
-    default:
-      return 61;
-  }
-}
-
 ImageResult carry_header_blocks(std::vector<uint8_t>& image, FlashReader& camera) {
   std::vector<uint8_t> sector(kSector);
   if (camera.read_flash(kMarkSector, sector) != kOk) return {};
@@ -40,7 +29,8 @@ ImageResult carry_header_blocks(std::vector<uint8_t>& image, FlashReader& camera
   std::vector<uint8_t> flash(kFlashHead);
   if (camera.read_flash(0, flash) != kOk) return ImageResult::failure("cannot read the camera's calibration blocks");
   ImageView view(flash);
-  const size_t entry = size_t{get_be16(flash.data() + 4)} + 2 * first_block_entry(camera.family());
+  const size_t entry =
+      size_t{get_be16(flash.data() + 4)} + 2 * size_t{camera::facts_of(camera.family()).calibration_entry};
   std::array<size_t, 3> blocks{};
   for (size_t i = 0; i < 3; ++i) {
     auto offset = view.be16(entry + 2 * i);

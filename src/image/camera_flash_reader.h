@@ -13,10 +13,10 @@ class CameraFlashReader final : public FlashReader {
   CameraFlashReader(XuLink& link, uint8_t flash_type) : link_(link), flash_type_(flash_type) {}
 
   FamilyCode family() const override;
-  Status read_flash(uint32_t address, std::span<uint8_t> out) override;
-  Status read_window(uint32_t address, std::span<uint8_t> out) override;
-  Status read_register(uint16_t address, uint8_t& value) override;
-  Status read_register32(uint32_t address, std::array<uint8_t, 4>& value) override;
+  [[nodiscard]] Status read_flash(uint32_t address, std::span<uint8_t> out) override;
+  [[nodiscard]] Status read_window(uint32_t address, std::span<uint8_t> out) override;
+  [[nodiscard]] Status read_register(uint16_t address, uint8_t& value) override;
+  [[nodiscard]] Status read_register32(uint32_t address, std::array<uint8_t, 4>& value) override;
 
  private:
   XuLink& link_;

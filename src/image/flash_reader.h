@@ -20,14 +20,14 @@ class FlashReader {
   // The camera's chip family.
   virtual FamilyCode family() const = 0;
   // Flash bytes from `address` through the firmware's flash service.
-  virtual Status read_flash(uint32_t address, std::span<uint8_t> out) = 0;
+  [[nodiscard]] virtual Status read_flash(uint32_t address, std::span<uint8_t> out) = 0;
   // At most 64 flash bytes through the 64-byte memory window, the route of
   // the families that keep their header behind it ('j', 'k', 'm').
-  virtual Status read_window(uint32_t address, std::span<uint8_t> out) = 0;
+  [[nodiscard]] virtual Status read_window(uint32_t address, std::span<uint8_t> out) = 0;
   // A chip register.
-  virtual Status read_register(uint16_t address, uint8_t& value) = 0;
+  [[nodiscard]] virtual Status read_register(uint16_t address, uint8_t& value) = 0;
   // Four bytes at a 32-bit controller address, low byte first.
-  virtual Status read_register32(uint32_t address, std::array<uint8_t, 4>& value) = 0;
+  [[nodiscard]] virtual Status read_register32(uint32_t address, std::array<uint8_t, 4>& value) = 0;
 };
 
 }  // namespace burnbox::flash

@@ -6,6 +6,7 @@
 
 #include "base/byte_order.h"
 #include "base/text.h"
+#include "camera/family_facts.h"
 #include "flash/flash_type_table.h"
 #include "image/classify_image.h"
 #include "image/configuration_area.h"
@@ -21,24 +22,6 @@ namespace {
 constexpr size_t kSector = 0x1000;
 constexpr uint32_t kOkapiSerialArea = 0xE000;
 constexpr uint8_t kLongestKeptSlot = 66;  // descriptor length of a keepable area
-
-struct HelperPrefix {
-  FamilyCode family;
-  std::string_view prefix;
-};
-
-constexpr HelperPrefix kHelperPrefixes[] = {
-    {camera::FamilyCode::kH, "Okapi_"}, {camera::FamilyCode::kI, "Ibex_"}, {camera::FamilyCode::kJ, "Puma_"},
-    {camera::FamilyCode::kK, "Lynx_"},  {camera::FamilyCode::kM, "Kiwi_"}, {camera::FamilyCode::kN, "Gecko_"},
-};
-
-// Header table entry (from G) of the end of the strings, by family.
-struct SerialEntry {
-  FamilyCode family;
-  uint32_t entry;
-};
-constexpr SerialEntry kSerialEntries[] = {
-    {camera::FamilyCode::kJ, 116}, {camera::FamilyCode::kK, 122}, {camera::FamilyCode::kM, 156}};
 
 std::vector<uint8_t> default_manufacturer_slot() {
   constexpr std::string_view kText = "Arvelon INC.";
@@ -208,25 +191,20 @@ ImageResult keep_string_areas(std::vector<uint8_t>& image, FlashReader& camera) 
 }  // namespace
 
 uint32_t serial_area_address(FlashReader& camera) {
-  const FamilyCode family = camera.family();
-  if (family == camera::FamilyCode::kH || family == camera::FamilyCode::kI) return kOkapiSerialArea;
-  for (const SerialEntry& row : kSerialEntries) {
-    if (row.family != family) continue;
-    uint8_t head[64] = {};
-    if (camera.read_window(0, head) != kOk) return kNoSerialArea;
-    if (head[0] != kHeaderMark || head[1] < 0x10 || head[1] > 0x2F) return kNoSerialArea;
-    uint8_t word[2] = {};
-    if (camera.read_window(get_be16(head + kHeaderTableWord) + row.entry, word) != kOk) return kNoSerialArea;
-    return get_be16(word) + uint32_t{kSector};
-  }
-  return kNoSerialArea;
+  const camera::FamilyFacts& facts = camera::facts_of(camera.family());
+  if (facts.serial_area_address) return *facts.serial_area_address;
+  if (!facts.serial_area_entry) return kNoSerialArea;
+  uint8_t head[64] = {};
+  if (camera.read_window(0, head) != kOk) return kNoSerialArea;
+  if (head[0] != kHeaderMark || head[1] < 0x10 || head[1] > 0x2F) return kNoSerialArea;
+  uint8_t word[2] = {};
+  if (camera.read_window(get_be16(head + kHeaderTableWord) + *facts.serial_area_entry, word) != kOk)
+    return kNoSerialArea;
+  return get_be16(word) + uint32_t{kSector};
 }
 
 std::filesystem::path serial_helper_file(FamilyCode family, int area) {
-  std::string_view prefix = "default_";
-  for (const HelperPrefix& row : kHelperPrefixes) {
-    if (row.family == family) prefix = row.prefix;
-  }
+  const std::string_view prefix = camera::facts_of(family).helper_prefix;
   return platform::temp_folder() / (std::string(prefix) + (area == 2 ? "AVSN-2.bin" : "AVSN.bin"));
 }
 

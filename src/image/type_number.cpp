@@ -4,6 +4,7 @@
 
 #include "base/byte_order.h"
 #include "base/text.h"
+#include "camera/family_facts.h"
 #include "camera/register_map.h"
 #include "image/image_view.h"
 
@@ -26,14 +27,14 @@ constexpr SectorTypeNumber kSectorTypeNumbers[] = {
     {.family = camera::FamilyCode::kI, .sector = 0x4000, .word = 0x4FF8},
 };
 
-Status read_be16(FlashReader& camera, uint32_t address, uint16_t& value) {
+[[nodiscard]] Status read_be16(FlashReader& camera, uint32_t address, uint16_t& value) {
   uint8_t bytes[2] = {};
   Status status = camera.read_flash(address, bytes);
   value = get_be16(bytes);
   return status;
 }
 
-Status read_gecko(FlashReader& camera, std::string& text) {
+[[nodiscard]] Status read_gecko(FlashReader& camera, std::string& text) {
   text = "FFFF";
   uint8_t layout = 0;
   if (camera.read_register(camera::reg::kStagedLayout, layout) != kOk) return kOk;
@@ -55,7 +56,7 @@ Status read_type_number(FlashReader& camera, std::string& text) {
     text = format("%.4x", get_be16(sector.data() + (row.word - row.sector)));
     return kOk;
   }
-  if (family == camera::FamilyCode::kJ || family == camera::FamilyCode::kK) {
+  if (camera::facts_of(family).type_number_before_header_table) {
     uint16_t table = 0, number = 0;
     if (Status status = read_be16(camera, 4, table); status != kOk) return status;
     if (table < 2) return kFail;

@@ -16,7 +16,7 @@ namespace burnbox::flash {
 // two bytes at its controller address (second first), "FFFF" when that read
 // fails; empty for the other families. A failing read of 'h' to 'k' gives a
 // non-kOk status and empty text.
-Status read_type_number(FlashReader& camera, std::string& text);
+[[nodiscard]] Status read_type_number(FlashReader& camera, std::string& text);
 
 // The image's own type number: the big-endian word at the layout's offset.
 std::optional<uint16_t> image_type_number(std::span<const uint8_t> image, const ImageLayout& layout);

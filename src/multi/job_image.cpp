@@ -82,7 +82,8 @@ uint16_t apply_new(std::vector<uint8_t>& image, std::optional<uint32_t> offset, 
 
 int MatchDeviceSet(camera::Camera& cam, const config::MultiWindowSettings& settings, std::string& image_file) {
   camera::CameraIdentity identity;
-  cam.read_identity(identity);
+  // An unread identity matches no device set.
+  (void)cam.read_identity(identity);
   const config::CameraFacts facts = config::read_camera_facts(cam, identity);
   if (settings.device_set_count < 1) return -1;
   const config::DeviceSetMatch match = config::MatchDeviceSet(settings.device_sets, facts);

@@ -180,8 +180,9 @@ bool MultiWindow::prepare_port(int row, const std::vector<uint8_t>& global_image
   }
   PortCamera port_camera;
   port_camera.flash_type = burner_.flash_type(job);
-  cam.GetFamily(port_camera.family);
-  cam.read_identity(port_camera.identity);
+  // An open camera always has a family; the identity is shown as read.
+  (void)cam.GetFamily(port_camera.family);
+  (void)cam.read_identity(port_camera.identity);
   if (needs_flash_head(settings_, port_camera.family)) read_flash_head(job, port_camera.flash_head);
   RowValues values;
   std::string log;
@@ -235,7 +236,8 @@ bool MultiWindow::recount_cameras(bool warn) {
   for (int r = 0; r < kRecountCycles; ++r) {
     append_log(std::to_string(kRecountCycles - r));
     show_log();
-    camera::count_cameras(list_, found);
+    // A failed count leaves the list empty, which the count below reports.
+    (void)camera::count_cameras(list_, found);
     if (static_cast<int>(found) == expected_count_.load()) {
       append_log("\r\n\r\n");
       show_log();
@@ -325,7 +327,8 @@ void MultiWindow::verify_ports() {
         timeline::ThreadTimeline timed(&job.record.timeline());
         timeline::enter(timeline::Phase::kReadBackVerify);
         camera::FamilyCode family = camera::FamilyCode::kUndecided;
-        if (job.cam != nullptr) job.cam->GetFamily(family);
+        // An open camera always has a family.
+        if (job.cam != nullptr) (void)job.cam->GetFamily(family);
         bool equal = burner_.verify(job, settings_.pf_burn == 1 ? camera::FamilyCode::kL : family);
         if (equal) job.progress = 100;
         job.state = equal ? kPortVerifyEqual : kPortVerifyDiffers;

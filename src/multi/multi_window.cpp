@@ -95,7 +95,8 @@ void MultiWindow::read_settings() {
 
 uint32_t MultiWindow::enumerate() {
   uint32_t count = 0;
-  camera::count_cameras(list_, count);
+  // A failed count leaves the list empty: no camera to bind.
+  (void)camera::count_cameras(list_, count);
   expected_count_ = static_cast<int>(count);
   return count;
 }
@@ -200,9 +201,10 @@ void MultiWindow::learn_ports(bool arrival) {
   for (uint32_t i = 0; i < count; ++i) {
     camera::Camera temporary(list_);
     if (settings_.pf_burn == 1) clock::sleep_ms(kParallelOpenDelayMs);
-    temporary.Init(bind_family(), static_cast<int>(i));
+    // A camera that does not open leaves its identity empty and binds to no port.
+    (void)temporary.Init(bind_family(), static_cast<int>(i));
     camera::CameraIdentity identity;
-    temporary.read_identity(identity);
+    (void)temporary.read_identity(identity);
     int index = memory_.learned_count();
     if (memory_.RememberPort(identity.hub_id, identity.port, index)) {
       std::string text = format("Port %02d remember!", index + 1);
@@ -212,7 +214,8 @@ void MultiWindow::learn_ports(bool arrival) {
     } else if (index >= kPortCount && memory_.FindRememberedPort(identity.hub_id, identity.port) == -1) {
       show_port_message("All 8 ports are remembered; press Celar to learn them again.");
     }
-    temporary.Release();
+    // Release always succeeds.
+    (void)temporary.Release();
   }
 }
 
@@ -310,12 +313,13 @@ int MultiWindow::BindCamerasToPorts(camera::FamilyCode family) {
     camera::Camera temporary(list_);
     Status opened = temporary.Init(family, static_cast<int>(i));
     camera::CameraIdentity identity;
-    if (opened == kOk) temporary.read_identity(identity);
+    if (opened == kOk) (void)temporary.read_identity(identity);
     if (identity.hub_id.empty()) {
       // A camera that cannot be opened is still placed by its list entry.
       if (auto entry = list_.entry(static_cast<int>(i))) identity = entry->identity;
     }
-    temporary.Release();
+    // Release always succeeds.
+    (void)temporary.Release();
     result = opened == kOk ? 0 : 1;
     int r = memory_.FindRememberedPort(identity.hub_id, identity.port);
     if (r == -1) continue;
@@ -326,7 +330,8 @@ int MultiWindow::BindCamerasToPorts(camera::FamilyCode family) {
     }
     if (!cameras_[static_cast<size_t>(r)]) make_row_camera(r);
     camera::Camera& cam = *cameras_[static_cast<size_t>(r)];
-    cam.Release();
+    // Release always succeeds.
+    (void)cam.Release();
     result = cam.Init(family, static_cast<int>(i)) == kOk ? 0 : 1;
     if (result == 0) cam.publish();
     flash_cameras_[static_cast<size_t>(r)]->rebind();
@@ -379,7 +384,8 @@ int MultiWindow::ScanAndAssign() {
 void MultiWindow::assign_row(int row, int k, uint32_t) {
   camera::Camera& cam = *cameras_[static_cast<size_t>(row)];
   camera::CameraIdentity identity;
-  cam.read_identity(identity);
+  // An unread identity binds to no port.
+  (void)cam.read_identity(identity);
   int r = memory_.FindRememberedPort(identity.hub_id, identity.port);
   if (r == -1) return;  // asked about after the rows (ask_about_unknown_ports)
   PortJob& job = jobs_[static_cast<size_t>(row)];

@@ -87,20 +87,24 @@ void MultiWindow::enter_loader(int row, ParallelPrep& prep) {
   flash::XuLink* link = job.fc != nullptr ? job.fc->link() : nullptr;
   if (link == nullptr) return;
   camera::CameraIdentity identity;
-  job.cam->read_identity(identity);
+  // An unread identity is not found again, and the port fails.
+  (void)job.cam->read_identity(identity);
   prep.hub = identity.hub_id;
   prep.port = identity.port;
   const uint8_t type = job.flash_type;
   if (settings_.pf_string_loc != 1 && type != flash::kFlashTypeUnknown && !loader_keeps_string_block(identity)) {
     const bool written =
-        flash::write_range(*link, job.second_image, type, kStringBlockStart, kStringBlockEnd, nullptr, nullptr) == 1;
+        flash::write_range(*link, job.second_image, type, kStringBlockStart, kStringBlockEnd, nullptr, nullptr) == kOk;
     append_log(written ? "update flash ok\r\n" : "update flash fail!\r\n");
   }
-  flash::read_bytes(*link, 0, 2, prep.first_bytes);
-  link->read_register(camera::reg::kBootRequest, prep.reg20d0);
+  // A failed read leaves the bytes that need no step.
+  (void)flash::read_bytes(*link, 0, 2, prep.first_bytes);
+  // A failed read keeps the value that needs no step.
+  (void)link->read_register(camera::reg::kBootRequest, prep.reg20d0);
   prep.switch_read = link->read_register(camera::reg::kBootBlockSwitch, prep.boot_switch) == kOk;
   const uint8_t enter = 1;
-  link->put_property(protocol::XU_ISP_ENABLE, 1, &enter);
+  // The download that follows fails when programming mode was not entered.
+  (void)link->put_property(protocol::XU_ISP_ENABLE, 1, &enter);
   clock::sleep_ms(kAfterLoaderRequestMs);
 }
 
@@ -111,16 +115,19 @@ bool MultiWindow::refind_row_camera(int row, const ParallelPrep& prep, bool coun
   for (int attempt = 0; attempt < kRefindAttempts; ++attempt) {
     if (attempt > 0 && !pause_ms(kRefindGapMs)) return false;
     uint32_t count = static_cast<uint32_t>(list_.size());
-    if (attempt > 0 || count_first) camera::count_cameras(list_, count);
+    // A failed count leaves the list empty: another attempt.
+    if (attempt > 0 || count_first) (void)camera::count_cameras(list_, count);
     for (uint32_t i = 0; i < count; ++i) {
       camera::Camera temporary(list_);
       if (temporary.Init(camera::FamilyCode::kL, static_cast<int>(i)) != kOk) continue;
       camera::CameraIdentity identity;
-      temporary.read_identity(identity);
-      temporary.Release();
+      (void)temporary.read_identity(identity);
+      // Release always succeeds.
+      (void)temporary.Release();
       if (identity.hub_id != prep.hub || identity.port != prep.port) continue;
       camera::Camera& cam = *cameras_[static_cast<size_t>(row)];
-      cam.Release();
+      // Release always succeeds.
+      (void)cam.Release();
       if (cam.Init(camera::FamilyCode::kL, static_cast<int>(i)) != kOk) continue;
       cam.publish();
       flash_cameras_[static_cast<size_t>(row)]->rebind();
@@ -143,7 +150,8 @@ void MultiWindow::decide_mode_bytes(int row, const ParallelPrep& prep) {
   if (!flash::read_parallel(*link, head, static_cast<uint32_t>(head.size()))) head.assign(head.size(), 0xFF);
   const flash::CameraBoot boot = flash::camera_boot(head);
   camera::CameraIdentity identity;
-  job.cam->read_identity(identity);
+  // An unread identity is not found again, and the port fails.
+  (void)job.cam->read_identity(identity);
 
   std::span<uint8_t> image(job.image.data(), static_cast<size_t>(std::max(job.image_length, 0)));
   const bool marked = flash::ImageView(image).matches(kBootBlockMarkerAt, kBootBlockMarker);
@@ -176,7 +184,8 @@ void MultiWindow::decide_mode_bytes(int row, const ParallelPrep& prep) {
       fail_prepared_row(row);
       return;
     }
-    job.cam->read_identity(identity);
+    // An unread identity is not found again, and the port fails.
+    (void)job.cam->read_identity(identity);
     marks.stage = flash::stage_mark_after_boot_block(boot, identity);
     flag = 1;
   }

@@ -31,12 +31,12 @@ class FlashPortBurner final : public PortBurner {
                      static_cast<char>(job.mode_bytes[0]), static_cast<char>(job.mode_bytes[1]));
   }
 
-  Status download(PortJob& job) override {
+  [[nodiscard]] Status download(PortJob& job) override {
     if (job.fc == nullptr) return kFail;
     return flash::run_stored_download(*job.fc, platform::shift_and_control_held());
   }
 
-  Status download_parallel(PortJob& job) override {
+  [[nodiscard]] Status download_parallel(PortJob& job) override {
     if (job.fc == nullptr) return kFail;
     return flash::run_stored_mcm(*job.fc);
   }

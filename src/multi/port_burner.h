@@ -22,9 +22,9 @@ class PortBurner {
   virtual void store(PortJob& job) = 0;
   // The serial download of the stored job; 0 when the image is in the flash.
   // The download reports its phases through the job's state and progress.
-  virtual Status download(PortJob& job) = 0;
+  [[nodiscard]] virtual Status download(PortJob& job) = 0;
   // The parallel-flash download of the stored job with its mode bytes.
-  virtual Status download_parallel(PortJob& job) = 0;
+  [[nodiscard]] virtual Status download_parallel(PortJob& job) = 0;
   // True when the flash holds the job's image; `family` is the family the
   // camera is read as.
   virtual bool verify(PortJob& job, camera::FamilyCode family) = 0;

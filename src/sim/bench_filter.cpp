@@ -36,16 +36,16 @@ bool reaches_our_unit(const FilterShape& shape) {
 class BenchTopology final : public device::TopologyInfo {
  public:
   explicit BenchTopology(std::vector<Node> nodes) : nodes_(std::move(nodes)) {}
-  Status num_nodes(uint32_t& count) override {
+  [[nodiscard]] Status num_nodes(uint32_t& count) override {
     count = static_cast<uint32_t>(nodes_.size());
     return kOk;
   }
-  Status node_type(uint32_t index, Guid& type) override {
+  [[nodiscard]] Status node_type(uint32_t index, Guid& type) override {
     if (index >= nodes_.size()) return kStatusInvalidArgument;
     type = *nodes_[index].type;
     return kOk;
   }
-  Status node_name(uint32_t index, std::string& name) override {
+  [[nodiscard]] Status node_name(uint32_t index, std::string& name) override {
     if (index >= nodes_.size()) return kStatusInvalidArgument;
     name = nodes_[index].name;
     return kOk;
@@ -63,7 +63,8 @@ class BenchKsControl final : public device::KsControl {
  public:
   explicit BenchKsControl(FilterShape shape) : shape_(std::move(shape)) {}
 
-  Status property(const device::KsNodeRequest& request, std::span<uint8_t> data, uint32_t& bytes_returned) override {
+  [[nodiscard]] Status property(const device::KsNodeRequest& request, std::span<uint8_t> data,
+                                uint32_t& bytes_returned) override {
     if (!reaches_our_unit(shape_) || request.node_id != kXuNode || shape_.xu == XuKind::None) {
       return kStatusSetNotFound;
     }
@@ -99,7 +100,7 @@ class BenchTunnel final : public device::XuTunnel {
  public:
   explicit BenchTunnel(FilterShape shape) : shape_(std::move(shape)) {}
 
-  Status send(uint32_t code, std::span<const uint8_t> packet) override {
+  [[nodiscard]] Status send(uint32_t code, std::span<const uint8_t> packet) override {
     if (code != protocol::kTunnelCode || packet.size() < 4) return kStatusInvalidArgument;
     uint32_t word = get_le32(packet.data());
     uint8_t selector = static_cast<uint8_t>(word >> 24);
@@ -131,7 +132,7 @@ class BenchTunnel final : public device::XuTunnel {
     }
   }
 
-  Status receive(uint32_t code, std::span<uint8_t> buffer) override {
+  [[nodiscard]] Status receive(uint32_t code, std::span<uint8_t> buffer) override {
     if (code != protocol::kTunnelCode) return kStatusInvalidArgument;
     std::lock_guard lock(mutex_);
     std::copy_n(answer_.begin(), std::min(answer_.size(), buffer.size()), buffer.begin());

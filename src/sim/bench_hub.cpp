@@ -12,11 +12,11 @@ namespace {
 
 class BenchHostController final : public device::HostController {
  public:
-  Status driver_key_name(std::string& name) override {
+  [[nodiscard]] Status driver_key_name(std::string& name) override {
     name = "{36fc9e60-c465-11cf-8056-444553540000}\\0000";
     return kOk;
   }
-  Status root_hub_name(std::string& name) override {
+  [[nodiscard]] Status root_hub_name(std::string& name) override {
     name = sim::root_hub_name();
     return kOk;
   }
@@ -43,7 +43,7 @@ class BenchHub final : public device::Hub {
     return h != nullptr ? hub_instance_id(*h) : "";
   }
 
-  Status port_count(uint32_t& ports) override {
+  [[nodiscard]] Status port_count(uint32_t& ports) override {
     std::lock_guard lock(state_->mutex);
     if (!hub_) {
       ports = 4;
@@ -56,7 +56,7 @@ class BenchHub final : public device::Hub {
     return kOk;
   }
 
-  Status connection(uint32_t port, device::PortConnection& out) override {
+  [[nodiscard]] Status connection(uint32_t port, device::PortConnection& out) override {
     out = device::PortConnection{};
     std::lock_guard lock(state_->mutex);
     if (!hub_) {
@@ -74,7 +74,7 @@ class BenchHub final : public device::Hub {
     return kOk;
   }
 
-  Status attached_hub_name(uint32_t port, std::string& name) override {
+  [[nodiscard]] Status attached_hub_name(uint32_t port, std::string& name) override {
     std::lock_guard lock(state_->mutex);
     const HubConfig* h = hub_ ? nullptr : hub_on_root_port(port);
     if (h == nullptr) return kStatusInvalidArgument;
@@ -82,8 +82,8 @@ class BenchHub final : public device::Hub {
     return kOk;
   }
 
-  Status get_descriptor(uint32_t port, uint16_t value, uint16_t index, uint16_t length,
-                        std::vector<uint8_t>& out) override {
+  [[nodiscard]] Status get_descriptor(uint32_t port, uint16_t value, uint16_t index, uint16_t length,
+                                      std::vector<uint8_t>& out) override {
     (void)index;  // the camera answers its strings in whatever language is asked
     out.clear();
     std::lock_guard lock(state_->mutex);

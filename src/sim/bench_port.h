@@ -26,9 +26,9 @@ class BenchPort final : public device::DevicePort {
   static std::unique_ptr<BenchPort> open(const std::filesystem::path& dir, std::string& error);
   ~BenchPort() override;
 
-  Status enumerate_video_inputs(std::vector<device::VideoInputDevice>& out) override;
+  [[nodiscard]] Status enumerate_video_inputs(std::vector<device::VideoInputDevice>& out) override;
   std::shared_ptr<device::CaptureFilter> bind_capture_filter(const device::VideoInputDevice& device) override;
-  Status present_devices(device::SetupClass setup_class, std::vector<device::DeviceRecord>& out) override;
+  [[nodiscard]] Status present_devices(device::SetupClass setup_class, std::vector<device::DeviceRecord>& out) override;
   std::optional<std::string> parent_instance_id(const std::string& instance_id) override;
   std::unique_ptr<device::HostController> open_host_controller(int number) override;
   std::unique_ptr<device::Hub> open_hub(const std::string& name) override;

@@ -52,8 +52,8 @@ class FlashService {
   FlashService(const ChipProfile& profile, SerialFlash* flash, FlashMemory& memory, Controller& controller,
                DeviceClock& clock);
 
-  Status set(uint8_t selector, std::span<const uint8_t> data);
-  Status get(uint8_t selector, std::span<uint8_t> out);
+  [[nodiscard]] Status set(uint8_t selector, std::span<const uint8_t> data);
+  [[nodiscard]] Status get(uint8_t selector, std::span<uint8_t> out);
 
   // Used by the loader as well. False when the part stayed busy.
   bool erase_sector(uint32_t address);

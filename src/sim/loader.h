@@ -37,8 +37,8 @@ class Loader {
   Loader(const ChipProfile& profile, FlashService& service, ParallelFlash* parallel, FlashMemory& memory,
          bool serial_part, Controller& controller, DeviceClock& clock, LoaderHost& host);
 
-  Status set(uint8_t selector, std::span<const uint8_t> data);
-  Status get(uint8_t selector, std::span<uint8_t> out);
+  [[nodiscard]] Status set(uint8_t selector, std::span<const uint8_t> data);
+  [[nodiscard]] Status get(uint8_t selector, std::span<uint8_t> out);
   void power_on();
   void set_bad_checksum(bool bad) { bad_checksum_ = bad; }
 
@@ -49,8 +49,8 @@ class Loader {
   // A new loader session starts with nothing received.
   void reset_session();
 
-  Status enable(uint8_t value);
-  Status block(std::span<const uint8_t> data);
+  [[nodiscard]] Status enable(uint8_t value);
+  [[nodiscard]] Status block(std::span<const uint8_t> data);
   void erase_target(uint32_t from);
   void write_target(uint32_t address, std::span<const uint8_t> data);
   bool target_is_serial() const { return serial_select_ != 0; }

@@ -48,8 +48,8 @@ class SimCamera final : private RestartSink, private LoaderHost {
 
   // One extension-unit request: a read of `data.size()` bytes, a length
   // query (answered in `length`) or a write of `data`.
-  Status transfer(uint64_t generation, const char* via, XuRequest request, uint8_t selector, std::span<uint8_t> data,
-                  uint32_t& length);
+  [[nodiscard]] Status transfer(uint64_t generation, const char* via, XuRequest request, uint8_t selector,
+                                std::span<uint8_t> data, uint32_t& length);
 
   struct Snapshot {
     bool present = false;
@@ -88,9 +88,9 @@ class SimCamera final : private RestartSink, private LoaderHost {
   void leave_bus();
   void advance(clock::TimePoint now);
   void arm_faults();
-  Status dispatch(XuRequest request, uint8_t selector, std::span<uint8_t> data, uint32_t& length);
-  Status get(uint8_t selector, std::span<uint8_t> data);
-  Status set(uint8_t selector, std::span<const uint8_t> data);
+  [[nodiscard]] Status dispatch(XuRequest request, uint8_t selector, std::span<uint8_t> data, uint32_t& length);
+  [[nodiscard]] Status get(uint8_t selector, std::span<uint8_t> data);
+  [[nodiscard]] Status set(uint8_t selector, std::span<const uint8_t> data);
   std::optional<uint32_t> control_length(uint8_t selector) const;
   bool length_allowed(XuRequest request, uint8_t selector, size_t size) const;
   std::optional<Status> injected_fault(uint8_t selector);

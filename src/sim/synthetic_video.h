@@ -21,9 +21,9 @@ class SyntheticVideo final : public device::VideoSource {
 
   std::vector<device::VideoFormat> formats() override;
   device::VideoFormat current_format() override;
-  Status set_format(const device::VideoFormat& format) override;
-  Status start(FrameCallback on_frame) override;
-  Status stop() override;
+  [[nodiscard]] Status set_format(const device::VideoFormat& format) override;
+  [[nodiscard]] Status start(FrameCallback on_frame) override;
+  [[nodiscard]] Status stop() override;
 
   static device::VideoFrame make_frame(const device::VideoFormat& format, uint64_t sequence);
 

@@ -256,9 +256,10 @@ int SingleWindow::StartJob() {
   config::WriteBurnLog(" click download.");
   std::string text;
   if (settings_.strings.swap_imis != 0) {
-    cam.cam->ReadCurrentSerial(&text);
+    // A string that was not read stays empty in the log.
+    (void)cam.cam->ReadCurrentSerial(&text);
   } else {
-    cam.cam->ReadCurrentManufacturer(&text);
+    (void)cam.cam->ReadCurrentManufacturer(&text);
   }
   serialText = text.substr(0, kSerialTextChars);
   if (rework_ && settings_.check_pid_vid == 1 && !check_pid_vid()) return kExitDeviceNotMatch;
@@ -347,7 +348,8 @@ int SingleWindow::continue_job() {
     StopPreview();
   }
   uint8_t streaming = 0;
-  cam.cam->ReadRegister(camera::reg::kStreamingState, streaming);
+  // A failed read leaves 0: not streaming.
+  (void)cam.cam->ReadRegister(camera::reg::kStreamingState, streaming);
   if (streaming > camera::reg::kStreamingThreshold) {
     AppendLog("\r\n Fail, please stop preview first.");
     config::WriteBurnLog("   Fail, stop preview first.");

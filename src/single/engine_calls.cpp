@@ -70,15 +70,15 @@ Status download_staged_parallel_flash(WindowCamera& cam, std::span<uint8_t> imag
 
 bool exposure_ok(WindowCamera& cam) { return flash::exposure_ok(*cam.fc); }
 
-int erase_flash(WindowCamera& cam, uint8_t flash_type) { return flash::erase_flash(*cam.fc, flash_type); }
+Status erase_flash(WindowCamera& cam, uint8_t flash_type) { return flash::erase_flash(*cam.fc, flash_type); }
 
-int read_range(WindowCamera& cam, std::span<uint8_t> out, uint8_t flash_type, uint32_t start, uint32_t end) {
+Status read_range(WindowCamera& cam, std::span<uint8_t> out, uint8_t flash_type, uint32_t start, uint32_t end) {
   if (!cam.opened()) return 0;
   return flash::read_range(cam.link(), out, flash_type, start, end);
 }
 
-int write_range(WindowCamera& cam, std::span<const uint8_t> data, uint8_t flash_type, uint32_t start, uint32_t end,
-                flash::DownloadReport& bytes) {
+Status write_range(WindowCamera& cam, std::span<const uint8_t> data, uint8_t flash_type, uint32_t start, uint32_t end,
+                   flash::DownloadReport& bytes) {
   if (!cam.opened()) return 0;
   return flash::write_range(cam.link(), data, flash_type, start, end, &bytes.status, &bytes.percentage);
 }

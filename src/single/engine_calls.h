@@ -24,30 +24,33 @@ struct DownloadArgs {
 };
 
 // 0 success, 1 failure, 160 unsupported, or a failing transfer's status.
-Status download_firmware(WindowCamera& cam, const DownloadArgs& args, flash::DownloadReport& bytes);
+[[nodiscard]] Status download_firmware(WindowCamera& cam, const DownloadArgs& args, flash::DownloadReport& bytes);
 // Family 'j': 0, 1 or 160.
-Status download_dfu_puma(WindowCamera& cam, std::span<uint8_t> image, uint8_t flash_type, flash::DownloadReport& bytes);
+[[nodiscard]] Status download_dfu_puma(WindowCamera& cam, std::span<uint8_t> image, uint8_t flash_type,
+                                       flash::DownloadReport& bytes);
 // Family 'm' parallel flash: 0, 1 or 160.
-Status download_loader_stream(WindowCamera& cam, std::span<uint8_t> image, uint8_t flash_type,
-                              flash::DownloadReport& bytes, int timeout_seconds);
+[[nodiscard]] Status download_loader_stream(WindowCamera& cam, std::span<uint8_t> image, uint8_t flash_type,
+                                            flash::DownloadReport& bytes, int timeout_seconds);
 // Family 'm' parallel flash: streams the flash loader image first.
-Status prepare_parallel_flash(WindowCamera& cam, flash::DownloadReport& bytes);
-Status prepare_burn(WindowCamera& cam);
-Status clear_burn_bits(WindowCamera& cam);
-Status set_boot_bit(WindowCamera& cam);
-Status clear_flash_header(WindowCamera& cam);
+[[nodiscard]] Status prepare_parallel_flash(WindowCamera& cam, flash::DownloadReport& bytes);
+[[nodiscard]] Status prepare_burn(WindowCamera& cam);
+[[nodiscard]] Status clear_burn_bits(WindowCamera& cam);
+[[nodiscard]] Status set_boot_bit(WindowCamera& cam);
+[[nodiscard]] Status clear_flash_header(WindowCamera& cam);
 // Family 'l': 0 or 1. The marks are 0, 'P', 'Q' or 'R'.
-Status download_staged_parallel_flash(WindowCamera& cam, std::span<uint8_t> image, flash::DownloadReport& bytes,
-                                      uint8_t stage_mark, uint8_t family_mark);
+[[nodiscard]] Status download_staged_parallel_flash(WindowCamera& cam, std::span<uint8_t> image,
+                                                    flash::DownloadReport& bytes, uint8_t stage_mark,
+                                                    uint8_t family_mark);
 bool exposure_ok(WindowCamera& cam);
 
 // 1 erased, 0 failed, 160 unsupported flash type.
-int erase_flash(WindowCamera& cam, uint8_t flash_type);
+[[nodiscard]] Status erase_flash(WindowCamera& cam, uint8_t flash_type);
 // 1 read, 0 failed. `out` is indexed by flash address.
-int read_range(WindowCamera& cam, std::span<uint8_t> out, uint8_t flash_type, uint32_t start, uint32_t end);
+[[nodiscard]] Status read_range(WindowCamera& cam, std::span<uint8_t> out, uint8_t flash_type, uint32_t start,
+                                uint32_t end);
 // 1 written, 0 failed. `data` is indexed by flash address.
-int write_range(WindowCamera& cam, std::span<const uint8_t> data, uint8_t flash_type, uint32_t start, uint32_t end,
-                flash::DownloadReport& bytes);
+[[nodiscard]] Status write_range(WindowCamera& cam, std::span<const uint8_t> data, uint8_t flash_type, uint32_t start,
+                                 uint32_t end, flash::DownloadReport& bytes);
 // 0 read, 1 failed.
 int read_flash(WindowCamera& cam, std::span<uint8_t> out, uint8_t flash_type, uint32_t size);
 // 0 read, 1 failed, 160 unsupported flash type. `out` holds 4 KiB.

@@ -11,8 +11,9 @@ namespace {
 
 void clear_burn_bit(WindowCamera& cam) {
   uint8_t value = 0;
-  cam.cam->ReadRegister(camera::reg::kBurnControl, value);
-  cam.cam->WriteRegister(camera::reg::kBurnControl, static_cast<uint8_t>(value & ~camera::reg::kBurnBit));
+  // Best effort: the download that follows rewrites the header the bit guards.
+  (void)cam.cam->ReadRegister(camera::reg::kBurnControl, value);
+  (void)cam.cam->WriteRegister(camera::reg::kBurnControl, static_cast<uint8_t>(value & ~camera::reg::kBurnBit));
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ bool is_old_reference_loader(const camera::CameraIdentity& id) {
 // whole image follows.
 StepOutcome JobWorker::family_step_l() {
   config::WriteBurnLog(" MCM download");
-  camera().cam->read_identity(setup_.identity);
+  // An unread identity is not found again after the restart, and the step fails.
+  (void)camera().cam->read_identity(setup_.identity);
   std::vector<uint8_t> head(flash::kBootHeadRead, 0xFF);
   engine::read_parallel(camera(), head);
   const flash::CameraBoot boot = flash::camera_boot(head);
@@ -46,7 +47,7 @@ StepOutcome JobWorker::family_step_l() {
     if (type == flash::kFlashTypeUnknown || is_old_reference_loader(setup_.identity)) {
       result = set_flash_type_result_;
     } else if (engine::write_range(camera(), setup_.string_block, type, kStringBlockStart, kStringBlockEnd, report_) ==
-               1) {
+               kOk) {
       host_->job_log("update flash ok\r\n");
       result = kOk;
     } else {
@@ -56,12 +57,15 @@ StepOutcome JobWorker::family_step_l() {
     if (setup_.settings.download_string_only == 1) return {.result = flash::reset_chip(link) ? kOk : kFail};
 
     uint8_t first[2] = {0, 0};
-    flash::read_bytes(link, 0, 2, first);
+    // A failed read leaves zeros, which need no boot switch.
+    (void)flash::read_bytes(link, 0, 2, first);
     uint8_t boot_request = 0, boot_block_switch = 0;
-    camera().cam->ReadRegister(camera::reg::kBootRequest, boot_request);
+    // A failed read leaves the value that asks for no restart.
+    (void)camera().cam->ReadRegister(camera::reg::kBootRequest, boot_request);
     const bool switch_read = camera().cam->ReadRegister(camera::reg::kBootBlockSwitch, boot_block_switch) == kOk;
     const uint8_t isp_enable = 1;
-    camera().channel().put_Property(protocol::XU_ISP_ENABLE, std::span<const uint8_t>(&isp_enable, 1));
+    // The download that follows fails when programming mode was not entered.
+    (void)camera().channel().put_Property(protocol::XU_ISP_ENABLE, std::span<const uint8_t>(&isp_enable, 1));
     clock::sleep_ms(100);
     if (refind_camera() != kOk) {
       report_.status = flash::kDownloadFailed;
@@ -70,7 +74,8 @@ StepOutcome JobWorker::family_step_l() {
     }
     report_.percentage = 0;
     report_.status = flash::kDownloadDeviceChecksum;
-    camera().cam->read_identity(setup_.identity);
+    // An unread identity is not found again after the restart, and the step fails.
+    (void)camera().cam->read_identity(setup_.identity);
 
     const flash::ImageView view(setup_.image);
     const bool marked = view.matches(0x2000, {'K', 'U', 'N'});
@@ -86,10 +91,12 @@ StepOutcome JobWorker::family_step_l() {
 
     if (flash::boot_block_first(marks)) {
       std::span<uint8_t> block(setup_.image.data(), std::min(setup_.image.size(), size_t{flash::kBootBlockSize}));
-      engine::download_staged_parallel_flash(camera(), block, report_, marks.stage, marks.image);
+      // The identity the camera comes back with tells which boot block it runs, and the image's stage goes by it.
+      (void)engine::download_staged_parallel_flash(camera(), block, report_, marks.stage, marks.image);
       clock::sleep_ms(1000);
       if (refind_camera() != kOk) return {.result = kFail, .aborted = true};
-      camera().cam->read_identity(setup_.identity);
+      // An unread identity is not found again after the restart, and the step fails.
+      (void)camera().cam->read_identity(setup_.identity);
       marks.stage = flash::stage_mark_after_boot_block(boot, setup_.identity);
       clock::sleep_ms(100);
     }

@@ -27,7 +27,8 @@ StepOutcome JobWorker::family_step_m() {
       const std::string& refusal = camera().fc->refusal;
       return abort(refusal.empty() ? "The camera did not come back for its flash loader." : refusal);
     }
-    engine::prepare_burn(camera());
+    // prepare_burn always succeeds.
+    (void)engine::prepare_burn(camera());
     return {.result = engine::download_loader_stream(camera(), setup_.image, setup_.sf_type, report_,
                                                      setup_.settings.timeout)};
   }
@@ -35,9 +36,10 @@ StepOutcome JobWorker::family_step_m() {
     if (setup_.flash_type == type) setup_.settings.rom_burn = 1;
   }
   if (setup_.settings.rom_burn == 1) {
-    engine::clear_burn_bits(camera());
-    engine::set_boot_bit(camera());
-    engine::clear_flash_header(camera());
+    // Best effort: the restart and the download's own checks find a camera that kept its state.
+    (void)engine::clear_burn_bits(camera());
+    (void)engine::set_boot_bit(camera());
+    (void)engine::clear_flash_header(camera());
     config::WriteBurnLog("\tReset Device before download.");
     flash::XuLink& link = camera().link();
     if (!flash::reset_chip(link)) return abort("     *Reset fail, stop download.");
@@ -46,8 +48,9 @@ StepOutcome JobWorker::family_step_m() {
     setup_.camera = &host_->replacement_camera();
     if (refind_camera() != kOk) return {.result = kFail, .aborted = true};
   }
-  engine::clear_burn_bits(camera());
-  engine::set_boot_bit(camera());
+  // Best effort: the restart and the download's own checks find a camera that kept its state.
+  (void)engine::clear_burn_bits(camera());
+  (void)engine::set_boot_bit(camera());
   if (setup_.flash_type == flash::kFlashTypeUnknown) {
     setup_.flash_type = kUnknownTypeStandIn;
     setup_.sf_type = 0;

@@ -24,7 +24,8 @@ StepOutcome JobWorker::family_step_n() {
                                                    .size_from_type = setup_.settings.clear_all_flash == 1},
                                                   report_);
   clock::sleep_ms(500);
-  flash::after_download_settings(cam.link());
+  // The settings take effect at the restart; a camera that misses them still boots the image it holds.
+  (void)flash::after_download_settings(cam.link());
   clock::sleep_ms(500);
   return {.result = result};
 }

@@ -139,7 +139,8 @@ Status JobWorker::refind_camera() {
     host_->camera_opened(opened);
     if (opened == kOk) {
       camera::CameraIdentity found;
-      cam.cam->read_identity(found);
+      // An unread identity is not found again, and the job fails.
+      (void)cam.cam->read_identity(found);
       if (found.port == setup_.identity.port && found.hub_id == setup_.identity.hub_id) return kOk;
     } else {
       ++wraps;

@@ -93,7 +93,7 @@ class JobWorker {
   StepOutcome family_step_others();
   StepOutcome plain_download();
   // Finds the job's camera again after a restart, by its hub port.
-  Status refind_camera();
+  [[nodiscard]] Status refind_camera();
 
   WindowCamera& camera() { return *setup_.camera; }
 

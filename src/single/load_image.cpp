@@ -34,7 +34,7 @@ bool SingleWindow::LoadImage(const std::string& path) {
                                     static_cast<double>(size) / 1024.0);
   AppendLog(opened);
   config::WriteBurnLog(opened);
-  imageHasBootHeader = size >= 2 && image.bytes[0] == 0x89 && image.bytes[1] == 0x18;
+  imageHasBootHeader = flash::ImageView(image.bytes).matches(0, {flash::kHeaderMark, flash::kHeaderLynxB});
   if (imageHasBootHeader) AppendLog("*");
 
   imageCode_ = flash::classify_image(image.bytes);

@@ -141,7 +141,8 @@ void SingleWindow::show_camera_flash(WindowCamera& cam) {
   start_background_flash_read();
 
   std::string manufacturer, product, serial;
-  cam.cam->ReadCurrentStrings(&manufacturer, &product, &serial);
+  // Strings that were not read are shown empty.
+  (void)cam.cam->ReadCurrentStrings(&manufacturer, &product, &serial);
   window_->set_text(ids::kCurManufacturer, manufacturer);
   window_->set_text(ids::kCurProduct, product);
   window_->set_text(ids::kCurSerial, shown_serial(serial));
@@ -215,7 +216,8 @@ void SingleWindow::show_camera_ids(WindowCamera& cam) {
   config::WriteBurnLog("(Camera) Current bcdDevice version = " + bcd_text);
   flash::CameraFlashReader reader(cam.link(), flashType);
   std::string type_number;
-  flash::read_type_number(reader, type_number);
+  // A type number that was not read is shown empty.
+  (void)flash::read_type_number(reader, type_number);
   if (settings_.show_fw_ver == 1) AppendLog("(Camera) Type Number = " + type_number + "\r\n");
 }
 
@@ -319,7 +321,8 @@ void SingleWindow::start_background_flash_read() {
   WindowCamera* cam = selectedCamera;
   const uint8_t type = sfType;
   flashHeadThread_ = std::thread([this, cam, type] {
-    engine::read_flash(*cam, flashHead_, type, kFlashInfoSize);
+    // Only the read's end is waited for; the head's bytes are not used.
+    (void)engine::read_flash(*cam, flashHead_, type, kFlashInfoSize);
     flashHeadReady = true;
   });
 }

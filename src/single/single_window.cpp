@@ -204,7 +204,8 @@ void SingleWindow::rebuild_camera_list() {
   // The background flash read works on one of the objects rebuilt here.
   finish_background_read();
   uint32_t count = 0;
-  camera::count_cameras(list_, count);
+  // A failed count leaves the list empty: no camera to show.
+  (void)camera::count_cameras(list_, count);
   window_->clear_rows(ids::kCameraList);
   cameras.clear();
   for (uint32_t i = 0; i < count; ++i)
@@ -321,8 +322,9 @@ void SingleWindow::family_m_start_up_check() {
       continue;
     busy = true;
     uint8_t bits = 0;
-    cam->cam->ReadRegister(camera::reg::kBootBit, bits);
-    cam->cam->WriteRegister(camera::reg::kBootBit, static_cast<uint8_t>(bits | camera::reg::kBootBitMask));
+    // Best effort: a camera that keeps its state is found again at the next arrival.
+    (void)cam->cam->ReadRegister(camera::reg::kBootBit, bits);
+    (void)cam->cam->WriteRegister(camera::reg::kBootBit, static_cast<uint8_t>(bits | camera::reg::kBootBitMask));
     flash::XuLink& link = cam->link();
     flash::reset_chip(link);
     handled = true;

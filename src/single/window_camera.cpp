@@ -22,7 +22,8 @@ Status WindowCamera::open(camera::FamilyCode wanted, int index) {
 }
 
 void WindowCamera::release() {
-  cam->Release();
+  // Release always succeeds.
+  (void)cam->Release();
   make_flash_camera();
 }
 

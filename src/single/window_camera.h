@@ -19,7 +19,7 @@ class WindowCamera {
 
   // Opens the camera at `index` and publishes its engine; the status of the
   // open.
-  Status open(camera::FamilyCode wanted, int index);
+  [[nodiscard]] Status open(camera::FamilyCode wanted, int index);
   // Closes the camera; what the flash layer kept for it goes with it, since
   // the next open may find another device.
   void release();

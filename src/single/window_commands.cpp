@@ -58,18 +58,23 @@ void SingleWindow::choose_image() {
 
 // Family 'o' controllers with two flash banks show one bank at a time.
 bool SingleWindow::read_whole_flash(WindowCamera& cam, std::span<uint8_t> buffer, uint8_t type) {
+  if (cam.family() != camera::FamilyCode::kO) return engine::read_flash(cam, buffer, type, buffer.size()) == kOk;
   uint8_t banks = 0;
-  cam.cam->ReadRegister(camera::reg::kBankLayout, banks);
-  if (cam.family() != camera::FamilyCode::kO || banks < camera::reg::kTwoBanks)
-    return engine::read_flash(cam, buffer, type, buffer.size()) == 0;
+  // Unread, the layout would read as one bank, and the second half as a copy
+  // of the first.
+  if (cam.cam->ReadRegister(camera::reg::kBankLayout, banks) != kOk) return false;
+  if (banks < camera::reg::kTwoBanks) return engine::read_flash(cam, buffer, type, buffer.size()) == kOk;
   uint8_t kept = 0;
-  cam.cam->ReadRegister(camera::reg::kBankSelect, kept);
+  // A failed read leaves bank 0 to select again at the end.
+  (void)cam.cam->ReadRegister(camera::reg::kBankSelect, kept);
   const size_t half = buffer.size() / 2;
-  cam.cam->WriteRegister(camera::reg::kBankSelect, 0);
-  bool ok = engine::read_flash(cam, buffer.first(half), type, static_cast<uint32_t>(half)) == 0;
-  cam.cam->WriteRegister(camera::reg::kBankSelect, 1);
-  ok = engine::read_flash(cam, buffer.subspan(half), type, static_cast<uint32_t>(half)) == 0 && ok;
-  cam.cam->WriteRegister(camera::reg::kBankSelect, kept);
+  // A bank that was not selected would be read as a second copy of the other.
+  bool ok = cam.cam->WriteRegister(camera::reg::kBankSelect, 0) == kOk;
+  ok = engine::read_flash(cam, buffer.first(half), type, static_cast<uint32_t>(half)) == kOk && ok;
+  ok = cam.cam->WriteRegister(camera::reg::kBankSelect, 1) == kOk && ok;
+  ok = engine::read_flash(cam, buffer.subspan(half), type, static_cast<uint32_t>(half)) == kOk && ok;
+  // Restoring the bank that was shown is best effort; both halves were read.
+  (void)cam.cam->WriteRegister(camera::reg::kBankSelect, kept);
   return ok;
 }
 
@@ -81,7 +86,8 @@ void SingleWindow::start_dump() {
   statusState = kStateIdle;
   if (selectedCamera == nullptr) {
     replacementCamera_ = std::make_unique<WindowCamera>(list_, definitionKey_, assets_);
-    replacementCamera_->open(settings_.pf_burn == 1 ? camera::FamilyCode::kL : camera::kFamilyAny, selectedIndex);
+    // A camera that does not open is refused below.
+    (void)replacementCamera_->open(settings_.pf_burn == 1 ? camera::FamilyCode::kL : camera::kFamilyAny, selectedIndex);
     selectedCamera = replacementCamera_.get();
   }
   if (!selectedCamera->opened()) {
@@ -149,8 +155,8 @@ void SingleWindow::erase() {
   if (dumpThread_.joinable()) dumpThread_.join();
   dumpRunning_ = true;
   dumpThread_ = std::thread([this, cam = selectedCamera, type = flashType] {
-    const int result = engine::erase_flash(*cam, type);
-    AppendLog(result == 1 ? "Erase SF ok.\r\n" : "Erase SF fail.\r\n");
+    const Status result = engine::erase_flash(*cam, type);
+    AppendLog(result == kOk ? "Erase SF ok.\r\n" : "Erase SF fail.\r\n");
     flash::reset_chip(cam->link());
     window_->post([this, alive = std::weak_ptr<bool>(alive_)] {
       if (!alive.lock()) return;
@@ -179,8 +185,9 @@ void SingleWindow::set_leds(bool on) {
 void SingleWindow::write_leds(WindowCamera& cam, bool on) {
   if (!cam.opened()) return;
   const uint8_t value = on ? 0xFF : 0xFD;
-  cam.cam->WriteRegister(camera::reg::kLedA, value);
-  cam.cam->WriteRegister(camera::reg::kLedB, value);
+  // The lights are a signal to the operator only.
+  (void)cam.cam->WriteRegister(camera::reg::kLedA, value);
+  (void)cam.cam->WriteRegister(camera::reg::kLedB, value);
 }
 
 void SingleWindow::open_config() {

@@ -56,7 +56,8 @@ void SingleWindow::stress_compare(bool with_failure_dump) {
     config::WriteStatusLine(format(" FW Compare fail %d", k), mode);
     if (with_failure_dump && selectedCamera != nullptr) {
       std::vector<uint8_t> buffer(kCompareRead, 0xFF);
-      engine::read_flash(*selectedCamera, buffer, sfType, kCompareRead);
+      // The failure dump shows what could be read; 0xFF where nothing was.
+      (void)engine::read_flash(*selectedCamera, buffer, sfType, kCompareRead);
       if (selectedCamera->family() == camera::FamilyCode::kN) {
         busy = false;
         buffer.resize(2 * kCompareRead, 0xFF);
@@ -133,7 +134,7 @@ int SingleWindow::CompareFlash() {
   if (cam.family() == camera::FamilyCode::kL) {
     read = engine::read_parallel(cam, std::span<uint8_t>(flash_copy).first(kCompareRead));
   } else {
-    read = engine::read_range(cam, std::span<uint8_t>(flash_copy).first(kCompareRead), sfType, 0, kCompareRead) == 1;
+    read = engine::read_range(cam, std::span<uint8_t>(flash_copy).first(kCompareRead), sfType, 0, kCompareRead) == kOk;
   }
   const config::RecordMode mode = record_mode();
   if (!read) {

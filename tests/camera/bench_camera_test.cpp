@@ -72,7 +72,8 @@ TEST_F(BenchCameraTest, CamerasOfEveryFamilyAreFoundAndDecided) {
     Camera cam(list);
     ASSERT_EQ(cam.Init(camera::FamilyCode::kAny, static_cast<int>(i)), 0) << families[i];
     FamilyCode family = FamilyCode::kUndecided;
-    cam.GetFamily(family);
+    // A failure leaves the family undecided, which the check below shows.
+    (void)cam.GetFamily(family);
     EXPECT_EQ(letter(family), families[i]);
     const bool selects_with_two = families[i] == 'f' || families[i] == 'g';
     EXPECT_EQ(cam.engine->channel->cs_hold_value, selects_with_two ? 2 : 0) << families[i];
@@ -163,7 +164,8 @@ TEST_F(BenchCameraTest, OnlyProgrammableFirstInterfacesAreCounted) {
 void restart(Camera& cam) {
   const std::pair<uint16_t, uint8_t> sequence[] = {{0x2034, 0}, {0x2030, 0xFF}, {0x2031, 0},
                                                    {0x2032, 0}, {0x2033, 2},    {0x2034, 1}};
-  for (auto [address, value] : sequence) cam.WriteRegister(address, value);
+  // The camera leaving the bus is what the tests check.
+  for (auto [address, value] : sequence) (void)cam.WriteRegister(address, value);
 }
 
 // The path at `position` once it differs from `old_path` (empty when the
@@ -171,7 +173,8 @@ void restart(Camera& cam) {
 std::string path_after_restart(device::DevicePort& port, size_t position, const std::string& old_path) {
   for (int round = 0; round < 2000; ++round) {
     std::vector<device::VideoInputDevice> devices;
-    port.enumerate_video_inputs(devices);
+    // A failed enumeration lists nothing: another round.
+    (void)port.enumerate_video_inputs(devices);
     if (devices.size() > position && devices[position].device_path != old_path) return devices[position].device_path;
     clock::sleep_ms(100);
   }

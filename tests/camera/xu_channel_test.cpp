@@ -186,7 +186,8 @@ TEST_F(NodeSearchTest, AlternateGuidIsFoundAfterOneSetNotFoundPerCandidate) {
   EXPECT_EQ(asked, (std::vector<std::pair<uint32_t, Guid>>{
                        {1, protocol::kXuPrimaryGuid}, {2, protocol::kXuPrimaryGuid}, {2, protocol::kXuAlternateGuid}}));
   uint8_t byte = 0;
-  channel.get_Property(3, {&byte, 1});
+  // Only the request the channel sends is checked.
+  (void)channel.get_Property(3, {&byte, 1});
   EXPECT_EQ(ks->requests.back().property_set, protocol::kXuAlternateGuid);
 }
 

@@ -2,8 +2,10 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
+#include <sstream>
 
 #include "e2e/station.h"
 
@@ -181,6 +183,51 @@ TEST_F(UnattendedRun, DumpSaysWhichCameraItReadAndWhereItWrote) {
   EXPECT_EQ(burnbox({"-dump"}, &output), 0) << output;
   EXPECT_TRUE(contains(output, "Dump of camera 0 (usb\\vid_")) << output;
   EXPECT_TRUE(contains(output, "written to " + (env.home() / "dump.bin").string() + " (")) << output;
+}
+
+// Controllers with two flash banks show one bank at a time, so the dump
+// selects each in turn. When the second bank cannot be selected, the dump
+// fails instead of writing the first bank twice.
+TEST_F(UnattendedRun, ADumpOfTwoFlashBanksFailsWhenTheSecondBankIsNotSelected) {
+  sample_image("cam.bin");
+  plug(1, "o", {"--reg", "0x2051=0x40", "--image", (env.home() / "cam.bin").string()});
+  fs::path flash_file;
+  for (const fs::directory_entry& entry : fs::directory_iterator(env.bench())) {
+    if (entry.path().filename().string().ends_with("-port1.bin")) flash_file = entry.path();
+  }
+  ASSERT_FALSE(flash_file.empty());
+  std::string flash = TestEnv::read_file(flash_file);
+  std::fill(flash.begin() + static_cast<long>(flash.size() / 2), flash.end(), '\x5A');
+  std::ofstream(flash_file, std::ios::binary | std::ios::trunc) << flash;
+
+  // A dump that goes well holds both banks; its transfers show which
+  // register write selects the second bank (0x2C09 = 1).
+  const fs::path dump = env.home() / "dump.bin";
+  const fs::path trace = env.root() / "transfers.txt";
+  ::setenv("BURNBOX_BENCH_TRACE", trace.c_str(), 1);
+  std::string output;
+  const int clean = burnbox({"-dump"}, &output);
+  ::unsetenv("BURNBOX_BENCH_TRACE");
+  ASSERT_EQ(clean, 0) << output;
+  EXPECT_TRUE(TestEnv::read_file(dump) == flash) << "the dump holds both banks";
+  uint64_t data_transfers = 0;
+  uint64_t second_bank = 0;
+  bool bank_register = false;
+  std::istringstream lines(TestEnv::read_file(trace));
+  for (std::string line; std::getline(lines, line);) {
+    if (contains(line, " sel=2 ")) bank_register = contains(line, "SET_CUR") && contains(line, " data=092C ");
+    if (!contains(line, " sel=3 ")) continue;
+    ++data_transfers;
+    if (second_bank == 0 && bank_register && contains(line, "SET_CUR") && contains(line, " data=01 ")) {
+      second_bank = data_transfers;
+    }
+  }
+  ASSERT_NE(second_bank, 0u) << "the dump selects the second bank";
+
+  sim("fault", {"--port", "1", "--fail-transfer", std::to_string(second_bank), "--selector", "3"});
+  fs::remove(dump);
+  EXPECT_NE(burnbox({"-dump"}, &output), 0) << output;
+  EXPECT_FALSE(fs::exists(dump)) << "no dump with the first bank twice";
 }
 
 TEST_F(UnattendedRun, AnHwidThatMatchesNoCameraSaysTheLastCameraIsTaken) {

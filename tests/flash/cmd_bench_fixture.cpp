@@ -31,7 +31,8 @@ bool FlashBench::open() {
   }
   list_ = std::make_unique<camera::CameraList>(*port_);
   uint32_t count = 0;
-  camera::count_cameras(*list_, count);
+  // The cameras the tests open are checked where they open.
+  (void)camera::count_cameras(*list_, count);
   std::vector<camera::CameraListEntry> entries = list_->entries();
   for (size_t i = 0; i < entries.size(); ++i) {
     OpenCamera open;
@@ -47,7 +48,8 @@ bool FlashBench::open() {
 }
 
 void FlashBench::close() {
-  for (auto& [port, open] : cameras_) open.cam->Release();
+  // Release always succeeds.
+  for (auto& [port, open] : cameras_) (void)open.cam->Release();
   cameras_.clear();
   list_.reset();
   port_.reset();

@@ -73,14 +73,16 @@ TEST_F(CommandsOnBench, ProtectionAndWriteEnableAreHonoured) {
     uint8_t type = port == 1 ? 137 : 139;
     ASSERT_EQ(set_flash_type(camera, state(port), type), kOk);
     std::vector<uint8_t> block(1024, 0x00);
-    erase_sector(camera, 0);
-    write_block(camera, 0, 1024, block.data());
+    // The read-back below shows whether the sector took the block.
+    (void)erase_sector(camera, 0);
+    (void)write_block(camera, 0, 1024, block.data());
     std::vector<uint8_t> back(1024);
     ASSERT_EQ(read_block(camera, 0, 1024, back.data()), kOk);
     EXPECT_NE(back, block) << "a protected flash keeps its content";
 
     ASSERT_EQ(unprotect_flash(camera, state(port), type), kOk) << port;
-    erase_sector(camera, 0);
+    // The read-back below shows whether the sector took the block.
+    (void)erase_sector(camera, 0);
     ASSERT_EQ(write_block(camera, 0, 1024, block.data()), kOk);
     ASSERT_EQ(read_block(camera, 0, 1024, back.data()), kOk);
     EXPECT_EQ(back, block) << port;
@@ -92,7 +94,8 @@ TEST_F(CommandsOnBench, ProtectionAndWriteEnableAreHonoured) {
 
   // A page program without write enable changes nothing.
   SpiRegisterRoute spi(link(1));
-  write_status(link(1), 0x00, false);
+  // Unprotects the part; the erase below is checked.
+  (void)write_status(link(1), 0x00, false);
   ASSERT_EQ(erase_sector(link(1), 3), kOk);
   spi.take_master();
   spi.select();

@@ -32,8 +32,9 @@ class CustomOnBench : public FlashBench {
   // tells whether it reads back.
   bool burn_last_sector(XuLink& camera) {
     std::vector<uint8_t> block(1024, 0x3C);
-    erase_sector(camera, 0x7F);
-    write_block(camera, 0x7F000, 1024, block.data());
+    // The read-back shows whether the sector took the block.
+    (void)erase_sector(camera, 0x7F);
+    (void)write_block(camera, 0x7F000, 1024, block.data());
     std::vector<uint8_t> back(1024);
     return read_block(camera, 0x7F000, 1024, back.data()) == kOk && back == block;
   }
@@ -64,18 +65,21 @@ TEST_F(CustomOnBench, TheDefinitionsCommandsAreTheOnesUsed) {
   ASSERT_EQ(detect_flash_type(camera, state(1)), kFlashTypeCustom);
   ASSERT_EQ(set_flash_type(camera, state(1), kFlashTypeCustom), kOk);
   std::vector<uint8_t> first(1024, 0x0F);
-  erase_sector(camera, 0);
-  write_block(camera, 0, 1024, first.data());
+  // The read-back shows whether the sector took the block.
+  (void)erase_sector(camera, 0);
+  (void)write_block(camera, 0, 1024, first.data());
   std::vector<uint8_t> second(1024, 0xF0);
-  erase_sector(camera, 0);
-  write_block(camera, 0, 1024, second.data());
+  // The read-back shows whether the sector took the block.
+  (void)erase_sector(camera, 0);
+  (void)write_block(camera, 0, 1024, second.data());
   std::vector<uint8_t> back(1024);
   ASSERT_EQ(read_block(camera, 0, 1024, back.data()), kOk);
   EXPECT_NE(back, second);
 
   ASSERT_EQ(load_command_table(camera, 137), kOk);
-  erase_sector(camera, 0);
-  write_block(camera, 0, 1024, second.data());
+  // The read-back shows whether the sector took the block.
+  (void)erase_sector(camera, 0);
+  (void)write_block(camera, 0, 1024, second.data());
   ASSERT_EQ(read_block(camera, 0, 1024, back.data()), kOk);
   EXPECT_EQ(back, second) << "the built-in table erases this part";
 }

@@ -93,11 +93,12 @@ TEST_F(AssetsAndJobs, RealCamerasGetOnlyTheMakersFiles) {
   ASSERT_EQ(cam.Init(camera::FamilyCode::kM, 0), kOk);
   FlashCamera fc(cam);
   uint8_t boot_bit = 0;
-  fc.link()->read_register(0x20EB, boot_bit);
+  // The register's value is compared below; a failed read would differ.
+  (void)fc.link()->read_register(0x20EB, boot_bit);
   EXPECT_EQ(prepare_parallel_flash(fc), kFail);
   EXPECT_FALSE(fc.refusal.empty());
   uint8_t after = 0;
-  fc.link()->read_register(0x20EB, after);
+  (void)fc.link()->read_register(0x20EB, after);
   EXPECT_EQ(after, boot_bit);
   EXPECT_EQ(download_loader_image(fc, 0, nullptr, nullptr, nullptr), kFail);
   fc.assets.loader_image = good;

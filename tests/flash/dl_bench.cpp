@@ -53,7 +53,8 @@ void DownloadBench::close_bench() {
 
 std::unique_ptr<camera::Camera> DownloadBench::open_camera(uint32_t port, char family) {
   uint32_t count = 0;
-  camera::count_cameras(*list_, count);
+  // The cameras the tests open are checked where they open.
+  (void)camera::count_cameras(*list_, count);
   std::vector<camera::CameraListEntry> entries = list_->entries();
   for (size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].identity.port != port) continue;
@@ -77,7 +78,8 @@ std::optional<camera::CameraListEntry> DownloadBench::wait_for(
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < give_up) {
     uint32_t count = 0;
-    camera::count_cameras(*list_, count);
+    // The cameras the tests open are checked where they open.
+    (void)camera::count_cameras(*list_, count);
     for (const camera::CameraListEntry& entry : list_->entries()) {
       if (entry.identity.port == port && wanted(entry)) return entry;
     }
@@ -95,7 +97,8 @@ std::vector<std::string> DownloadBench::strings(uint32_t port) {
   std::unique_ptr<camera::Camera> cam = open_camera(port);
   if (!cam) return {};
   std::string manufacturer, product, serial;
-  cam->ReadCurrentStrings(&manufacturer, &product, &serial);
+  // Strings that were not read stay empty, which the tests' checks show.
+  (void)cam->ReadCurrentStrings(&manufacturer, &product, &serial);
   return {manufacturer, product, serial};
 }
 

@@ -192,7 +192,8 @@ TEST_F(StreamDownload, FamilyLStreamsWholeImagesAndKeepsTheBootBlock) {
     auto cam = open_camera(1);
     ASSERT_NE(cam, nullptr);
     const uint8_t open = 1;
-    cam->engine->channel->put_Property(protocol::XU_ISP_ENABLE, std::span<const uint8_t>(&open, 1));
+    // The camera's restart below shows that it took the request.
+    (void)cam->engine->channel->put_Property(protocol::XU_ISP_ENABLE, std::span<const uint8_t>(&open, 1));
   }
   ASSERT_TRUE(wait_for_ids(1, protocol::MakerVid, protocol::ReferencePid).has_value());
   const Ids second{0x1B40, 0x7202, 0x0302};

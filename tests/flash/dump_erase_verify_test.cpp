@@ -44,7 +44,7 @@ TEST_F(DumpEraseVerify, EraseCoversTheWholePartEvenAfterAProtectingDownload) {
     std::vector<uint8_t> image = family_image('f', {0x1B40, 0x7601, 0x0107});
     DownloadJob job{.image = image, .flash_type = 137, .reset_after = false};
     ASSERT_EQ(download_firmware(fc, job), kOk);
-    EXPECT_EQ(erase_flash(fc, 137), 1);
+    EXPECT_EQ(erase_flash(fc, 137), kOk);
   }
   EXPECT_TRUE(all_erased(flash(1))) << "a protected part erases nothing";
 
@@ -52,10 +52,11 @@ TEST_F(DumpEraseVerify, EraseCoversTheWholePartEvenAfterAProtectingDownload) {
     auto cam = open_camera(2);
     FlashCamera fc(*cam);
     uint8_t bank_before = 0xEE;
-    fc.link()->read_register(0x2C09, bank_before);
-    EXPECT_EQ(erase_flash(fc, 145), 1);
+    // The values are compared below; a failed read leaves 0xEE.
+    (void)fc.link()->read_register(0x2C09, bank_before);
+    EXPECT_EQ(erase_flash(fc, 145), kOk);
     uint8_t bank_after = 0xEE;
-    fc.link()->read_register(0x2C09, bank_after);
+    (void)fc.link()->read_register(0x2C09, bank_after);
     EXPECT_EQ(bank_after, bank_before);
   }
   EXPECT_TRUE(all_erased(flash(2))) << "both banks";
@@ -69,7 +70,7 @@ TEST_F(DumpEraseVerify, EraseCoversTheWholePartEvenAfterAProtectingDownload) {
     auto cam = open_camera(c.port);
     FlashCamera fc(*cam);
     auto log = testing::spy_on(fc);
-    EXPECT_EQ(erase_flash(fc, c.type), 1);
+    EXPECT_EQ(erase_flash(fc, c.type), kOk);
     EXPECT_EQ(testing::puts_on(*log, protocol::XU_SECTOR_ERASE).size(), c.sectors) << int(c.type);
   }
 }
@@ -155,7 +156,7 @@ TEST_F(DumpEraseVerify, RangeRewriteReplacesOnlyItsRange) {
     FlashCamera fc(*cam);
     ReportByte status{0};
     ReportByte percentage{0};
-    EXPECT_EQ(write_range(*fc.link(), block, port == 1 ? 137 : 166, 0xE000, 0xF000, &status, &percentage), 1);
+    EXPECT_EQ(write_range(*fc.link(), block, port == 1 ? 137 : 166, 0xE000, 0xF000, &status, &percentage), kOk);
     EXPECT_EQ(status, kDownloadWriting);
     std::vector<uint8_t> flash = this->flash(port);
     EXPECT_TRUE(std::equal(block.begin() + 0xE000, block.begin() + 0xF000, flash.begin() + 0xE000)) << port;
@@ -217,9 +218,9 @@ TEST_P(EveryFamily, BurnDumpVerifyErase) {
     EXPECT_EQ(dumped, image);
   }
   std::vector<uint8_t> read_back(0x10000, 0);
-  EXPECT_EQ(read_range(*fc.link(), read_back, kType, 0, 0x10000), 1);
+  EXPECT_EQ(read_range(*fc.link(), read_back, kType, 0, 0x10000), kOk);
   EXPECT_TRUE(std::equal(read_back.begin(), read_back.end(), image.begin()));
-  EXPECT_EQ(erase_flash(fc, kType), 1);
+  EXPECT_EQ(erase_flash(fc, kType), kOk);
   EXPECT_TRUE(all_erased(flash(1)));
 }
 

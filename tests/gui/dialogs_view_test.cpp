@@ -184,7 +184,8 @@ TEST_F(PreviewFrames, ThePreviewShowsTheBenchStreamAsItIsNotified) {
   std::unique_ptr<device::DevicePort> port = open_port();
   camera::CameraList list(*port);
   uint32_t count = 0;
-  camera::count_cameras(list, count);
+  // The list is checked below.
+  (void)camera::count_cameras(list, count);
   ASSERT_EQ(count, 1u);
   camera::CapturePreview preview(*port, false, 1029);
   preview.set_owner_area(320, 240);

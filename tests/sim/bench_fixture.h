@@ -50,7 +50,8 @@ class BenchTest : public burnbox::testing::EnvTest {
   // The first listed camera's filter, reached through the kernel-streaming path.
   XuDriver first_camera(device::DevicePort& port, std::string* path = nullptr) {
     std::vector<device::VideoInputDevice> devices;
-    port.enumerate_video_inputs(devices);
+    // The caller checks the list.
+    (void)port.enumerate_video_inputs(devices);
     EXPECT_FALSE(devices.empty());
     if (path != nullptr) *path = devices.at(0).device_path;
     auto filter = port.bind_capture_filter(devices.at(0));

@@ -139,7 +139,8 @@ TEST_F(BenchPortTest, OnlyTheCamerasOwnUnitAnswersItsPropertySet) {
   ASSERT_EQ(sim({"plug", "--port", "1", "--family", "k", "--xu", "alternate", "--block", "4096"}), 0);
   auto port = open();
   std::vector<device::VideoInputDevice> devices;
-  port->enumerate_video_inputs(devices);
+  // The list is checked below.
+  (void)port->enumerate_video_inputs(devices);
   auto filter = port->bind_capture_filter(devices.at(0));
   ASSERT_NE(filter->topology(), nullptr);
   EXPECT_EQ(filter->tunnel(), nullptr);
@@ -148,7 +149,8 @@ TEST_F(BenchPortTest, OnlyTheCamerasOwnUnitAnswersItsPropertySet) {
   std::vector<uint32_t> dev_specific;
   for (uint32_t i = 0; i < nodes; ++i) {
     Guid type;
-    filter->topology()->node_type(i, type);
+    // A node that does not answer keeps no type and is not counted.
+    (void)filter->topology()->node_type(i, type);
     if (type == protocol::kNodeTypeDevSpecific) dev_specific.push_back(i);
   }
   EXPECT_EQ(dev_specific.size(), 2u) << "another vendor's unit sits beside the camera's own";
@@ -170,7 +172,8 @@ TEST_F(BenchPortTest, TunnelCameraAnswersThroughTheDriversPacket) {
   ASSERT_EQ(sim({"plug", "--port", "1", "--family", "m", "--transport", "tunnel"}), 0);
   auto port = open();
   std::vector<device::VideoInputDevice> devices;
-  port->enumerate_video_inputs(devices);
+  // The list is checked below.
+  (void)port->enumerate_video_inputs(devices);
   auto filter = port->bind_capture_filter(devices.at(0));
   EXPECT_NE(filter->ks_control(), nullptr);
   EXPECT_EQ(filter->topology(), nullptr);
@@ -231,7 +234,8 @@ TEST_F(BenchPortTest, CamerasPluggedAndUnpluggedWhileTheBenchRunsAreEvents) {
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].kind, device::DeviceEvent::Kind::Arrival);
   std::vector<device::VideoInputDevice> devices;
-  port->enumerate_video_inputs(devices);
+  // The list is checked below.
+  (void)port->enumerate_video_inputs(devices);
   ASSERT_EQ(devices.size(), 1u);
   EXPECT_EQ(devices[0].device_path, events[0].device_path);
 
@@ -321,7 +325,8 @@ TEST_F(BenchPortTest, PreviewStreamsOnlyFromARunningImage) {
   ASSERT_EQ(sim({"plug", "--port", "2", "--family", "j"}), 0);
   auto port = open();
   std::vector<device::VideoInputDevice> devices;
-  port->enumerate_video_inputs(devices);
+  // The list is checked below.
+  (void)port->enumerate_video_inputs(devices);
   ASSERT_EQ(devices.size(), 2u);
   EXPECT_EQ(port->open_video_source(devices[1]), nullptr) << "boot code has no stream";
   auto source = port->open_video_source(devices[0]);
@@ -357,10 +362,12 @@ TEST_F(BenchPortTest, VirtualCameraIsListedWithoutAUsbPath) {
   auto filter = port->bind_capture_filter(devices[0]);
   ASSERT_NE(filter, nullptr);
   uint32_t nodes = 0;
-  filter->topology()->num_nodes(nodes);
+  // A failure leaves no node, which the checks below show.
+  (void)filter->topology()->num_nodes(nodes);
   for (uint32_t i = 0; i < nodes; ++i) {
     Guid type;
-    filter->topology()->node_type(i, type);
+    // A node that does not answer keeps no type and is not counted.
+    (void)filter->topology()->node_type(i, type);
     EXPECT_NE(type, protocol::kNodeTypeDevSpecific);
   }
 }

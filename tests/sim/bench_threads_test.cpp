@@ -53,7 +53,8 @@ TEST_F(BenchThreadsTest, EightWorkersBurnTheirCamerasWhileTheBenchChanges) {
   auto events = log.wait_for(7 * 2 + 2);
   EXPECT_EQ(events.size(), 7u * 2 + 2);
   std::vector<device::VideoInputDevice> after;
-  port->enumerate_video_inputs(after);
+  // The list is checked below.
+  (void)port->enumerate_video_inputs(after);
   EXPECT_EQ(after.size(), 7u);
 }
 

@@ -13,13 +13,14 @@ class EmulatedBusPort final : public device::DevicePort {
  public:
   explicit EmulatedBusPort(std::unique_ptr<device::DevicePort> inner) : inner_(std::move(inner)) {}
 
-  Status enumerate_video_inputs(std::vector<device::VideoInputDevice>& out) override {
+  [[nodiscard]] Status enumerate_video_inputs(std::vector<device::VideoInputDevice>& out) override {
     return inner_->enumerate_video_inputs(out);
   }
   std::shared_ptr<device::CaptureFilter> bind_capture_filter(const device::VideoInputDevice& device) override {
     return inner_->bind_capture_filter(device);
   }
-  Status present_devices(device::SetupClass setup_class, std::vector<device::DeviceRecord>& out) override {
+  [[nodiscard]] Status present_devices(device::SetupClass setup_class,
+                                       std::vector<device::DeviceRecord>& out) override {
     return inner_->present_devices(setup_class, out);
   }
   std::optional<std::string> parent_instance_id(const std::string& instance_id) override {

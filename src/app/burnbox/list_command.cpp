@@ -68,7 +68,8 @@ CameraSummary summary_of(camera::CameraList& list, int index, const ListSettings
   } else {
     summary.family = '-';
   }
-  cam.Release();
+  // Release always succeeds.
+  (void)cam.Release();
   return summary;
 }
 
@@ -97,7 +98,8 @@ std::string camera_json(size_t index, const camera::CameraListEntry& entry, cons
 int run_list_command(device::DevicePort& port, std::FILE* out, bool json) {
   camera::CameraList list(port);
   uint32_t count = 0;
-  camera::count_cameras(list, count);
+  // A failed count leaves the list empty, which prints no camera.
+  (void)camera::count_cameras(list, count);
   const std::vector<camera::CameraListEntry> entries = list.entries();
   if (entries.empty()) {
     if (!json) std::fputs("No camera found.\n", out);

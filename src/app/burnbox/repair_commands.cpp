@@ -99,7 +99,8 @@ class RepairRun {
 
   int run() {
     uint32_t count = 0;
-    camera::count_cameras(list_, count);
+    // A failed count leaves the list empty, and the camera is not found.
+    (void)camera::count_cameras(list_, count);
     const std::vector<camera::CameraListEntry> entries = list_.entries();
     std::string refusal;
     std::optional<int> index = choose_camera(entries, options_, refusal);
@@ -123,7 +124,8 @@ class RepairRun {
     if (options_.erase) code = erase();
     if (options_.verify_file) code = verify(*options_.verify_file);
     fc_.reset();
-    cam_.Release();
+    // Release always succeeds.
+    (void)cam_.Release();
     return code;
   }
 
@@ -146,7 +148,7 @@ class RepairRun {
       }
       progress_.show(phase, static_cast<int>(uint64_t{at} * 100 / length));
       const uint32_t end = std::min(length, at + kReadBlock);
-      if (flash::read_range(*link_, out, type_, at, end) != 1) {
+      if (flash::read_range(*link_, out, type_, at, end) != kOk) {
         say(single::kExitJobFailed, format("reading the flash failed at 0x%X", at));
         return false;
       }
@@ -171,9 +173,9 @@ class RepairRun {
 
   int erase() {
     progress_.show("erase: erasing the flash", 0);
-    const int erased = flash::erase_flash(*fc_, type_);
-    progress_.show(erased == 1 ? "erase: erased" : "erase: failed", 100);
-    if (erased != 1) return say(single::kExitJobFailed, "erasing the flash failed");
+    const Status erased = flash::erase_flash(*fc_, type_);
+    progress_.show(erased == kOk ? "erase: erased" : "erase: failed", 100);
+    if (erased != kOk) return say(single::kExitJobFailed, "erasing the flash failed");
     return say(single::kExitSuccess, "flash erased");
   }
 

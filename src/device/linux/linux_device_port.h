@@ -23,10 +23,10 @@ class LinuxDevicePort final : public DevicePort {
   explicit LinuxDevicePort(Machine machine = {});
   ~LinuxDevicePort() override;
 
-  Status enumerate_video_inputs(std::vector<VideoInputDevice>& out) override;
+  [[nodiscard]] Status enumerate_video_inputs(std::vector<VideoInputDevice>& out) override;
   std::shared_ptr<CaptureFilter> bind_capture_filter(const VideoInputDevice& device) override;
   // Every video function is in the Image class; the Camera class is empty.
-  Status present_devices(SetupClass setup_class, std::vector<DeviceRecord>& out) override;
+  [[nodiscard]] Status present_devices(SetupClass setup_class, std::vector<DeviceRecord>& out) override;
   std::optional<std::string> parent_instance_id(const std::string& instance_id) override;
   // Controller n is the root hub of the n-th bus, in bus order.
   std::unique_ptr<HostController> open_host_controller(int number) override;

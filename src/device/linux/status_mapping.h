@@ -15,7 +15,7 @@ constexpr Status kStatusNotSupported = hresult(0x80070032);  // ERROR_NOT_SUPPOR
 // errno (positive) to status: EBUSY and EAGAIN are "not ready"; a device that
 // left or stopped answering is "not functioning"; a stall is a generic
 // failure; no permission is "access denied".
-Status status_from_errno(int error);
+[[nodiscard]] Status status_from_errno(int error);
 
 // libusb's negative error codes to the errno they stand for.
 int errno_from_libusb(int libusb_error);

@@ -23,20 +23,20 @@ class SysfsHub final : public Hub {
         open_pipe_(std::move(open_pipe)) {}
 
   std::string instance_id() const override;
-  Status port_count(uint32_t& ports) override;
-  Status connection(uint32_t port, PortConnection& out) override;
-  Status attached_hub_name(uint32_t port, std::string& name) override;
+  [[nodiscard]] Status port_count(uint32_t& ports) override;
+  [[nodiscard]] Status connection(uint32_t port, PortConnection& out) override;
+  [[nodiscard]] Status attached_hub_name(uint32_t port, std::string& name) override;
   // Device and configuration descriptors come from sysfs, and so do the
   // strings the device descriptor names (the kernel read them in the
   // device's first language, which is the one announced). Anything else is
   // asked of the device itself when we have access to it.
-  Status get_descriptor(uint32_t port, uint16_t value, uint16_t index, uint16_t length,
-                        std::vector<uint8_t>& out) override;
+  [[nodiscard]] Status get_descriptor(uint32_t port, uint16_t value, uint16_t index, uint16_t length,
+                                      std::vector<uint8_t>& out) override;
 
  private:
   std::optional<UsbDeviceName> device_on(uint32_t port, Status& status) const;
-  Status ask_device(const UsbDeviceName& device, uint16_t value, uint16_t index, uint16_t length,
-                    std::vector<uint8_t>& out) const;
+  [[nodiscard]] Status ask_device(const UsbDeviceName& device, uint16_t value, uint16_t index, uint16_t length,
+                                  std::vector<uint8_t>& out) const;
 
   SysfsTree sysfs_;
   UsbDeviceName name_;
@@ -51,8 +51,8 @@ class SysfsHostController final : public HostController {
   SysfsHostController(SysfsTree sysfs, UsbDeviceName root_hub)
       : sysfs_(std::move(sysfs)), root_hub_(std::move(root_hub)) {}
 
-  Status driver_key_name(std::string& name) override;
-  Status root_hub_name(std::string& name) override;
+  [[nodiscard]] Status driver_key_name(std::string& name) override;
+  [[nodiscard]] Status root_hub_name(std::string& name) override;
 
  private:
   SysfsTree sysfs_;

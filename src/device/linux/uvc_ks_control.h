@@ -19,7 +19,8 @@ class UvcKsControl final : public KsControl {
   UvcKsControl(std::shared_ptr<UvcRequests> requests, std::vector<ExtensionUnit> units)
       : requests_(std::move(requests)), units_(std::move(units)) {}
 
-  Status property(const KsNodeRequest& request, std::span<uint8_t> data, uint32_t& bytes_returned) override;
+  [[nodiscard]] Status property(const KsNodeRequest& request, std::span<uint8_t> data,
+                                uint32_t& bytes_returned) override;
 
  private:
   std::shared_ptr<UvcRequests> requests_;

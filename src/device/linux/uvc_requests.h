@@ -21,12 +21,13 @@ class UvcRequests {
       : pipe_(std::move(pipe)), interface_number_(interface_number) {}
 
   // A control answers exactly the bytes asked for; fewer is a device fault.
-  Status get_cur(uint8_t unit, uint8_t selector, std::span<uint8_t> data);
-  Status get_len(uint8_t unit, uint8_t selector, uint16_t& length);
-  Status set_cur(uint8_t unit, uint8_t selector, std::span<const uint8_t> data);
+  [[nodiscard]] Status get_cur(uint8_t unit, uint8_t selector, std::span<uint8_t> data);
+  [[nodiscard]] Status get_len(uint8_t unit, uint8_t selector, uint16_t& length);
+  [[nodiscard]] Status set_cur(uint8_t unit, uint8_t selector, std::span<const uint8_t> data);
 
  private:
-  Status run(uint8_t request_type, uint8_t request, uint8_t unit, uint8_t selector, std::span<uint8_t> data);
+  [[nodiscard]] Status run(uint8_t request_type, uint8_t request, uint8_t unit, uint8_t selector,
+                           std::span<uint8_t> data);
 
   std::shared_ptr<ControlPipe> pipe_;
   uint8_t interface_number_;

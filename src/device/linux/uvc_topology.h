@@ -13,9 +13,9 @@ class UvcTopology final : public TopologyInfo {
  public:
   explicit UvcTopology(std::vector<ExtensionUnit> units) : units_(std::move(units)) {}
 
-  Status num_nodes(uint32_t& count) override;
-  Status node_type(uint32_t index, Guid& type) override;
-  Status node_name(uint32_t index, std::string& name) override;
+  [[nodiscard]] Status num_nodes(uint32_t& count) override;
+  [[nodiscard]] Status node_type(uint32_t index, Guid& type) override;
+  [[nodiscard]] Status node_name(uint32_t index, std::string& name) override;
 
  private:
   std::vector<ExtensionUnit> units_;

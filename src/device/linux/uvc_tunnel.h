@@ -18,8 +18,8 @@ class UvcTunnel final : public XuTunnel {
   UvcTunnel(std::shared_ptr<UvcRequests> requests, uint8_t unit_id)
       : requests_(std::move(requests)), unit_id_(unit_id) {}
 
-  Status send(uint32_t code, std::span<const uint8_t> packet) override;
-  Status receive(uint32_t code, std::span<uint8_t> buffer) override;
+  [[nodiscard]] Status send(uint32_t code, std::span<const uint8_t> packet) override;
+  [[nodiscard]] Status receive(uint32_t code, std::span<uint8_t> buffer) override;
 
  private:
   std::shared_ptr<UvcRequests> requests_;

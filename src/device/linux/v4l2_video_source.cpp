@@ -65,7 +65,8 @@ std::unique_ptr<V4l2VideoSource> V4l2VideoSource::open(const SystemCalls& calls,
 V4l2VideoSource::~V4l2VideoSource() {
   {
     std::lock_guard lock(mutex_);
-    stop_locked();
+    // Closing anyway: nothing is left to report a failed stop to.
+    (void)stop_locked();
   }
   calls_.close(fd_);
   ::close(wake_fd_);

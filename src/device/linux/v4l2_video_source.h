@@ -25,11 +25,11 @@ class V4l2VideoSource final : public VideoSource {
   VideoFormat current_format() override;
   // The driver may adjust a format it cannot deliver exactly; that answers
   // a failure, with the adjusted format in force.
-  Status set_format(const VideoFormat& format) override;
+  [[nodiscard]] Status set_format(const VideoFormat& format) override;
   // Frames arrive on the stream's thread; neither start() nor stop() may be
   // called from the frame callback.
-  Status start(FrameCallback on_frame) override;
-  Status stop() override;
+  [[nodiscard]] Status start(FrameCallback on_frame) override;
+  [[nodiscard]] Status stop() override;
 
  private:
   struct MappedBuffer {
@@ -38,10 +38,10 @@ class V4l2VideoSource final : public VideoSource {
   };
 
   V4l2VideoSource(SystemCalls calls, int fd, int wake_fd) : calls_(std::move(calls)), fd_(fd), wake_fd_(wake_fd) {}
-  Status map_buffers();
+  [[nodiscard]] Status map_buffers();
   void unmap_buffers();
   void capture(FrameCallback on_frame, VideoFormat format);
-  Status stop_locked();
+  [[nodiscard]] Status stop_locked();
 
   SystemCalls calls_;
   int fd_;
