@@ -126,7 +126,8 @@ class Bench {
     if (!port_) throw std::runtime_error(error);
     list_ = std::make_unique<camera::CameraList>(*port_);
     uint32_t count = 0;
-    camera::count_cameras(*list_, count);
+    // The cameras the benchmarks open are checked where they open.
+    (void)camera::count_cameras(*list_, count);
   }
   std::unique_ptr<camera::Camera> camera_on(uint32_t port) {
     std::vector<camera::CameraListEntry> entries = list_->entries();
@@ -200,7 +201,8 @@ Status burn(const Variant& v, flash::FlashCamera& fc, std::vector<uint8_t>& imag
       return flash::download_dfu_puma(fc, job);
     case Path::ParallelM:
       if (flash::prepare_parallel_flash(fc) != kOk) return kFail;
-      flash::prepare_burn(fc);
+      // prepare_burn always succeeds.
+      (void)flash::prepare_burn(fc);
       return flash::download_loader_stream(fc, job, 30);
     case Path::StreamL:
       return flash::download_staged_parallel_flash(fc, job, 'P', 'R');
