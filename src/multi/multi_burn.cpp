@@ -189,7 +189,10 @@ bool MultiWindow::prepare_port(int row, const std::vector<uint8_t>& global_image
   int32_t length = prepare_job_image(settings_, *set, port_camera, std::move(image), job, values, log);
   note_port_camera(row, port_camera);
   if (!log.empty()) append_log(log);
-  if (settings_.find_device_in_set == 1) window_->set_cell(ids::kPortList, row, ids::kColBin, job.image_file);
+  if (settings_.find_device_in_set == 1) {
+    set_row_colour(row, kEmptyRowColour);
+    window_->set_cell(ids::kPortList, row, ids::kColBin, job.image_file);
+  }
   if (length > 0) window_->set_cell(ids::kPortList, row, ids::kColVidPid, values.vid_pid);
   job.image_length = length;
   job.done = 1;

@@ -126,7 +126,17 @@ void MultiWindow::on_ui(std::function<void()> task) {
 }
 
 void MultiWindow::show_log() {
-  on_ui([this] { window_->set_text(ids::kLog, log_text()); });
+  if (on_ui_thread()) {
+    window_->set_text(ids::kLog, log_text());
+    return;
+  }
+  // The whole log is shown when the window thread gets to it: one showing
+  // waits at a time.
+  if (log_show_pending_.exchange(true)) return;
+  on_ui([this] {
+    log_show_pending_ = false;
+    window_->set_text(ids::kLog, log_text());
+  });
 }
 
 void MultiWindow::on_command(ui::Window& window, int control_id) {
@@ -285,8 +295,18 @@ void MultiWindow::device_change_finished(bool arrival) {
 // ---- scanning and binding ----
 
 void MultiWindow::clear_row(int row) {
+  set_row_colour(row, kEmptyRowColour);
   window_->set_cell(ids::kPortList, row, ids::kColStat, "--");
   for (int col = ids::kColProgress; col <= 8; ++col) window_->set_cell(ids::kPortList, row, col, "");
+}
+
+// A colour is set before the row's cells, whose change redraws the list.
+void MultiWindow::set_row_colour(int row, uint32_t colour) { row_colours_[static_cast<size_t>(row)] = colour; }
+
+std::array<uint32_t, kPortCount> MultiWindow::filled_row_colours() {
+  std::array<uint32_t, kPortCount> colours;
+  colours.fill(kEmptyRowColour);
+  return colours;
 }
 
 void MultiWindow::MarkPresentPorts() {
@@ -449,7 +469,14 @@ void MultiWindow::UpdatePortRows() {
     draw_rows();
     return;
   }
-  on_ui([this] { draw_rows(); });
+  // One redraw waits at a time: the rows are drawn from the jobs as they
+  // are when it runs, so a busy window thread never falls behind.
+  if (!rows_redraw_pending_.exchange(true)) {
+    on_ui([this] {
+      rows_redraw_pending_ = false;
+      draw_rows();
+    });
+  }
   clock::sleep_ms(kRowPauseMs);
 }
 
@@ -458,6 +485,7 @@ void MultiWindow::draw_rows() {
   for (int row = 0; row < kPortCount; ++row) {
     const PortJob& job = jobs_[static_cast<size_t>(row)];
     uint8_t state = job.state.load();
+    set_row_colour(row, state_colour(state));
     window_->set_cell(ids::kPortList, row, ids::kColStat, stat_text(state));
     window_->set_cell(ids::kPortList, row, ids::kColProgress, progress_text(job.progress.load()));
     if (std::optional<std::string> text = status_text(state)) {

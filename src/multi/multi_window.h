@@ -53,6 +53,10 @@ class MultiWindow : public ui::Controller {
 
   int mode() const { return mode_.load(); }
   const PortJob& job(int row) const { return jobs_[static_cast<size_t>(row)]; }
+  // The colour of a row (0xBBGGRR), as it was last drawn; window thread.
+  uint32_t row_colour(int row) const { return row_colours_[static_cast<size_t>(row)]; }
+  // The row's preview, null before the first scan; window thread.
+  const camera::CapturePreview* preview(int row) const { return previews_[static_cast<size_t>(row)].get(); }
   bool taking_part(int row) const { return taking_part_[static_cast<size_t>(row)]; }
   // The cameras the last scan met on hub ports that were never learned
   // ("hub H port P"): they take no part in a burn.
@@ -90,6 +94,8 @@ class MultiWindow : public ui::Controller {
   bool on_ui_thread() const { return std::this_thread::get_id() == ui_thread_; }
   void draw_rows();
   void clear_row(int row);
+  void set_row_colour(int row, uint32_t colour);
+  static std::array<uint32_t, kPortCount> filled_row_colours();
   void make_row_camera(int row);
   camera::FamilyCode bind_family() const {
     return settings_.pf_burn == 1 ? camera::FamilyCode::kL : camera::FamilyCode::kAny;
@@ -159,6 +165,7 @@ class MultiWindow : public ui::Controller {
   bool port_dialog_open_ = false;
 
   std::array<PortJob, kPortCount> jobs_;
+  std::array<uint32_t, kPortCount> row_colours_ = filled_row_colours();
   std::array<bool, kPortCount> present_{};
   std::array<bool, kPortCount> taking_part_{};
   std::vector<std::string> unknown_port_cameras_;
@@ -176,6 +183,8 @@ class MultiWindow : public ui::Controller {
   mutable std::mutex log_mutex_;
   std::string log_;
 
+  std::atomic<bool> rows_redraw_pending_{false};
+  std::atomic<bool> log_show_pending_{false};
   std::atomic<bool> burning_{false};
   std::atomic<bool> stopping_{false};
   std::thread supervisor_;
