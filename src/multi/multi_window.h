@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -101,7 +102,15 @@ class MultiWindow : public ui::Controller {
     return settings_.pf_burn == 1 ? camera::FamilyCode::kL : camera::FamilyCode::kAny;
   }
 
+  // Device changes wait on a timer for the bus to settle (the window stays
+  // live meanwhile) and are handled one after the other in their order.
+  void next_device_change();
+  // Runs `task` on the window thread `ms` later, without holding it.
+  void after_ms(uint32_t ms, std::function<void()> task);
+  uint64_t wait_timer_key() const;
+  void device_change_waited();
   void learn_ports(bool arrival);
+  void remember_learned_port(const camera::CameraIdentity& identity);
   void show_port_message(const std::string& text);
   void device_change_ready(bool arrival);
   void device_change_finished(bool arrival);
@@ -113,7 +122,11 @@ class MultiWindow : public ui::Controller {
   void tool_setting();
   bool refuse_large_image(const std::filesystem::path& path);
   void burn_multiple();
+  // Prepares the taking-part ports and starts their downloads (burn thread).
+  void start_downloads(const std::vector<uint8_t>& global_image);
   bool prepare_port(int row, const std::vector<uint8_t>& global_image);
+  // Sets a cell of the port list from any thread.
+  void show_cell(int row, int column, std::string text);
   void read_flash_head(PortJob& job, std::vector<uint8_t>& head);
   bool pause_ms(uint32_t ms);
   bool wait_for_states(std::initializer_list<uint8_t> states);
@@ -163,6 +176,13 @@ class MultiWindow : public ui::Controller {
   PortMemory memory_;
   PortSettingDialog port_dialog_{memory_, mode_};
   bool port_dialog_open_ = false;
+
+  // Device changes not handled yet (true: an arrival), the mode the one
+  // being handled met, and the thread that learns the ports of its cameras.
+  std::deque<bool> pending_changes_;
+  bool change_running_ = false;
+  int change_mode_ = kModeReady;
+  std::thread learner_;
 
   std::array<PortJob, kPortCount> jobs_;
   std::array<uint32_t, kPortCount> row_colours_ = filled_row_colours();

@@ -193,7 +193,7 @@ QString message(WindowView& dialog) { return find<QLineEdit>(dialog, hub_ids::kM
 
 TEST_F(MultiWindowView, PortSettingLearnsPortsAsCamerasArriveInTurnAndClearsThem) {
   sample_image("cam.bin");
-  settings("[SETTING]\nBIN=cam.bin\nMultiDeviceCount=4\n");
+  settings("[SETTING]\nBIN=cam.bin\nMultiDeviceCount=4\nShowSetting=1\n");
   open_port();  // an empty bench
   Script script;
   script.steps.push_back({[&] { return true; }, [&] { click_later(find<QPushButton>(*view(), ids::kPortSetting)); }});
@@ -240,6 +240,14 @@ TEST_F(MultiWindowView, PortSettingLearnsPortsAsCamerasArriveInTurnAndClearsThem
                             EXPECT_EQ(hub_cell(dialog, 0, 0), "01 =>");
                             for (int row = 0; row < 4; ++row) EXPECT_TRUE(hub_cell(dialog, row, 2).isEmpty()) << row;
                             dialog.close();  // Cancel: the saved ports stay
+                          }});
+  script.steps.push_back(
+      {[&] { return port_setting() == nullptr; }, [&] { click_later(find<QPushButton>(*view(), ids::kToolSetting)); }});
+  // Tool Setting opens Tool Config over the window.
+  script.steps.push_back({[&] { return port_setting() != nullptr; },
+                          [&] {
+                            EXPECT_EQ(port_setting()->objectName(), "Tool Config");
+                            port_setting()->close();
                           }});
   script.steps.push_back({[&] { return port_setting() == nullptr; }, [] {}});
   SpoilingBurner burner;
