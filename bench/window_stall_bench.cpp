@@ -28,6 +28,7 @@
 #include "sim/bench_port.h"
 #include "single/dialog_ids.h"
 #include "single/single_window_session.h"
+#include "stall_probe.h"
 #include "support/scripted_prompter.h"
 #include "ui/event_loop.h"
 #include "ui/prompter.h"
@@ -38,40 +39,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace ids = single::ids;
 using Clock = std::chrono::steady_clock;
-
-// Times how long a task posted to the loop waits before it runs.
-class StallProbe {
- public:
-  explicit StallProbe(ui::EventLoop& loop) : loop_(loop), thread_([this] { run(); }) {}
-  ~StallProbe() {
-    stop_ = true;
-    thread_.join();
-  }
-  void reset() { longest_us_ = 0; }
-  double longest_ms() const { return static_cast<double>(longest_us_.load()) / 1000.0; }
-
- private:
-  void run() {
-    while (!stop_) {
-      auto ran = std::make_shared<std::atomic<bool>>(false);
-      const Clock::time_point posted = Clock::now();
-      loop_.post([ran] { *ran = true; });
-      while (!*ran && !stop_) std::this_thread::sleep_for(std::chrono::microseconds(200));
-      if (*ran) {
-        const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - posted).count();
-        int64_t longest = longest_us_.load();
-        while (waited > longest && !longest_us_.compare_exchange_weak(longest, waited)) {
-        }
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
-
-  ui::EventLoop& loop_;
-  std::atomic<bool> stop_{false};
-  std::atomic<int64_t> longest_us_{0};
-  std::thread thread_;
-};
 
 // What the operator does, and how the window shows it is over.
 struct Scenario {

@@ -27,6 +27,7 @@ enum class ControlKind {
   kProgress,
   kStatusPicture,
   kPreviewFrame,
+  kCustom,  // a widget of the window's own (ViewHooks::custom)
 };
 
 // A control without an id (kNoId) is a fixed label of the resource: the
@@ -57,5 +58,7 @@ const DialogLayout& single_window_layout();
 const DialogLayout& tool_config_layout();
 const DialogLayout& string_rule_layout();
 const DialogLayout& custom_flash_layout();
+const DialogLayout& multi_window_layout();
+const DialogLayout& port_setting_layout();
 
 }  // namespace burnbox::gui

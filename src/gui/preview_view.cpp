@@ -62,26 +62,41 @@ void PreviewView::preview_changed() {
   update();
 }
 
+void PreviewView::set_note(const QString& text, const QColor& colour) {
+  if (note_ == text && note_colour_ == colour) return;
+  note_ = text;
+  note_colour_ = colour;
+  update();
+}
+
 void PreviewView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), Qt::black);
   const camera::CapturePreview* preview = source_();
-  if (preview == nullptr) return;
-  if (preview->running() && !picture_.isNull()) {
+  if (preview != nullptr && preview->running() && !picture_.isNull()) {
     const QSize size = picture_.size().scaled(this->size(), Qt::KeepAspectRatio);
     const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
     painter.drawImage(target, picture_);
     return;
   }
-  if (const auto& verdict = preview->verdict()) {
-    QFont font = painter.font();
-    font.setBold(true);
-    font.setPixelSize(std::max(14, height() / 5));
-    painter.setFont(font);
-    painter.setPen(QColor(verdict->colour.red, verdict->colour.green, verdict->colour.blue));
-    painter.drawText(rect().adjusted(10, 10, -10, -10), Qt::AlignLeft | Qt::AlignTop,
-                     QString::fromStdString(verdict->text));
+  QString text = note_;
+  QColor colour = note_colour_;
+  if (text.isEmpty() && preview != nullptr && preview->verdict()) {
+    const camera::PreviewVerdict& verdict = *preview->verdict();
+    text = QString::fromStdString(verdict.text);
+    colour = QColor(verdict.colour.red, verdict.colour.green, verdict.colour.blue);
   }
+  if (text.isEmpty() && !placeholder_.isEmpty()) {
+    text = placeholder_;
+    colour = QColor(0x70, 0x70, 0x70);
+  }
+  if (text.isEmpty()) return;
+  QFont font = painter.font();
+  font.setBold(true);
+  font.setPixelSize(std::max(14, height() / 5));
+  painter.setFont(font);
+  painter.setPen(colour);
+  painter.drawText(rect().adjusted(10, 10, -10, -10), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
 }
 
 }  // namespace burnbox::gui

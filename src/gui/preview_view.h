@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
+#include <QString>
 #include <QWidget>
 #include <functional>
 
@@ -22,6 +24,12 @@ class PreviewView : public QWidget {
 
   // The preview has a new frame or state; called on the UI thread.
   void preview_changed();
+  // A text its window wrote on the tile ("No. 3 Wait"); while it is set it
+  // shows instead of the verdict, under the picture of a running preview.
+  void set_note(const QString& text, const QColor& colour);
+  const QString& note() const { return note_; }
+  // What an idle tile shows, dimmed (its port's number).
+  void set_placeholder(const QString& text) { placeholder_ = text; }
   uint64_t frames_shown() const { return frames_shown_; }
 
  protected:
@@ -29,6 +37,9 @@ class PreviewView : public QWidget {
 
  private:
   Source source_;
+  QString note_;
+  QString placeholder_;
+  QColor note_colour_;
   QImage picture_;
   uint64_t shown_sequence_ = 0;
   uint64_t frames_shown_ = 0;

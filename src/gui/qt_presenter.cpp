@@ -5,6 +5,9 @@
 
 #include "camera/preview_notice.h"
 #include "definitions/custom_flash_dialog.h"
+#include "gui/multi_window_hooks.h"
+#include "multi/multi_window.h"
+#include "multi/port_setting_dialog.h"
 #include "rules/string_rule_dialog.h"
 #include "single/single_window.h"
 #include "toolconfig/device_set_list.h"
@@ -42,6 +45,12 @@ Choice choose(ui::Window& window, ui::Controller& controller) {
     choice.layout = &string_rule_layout();
   } else if (dynamic_cast<flash::CustomFlashDialog*>(&controller) != nullptr) {
     choice.layout = &custom_flash_layout();
+  } else if (auto* multi_window = dynamic_cast<multi::MultiWindow*>(&controller)) {
+    choice.layout = &multi_window_layout();
+    choice.hooks = multi_window_hooks(*multi_window, window);
+  } else if (dynamic_cast<multi::PortSettingDialog*>(&controller) != nullptr) {
+    choice.layout = &port_setting_layout();
+    choice.hooks = port_setting_hooks();
   }
   return choice;
 }

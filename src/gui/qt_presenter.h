@@ -11,11 +11,12 @@
 
 namespace burnbox::gui {
 
-// Shows the product's windows with Qt: the single-camera window and the
-// dialogs it opens (Tool Config, String Rule, Custom SPI Flash), each as a
-// WindowView over its controller, a dialog modal over the window that opened
-// it. A window it has no layout for runs without a view, as headless. It
-// also carries the previews' notifications to the views on the UI thread.
+// Shows the product's windows with Qt: the single-camera and multi-camera
+// windows and the dialogs they open (Tool Config, String Rule, Custom SPI
+// Flash, Port Setting), each as a WindowView over its controller, a dialog
+// modal over the window that opened it. A window it has no layout for runs
+// without a view, as headless. It also carries the previews' notifications
+// to the views on the UI thread.
 class QtPresenter : public ui::Presenter {
  public:
   QtPresenter();

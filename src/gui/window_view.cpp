@@ -176,6 +176,9 @@ QWidget* WindowView::make_widget(const ControlLayout& control) {
     case ControlKind::kPreviewFrame:
       return new PreviewView(
           hooks_.preview ? hooks_.preview : [] { return nullptr; }, this);
+    case ControlKind::kCustom:
+      if (hooks_.custom.make) return hooks_.custom.make(control, this);
+      break;
   }
   return new QWidget(this);
 }
@@ -265,8 +268,11 @@ void WindowView::refresh(int id) {
     return;
   }
   auto it = widgets_.find(id);
-  if (it == widgets_.end()) return;
   const ui::Control* state = window_.find(id);
+  if (it == widgets_.end()) {
+    if (hooks_.custom.unplaced && state != nullptr) hooks_.custom.unplaced(id, *state);
+    return;
+  }
   mirroring_ = true;
   apply(*layouts_.at(id), it->second, state != nullptr ? *state : kUntouched);
   mirroring_ = false;
@@ -349,6 +355,9 @@ void WindowView::apply(const ControlLayout& control, QWidget* widget, const ui::
     case ControlKind::kPreviewFrame:
       static_cast<PreviewView*>(widget)->preview_changed();
       break;
+    case ControlKind::kCustom:
+      if (hooks_.custom.apply) hooks_.custom.apply(control, widget, state);
+      break;
     default:
       break;
   }
@@ -395,6 +404,7 @@ void WindowView::preview_changed() {
     if (layout->kind == ControlKind::kPreviewFrame) refresh(id);
   }
   update_popup_preview();
+  if (hooks_.custom.preview_changed) hooks_.custom.preview_changed();
 }
 
 // In pop-up mode the preview has a window of its own, shown while it runs.

@@ -13,6 +13,17 @@
 
 namespace burnbox::gui {
 
+// The widgets of a window's own kinds (ControlKind::kCustom): made once,
+// then redrawn from their control's state after the generic part (text,
+// visibility, colours) is applied. Controls that the layout does not place
+// (drawn inside such a widget) and preview changes reach them too.
+struct CustomWidgets {
+  std::function<QWidget*(const ControlLayout& control, QWidget* parent)> make;
+  std::function<void(const ControlLayout& control, QWidget* widget, const ui::Control& state)> apply;
+  std::function<void(int id, const ui::Control& state)> unplaced;
+  std::function<void()> preview_changed;
+};
+
 // What a window adds to the generic mirror: its keyboard rules, what it does
 // when activated, its preview and its in-place edited list.
 struct ViewHooks {
@@ -29,6 +40,7 @@ struct ViewHooks {
   std::vector<int> column_widths;  // pixels, of the in-place edited list
   // Asked once the window has initialised: true keeps it off the screen.
   std::function<bool()> hidden;
+  CustomWidgets custom;
 };
 
 // One window or dialog drawn with Qt widgets: one widget per control of its

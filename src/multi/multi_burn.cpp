@@ -117,43 +117,53 @@ void MultiWindow::burn_multiple() {
   for (int row = 0; row < kPortCount; ++row) {
     taking_part_[static_cast<size_t>(row)] = jobs_[static_cast<size_t>(row)].state.load() == kPortReady;
   }
-  // Preparation takes the rule values on this thread before any worker runs,
-  // so the supervisor starts once everything it waits for is set up.
   mode_ = settings_.pf_burn == 1 ? kModeParallelBurning : kModeBurning;
   burning_ = true;
   append_log("=== Operation : Download FW ===\r\n");
   show_log();
+  // Preparing a port reads its camera (registers, flash type, the head of
+  // its flash) and takes its rule values: the supervisor's thread does it,
+  // port by port, before it supervises, so that the window stays live.
+  supervisor_ = std::thread([this, image = std::move(*global_image)] {
+    start_downloads(image);
+    if (settings_.pf_burn == 1 && !stopping_.load()) start_parallel_preparation();
+    burn_supervisor();
+  });
+}
+
+void MultiWindow::start_downloads(const std::vector<uint8_t>& global_image) {
   for (int row = 0; row < kPortCount; ++row) {
     if (!taking_part_[static_cast<size_t>(row)]) continue;
+    if (stopping_.load()) return;
     PortJob& job = jobs_[static_cast<size_t>(row)];
     start_port_record(row);
-    if (!prepare_port(row, *global_image)) continue;
+    if (!prepare_port(row, global_image)) continue;
     job.download_ended = false;
     if (settings_.pf_burn == 1) continue;  // started together by timer 2309
-    std::lock_guard lock(workers_mutex_);
-    workers_.emplace_back([this, &job] {
-      timeline::ThreadTimeline timed(&job.record.timeline());
-      timeline::enter(timeline::Phase::kEraseProgram);
-      Status result = burner_.download(job);
-      if (result == kOk) {
-        job.progress = 100;
-        job.state = kPortComplete;
-      } else {
-        job.state = kPortError;
-      }
-      job.download_ended = true;
-    });
+    {
+      std::lock_guard lock(workers_mutex_);
+      workers_.emplace_back([this, &job] {
+        timeline::ThreadTimeline timed(&job.record.timeline());
+        timeline::enter(timeline::Phase::kEraseProgram);
+        Status result = burner_.download(job);
+        if (result == kOk) {
+          job.progress = 100;
+          job.state = kPortComplete;
+        } else {
+          job.state = kPortError;
+        }
+        job.download_ended = true;
+      });
+    }
     clock::sleep_ms(kWorkerStartGapMs);
   }
-  supervisor_ = std::thread([this] { burn_supervisor(); });
-  if (settings_.pf_burn == 1) start_parallel_preparation();
 }
 
 bool MultiWindow::prepare_port(int row, const std::vector<uint8_t>& global_image) {
   PortJob& job = jobs_[static_cast<size_t>(row)];
   camera::Camera& cam = *cameras_[static_cast<size_t>(row)];
   auto fail = [&](const char* bin_text) {
-    window_->set_cell(ids::kPortList, row, ids::kColBin, bin_text);
+    show_cell(row, ids::kColBin, bin_text);
     job.progress = 0;
     job.state = kPortError;
     job.done = 1;
@@ -190,8 +200,11 @@ bool MultiWindow::prepare_port(int row, const std::vector<uint8_t>& global_image
   int32_t length = prepare_job_image(settings_, *set, port_camera, std::move(image), job, values, log);
   note_port_camera(row, port_camera);
   if (!log.empty()) append_log(log);
-  if (settings_.find_device_in_set == 1) window_->set_cell(ids::kPortList, row, ids::kColBin, job.image_file);
-  if (length > 0) window_->set_cell(ids::kPortList, row, ids::kColVidPid, values.vid_pid);
+  if (settings_.find_device_in_set == 1) {
+    on_ui([this, row] { set_row_colour(row, kEmptyRowColour); });
+    show_cell(row, ids::kColBin, job.image_file);
+  }
+  if (length > 0) show_cell(row, ids::kColVidPid, values.vid_pid);
   job.image_length = length;
   job.done = 1;
   job.flash_type = burner_.flash_type(job);
@@ -199,6 +212,10 @@ bool MultiWindow::prepare_port(int row, const std::vector<uint8_t>& global_image
   // in 27 like any other failed download.
   burner_.store(job);
   return true;
+}
+
+void MultiWindow::show_cell(int row, int column, std::string text) {
+  on_ui([this, row, column, text = std::move(text)] { window_->set_cell(ids::kPortList, row, column, text); });
 }
 
 void MultiWindow::read_flash_head(PortJob& job, std::vector<uint8_t>& head) {
@@ -359,8 +376,10 @@ void MultiWindow::finish_burn() {
 
 void MultiWindow::stop_workers() {
   stopping_ = true;
-  if (preparer_.joinable()) preparer_.join();
+  // The supervisor's thread starts the preparer: it ends first.
   if (supervisor_.joinable()) supervisor_.join();
+  if (preparer_.joinable()) preparer_.join();
+  if (learner_.joinable()) learner_.join();
   std::vector<std::thread> workers;
   {
     std::lock_guard lock(workers_mutex_);

@@ -17,6 +17,7 @@ constexpr int kPreviewAttempts = 5;
 constexpr int kMaxRunningPreviews = 2;
 constexpr int kEmbeddedWidth = 133;
 constexpr int kEmbeddedHeight = 100;
+constexpr ui::Rgb kWaitTextColour{0xFA, 0xFA, 0x00};
 
 }  // namespace
 
@@ -35,6 +36,7 @@ void MultiWindow::preview_ports() {
     on_ui([this, row] {
       preview_attempts_[static_cast<size_t>(row)] = 0;
       if (settings_.preview_popup == 0) {
+        window_->set_text_color(ids::kPreviewOutput + row, kWaitTextColour);
         window_->set_text(ids::kPreviewOutput + row, format("No. %d Wait", row + 1));
       }
       window_->set_timer(ids::kPreviewStartTimer + static_cast<uint32_t>(row), kPreviewStartMs);
@@ -71,6 +73,8 @@ void MultiWindow::start_preview(int row) {
     preview->tile_height = settings_.preview_popup == 1 ? settings_.preview_height : kEmbeddedHeight;
     // The camera came back as a new device: its path now is the one to show.
     std::string path = cam != nullptr && cam->engine ? cam->engine->device_path : job.device_path;
+    // The picture, or the verdict of a failed start, now covers the tile.
+    if (settings_.preview_popup == 0) window_->set_text(ids::kPreviewOutput + row, "");
     started = preview->StartPreview(path) == 1;
   }
   if (started) {

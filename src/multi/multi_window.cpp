@@ -127,7 +127,17 @@ void MultiWindow::on_ui(std::function<void()> task) {
 }
 
 void MultiWindow::show_log() {
-  on_ui([this] { window_->set_text(ids::kLog, log_text()); });
+  if (on_ui_thread()) {
+    window_->set_text(ids::kLog, log_text());
+    return;
+  }
+  // The whole log is shown when the window thread gets to it: one showing
+  // waits at a time.
+  if (log_show_pending_.exchange(true)) return;
+  on_ui([this] {
+    log_show_pending_ = false;
+    window_->set_text(ids::kLog, log_text());
+  });
 }
 
 void MultiWindow::on_command(ui::Window& window, int control_id) {
@@ -167,6 +177,7 @@ void MultiWindow::on_timer(ui::Window& window, uint32_t timer_id) {
 }
 
 void MultiWindow::on_close(ui::Window& window) {
+  window.loop().kill_timer(wait_timer_key());
   stop_workers();
   window.end_dialog(ui::IDCANCEL);
 }
@@ -174,48 +185,93 @@ void MultiWindow::on_close(ui::Window& window) {
 // ---- device changes ----
 
 void MultiWindow::on_device_change(const device::DeviceEvent& event) {
-  bool arrival = event.kind == device::DeviceEvent::Kind::Arrival;
-  switch (mode_.load()) {
-    case kModeLearning:
-      learn_ports(arrival);
-      break;
-    case kModeReady:
-      device_change_ready(arrival);
-      break;
-    case kModeFinished:
-      device_change_finished(arrival);
-      break;
-    default:
-      return;  // burning: nothing changes
-  }
-  show_log();
+  pending_changes_.push_back(event.kind == device::DeviceEvent::Kind::Arrival);
+  if (!change_running_) next_device_change();
 }
 
-void MultiWindow::learn_ports(bool arrival) {
-  clock::sleep_ms(kLearnDelayMs);
-  uint32_t count = enumerate();
-  if (!arrival) {
-    if (count == 0 && port_dialog_open_) show_port_message("Please use the same camera plug in!");
-    return;
-  }
-  for (uint32_t i = 0; i < count; ++i) {
-    camera::Camera temporary(list_);
-    if (settings_.pf_burn == 1) clock::sleep_ms(kParallelOpenDelayMs);
-    // A camera that does not open leaves its identity empty and binds to no port.
-    (void)temporary.Init(bind_family(), static_cast<int>(i));
-    camera::CameraIdentity identity;
-    (void)temporary.read_identity(identity);
-    int index = memory_.learned_count();
-    if (memory_.RememberPort(identity.hub_id, identity.port, index)) {
-      std::string text = format("Port %02d remember!", index + 1);
-      if (index < kPortCount - 1) text += format("  (plug-out and plug-in port %d)", index + 2);
-      port_dialog_.FillPortList();
-      show_port_message(text);
-    } else if (index >= kPortCount && memory_.FindRememberedPort(identity.hub_id, identity.port) == -1) {
-      show_port_message("All 8 ports are remembered; press Celar to learn them again.");
+void MultiWindow::next_device_change() {
+  while (!pending_changes_.empty()) {
+    change_mode_ = mode_.load();
+    if (change_mode_ == kModeLearning || change_mode_ == kModeReady) {
+      change_running_ = true;
+      after_ms(change_mode_ == kModeLearning ? kLearnDelayMs : kReadyDelayMs, [this] { device_change_waited(); });
+      return;
     }
-    // Release always succeeds.
-    (void)temporary.Release();
+    const bool arrival = pending_changes_.front();
+    pending_changes_.pop_front();
+    if (change_mode_ == kModeFinished) {
+      device_change_finished(arrival);
+      show_log();
+    }
+    // Burning: nothing changes.
+  }
+  change_running_ = false;
+}
+
+// One wait at a time: the settling of a device change.
+void MultiWindow::after_ms(uint32_t ms, std::function<void()> task) {
+  std::shared_ptr<std::atomic<bool>> alive = alive_;
+  ui::EventLoop& loop = window_->loop();
+  const uint64_t key = wait_timer_key();
+  loop.set_timer(key, ms, [alive, &loop, key, task = std::move(task)] {
+    loop.kill_timer(key);
+    if (*alive) task();
+  });
+}
+
+uint64_t MultiWindow::wait_timer_key() const {
+  // Outside the keys of window timers (window serial << 32 | timer id).
+  return (uint64_t{1} << 63) | (reinterpret_cast<uintptr_t>(this) >> 3);
+}
+
+void MultiWindow::device_change_waited() {
+  const bool arrival = pending_changes_.front();
+  pending_changes_.pop_front();
+  if (change_mode_ == kModeLearning) return learn_ports(arrival);  // goes on when the learner is done
+  device_change_ready(arrival);
+  show_log();
+  next_device_change();
+}
+
+// The learner counts the cameras and opens each to read its port, with the
+// waits of a parallel-flash camera, on a thread of its own; the window
+// remembers the ports in the order they come.
+void MultiWindow::learn_ports(bool arrival) {
+  if (learner_.joinable()) learner_.join();
+  learner_ = std::thread([this, arrival] {
+    camera::CameraList list(port_);
+    uint32_t count = 0;
+    // A failed count leaves the list empty: no camera to learn.
+    (void)camera::count_cameras(list, count);
+    expected_count_ = static_cast<int>(count);
+    for (uint32_t i = 0; arrival && i < count && !stopping_.load(); ++i) {
+      if (settings_.pf_burn == 1) clock::sleep_ms(kParallelOpenDelayMs);
+      camera::Camera temporary(list);
+      // A camera that does not open leaves its identity empty and binds to no port.
+      (void)temporary.Init(bind_family(), static_cast<int>(i));
+      camera::CameraIdentity identity;
+      (void)temporary.read_identity(identity);
+      // Release always succeeds.
+      (void)temporary.Release();
+      on_ui([this, identity] { remember_learned_port(identity); });
+    }
+    on_ui([this, arrival, count] {
+      if (!arrival && count == 0 && port_dialog_open_) show_port_message("Please use the same camera plug in!");
+      show_log();
+      next_device_change();
+    });
+  });
+}
+
+void MultiWindow::remember_learned_port(const camera::CameraIdentity& identity) {
+  int index = memory_.learned_count();
+  if (memory_.RememberPort(identity.hub_id, identity.port, index)) {
+    std::string text = format("Port %02d remember!", index + 1);
+    if (index < kPortCount - 1) text += format("  (plug-out and plug-in port %d)", index + 2);
+    port_dialog_.FillPortList();
+    show_port_message(text);
+  } else if (index >= kPortCount && memory_.FindRememberedPort(identity.hub_id, identity.port) == -1) {
+    show_port_message("All 8 ports are remembered; press Celar to learn them again.");
   }
 }
 
@@ -235,7 +291,6 @@ void MultiWindow::start_port_learning() {
 bool MultiWindow::save_port_memory() { return memory_.save(store_); }
 
 void MultiWindow::device_change_ready(bool arrival) {
-  clock::sleep_ms(kReadyDelayMs);
   MarkPresentPorts();  // counts: its count is the expected one now
   uint32_t count = static_cast<uint32_t>(expected_count_.load());
   append_log(arrival ? "camera plug in!\r\n" : "camera plug out!\r\n");
@@ -288,8 +343,18 @@ void MultiWindow::device_change_finished(bool arrival) {
 // ---- scanning and binding ----
 
 void MultiWindow::clear_row(int row) {
+  set_row_colour(row, kEmptyRowColour);
   window_->set_cell(ids::kPortList, row, ids::kColStat, "--");
   for (int col = ids::kColProgress; col <= 8; ++col) window_->set_cell(ids::kPortList, row, col, "");
+}
+
+// A colour is set before the row's cells, whose change redraws the list.
+void MultiWindow::set_row_colour(int row, uint32_t colour) { row_colours_[static_cast<size_t>(row)] = colour; }
+
+std::array<uint32_t, kPortCount> MultiWindow::filled_row_colours() {
+  std::array<uint32_t, kPortCount> colours;
+  colours.fill(kEmptyRowColour);
+  return colours;
 }
 
 void MultiWindow::MarkPresentPorts() {
@@ -455,7 +520,14 @@ void MultiWindow::UpdatePortRows() {
     draw_rows();
     return;
   }
-  on_ui([this] { draw_rows(); });
+  // One redraw waits at a time: the rows are drawn from the jobs as they
+  // are when it runs, so a busy window thread never falls behind.
+  if (!rows_redraw_pending_.exchange(true)) {
+    on_ui([this] {
+      rows_redraw_pending_ = false;
+      draw_rows();
+    });
+  }
   clock::sleep_ms(kRowPauseMs);
 }
 
@@ -464,6 +536,7 @@ void MultiWindow::draw_rows() {
   for (int row = 0; row < kPortCount; ++row) {
     const PortJob& job = jobs_[static_cast<size_t>(row)];
     uint8_t state = job.state.load();
+    set_row_colour(row, state_colour(state));
     window_->set_cell(ids::kPortList, row, ids::kColStat, stat_text(state));
     window_->set_cell(ids::kPortList, row, ids::kColProgress, progress_text(job.progress.load()));
     if (std::optional<std::string> text = status_text(state)) {

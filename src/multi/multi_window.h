@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -53,6 +54,10 @@ class MultiWindow : public ui::Controller {
 
   int mode() const { return mode_.load(); }
   const PortJob& job(int row) const { return jobs_[static_cast<size_t>(row)]; }
+  // The colour of a row (0xBBGGRR), as it was last drawn; window thread.
+  uint32_t row_colour(int row) const { return row_colours_[static_cast<size_t>(row)]; }
+  // The row's preview, null before the first scan; window thread.
+  const camera::CapturePreview* preview(int row) const { return previews_[static_cast<size_t>(row)].get(); }
   bool taking_part(int row) const { return taking_part_[static_cast<size_t>(row)]; }
   // The cameras the last scan met on hub ports that were never learned
   // ("hub H port P"): they take no part in a burn.
@@ -90,12 +95,22 @@ class MultiWindow : public ui::Controller {
   bool on_ui_thread() const { return std::this_thread::get_id() == ui_thread_; }
   void draw_rows();
   void clear_row(int row);
+  void set_row_colour(int row, uint32_t colour);
+  static std::array<uint32_t, kPortCount> filled_row_colours();
   void make_row_camera(int row);
   camera::FamilyCode bind_family() const {
     return settings_.pf_burn == 1 ? camera::FamilyCode::kL : camera::FamilyCode::kAny;
   }
 
+  // Device changes wait on a timer for the bus to settle (the window stays
+  // live meanwhile) and are handled one after the other in their order.
+  void next_device_change();
+  // Runs `task` on the window thread `ms` later, without holding it.
+  void after_ms(uint32_t ms, std::function<void()> task);
+  uint64_t wait_timer_key() const;
+  void device_change_waited();
   void learn_ports(bool arrival);
+  void remember_learned_port(const camera::CameraIdentity& identity);
   void show_port_message(const std::string& text);
   void device_change_ready(bool arrival);
   void device_change_finished(bool arrival);
@@ -107,7 +122,11 @@ class MultiWindow : public ui::Controller {
   void tool_setting();
   bool refuse_large_image(const std::filesystem::path& path);
   void burn_multiple();
+  // Prepares the taking-part ports and starts their downloads (burn thread).
+  void start_downloads(const std::vector<uint8_t>& global_image);
   bool prepare_port(int row, const std::vector<uint8_t>& global_image);
+  // Sets a cell of the port list from any thread.
+  void show_cell(int row, int column, std::string text);
   void read_flash_head(PortJob& job, std::vector<uint8_t>& head);
   bool pause_ms(uint32_t ms);
   bool wait_for_states(std::initializer_list<uint8_t> states);
@@ -158,7 +177,15 @@ class MultiWindow : public ui::Controller {
   PortSettingDialog port_dialog_{memory_, mode_};
   bool port_dialog_open_ = false;
 
+  // Device changes not handled yet (true: an arrival), the mode the one
+  // being handled met, and the thread that learns the ports of its cameras.
+  std::deque<bool> pending_changes_;
+  bool change_running_ = false;
+  int change_mode_ = kModeReady;
+  std::thread learner_;
+
   std::array<PortJob, kPortCount> jobs_;
+  std::array<uint32_t, kPortCount> row_colours_ = filled_row_colours();
   std::array<bool, kPortCount> present_{};
   std::array<bool, kPortCount> taking_part_{};
   std::vector<std::string> unknown_port_cameras_;
@@ -176,6 +203,8 @@ class MultiWindow : public ui::Controller {
   mutable std::mutex log_mutex_;
   std::string log_;
 
+  std::atomic<bool> rows_redraw_pending_{false};
+  std::atomic<bool> log_show_pending_{false};
   std::atomic<bool> burning_{false};
   std::atomic<bool> stopping_{false};
   std::thread supervisor_;

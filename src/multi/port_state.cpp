@@ -44,16 +44,26 @@ uint32_t state_colour(uint8_t state) {
     case kPortWriting:
     case kPortChecking:
       return 0x00FFFF;
+    case kPortVerifying:
+      return 0x00FFFF;
     case kPortComplete:
+    case kPortVerifyEqual:
+    case kPortPassed:
       return 0x00FF00;
     case kPortError:
+    case kPortPreviewFailed:
+    case kPortVerifyDiffers:
+    case kPortFailed:
       return 0x0000FF;
     case kPortPrepared:
     case kPortPreparing:
     case kPortPreview:
+    case kPortPreviewRequested:
+    case kPortPreviewRetry:
+    case kPortPreviewFinished:
       return 0xFF00FF;
     default:
-      return 0xFFFFFF;
+      return kEmptyRowColour;
   }
 }
 

@@ -48,8 +48,13 @@ std::optional<std::string> status_text(uint8_t state);
 std::string stat_text(uint8_t state);
 // The "Progress" cell: "50%" and one bar per step of 7 below the progress.
 std::string progress_text(int progress);
-// The row's item colour (0xBBGGRR).
+// The row's colour (0xBBGGRR): grey ready, yellow while the flash is
+// written or read back, magenta around the preview, green for a port that
+// has passed, red for one that has failed (its Status cell is empty by then:
+// the colour alone tells the verdict), white otherwise.
 uint32_t state_colour(uint8_t state);
+// The colour of a row without a camera.
+inline constexpr uint32_t kEmptyRowColour = 0xFFFFFF;
 // The verdict of a port at the end of the sequence: 38 or 39.
 uint8_t final_state(uint8_t state);
 

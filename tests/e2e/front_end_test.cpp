@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
+#include "camera/camera_list.h"
+#include "camera/count_cameras.h"
 #include "e2e/station.h"
+#include "platform/port_memory_store.h"
+#include "sim/bench_port.h"
+#include "ui/window.h"
 
 // What burnbox shows: windows on a display without switches, nothing with
 // switches, with --headless or without a display.
@@ -59,6 +67,31 @@ TEST_F(FrontEnd, WithoutADisplayItSaysSoAndRunsHeadless) {
   const std::string output = run_window({});
   EXPECT_TRUE(contains(output, kNoDisplay)) << output;
   EXPECT_FALSE(contains(output, "front end: windows")) << output;
+}
+
+TEST_F(FrontEnd, MultipleModeDrawsTheMultiCameraWindow) {
+  settings("[SETTING]\nBIN=cam.bin\nMultipleMode=1\nMultiDeviceCount=1\n");
+  // The camera's port is remembered: the window's scan binds it without
+  // asking.
+  {
+    std::string error;
+    std::unique_ptr<device::DevicePort> port = sim::open_bench(env.bench(), error);
+    ASSERT_NE(port, nullptr) << error;
+    camera::CameraList list(*port);
+    uint32_t found = 0;
+    camera::count_cameras(list, found);
+    ASSERT_EQ(found, 1u);
+    const camera::CameraIdentity identity = list.entries()[0].identity;
+    ASSERT_TRUE(platform::PortMemoryStore().save(
+        std::vector<platform::RememberedPort>{{identity.hub_id, static_cast<uint32_t>(identity.port)}}));
+  }
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  std::unique_ptr<Process> window = start_burnbox({});
+  EXPECT_TRUE(wait_for_output(*window, kWindows)) << window->output();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  window->signal(SIGTERM);
+  EXPECT_EQ(window->wait(120), ui::IDCANCEL) << window->output();
+  EXPECT_FALSE(contains(window->output(), "waits for cameras and its operator")) << window->output();
 }
 
 TEST_F(FrontEnd, SwitchesRunUnattendedWithoutWindows) {

@@ -201,7 +201,8 @@ int run_single_window(const Options& options, const burnbox::single::CommandLine
   return code;
 }
 
-int run_multi_window(const Options& options, burnbox::ui::Prompter& prompter, SignalTarget& signals) {
+int run_multi_window(const Options& options, burnbox::ui::Prompter& prompter, SignalTarget& signals,
+                     burnbox::app::FrontEnd& front_end) {
   std::string error;
   auto port = burnbox::app::choose_device_port(options.bench, error);
   if (!port) return bench_unavailable(error);
@@ -209,6 +210,7 @@ int run_multi_window(const Options& options, burnbox::ui::Prompter& prompter, Si
   burnbox::ui::EventLoop loop;
   burnbox::ui::Window window(loop, prompter);
   burnbox::multi::MultiWindow dialog(*port, *burner, burnbox::platform::PortMemoryStore());
+  front_end.attach(loop);
   signals.attach([&loop, &window, &dialog] {
     loop.post([&window, &dialog] {
       if (!window.ended()) dialog.on_close(window);
@@ -216,10 +218,12 @@ int run_multi_window(const Options& options, burnbox::ui::Prompter& prompter, Si
   });
   // Headless, this window would wait for its operator without a word; the
   // switches of the unattended run are not looked at in this mode.
-  std::fputs(
-      "burnbox: the multi-camera window (MultipleMode=1) waits for cameras and its operator; switches are not "
-      "looked at in this mode (--multi-once burns one batch); Ctrl+C (SIGINT) or SIGTERM closes it\n",
-      stderr);
+  if (!front_end.windows()) {
+    std::fputs(
+        "burnbox: the multi-camera window (MultipleMode=1) waits for cameras and its operator; switches are not "
+        "looked at in this mode (--multi-once burns one batch); Ctrl+C (SIGINT) or SIGTERM closes it\n",
+        stderr);
+  }
   const int code = window.run_modal(dialog);
   signals.attach({});
   return code;
@@ -332,7 +336,7 @@ int main(int argc, char** argv) {
   if (options.repair()) return run_repair(options, signals);
   if (options.json) print_jobs_as_json();
   burnbox::single::App app(options.switches,
-                           {.run_multi = [&] { return run_multi_window(options, prompter, signals); },
+                           {.run_multi = [&] { return run_multi_window(options, prompter, signals, front_end); },
                             .run_single =
                                 [&](const burnbox::single::CommandLineState& state) {
                                   return run_single_window(options, state, prompter, signals, front_end);

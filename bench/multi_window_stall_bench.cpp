@@ -1,0 +1,213 @@
+// How long the multi-camera window's thread is unavailable to its operator,
+// in real time: while it learns eight ports as their cameras arrive one after
+// the other (Learn8), and while it burns eight ports with previews and
+// verify, from "Burn-Mutiple" to the end of the sequence (Burn8). The longest
+// wait of a task posted to the window's loop is the longest stall
+// (longest_stall_ms), the time a drawn window would not repaint or answer a
+// click. BURNBOX_TIME_SCALE (default 1 here: real time) shortens every wait.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/burnbox-sim/sim_cli.h"
+#include "base/clock.h"
+#include "camera/camera_list.h"
+#include "camera/count_cameras.h"
+#include "multi/multi_window.h"
+#include "multi/multi_window_ids.h"
+#include "multi/port_burner.h"
+#include "platform/folders.h"
+#include "platform/port_memory_store.h"
+#include "sim/bench_port.h"
+#include "stall_probe.h"
+#include "support/scripted_prompter.h"
+#include "ui/event_loop.h"
+#include "ui/window.h"
+
+namespace burnbox::bench {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kPorts = 8;
+constexpr uint64_t kScriptTimer = 0xFFFF0004;
+
+void sim(const fs::path& bench, std::vector<std::string> args) {
+  args.insert(args.begin() + 1, bench.string());
+  std::ostringstream out, err;
+  sim::run_sim_cli(args, out, err);
+}
+
+// What the operator does once the window has settled, and how the window
+// shows it is over.
+struct Scenario {
+  bool cameras_plugged = true;  // and their ports remembered
+  std::function<void(multi::MultiWindow&, ui::Window&, const fs::path& bench)> act;
+  std::function<bool(multi::MultiWindow&, ui::Window&)> ready;
+  std::function<bool(multi::MultiWindow&)> done;
+};
+
+void plug_all(const fs::path& bench, const fs::path& image) {
+  for (int p = 1; p <= kPorts; ++p) {
+    sim(bench, {"plug", "--port", std::to_string(p), "--family", "k", "--image", image.string()});
+  }
+}
+
+bool remember_ports(const fs::path& bench) {
+  std::string error;
+  std::unique_ptr<device::DevicePort> port = sim::open_bench(bench, error);
+  if (!port) return false;
+  camera::CameraList list(*port);
+  uint32_t found = 0;
+  // The cameras the benchmark opens are checked where they open.
+  (void)camera::count_cameras(list, found);
+  std::vector<platform::RememberedPort> ports;
+  for (const auto& entry : list.entries()) ports.push_back({entry.identity.hub_id, entry.identity.port});
+  std::sort(ports.begin(), ports.end(), [](auto& a, auto& b) { return a.port_number < b.port_number; });
+  return platform::PortMemoryStore().save(ports);
+}
+
+// A station of its own, the window run on it until the scenario is over;
+// the longest stall from the operator's action to its end.
+double longest_stall_ms(const Scenario& scenario, bool& finished) {
+  const fs::path dir = fs::temp_directory_path() / ("burnbox-multi-stall-bench-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  for (const char* sub : {"home", "config", "runtime"}) fs::create_directories(dir / sub);
+  fs::permissions(dir / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+  ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+  platform::set_program_folder(dir / "home");
+  const fs::path bench = dir / "bench";
+  const fs::path image = dir / "home/cam.bin";
+  const std::string command = std::string(BURNBOX_SOURCE_DIR) + "/data/demo/make-sample-image.sh '" + image.string() +
+                              "' 1B40 C123 0102 'Burnbox Test' 'Test Camera' SN1 >/dev/null";
+  if (std::system(command.c_str()) != 0) return -1;
+  std::ofstream(dir / "home/setting.ini")
+      << "[SETTING]\nBIN=cam.bin\nVerifyFW=1\nMultiDeviceCount=" << kPorts << "\n[PREVIEW]\nPreview=1\nPreviewTime=1\n"
+      << "[STRING]\niSBurn=1\niSAutoPlus=1\niSBurnRuleType=1\n";
+  std::ofstream(dir / "home/iSerialNumber.txt") << "LINE-****\r\nLINE-0001\r\n";
+  sim(bench, {"new"});
+  if (scenario.cameras_plugged) {
+    plug_all(bench, image);
+    if (!remember_ports(bench)) return -1;
+  }
+
+  std::string error;
+  std::unique_ptr<device::DevicePort> port = sim::open_bench(bench, error);
+  if (!port) return -1;
+  double result = -1;
+  finished = false;
+  {
+    std::unique_ptr<multi::PortBurner> burner = multi::make_port_burner();
+    multi::MultiWindow dialog(*port, *burner, platform::PortMemoryStore());
+    ui::EventLoop loop;
+    ui::ScriptedPrompter prompter;
+    ui::Window window(loop, prompter);
+    StallProbe probe(loop);
+    enum class Step { kWaitReady, kSettle, kRunning, kAfter } step = Step::kWaitReady;
+    Clock::time_point since = Clock::now();
+    loop.set_timer(kScriptTimer, 10, [&] {
+      const Clock::time_point now = Clock::now();
+      switch (step) {
+        case Step::kWaitReady:
+          if (scenario.ready(dialog, window)) step = Step::kSettle, since = now;
+          break;
+        case Step::kSettle:
+          if (now - since < std::chrono::milliseconds(500)) break;
+          probe.reset();
+          step = Step::kRunning;
+          scenario.act(dialog, window, bench);
+          break;
+        case Step::kRunning:
+          if (scenario.done(dialog)) step = Step::kAfter, since = now;
+          break;
+        case Step::kAfter:
+          // What the action leaves running on the window's timers counts too.
+          if (now - since < std::chrono::milliseconds(1500)) break;
+          result = probe.longest_ms();
+          finished = true;
+          dialog.on_close(window);
+          break;
+      }
+    });
+    window.run_modal(dialog);
+    loop.kill_timer(kScriptTimer);
+  }
+  port.reset();
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
+  return result;
+}
+
+void MultiWindowStall(benchmark::State& state, Scenario scenario) {
+  for (auto _ : state) {
+    bool finished = false;
+    const double stall = longest_stall_ms(scenario, finished);
+    state.counters["longest_stall_ms"] = stall;
+    if (!finished) state.SkipWithError("the scenario did not finish");
+  }
+}
+
+std::vector<std::pair<std::string, Scenario>> scenarios() {
+  return {
+      {"Learn8",
+       {.cameras_plugged = false,
+        .act =
+            [](multi::MultiWindow&, ui::Window&, const fs::path& bench) {
+              // The operator plugs the cameras one after the other.
+              std::thread([bench] {
+                for (int p = 1; p <= kPorts; ++p) {
+                  sim(bench, {"plug", "--port", std::to_string(p), "--family", "k"});
+                  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                }
+              }).detach();
+            },
+        .ready = [](multi::MultiWindow&, ui::Window&) { return true; },
+        .done = [](multi::MultiWindow& d) { return d.port_memory().learned_count() == kPorts; }}},
+      {"Burn8",
+       {.cameras_plugged = true,
+        .act = [](multi::MultiWindow& d, ui::Window& w, const fs::path&) { d.on_command(w, multi::ids::kBurn); },
+        .ready =
+            [](multi::MultiWindow& d, ui::Window& w) {
+              return d.mode() == multi::kModeReady && w.enabled(multi::ids::kBurn) &&
+                     !w.timer_running(multi::ids::kScanTimer);
+            },
+        .done =
+            [](multi::MultiWindow& d) {
+              if (d.burning() || d.mode() != multi::kModeFinished) return false;
+              for (int row = 0; row < kPorts; ++row) {
+                if (d.job(row).state.load() != multi::kPortPassed) return false;
+              }
+              return true;
+            }}},
+  };
+}
+
+int register_stalls() {
+  if (std::getenv("BURNBOX_TIME_SCALE") == nullptr) clock::set_time_scale(1.0);
+  for (auto& [name, scenario] : scenarios()) {
+    benchmark::RegisterBenchmark(("MultiWindowStall/" + name).c_str(), MultiWindowStall, scenario)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
+  return 0;
+}
+
+const int registered = register_stalls();
+
+}  // namespace
+}  // namespace burnbox::bench
