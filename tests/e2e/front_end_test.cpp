@@ -79,7 +79,8 @@ TEST_F(FrontEnd, MultipleModeDrawsTheMultiCameraWindow) {
     ASSERT_NE(port, nullptr) << error;
     camera::CameraList list(*port);
     uint32_t found = 0;
-    camera::count_cameras(list, found);
+    // The count is checked below.
+    (void)camera::count_cameras(list, found);
     ASSERT_EQ(found, 1u);
     const camera::CameraIdentity identity = list.entries()[0].identity;
     ASSERT_TRUE(platform::PortMemoryStore().save(

@@ -169,7 +169,8 @@ class MultiWindowView : public GuiTest {
     ASSERT_NE(port, nullptr);
     camera::CameraList list(*port);
     uint32_t found = 0;
-    camera::count_cameras(list, found);
+    // The cameras found are the ports remembered below.
+    (void)camera::count_cameras(list, found);
     std::vector<platform::RememberedPort> ports;
     for (const auto& entry : list.entries()) ports.push_back({entry.identity.hub_id, entry.identity.port});
     std::sort(ports.begin(), ports.end(), [](auto& a, auto& b) { return a.port_number < b.port_number; });
