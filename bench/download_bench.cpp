@@ -77,7 +77,7 @@ class CpuMeter final : public flash::XuLink {
   Status write_register(uint16_t a, uint8_t v) override {
     return timed([&] { return inner_.write_register(a, v); });
   }
-  char family() const override { return inner_.family(); }
+  camera::FamilyCode family() const override { return inner_.family(); }
   uint8_t cs_hold_value() const override { return inner_.cs_hold_value(); }
 
  private:
@@ -133,7 +133,7 @@ class Bench {
     for (size_t i = 0; i < entries.size(); ++i) {
       if (entries[i].identity.port != port) continue;
       auto cam = std::make_unique<camera::Camera>(*list_);
-      if (cam->Init('e', static_cast<int>(i)) == kOk) return cam;
+      if (cam->Init(camera::kFamilyAny, static_cast<int>(i)) == kOk) return cam;
     }
     throw std::runtime_error("camera on port " + std::to_string(port) + " does not open");
   }

@@ -26,6 +26,9 @@ constexpr uint32_t kWalkPollMs = 500;
 constexpr uint32_t kRetryMs = 3000;
 constexpr uint32_t kProgressMs = 100;
 constexpr uint32_t kSettleMs = 200;
+constexpr uint32_t kJobStartPauseMs = 100;
+constexpr uint32_t kBeforeVerdictMs = 1000;
+constexpr uint32_t kAfterVerdictMs = 100;
 constexpr uint32_t kFlashInfoPolls = 30;
 constexpr uint32_t kFlashInfoPollMs = 100;
 constexpr size_t kSerialTextChars = 32;
@@ -383,7 +386,11 @@ int SingleWindow::continue_job() {
   window_->kill_timer(timers::kArrival);
   window_->kill_timer(timers::kRemoval);
   jobSucceeded = false;
-  clock::sleep_ms(100);
+  after_job_pause(kJobStartPauseMs, [this] { start_job_worker(); });
+  return kExitSuccess;
+}
+
+void SingleWindow::start_job_worker() {
   job_.join();
   note_job_camera();
   job_.start(job_setup(), *this);
@@ -392,7 +399,6 @@ int SingleWindow::continue_job() {
   }
   window_->set_progress(ids::kProgress, 0);
   window_->set_timer(timers::kProgress, kProgressMs);
-  return kExitSuccess;
 }
 
 void SingleWindow::on_progress_timer() {
@@ -424,7 +430,13 @@ void SingleWindow::reread_rule(config::StringKind kind) {
   window_->set_text(kControls[static_cast<size_t>(kind)], value);
 }
 
+// The job's end keeps its specified pauses (1 s before the verdict, then
+// 100 ms twice) on the window's timers: the progress timer stops first, so
+// that it does not end the same job twice, and plugging and clicks wait for
+// the end (busy, and the window's sequence) as they would behind a window
+// that slept.
 void SingleWindow::complete_job() {
+  window_->kill_timer(timers::kProgress);
   // What the worker does after its done flag is clean-up; it must be over
   // before anything here touches the camera or the image.
   job_.join();
@@ -432,12 +444,25 @@ void SingleWindow::complete_job() {
   walk_.current_done();
   timeline::ThreadTimeline timed(&jobRecord_.timeline());
   timeline::enter(timeline::Phase::kFinish);
-  const bool succeeded = jobSucceeded;
 
   config::WriteStatusLine(" Download Progress end.", record_mode());
   resultLine = format("%32s,    ", serialText.c_str());
   if (lastDevice) window_->set_enabled(ids::kCameraList, true);
-  clock::sleep_ms(1000);
+  const bool succeeded = jobSucceeded;
+  after_job_pause(kBeforeVerdictMs, [this, succeeded] { complete_job_report(succeeded); });
+}
+
+// A pause of the job counts as a specified wait in its timeline, as a sleep
+// of a thread working for the job does.
+void SingleWindow::after_job_pause(uint32_t ms, Step then) {
+  after_pause(ms, [this, since = clock::now(), then = std::move(then)] {
+    jobRecord_.timeline().add_wait(clock::now() - since);
+    then();
+  });
+}
+
+void SingleWindow::complete_job_report(bool succeeded) {
+  timeline::ThreadTimeline timed(&jobRecord_.timeline());
   window_->set_progress(ids::kProgress, 100);
   if (succeeded) {
     report_job_success();
@@ -454,10 +479,14 @@ void SingleWindow::complete_job() {
     window_->set_timer(timers::kDispatch, kRetryMs);
   }
   window_->set_enabled(ids::kRework, false);
-  window_->kill_timer(timers::kProgress);
-  clock::sleep_ms(100);
-  show_log();
-  clock::sleep_ms(100);
+  after_job_pause(kAfterVerdictMs, [this, succeeded, retry] {
+    show_log();
+    after_job_pause(kAfterVerdictMs, [this, succeeded, retry] { complete_job_end(succeeded, retry); });
+  });
+}
+
+void SingleWindow::complete_job_end(bool succeeded, bool retry) {
+  timeline::ThreadTimeline timed(&jobRecord_.timeline());
   window_->set_timer(timers::kSettle, kSettleMs);
   finish_job_record(succeeded);
   if (cmd_.msgBoxes && cmd_.cmdLineMode) show_job_end_box(succeeded);

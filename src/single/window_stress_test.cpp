@@ -1,7 +1,6 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "base/clock.h"
 #include "base/text.h"
 #include "config/stress_log.h"
 #include "image/camera_flash_reader.h"
@@ -14,6 +13,9 @@ namespace {
 
 constexpr uint32_t kCompareRead = 0x10000;
 constexpr uint32_t kStressPollMs = 500;
+constexpr uint32_t kBeforeSelectMs = 300;
+constexpr uint32_t kBeforeCompareMs = 300;
+constexpr uint32_t kBeforeDownloadMs = 100;
 
 }  // namespace
 
@@ -75,42 +77,64 @@ void SingleWindow::stress_compare(bool with_failure_dump) {
   stress_.compared();
 }
 
+// One turn of the test: after a pause the camera is selected again, its
+// last download compared, and the next download started. The pauses run on
+// the window's timers.
 void SingleWindow::on_stress_timer() {
   if (!stress_.cancelled()) window_->set_enabled(ids::kDownload, true);
-  if (idle) {
-    if (stress_.cancelled()) {
-      window_->set_text(ids::kDownload, "Stress test");
-      window_->set_enabled(ids::kStressCheck, true);
-      window_->set_enabled(ids::kStressTimes, true);
-      stress_.reset();
-      window_->set_enabled(ids::kDownload, true);
-    } else {
-      AppendLog("\r\n\tStart stress test \r\n");
-      clock::sleep_ms(300);
-      if (stress_.wants_download()) {
-        window_->select_row(ids::kCameraList, stress_.row());
-        SelectCamera();
-        if (ended_) return;
-        clock::sleep_ms(300);
-        if (stress_.wants_compare()) stress_compare(true);
-        clock::sleep_ms(100);
-        StartJob();
-        if (ended_) return;
-        stress_.download_started();
-        config::WriteStressLog("=====================================", record_mode());
-        config::WriteStressLog(format("Test times : %d / %d ", stress_.downloads(), stress_.times()), record_mode());
-        window_->set_text(ids::kStressProgress, format("%d / ", stress_.downloads()));
-        window_->set_text(ids::kDownload, "Cancel test");
-        window_->set_enabled(ids::kStressTimes, false);
-        if (stress_.log_clear_due()) {
-          std::lock_guard lock(logMutex_);
-          logText.clear();
-        }
-      } else if (stress_.wants_compare()) {
-        stress_compare(false);
-      }
-    }
+  if (!idle) {
+    stress_rearm();
+    return;
   }
+  if (stress_.cancelled()) {
+    window_->set_text(ids::kDownload, "Stress test");
+    window_->set_enabled(ids::kStressCheck, true);
+    window_->set_enabled(ids::kStressTimes, true);
+    stress_.reset();
+    window_->set_enabled(ids::kDownload, true);
+    stress_rearm();
+    return;
+  }
+  AppendLog("\r\n\tStart stress test \r\n");
+  after_pause(kBeforeSelectMs, [this] {
+    if (stress_.wants_download()) {
+      stress_select_camera();
+      return;
+    }
+    if (stress_.wants_compare()) stress_compare(false);
+    stress_rearm();
+  });
+}
+
+void SingleWindow::stress_select_camera() {
+  window_->select_row(ids::kCameraList, stress_.row());
+  SelectCamera();
+  if (ended_) return;
+  after_pause(kBeforeCompareMs, [this] { stress_compare_and_start(); });
+}
+
+void SingleWindow::stress_compare_and_start() {
+  if (stress_.wants_compare()) stress_compare(true);
+  after_pause(kBeforeDownloadMs, [this] { stress_start_download(); });
+}
+
+void SingleWindow::stress_start_download() {
+  StartJob();
+  if (ended_) return;
+  stress_.download_started();
+  config::WriteStressLog("=====================================", record_mode());
+  config::WriteStressLog(format("Test times : %d / %d ", stress_.downloads(), stress_.times()), record_mode());
+  window_->set_text(ids::kStressProgress, format("%d / ", stress_.downloads()));
+  window_->set_text(ids::kDownload, "Cancel test");
+  window_->set_enabled(ids::kStressTimes, false);
+  if (stress_.log_clear_due()) {
+    std::lock_guard lock(logMutex_);
+    logText.clear();
+  }
+  stress_rearm();
+}
+
+void SingleWindow::stress_rearm() {
   if (stress_.wants_download() && !stress_.cancelled()) {
     window_->set_timer(timers::kDispatch, kStressPollMs);
   } else if (idle) {
