@@ -488,9 +488,10 @@ void SingleWindow::complete_job_report(bool succeeded) {
 void SingleWindow::complete_job_end(bool succeeded, bool retry) {
   timeline::ThreadTimeline timed(&jobRecord_.timeline());
   window_->set_timer(timers::kSettle, kSettleMs);
-  finish_job_record(succeeded);
-  if (cmd_.msgBoxes && cmd_.cmdLineMode) show_job_end_box(succeeded);
-  go_on_after_job(succeeded, retry);
+  finish_job_record(succeeded, [this, succeeded, retry] {
+    if (cmd_.msgBoxes && cmd_.cmdLineMode) show_job_end_box(succeeded);
+    go_on_after_job(succeeded, retry);
+  });
 }
 
 void SingleWindow::report_job_success() {

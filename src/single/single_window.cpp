@@ -212,6 +212,10 @@ void SingleWindow::rebuild_camera_list() {
 // pauses and not-ready retries, seconds for a full hub); meanwhile the list
 // is empty and no camera object of the window is in use.
 void SingleWindow::rebuild_camera_list_then(Step then) {
+  if (!background_read_over()) {
+    after_background_read([this, then = std::move(then)] { rebuild_camera_list_then(then); });
+    return;
+  }
   finish_background_read();
   selectedCamera = nullptr;
   window_->clear_rows(ids::kCameraList);
@@ -383,6 +387,12 @@ void SingleWindow::on_command(ui::Window& window, int control_id) {
   const bool needs_idle = control_id == ids::kConfig || control_id == ids::kStringRules ||
                           control_id == ids::kCustomFlash || control_id == ids::kErase || control_id == ids::kIni;
   if (needs_idle && (!idle || dumpRunning_)) return;
+  // The family 'l' flash read beside the window ends first, waited for on
+  // the window's timer; Download ALL waits for it in its own way.
+  if (control_id != ids::kDownload && !background_read_over()) {
+    after_background_read([this, &window, control_id] { on_command(window, control_id); });
+    return;
+  }
   finish_background_read();
   switch (control_id) {
     case ids::kDownload:

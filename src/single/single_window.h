@@ -140,6 +140,10 @@ class SingleWindow : public ui::Controller, private JobHost {
   void start_automatic_download();
   void start_background_flash_read();
   void finish_background_read();
+  // The background read has ended (or none runs): joining it takes no time.
+  bool background_read_over() const;
+  // Runs `then` once the background read has ended, polled on a timer.
+  void after_background_read(Step then);
   bool hwid_accepts(const camera::CameraIdentity& id) const;
 
   // Image (load_image.cpp).
@@ -196,7 +200,7 @@ class SingleWindow : public ui::Controller, private JobHost {
   // explained.
   void log_spent_rule_values();
   void note_job_camera();
-  void finish_job_record(bool succeeded);
+  void finish_job_record(bool succeeded, Step then);
 
   // The window's side of a running job (job_host.cpp), on the job's thread.
   void job_log(const std::string& text) override { AppendLog(text); }
@@ -269,8 +273,9 @@ class SingleWindow : public ui::Controller, private JobHost {
   void stress_compare_and_start();
   void stress_start_download();
   void stress_rearm();
-  int CompareFlash();
-  void stress_compare(bool with_failure_dump);
+  int CompareFlash(WindowCamera* camera);
+  void stress_compare(bool with_failure_dump, Step then);
+  bool stress_compare_flash(WindowCamera* cam, bool with_failure_dump);
   void stress_button_caption();
 
   // Power (window_queries.cpp).

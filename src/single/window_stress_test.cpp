@@ -48,33 +48,48 @@ bool SingleWindow::stress_set_up() {
   return true;
 }
 
-void SingleWindow::stress_compare(bool with_failure_dump) {
-  const config::RecordMode mode = record_mode();
-  config::WriteStatusLine(" FW dump & compare.", mode);
-  const int k = CompareFlash();
-  if (k == -1) {
-    config::WriteStatusLine(" FW Compare success.", mode);
-  } else {
-    config::WriteStatusLine(format(" FW Compare fail %d", k), mode);
-    if (with_failure_dump && selectedCamera != nullptr) {
-      std::vector<uint8_t> buffer(kCompareRead, 0xFF);
-      engine::read_flash(*selectedCamera, buffer, sfType, kCompareRead);
-      if (selectedCamera->family() == camera::FamilyCode::kN) {
-        busy = false;
-        buffer.resize(2 * kCompareRead, 0xFF);
-      }
-      const std::string name = (programFolder_ / format("Test_%d_fail.bin", stress_.downloads())).string();
-      std::ofstream out(name, std::ios::binary | std::ios::trunc);
-      out.write(reinterpret_cast<const char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
-      out.close();
-      if (!out) {
-        AppendLog("Create dump file : \"" + name + "\"\r\nfail. \r\n");
+// The flash is read back and compared beside the window; the count and
+// what the window shows follow on its thread.
+void SingleWindow::stress_compare(bool with_failure_dump, Step then) {
+  WindowCamera* cam = selectedCamera;
+  after_work([this, cam, with_failure_dump, then = std::move(then)]() -> Step {
+    const bool dump_written = stress_compare_flash(cam, with_failure_dump);
+    return [this, dump_written, then] {
+      if (!dump_written) {
         ShowStatus(pictures::kFail);
         window_->set_progress(ids::kProgress, 100);
       }
-    }
+      stress_.compared();
+      then();
+    };
+  });
+}
+
+// False when the flash of a failed comparison could not be written to its
+// file.
+bool SingleWindow::stress_compare_flash(WindowCamera* cam, bool with_failure_dump) {
+  const config::RecordMode mode = record_mode();
+  config::WriteStatusLine(" FW dump & compare.", mode);
+  const int k = CompareFlash(cam);
+  if (k == -1) {
+    config::WriteStatusLine(" FW Compare success.", mode);
+    return true;
   }
-  stress_.compared();
+  config::WriteStatusLine(format(" FW Compare fail %d", k), mode);
+  if (!with_failure_dump || cam == nullptr) return true;
+  std::vector<uint8_t> buffer(kCompareRead, 0xFF);
+  engine::read_flash(*cam, buffer, sfType, kCompareRead);
+  if (cam->family() == camera::FamilyCode::kN) {
+    busy = false;
+    buffer.resize(2 * kCompareRead, 0xFF);
+  }
+  const std::string name = (programFolder_ / format("Test_%d_fail.bin", stress_.downloads())).string();
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
+  out.close();
+  if (out) return true;
+  AppendLog("Create dump file : \"" + name + "\"\r\nfail. \r\n");
+  return false;
 }
 
 // One turn of the test: after a pause the camera is selected again, its
@@ -101,7 +116,10 @@ void SingleWindow::on_stress_timer() {
       stress_select_camera();
       return;
     }
-    if (stress_.wants_compare()) stress_compare(false);
+    if (stress_.wants_compare()) {
+      stress_compare(false, [this] { stress_rearm(); });
+      return;
+    }
     stress_rearm();
   });
 }
@@ -114,8 +132,12 @@ void SingleWindow::stress_select_camera() {
 }
 
 void SingleWindow::stress_compare_and_start() {
-  if (stress_.wants_compare()) stress_compare(true);
-  after_pause(kBeforeDownloadMs, [this] { stress_start_download(); });
+  const Step start = [this] { after_pause(kBeforeDownloadMs, [this] { stress_start_download(); }); };
+  if (stress_.wants_compare()) {
+    stress_compare(true, start);
+    return;
+  }
+  start();
 }
 
 void SingleWindow::stress_start_download() {
@@ -149,9 +171,9 @@ void SingleWindow::stress_rearm() {
 
 // -1 when the camera's flash holds the image; otherwise the offset of the
 // last difference (0 when the flash could not be read).
-int SingleWindow::CompareFlash() {
-  if (selectedCamera == nullptr) return 1;
-  WindowCamera& cam = *selectedCamera;
+int SingleWindow::CompareFlash(WindowCamera* camera) {
+  if (camera == nullptr) return 1;
+  WindowCamera& cam = *camera;
   std::vector<uint8_t> flash_copy(flash::kMaxImageSize, 0);
   bool read = false;
   if (cam.family() == camera::FamilyCode::kL) {
