@@ -15,6 +15,7 @@
 #include "flash/flash_type_table.h"
 #include "image/image_fits_camera.h"
 #include "rules/rule_file.h"
+#include "rules/rule_file_lock.h"
 #include "single/exit_codes.h"
 #include "single/single_window.h"
 
@@ -32,6 +33,11 @@ constexpr uint32_t kAfterVerdictMs = 100;
 constexpr uint32_t kFlashInfoPolls = 30;
 constexpr uint32_t kFlashInfoPollMs = 100;
 constexpr size_t kSerialTextChars = 32;
+
+bool takes_rule_values(const config::StringRuleSet& rules) {
+  return std::any_of(config::kStringProcessingOrder.begin(), config::kStringProcessingOrder.end(),
+                     [&](config::StringKind kind) { return rules[kind].burn == 1; });
+}
 
 int64_t wall_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
 
@@ -180,7 +186,7 @@ void SingleWindow::walk_next() {
     return;
   }
   const int started = StartJob();
-  if (started != kExitSuccess && started != kJobWaitsForFlashInfo) {
+  if (started != kExitSuccess && started != kJobWaits) {
     on_walk_job_refused();
     return;
   }
@@ -285,9 +291,31 @@ int SingleWindow::StartJob() {
   }
   if (familyCode == camera::FamilyCode::kL && !flashHeadReady) {
     wait_for_flash_info(AfterFlashInfo::kContinueJob);
-    return kJobWaitsForFlashInfo;
+    return kJobWaits;
+  }
+  if (settings_.is_mcm != 1 && takes_rule_values(settings_.strings)) {
+    continue_job_when_rules_free();
+    return kJobWaits;
   }
   return continue_job();
+}
+
+// The values are taken with their files locked (another station may hold
+// one for as long as its own job's start takes); the wait for the lock runs
+// on a worker, which takes and drops it. Another station that takes it again
+// before this one only makes the take wait as long as its own start.
+void SingleWindow::continue_job_when_rules_free() {
+  std::vector<std::string> files;
+  for (config::StringKind kind : config::kStringProcessingOrder) {
+    const config::StringRule& rule = settings_.strings[kind];
+    if (rule.burn == 1 && std::find(files.begin(), files.end(), rule.file) == files.end()) files.push_back(rule.file);
+  }
+  after_work([this, files]() -> Step {
+    for (const std::string& file : files) rules::RuleFileLock probe(file);
+    return [this] {
+      if (continue_job() != kExitSuccess) on_walk_job_refused();
+    };
+  });
 }
 
 // Polls the family 'l' flash read every 100 ms, 30 times at most, on a
@@ -310,6 +338,8 @@ void SingleWindow::on_flash_info_timer() {
   }
   if (afterFlashInfo_ == AfterFlashInfo::kDownloadAll) {
     DownloadAllCommand();
+  } else if (settings_.is_mcm != 1 && takes_rule_values(settings_.strings)) {
+    continue_job_when_rules_free();
   } else if (continue_job() != kExitSuccess) {
     on_walk_job_refused();
   }

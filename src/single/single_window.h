@@ -162,8 +162,13 @@ class SingleWindow : public ui::Controller, private JobHost {
   void wait_for_flash_info(AfterFlashInfo then);
   void on_flash_info_timer();
   void on_walk_job_refused();
-  // StartJob's answer while the job waits for that read.
-  static constexpr int kJobWaitsForFlashInfo = -1;
+  // StartJob's answer while the job waits for that read or for another
+  // station's lock on a rule file; a refusal after the wait reaches the walk
+  // by on_walk_job_refused.
+  static constexpr int kJobWaits = -1;
+  // Runs continue_job once no other station holds a rule file this job
+  // takes a value from, waited for beside the window.
+  void continue_job_when_rules_free();
   void complete_job();
   void after_job_pause(uint32_t ms, Step then);
   void complete_job_report(bool succeeded);

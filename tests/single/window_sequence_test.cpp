@@ -6,6 +6,7 @@
 #include "base/clock.h"
 #include "device/device_event.h"
 #include "history/history_store.h"
+#include "rules/rule_file_lock.h"
 #include "single/exit_codes.h"
 #include "single/station.h"
 
@@ -150,6 +151,34 @@ TEST_F(Sequences, ClosedWhileTheListIsRebuiltTheWindowEndsAfterTheRebuild) {
   });
   EXPECT_EQ(code, kExitListBuilt) << log();
   EXPECT_EQ(count("USB Driver Connected"), 2u) << log();
+}
+
+TEST_F(Sequences, AJobWaitsForAnotherStationsRuleFileLockWhileTheWindowRuns) {
+  settings("[SETTING]\nBIN=SF.bin\n[STRING]\niSBurn=1\niSAutoPlus=1\niSBurnRuleType=1\n");
+  env.write_file("home/iSerialNumber.txt", "LINE-****\r\nLINE-0007\r\n");
+  // Another station takes a value from the same file (a lock of this
+  // process's own is as exclusive as another process's).
+  rules::RuleFileLock other_station("iSerialNumber.txt");
+  ASSERT_TRUE(other_station.held());
+  int ticks_while_locked = 0;
+  bool clicked = false;
+  const int code = run_until({}, [&](SingleWindowSession& s) {
+    if (!clicked) {
+      if (logged("USB Driver Connected")) click(s, ids::kDownload), clicked = true;
+      return false;
+    }
+    if (other_station.held()) {
+      // The window's own timer keeps running while the job waits.
+      if (++ticks_while_locked == 50) {
+        EXPECT_FALSE(logged("Start Download...")) << "the job started while the rule file was locked";
+        other_station.release();
+      }
+      return false;
+    }
+    return logged("Download complete.");
+  });
+  EXPECT_EQ(code, kExitSuccess) << log();
+  EXPECT_EQ(burnbox::testing::TestEnv::read_file(env.home() / "iSerialNumber.txt"), "LINE-****\r\nLINE-0008\r\n");
 }
 
 }  // namespace
