@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/stale_temporaries.h"
 #include "base/trace.h"
 
 namespace burnbox::platform {
@@ -96,6 +97,9 @@ void copy_attributes(int fd, const fs::path& file) {
   }
 }
 
+// mkostemp's six letters and digits after ".NAME.".
+constexpr TemporaryNaming kTemporaryNaming{.infix = ".", .suffix_length = 6};
+
 void sync_folder(const fs::path& folder) {
   int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd >= 0) {
@@ -141,7 +145,8 @@ fs::path config_folder() {
 bool replace_file_atomically(const fs::path& requested, std::string_view bytes) {
   fs::path file = resolve_link(requested);
   fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-  std::string temporary = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+  std::string temporary =
+      (folder / ("." + file.filename().string() + std::string(kTemporaryNaming.infix) + "XXXXXX")).string();
   int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {
     trace("replace %s: cannot create a file in %s: %s\n", file.c_str(), folder.c_str(), std::strerror(errno));
@@ -159,6 +164,7 @@ bool replace_file_atomically(const fs::path& requested, std::string_view bytes) 
     return false;
   }
   sync_folder(folder);
+  remove_stale_temporaries(file, kTemporaryNaming);
   return true;
 }
 

@@ -245,6 +245,17 @@ void ProfileDocument::erase_section(std::string_view section) {
     if (keeps_bom) {
       if (lines_.empty()) lines_.push_back(Line{});
       lines_[0] = classify(std::string(kUtf8Bom) + lines_[0].raw, true);
+    } else if (header == 0 && !lines_.empty()) {
+      // A byte order mark before the first line is the file's and is skipped,
+      // so a line that moved up to the top may read differently there
+      // ("[SETTING]" behind a mark in the middle of a joined file is no
+      // section, but at the top it is). A blank line in front keeps it reading
+      // as it did: the document agrees with its file, and the erase changes
+      // nothing but the erased lines.
+      Line on_top = classify(lines_[0].raw, true);
+      if (on_top.kind != lines_[0].kind || on_top.name != lines_[0].name || on_top.value != lines_[0].value) {
+        lines_.insert(lines_.begin(), classify(line_end(), true));
+      }
     }
   }
 }

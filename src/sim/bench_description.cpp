@@ -418,7 +418,8 @@ std::optional<uint32_t> parse_size(std::string_view text) {
   if (!text.empty() && (text.back() == 'M' || text.back() == 'm')) unit = 1024 * 1024;
   if (unit != 1) text.remove_suffix(1);
   auto n = parse_number(text);
-  if (!n || *n * unit > UINT32_MAX) return std::nullopt;
+  // Compared before multiplying: a product past 2^64 would wrap to a small size.
+  if (!n || *n > UINT32_MAX / unit) return std::nullopt;
   return static_cast<uint32_t>(*n * unit);
 }
 

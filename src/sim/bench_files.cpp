@@ -11,15 +11,24 @@
 #include <random>
 #include <sstream>
 
+#include "base/stale_temporaries.h"
 #include "base/text.h"
 
 namespace burnbox::sim {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// ".NAME.tmp" and the decimal digits of one 32-bit random number.
+constexpr TemporaryNaming kTemporaryNaming{.infix = ".tmp", .suffix_length = 10, .digits_only = true};
+
+}  // namespace
+
 bool write_file_atomically(const fs::path& file, std::string_view bytes, std::string& error) {
   std::random_device random;
-  fs::path temporary = file.parent_path() / ("." + file.filename().string() + ".tmp" + std::to_string(random()));
+  fs::path temporary = file.parent_path() / ("." + file.filename().string() + std::string(kTemporaryNaming.infix) +
+                                             std::to_string(random()));
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) {
     error = temporary.string() + ": cannot create: " + std::strerror(errno);
@@ -43,6 +52,7 @@ bool write_file_atomically(const fs::path& file, std::string_view bytes, std::st
     ::fsync(dir);
     ::close(dir);
   }
+  remove_stale_temporaries(file, kTemporaryNaming);
   return true;
 }
 

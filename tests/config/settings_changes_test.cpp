@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/settings_access.h"
+#include "platform/profile.h"
 #include "rules/crash_harness.h"
 #include "support/test_env.h"
 
@@ -35,6 +36,21 @@ TEST_F(SettingsChangesTest, AllChangesLandTogetherAndOtherKeysStay) {
   ASSERT_TRUE(batch().apply(file()));
   EXPECT_EQ(contents(),
             "[SETTING]\r\nBin=new.bin\r\nWriteLog=1\r\nAutoDL=1\r\nDeviceSetCount=1\r\n\r\n[DEVICE]\r\nVID_1=1234\r\n");
+}
+
+// A file joined from one saved without and one saved with a byte order mark:
+// the mark sits in the middle, so "[SETTING]" after it is no section. Erasing
+// [DEVICE] brings that line to the top, where a mark belongs to the file; the
+// line must keep reading as it did, or the batch's [SETTING] keys land in a
+// second copy behind a live, empty one and are never read.
+TEST_F(SettingsChangesTest, ErasingTheFirstSectionKeepsAMarkedLineBehindItAsItRead) {
+  env.write_file("home/setting.ini", "[DEVICE]\r\nVID_2=5678\r\n\xEF\xBB\xBF[SETTING]\r\n[STRING]\r\niSBurn=1\r\n");
+  ASSERT_TRUE(batch().apply(file()));
+  EXPECT_EQ(read_text(file(), keys::BIN), "new.bin") << contents();
+  EXPECT_EQ(read_int(file(), keys::AutoDL), 1);
+  EXPECT_EQ(read_int(file(), keys::DeviceSetCount), 1);
+  EXPECT_EQ(read_device_text(file(), device_keys::VID, 1, "", 20), "1234");
+  EXPECT_EQ(platform::get_private_profile_int(file(), "STRING", "iSBurn", 0), 1);
 }
 
 TEST_F(SettingsChangesTest, OneUnwritableValueWritesNothing) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <sstream>
 #include <thread>
 
@@ -174,6 +175,25 @@ INSTANTIATE_TEST_SUITE_P(
                     30,
                     "Device not match."}),
     [](const ::testing::TestParamInfo<RefusalCase>& refusal) { return std::string(refusal.param.name); });
+
+// A burn killed while it replaced the rule file or Result.txt leaves a
+// temporary beside it; the next burn of the station removes those left long
+// ago, and not one another process is writing now.
+TEST_F(LineSafety, ABurnRemovesTheTemporariesAKilledBurnLeftBehind) {
+  plug(1, "k");
+  serial_station();
+  const auto long_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+  for (const char* left : {".iSerialNumber.txt.Zq81Lk", ".Result.txt.b7Xw2P"}) {
+    std::filesystem::last_write_time(env.write_file(std::string("home/") + left, "LINE-"), long_ago);
+  }
+  env.write_file("home/.iSerialNumber.txt.Fr35h1", "LINE-");
+  std::string output;
+  ASSERT_EQ(burnbox({"-s", "cam.bin"}, &output), 0) << output;
+  EXPECT_EQ(next_serial_in_rule_file(), rule_file_at(8));
+  EXPECT_FALSE(home_has(".iSerialNumber.txt.Zq81Lk"));
+  EXPECT_FALSE(home_has(".Result.txt.b7Xw2P"));
+  EXPECT_TRUE(home_has(".iSerialNumber.txt.Fr35h1"));
+}
 
 TEST_F(LineSafety, RunStoppedWhileWaitingForACameraLeavesAFail) {
   sample_image("cam.bin");

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <string>
 
 #include "support/test_env.h"
@@ -37,6 +38,38 @@ TEST_F(EnvTest, ReplacedFileKeepsItsModeAndItsLink) {
   EXPECT_EQ(TestEnv::read_file(real), "new");
   EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// A process killed between creating its temporary and renaming it leaves the
+// temporary behind; the next replace of the same file removes those that
+// nobody has written for a while, and nothing else.
+TEST_F(EnvTest, ReplaceRemovesItsFilesStaleTemporariesOnly) {
+  const fs::path file = env.write_file("home/iSerialNumber.txt", "****\r\n0001\r\n");
+  const auto stale = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  struct Planted {
+    const char* name;
+    bool old;
+    bool removed;
+  };
+  const Planted planted[] = {
+      {".iSerialNumber.txt.a1B2c3", true, true},   {".iSerialNumber.txt.ZZZZZZ", true, true},
+      {".iSerialNumber.txt.q9w8e7", false, false},  // another process is writing it now
+      {".iSerialNumber.txt.lock", true, false},    {".iSerialNumber.txt.a1B2c", true, false},
+      {".iSerialNumber.txt.a1B2c3d", true, false}, {".iSerialNumber.txt.a1-2c3", true, false},
+      {"iSerialNumber.txt.a1B2c3", true, false},   {".iProduct.txt.a1B2c3", true, false},
+      {".iSerialNumber.txt.tmp1234", true, false},
+  };
+  for (const Planted& p : planted) {
+    fs::path path = env.write_file(fs::path("home") / p.name, "half");
+    if (p.old) fs::last_write_time(path, stale);
+  }
+  fs::create_directory(env.home() / ".iSerialNumber.txt.b1B2c3");
+  fs::last_write_time(env.home() / ".iSerialNumber.txt.b1B2c3", stale);
+
+  ASSERT_TRUE(replace_file_atomically(file, "****\r\n0002\r\n"));
+  EXPECT_EQ(TestEnv::read_file(file), "****\r\n0002\r\n");
+  for (const Planted& p : planted) EXPECT_EQ(fs::exists(env.home() / p.name), !p.removed) << p.name;
+  EXPECT_TRUE(fs::is_directory(env.home() / ".iSerialNumber.txt.b1B2c3"));
 }
 
 }  // namespace

@@ -81,6 +81,9 @@ TEST_F(BurnboxSimTest, BadInputIsRefusedAndTheBenchStaysAsItWas) {
       {"plug " + bench() + " --port 2", 2, "--chip or a --family"},
       {"plug " + bench() + " --port 2 --family k --flash-type 200", 2, "not in the flash type table"},
       {"plug " + bench() + " --port 2 --family k --colour red", 2, "unknown option --colour"},
+      // 2^54 + 4 kilobytes: the product wraps to 4096 in 64 bits.
+      {"plug " + bench() + " --port 2 --family k --flash C87713 --flash-size 18014398509481988K", 2,
+       "--flash-size is a multiple of 4096 up to 64M"},
       {"unplug " + bench() + " --port 4", 1, "no camera on hub1 port 4"},
       {"fault " + bench() + " --port 1", 2, "--clear alone"},
       {"new " + bench(), 1, "a bench is already here"},
