@@ -1,6 +1,7 @@
 // How long the single-camera window's thread is unavailable to its operator
-// while it selects a camera, refreshes a list of eight cameras, burns one,
-// erases and dumps its flash, and runs a stress test, in real time. A probe
+// while it selects a camera, refreshes a list of eight cameras (one plugged
+// in, one unplugged), burns one, erases and dumps its flash, and runs a
+// stress test, in real time. A probe
 // thread posts a task to the window's loop every millisecond and times how
 // long it waits to run: the longest wait is the longest stall, the time a
 // drawn window would not repaint or answer a click (longest_stall_ms).
@@ -171,6 +172,19 @@ std::vector<std::pair<std::string, Scenario>> scenarios() {
         .done =
             [](single::SingleWindowSession& s, const std::string& log) {
               return s.window().row_count(ids::kCameraList) == 8 && count(log, "USB Driver Connected") >= 2;
+            }}},
+      {"Unplug8",
+       {.cameras = 8,
+        .settings = "",
+        .act =
+            [](single::SingleWindowSession&, const fs::path& bench) {
+              // The eighth camera goes; after its pause the window lists seven.
+              std::thread([bench] { sim(bench, {"unplug", "--port", "8"}); }).detach();
+            },
+        .done =
+            [](single::SingleWindowSession& s, const std::string& log) {
+              return s.window().row_count(ids::kCameraList) == 7 && log.find("Camera Plug Out") != std::string::npos &&
+                     count(log, "USB Driver Connected") >= 2;
             }}},
       {"Burn",
        {.cameras = 1,

@@ -72,6 +72,8 @@ inline constexpr uint32_t kArrival = 37012;
 inline constexpr uint32_t kRemoval = 37013;
 // Polls the family 'l' flash read that a job waits for.
 inline constexpr uint32_t kFlashInfoWait = 37014;
+// Ends a specified pause of the window.
+inline constexpr uint32_t kPause = 37015;
 }  // namespace timers
 
 // Status panel pictures (bitmap resources).

@@ -15,6 +15,7 @@
 #include "flash/flash_type_table.h"
 #include "image/image_fits_camera.h"
 #include "rules/rule_file.h"
+#include "rules/rule_file_lock.h"
 #include "single/exit_codes.h"
 #include "single/single_window.h"
 
@@ -26,9 +27,17 @@ constexpr uint32_t kWalkPollMs = 500;
 constexpr uint32_t kRetryMs = 3000;
 constexpr uint32_t kProgressMs = 100;
 constexpr uint32_t kSettleMs = 200;
+constexpr uint32_t kJobStartPauseMs = 100;
+constexpr uint32_t kBeforeVerdictMs = 1000;
+constexpr uint32_t kAfterVerdictMs = 100;
 constexpr uint32_t kFlashInfoPolls = 30;
 constexpr uint32_t kFlashInfoPollMs = 100;
 constexpr size_t kSerialTextChars = 32;
+
+bool takes_rule_values(const config::StringRuleSet& rules) {
+  return std::any_of(config::kStringProcessingOrder.begin(), config::kStringProcessingOrder.end(),
+                     [&](config::StringKind kind) { return rules[kind].burn == 1; });
+}
 
 int64_t wall_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
 
@@ -177,7 +186,7 @@ void SingleWindow::walk_next() {
     return;
   }
   const int started = StartJob();
-  if (started != kExitSuccess && started != kJobWaitsForFlashInfo) {
+  if (started != kExitSuccess && started != kJobWaits) {
     on_walk_job_refused();
     return;
   }
@@ -283,9 +292,31 @@ int SingleWindow::StartJob() {
   }
   if (familyCode == camera::FamilyCode::kL && !flashHeadReady) {
     wait_for_flash_info(AfterFlashInfo::kContinueJob);
-    return kJobWaitsForFlashInfo;
+    return kJobWaits;
+  }
+  if (settings_.is_mcm != 1 && takes_rule_values(settings_.strings)) {
+    continue_job_when_rules_free();
+    return kJobWaits;
   }
   return continue_job();
+}
+
+// The values are taken with their files locked (another station may hold
+// one for as long as its own job's start takes); the wait for the lock runs
+// on a worker, which takes and drops it. Another station that takes it again
+// before this one only makes the take wait as long as its own start.
+void SingleWindow::continue_job_when_rules_free() {
+  std::vector<std::string> files;
+  for (config::StringKind kind : config::kStringProcessingOrder) {
+    const config::StringRule& rule = settings_.strings[kind];
+    if (rule.burn == 1 && std::find(files.begin(), files.end(), rule.file) == files.end()) files.push_back(rule.file);
+  }
+  after_work([this, files]() -> Step {
+    for (const std::string& file : files) rules::RuleFileLock probe(file);
+    return [this] {
+      if (continue_job() != kExitSuccess) on_walk_job_refused();
+    };
+  });
 }
 
 // Polls the family 'l' flash read every 100 ms, 30 times at most, on a
@@ -308,6 +339,8 @@ void SingleWindow::on_flash_info_timer() {
   }
   if (afterFlashInfo_ == AfterFlashInfo::kDownloadAll) {
     DownloadAllCommand();
+  } else if (settings_.is_mcm != 1 && takes_rule_values(settings_.strings)) {
+    continue_job_when_rules_free();
   } else if (continue_job() != kExitSuccess) {
     on_walk_job_refused();
   }
@@ -385,7 +418,11 @@ int SingleWindow::continue_job() {
   window_->kill_timer(timers::kArrival);
   window_->kill_timer(timers::kRemoval);
   jobSucceeded = false;
-  clock::sleep_ms(100);
+  after_job_pause(kJobStartPauseMs, [this] { start_job_worker(); });
+  return kExitSuccess;
+}
+
+void SingleWindow::start_job_worker() {
   job_.join();
   note_job_camera();
   job_.start(job_setup(), *this);
@@ -394,7 +431,6 @@ int SingleWindow::continue_job() {
   }
   window_->set_progress(ids::kProgress, 0);
   window_->set_timer(timers::kProgress, kProgressMs);
-  return kExitSuccess;
 }
 
 void SingleWindow::on_progress_timer() {
@@ -426,7 +462,13 @@ void SingleWindow::reread_rule(config::StringKind kind) {
   window_->set_text(kControls[static_cast<size_t>(kind)], value);
 }
 
+// The job's end keeps its specified pauses (1 s before the verdict, then
+// 100 ms twice) on the window's timers: the progress timer stops first, so
+// that it does not end the same job twice, and plugging and clicks wait for
+// the end (busy, and the window's sequence) as they would behind a window
+// that slept.
 void SingleWindow::complete_job() {
+  window_->kill_timer(timers::kProgress);
   // What the worker does after its done flag is clean-up; it must be over
   // before anything here touches the camera or the image.
   job_.join();
@@ -434,12 +476,25 @@ void SingleWindow::complete_job() {
   walk_.current_done();
   timeline::ThreadTimeline timed(&jobRecord_.timeline());
   timeline::enter(timeline::Phase::kFinish);
-  const bool succeeded = jobSucceeded;
 
   config::WriteStatusLine(" Download Progress end.", record_mode());
   resultLine = format("%32s,    ", serialText.c_str());
   if (lastDevice) window_->set_enabled(ids::kCameraList, true);
-  clock::sleep_ms(1000);
+  const bool succeeded = jobSucceeded;
+  after_job_pause(kBeforeVerdictMs, [this, succeeded] { complete_job_report(succeeded); });
+}
+
+// A pause of the job counts as a specified wait in its timeline, as a sleep
+// of a thread working for the job does.
+void SingleWindow::after_job_pause(uint32_t ms, Step then) {
+  after_pause(ms, [this, since = clock::now(), then = std::move(then)] {
+    jobRecord_.timeline().add_wait(clock::now() - since);
+    then();
+  });
+}
+
+void SingleWindow::complete_job_report(bool succeeded) {
+  timeline::ThreadTimeline timed(&jobRecord_.timeline());
   window_->set_progress(ids::kProgress, 100);
   if (succeeded) {
     report_job_success();
@@ -456,14 +511,19 @@ void SingleWindow::complete_job() {
     window_->set_timer(timers::kDispatch, kRetryMs);
   }
   window_->set_enabled(ids::kRework, false);
-  window_->kill_timer(timers::kProgress);
-  clock::sleep_ms(100);
-  show_log();
-  clock::sleep_ms(100);
+  after_job_pause(kAfterVerdictMs, [this, succeeded, retry] {
+    show_log();
+    after_job_pause(kAfterVerdictMs, [this, succeeded, retry] { complete_job_end(succeeded, retry); });
+  });
+}
+
+void SingleWindow::complete_job_end(bool succeeded, bool retry) {
+  timeline::ThreadTimeline timed(&jobRecord_.timeline());
   window_->set_timer(timers::kSettle, kSettleMs);
-  finish_job_record(succeeded);
-  if (cmd_.msgBoxes && cmd_.cmdLineMode) show_job_end_box(succeeded);
-  go_on_after_job(succeeded, retry);
+  finish_job_record(succeeded, [this, succeeded, retry] {
+    if (cmd_.msgBoxes && cmd_.cmdLineMode) show_job_end_box(succeeded);
+    go_on_after_job(succeeded, retry);
+  });
 }
 
 void SingleWindow::report_job_success() {

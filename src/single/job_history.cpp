@@ -77,15 +77,25 @@ void SingleWindow::note_job_camera() {
   }
 }
 
-void SingleWindow::finish_job_record(bool succeeded) {
-  if (!jobRecord_.started()) return;
-  jobRecord_.record().exit_code = exitCode.load();
-  const history::Recorded recorded = jobRecord_.finish(succeeded);
-  if (!recorded.error.empty()) AppendLog(recorded.error + "\r\n");
-  if (!recorded.warning.empty()) {
-    AppendLog("\r\n *** " + recorded.warning + " ***\r\n");
-    config::WriteBurnLog("  " + recorded.warning);
+// The record goes into the database beside the window: the write waits
+// for the disk and for another station's write to the same file.
+void SingleWindow::finish_job_record(bool succeeded, Step then) {
+  if (!jobRecord_.started()) {
+    then();
+    return;
   }
+  jobRecord_.record().exit_code = exitCode.load();
+  after_work([this, succeeded, then = std::move(then)]() -> Step {
+    history::Recorded recorded = jobRecord_.finish(succeeded);
+    return [this, recorded = std::move(recorded), then] {
+      if (!recorded.error.empty()) AppendLog(recorded.error + "\r\n");
+      if (!recorded.warning.empty()) {
+        AppendLog("\r\n *** " + recorded.warning + " ***\r\n");
+        config::WriteBurnLog("  " + recorded.warning);
+      }
+      then();
+    };
+  });
 }
 
 }  // namespace burnbox::single

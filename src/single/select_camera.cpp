@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 constexpr uint32_t kCommandLineStartMs = 500;
 constexpr uint32_t kAutoDownloadMs = 1000;
 constexpr size_t kFlashInfoSize = 0x10000;
+constexpr uint32_t kBackgroundReadPollMs = 10;
 constexpr size_t kMinHwidChars = 21;
 constexpr ui::Rgb kProgressBackground{0xFF, 0xEE, 0x00};  // COLORREF 0xEEFF
 
@@ -331,6 +332,17 @@ void SingleWindow::start_background_flash_read() {
 // camera waits until the background read is over.
 void SingleWindow::finish_background_read() {
   if (flashHeadThread_.joinable()) flashHeadThread_.join();
+}
+
+bool SingleWindow::background_read_over() const { return flashHeadReady || !flashHeadThread_.joinable(); }
+
+void SingleWindow::after_background_read(Step then) {
+  if (background_read_over()) {
+    finish_background_read();
+    then();
+    return;
+  }
+  after_pause(kBackgroundReadPollMs, [this, then = std::move(then)] { after_background_read(then); });
 }
 
 void SingleWindow::fill_new_strings() {

@@ -70,6 +70,7 @@ SingleWindow::~SingleWindow() {
 }
 
 void SingleWindow::join_threads() {
+  if (sequenceWorker_.joinable()) sequenceWorker_.join();
   job_.join();
   if (dumpThread_.joinable()) dumpThread_.join();
   if (flashHeadThread_.joinable()) flashHeadThread_.join();
@@ -203,33 +204,68 @@ void SingleWindow::InitDevices() {
 void SingleWindow::rebuild_camera_list() {
   // The background flash read works on one of the objects rebuilt here.
   finish_background_read();
+  std::shared_ptr<CameraListing> listing = open_camera_list();
+  show_camera_list(*listing);
+}
+
+// The cameras are counted and opened beside the window (with their
+// pauses and not-ready retries, seconds for a full hub); meanwhile the list
+// is empty and no camera object of the window is in use.
+void SingleWindow::rebuild_camera_list_then(Step then) {
+  if (!background_read_over()) {
+    after_background_read([this, then = std::move(then)] { rebuild_camera_list_then(then); });
+    return;
+  }
+  finish_background_read();
+  selectedCamera = nullptr;
+  window_->clear_rows(ids::kCameraList);
+  cameras.clear();
+  after_work([this, then = std::move(then)]() -> Step {
+    std::shared_ptr<CameraListing> listing = open_camera_list();
+    return [this, listing, then] {
+      show_camera_list(*listing);
+      then();
+    };
+  });
+}
+
+std::shared_ptr<SingleWindow::CameraListing> SingleWindow::open_camera_list() {
+  auto listing = std::make_shared<CameraListing>();
   uint32_t count = 0;
   // A failed count leaves the list empty: no camera to show.
   (void)camera::count_cameras(list_, count);
-  window_->clear_rows(ids::kCameraList);
-  cameras.clear();
   for (uint32_t i = 0; i < count; ++i)
-    cameras.push_back(std::make_unique<WindowCamera>(list_, definitionKey_, assets_));
+    listing->cameras.push_back(std::make_unique<WindowCamera>(list_, definitionKey_, assets_));
   size_t filled = 0;
   const int tries = std::min<int>(kMaxOpenAttempts, static_cast<int>(count));
-  for (int index = 0; index < tries && filled < cameras.size(); ++index) {
-    const bool ok = cameras[filled]->open(camera::kFamilyAny, index) == kOk;
+  for (int index = 0; index < tries && filled < listing->cameras.size(); ++index) {
+    const bool ok = listing->cameras[filled]->open(camera::kFamilyAny, index) == kOk;
     trace("init %d %s\n", index, ok ? "ok" : "fail");
     if (ok) ++filled;
   }
-  const std::vector<camera::CameraListEntry> entries = list_.entries();
+  listing->entries = list_.entries();
+  for (size_t row = 0; row < listing->cameras.size(); ++row) {
+    WindowCamera& cam = *listing->cameras[row];
+    camera::CameraIdentity id;
+    std::string name;
+    if (cam.opened() && cam.cam->read_identity(id) == kOk) name = id.friendly_name;
+    if (name.empty() && row < listing->entries.size()) name = listing->entries[row].friendly_name;
+    listing->names.push_back(name);
+  }
+  return listing;
+}
+
+void SingleWindow::show_camera_list(CameraListing& listing) {
+  window_->clear_rows(ids::kCameraList);
+  cameras = std::move(listing.cameras);
   std::vector<ListedPort> listed;
-  for (const camera::CameraListEntry& entry : entries) {
+  for (const camera::CameraListEntry& entry : listing.entries) {
     listed.push_back(
         {.hub_id = entry.identity.hub_id, .port = entry.identity.port, .device_id = entry.identity.device_id});
   }
   burnedPorts_.update(listed);
-  for (size_t row = 0; row < cameras.size(); ++row) {
-    camera::CameraIdentity id;
-    std::string name;
-    if (cameras[row]->opened() && cameras[row]->cam->read_identity(id) == kOk) name = id.friendly_name;
-    if (name.empty() && row < entries.size()) name = entries[row].friendly_name;
-    window_->add_row(ids::kCameraList, {format("%zu:%s", row, name.c_str())});
+  for (size_t row = 0; row < listing.names.size(); ++row) {
+    window_->add_row(ids::kCameraList, {format("%zu:%s", row, listing.names[row].c_str())});
   }
 }
 
@@ -345,13 +381,20 @@ void SingleWindow::update_colours() {
   w.set_text_color(ids::kFileBcd, fileBcd != devBcd ? kRed : kBlack);
 }
 
-void SingleWindow::on_command(ui::Window& /*window*/, int control_id) {
+void SingleWindow::on_command(ui::Window& window, int control_id) {
   if (ended_) return;
+  if (deferred([this, &window, control_id] { on_command(window, control_id); })) return;
   // The dialogs change settings and the Custom Flash dialog drives the
   // camera: none of them while a job works with both.
   const bool needs_idle = control_id == ids::kConfig || control_id == ids::kStringRules ||
                           control_id == ids::kCustomFlash || control_id == ids::kErase || control_id == ids::kIni;
   if (needs_idle && (!idle || dumpRunning_)) return;
+  // The family 'l' flash read beside the window ends first, waited for on
+  // the window's timer; Download ALL waits for it in its own way.
+  if (control_id != ids::kDownload && !background_read_over()) {
+    after_background_read([this, &window, control_id] { on_command(window, control_id); });
+    return;
+  }
   finish_background_read();
   switch (control_id) {
     case ids::kDownload:
@@ -426,15 +469,18 @@ bool SingleWindow::on_key(int key) {
   constexpr int kEscape = 0x1B;
   if (key == kEnter || key == kEscape) return true;
   if (key == '8' && platform::key_held(platform::Key::kG)) {
-    open_custom_flash();
+    if (!deferred([this] { open_custom_flash(); })) open_custom_flash();
     return true;
   }
   return false;
 }
 
 void SingleWindow::on_timer(ui::Window& window, uint32_t timer_id) {
-  if (ended_) return;
+  if (ended_ || defer_timer(timer_id)) return;
   switch (timer_id) {
+    case timers::kPause:
+      on_pause_timer();
+      break;
     case timers::kTitle:
       update_title();
       break;
@@ -476,7 +522,10 @@ void SingleWindow::on_timer(ui::Window& window, uint32_t timer_id) {
   }
 }
 
-void SingleWindow::on_close(ui::Window& /*window*/) {
+void SingleWindow::on_close(ui::Window& window) {
+  // A job's end or a refresh under way finishes first: its result files
+  // and burn record are written as they would be without the close.
+  if (deferred([this, &window] { on_close(window); })) return;
   end_process(exitCode, cameras.empty() ? "stopped while waiting for a camera, no camera was found" : "stopped");
 }
 

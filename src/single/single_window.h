@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -106,6 +107,9 @@ class SingleWindow : public ui::Controller, private JobHost {
   void AppendLog(const std::string& text);
 
  private:
+  // One step of a sequence the window runs on its thread.
+  using Step = std::function<void()>;
+
   // Start (single_window.cpp).
   void InitDevices();
   void open_cameras();
@@ -136,6 +140,10 @@ class SingleWindow : public ui::Controller, private JobHost {
   void start_automatic_download();
   void start_background_flash_read();
   void finish_background_read();
+  // The background read has ended (or none runs): joining it takes no time.
+  bool background_read_over() const;
+  // Runs `then` once the background read has ended, polled on a timer.
+  void after_background_read(Step then);
   bool hwid_accepts(const camera::CameraIdentity& id) const;
 
   // Image (load_image.cpp).
@@ -148,14 +156,23 @@ class SingleWindow : public ui::Controller, private JobHost {
   void on_progress_timer();
   void on_settle_timer();
   int continue_job();
+  void start_job_worker();
   // What waits for the family 'l' flash read beside the window.
   enum class AfterFlashInfo { kDownloadAll, kContinueJob };
   void wait_for_flash_info(AfterFlashInfo then);
   void on_flash_info_timer();
   void on_walk_job_refused();
-  // StartJob's answer while the job waits for that read.
-  static constexpr int kJobWaitsForFlashInfo = -1;
+  // StartJob's answer while the job waits for that read or for another
+  // station's lock on a rule file; a refusal after the wait reaches the walk
+  // by on_walk_job_refused.
+  static constexpr int kJobWaits = -1;
+  // Runs continue_job once no other station holds a rule file this job
+  // takes a value from, waited for beside the window.
+  void continue_job_when_rules_free();
   void complete_job();
+  void after_job_pause(uint32_t ms, Step then);
+  void complete_job_report(bool succeeded);
+  void complete_job_end(bool succeeded, bool retry);
   void report_job_success();
   void report_job_failure();
   void show_job_end_box(bool succeeded);
@@ -188,7 +205,7 @@ class SingleWindow : public ui::Controller, private JobHost {
   // explained.
   void log_spent_rule_values();
   void note_job_camera();
-  void finish_job_record(bool succeeded);
+  void finish_job_record(bool succeeded, Step then);
 
   // The window's side of a running job (job_host.cpp), on the job's thread.
   void job_log(const std::string& text) override { AppendLog(text); }
@@ -204,6 +221,22 @@ class SingleWindow : public ui::Controller, private JobHost {
 
   // Plugging (device_change.cpp).
   void RefreshDevices(bool arrival);
+  void refresh_after_arrival(int remembered);
+  void refresh_arrival_selection(int remembered);
+  void refresh_arrival_end();
+  void refresh_after_removal();
+  void refresh_end();
+  // Opens the listed cameras (on any thread); applied to the window by
+  // show_camera_list.
+  struct CameraListing {
+    std::vector<std::unique_ptr<WindowCamera>> cameras;
+    std::vector<camera::CameraListEntry> entries;
+    std::vector<std::string> names;
+  };
+  std::shared_ptr<CameraListing> open_camera_list();
+  void show_camera_list(CameraListing& listing);
+  // Rebuilds the list on a worker, then runs `then`.
+  void rebuild_camera_list_then(Step then);
   void rebuild_camera_list();
   void clear_removed_camera_texts();
 
@@ -227,11 +260,27 @@ class SingleWindow : public ui::Controller, private JobHost {
   bool read_whole_flash(WindowCamera& cam, std::span<uint8_t> buffer, uint8_t type);
   int run_dialog(ui::Controller& dialog);
 
+  // Sequences of specified pauses and device work (window_sequence.cpp).
+  void after_pause(uint32_t ms, Step then);
+  // `work` runs on a worker; the step it returns runs on the UI thread.
+  void after_work(std::function<Step()> work);
+  void on_pause_timer();
+  void run_step(const Step& step);
+  // True when `action` waits for the running sequence's end.
+  bool deferred(Step action);
+  void replay_deferred();
+  bool defer_timer(uint32_t timer_id);
+
   // Stress test (window_stress_test.cpp).
   bool stress_set_up();
   void on_stress_timer();
-  int CompareFlash();
-  void stress_compare(bool with_failure_dump);
+  void stress_select_camera();
+  void stress_compare_and_start();
+  void stress_start_download();
+  void stress_rearm();
+  int CompareFlash(WindowCamera* camera);
+  void stress_compare(bool with_failure_dump, Step then);
+  bool stress_compare_flash(WindowCamera* cam, bool with_failure_dump);
   void stress_button_caption();
 
   // Power (window_queries.cpp).
@@ -327,6 +376,13 @@ class SingleWindow : public ui::Controller, private JobHost {
   std::atomic<bool> dumpRunning_{false};
   bool eventMissed_ = false;
   std::vector<uint8_t> dumpBuffer_;
+
+  // A sequence of pauses or device work is under way; what comes meanwhile
+  // waits in deferred_.
+  bool inSequence_ = false;
+  Step pauseThen_;
+  std::deque<Step> deferred_;
+  std::thread sequenceWorker_;
 
   std::function<int(ui::Controller&)> dialogRunner_;
   std::filesystem::path powerSupplyRoot_ = platform::kPowerSupplyRoot;

@@ -233,12 +233,18 @@ void SingleWindow::open_custom_flash() {
 
 void SingleWindow::open_settings_file() {
   window_->message_box(settingsFile_.path.string(), "", ui::MessageIcon::None);
-  platform::EditorOutcome outcome = platform::open_in_editor(settingsFile_.path);
-  if (outcome.kind == platform::EditorOutcome::Kind::kFailed) {
-    window_->message_box(outcome.error, "Error", ui::MessageIcon::Error);
-    return;
-  }
-  window_->message_box("ok", "", ui::MessageIcon::None);
+  // The editor is waited for beside the window; what the operator does
+  // meanwhile follows once it has closed.
+  after_work([this, file = settingsFile_.path]() -> Step {
+    platform::EditorOutcome outcome = platform::open_in_editor(file);
+    return [this, outcome] {
+      if (outcome.kind == platform::EditorOutcome::Kind::kFailed) {
+        window_->message_box(outcome.error, "Error", ui::MessageIcon::Error);
+        return;
+      }
+      window_->message_box("ok", "", ui::MessageIcon::None);
+    };
+  });
 }
 
 void SingleWindow::StartPreview() {

@@ -1,7 +1,6 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "base/clock.h"
 #include "base/text.h"
 #include "config/stress_log.h"
 #include "image/camera_flash_reader.h"
@@ -14,6 +13,9 @@ namespace {
 
 constexpr uint32_t kCompareRead = 0x10000;
 constexpr uint32_t kStressPollMs = 500;
+constexpr uint32_t kBeforeSelectMs = 300;
+constexpr uint32_t kBeforeCompareMs = 300;
+constexpr uint32_t kBeforeDownloadMs = 100;
 
 }  // namespace
 
@@ -46,72 +48,116 @@ bool SingleWindow::stress_set_up() {
   return true;
 }
 
-void SingleWindow::stress_compare(bool with_failure_dump) {
-  const config::RecordMode mode = record_mode();
-  config::WriteStatusLine(" FW dump & compare.", mode);
-  const int k = CompareFlash();
-  if (k == -1) {
-    config::WriteStatusLine(" FW Compare success.", mode);
-  } else {
-    config::WriteStatusLine(format(" FW Compare fail %d", k), mode);
-    if (with_failure_dump && selectedCamera != nullptr) {
-      std::vector<uint8_t> buffer(kCompareRead, 0xFF);
-      // The failure dump shows what could be read; 0xFF where nothing was.
-      (void)engine::read_flash(*selectedCamera, buffer, sfType, kCompareRead);
-      if (selectedCamera->family() == camera::FamilyCode::kN) {
-        busy = false;
-        buffer.resize(2 * kCompareRead, 0xFF);
-      }
-      const std::string name = (programFolder_ / format("Test_%d_fail.bin", stress_.downloads())).string();
-      std::ofstream out(name, std::ios::binary | std::ios::trunc);
-      out.write(reinterpret_cast<const char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
-      out.close();
-      if (!out) {
-        AppendLog("Create dump file : \"" + name + "\"\r\nfail. \r\n");
+// The flash is read back and compared beside the window; the count and
+// what the window shows follow on its thread.
+void SingleWindow::stress_compare(bool with_failure_dump, Step then) {
+  WindowCamera* cam = selectedCamera;
+  after_work([this, cam, with_failure_dump, then = std::move(then)]() -> Step {
+    const bool dump_written = stress_compare_flash(cam, with_failure_dump);
+    return [this, dump_written, then] {
+      if (!dump_written) {
         ShowStatus(pictures::kFail);
         window_->set_progress(ids::kProgress, 100);
       }
-    }
-  }
-  stress_.compared();
+      stress_.compared();
+      then();
+    };
+  });
 }
 
+// False when the flash of a failed comparison could not be written to its
+// file.
+bool SingleWindow::stress_compare_flash(WindowCamera* cam, bool with_failure_dump) {
+  const config::RecordMode mode = record_mode();
+  config::WriteStatusLine(" FW dump & compare.", mode);
+  const int k = CompareFlash(cam);
+  if (k == -1) {
+    config::WriteStatusLine(" FW Compare success.", mode);
+    return true;
+  }
+  config::WriteStatusLine(format(" FW Compare fail %d", k), mode);
+  if (!with_failure_dump || cam == nullptr) return true;
+  std::vector<uint8_t> buffer(kCompareRead, 0xFF);
+  // The failure dump shows what could be read; 0xFF where nothing was.
+  (void)engine::read_flash(*cam, buffer, sfType, kCompareRead);
+  if (cam->family() == camera::FamilyCode::kN) {
+    busy = false;
+    buffer.resize(2 * kCompareRead, 0xFF);
+  }
+  const std::string name = (programFolder_ / format("Test_%d_fail.bin", stress_.downloads())).string();
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
+  out.close();
+  if (out) return true;
+  AppendLog("Create dump file : \"" + name + "\"\r\nfail. \r\n");
+  return false;
+}
+
+// One turn of the test: after a pause the camera is selected again, its
+// last download compared, and the next download started. The pauses run on
+// the window's timers.
 void SingleWindow::on_stress_timer() {
   if (!stress_.cancelled()) window_->set_enabled(ids::kDownload, true);
-  if (idle) {
-    if (stress_.cancelled()) {
-      window_->set_text(ids::kDownload, "Stress test");
-      window_->set_enabled(ids::kStressCheck, true);
-      window_->set_enabled(ids::kStressTimes, true);
-      stress_.reset();
-      window_->set_enabled(ids::kDownload, true);
-    } else {
-      AppendLog("\r\n\tStart stress test \r\n");
-      clock::sleep_ms(300);
-      if (stress_.wants_download()) {
-        window_->select_row(ids::kCameraList, stress_.row());
-        SelectCamera();
-        if (ended_) return;
-        clock::sleep_ms(300);
-        if (stress_.wants_compare()) stress_compare(true);
-        clock::sleep_ms(100);
-        StartJob();
-        if (ended_) return;
-        stress_.download_started();
-        config::WriteStressLog("=====================================", record_mode());
-        config::WriteStressLog(format("Test times : %d / %d ", stress_.downloads(), stress_.times()), record_mode());
-        window_->set_text(ids::kStressProgress, format("%d / ", stress_.downloads()));
-        window_->set_text(ids::kDownload, "Cancel test");
-        window_->set_enabled(ids::kStressTimes, false);
-        if (stress_.log_clear_due()) {
-          std::lock_guard lock(logMutex_);
-          logText.clear();
-        }
-      } else if (stress_.wants_compare()) {
-        stress_compare(false);
-      }
-    }
+  if (!idle) {
+    stress_rearm();
+    return;
   }
+  if (stress_.cancelled()) {
+    window_->set_text(ids::kDownload, "Stress test");
+    window_->set_enabled(ids::kStressCheck, true);
+    window_->set_enabled(ids::kStressTimes, true);
+    stress_.reset();
+    window_->set_enabled(ids::kDownload, true);
+    stress_rearm();
+    return;
+  }
+  AppendLog("\r\n\tStart stress test \r\n");
+  after_pause(kBeforeSelectMs, [this] {
+    if (stress_.wants_download()) {
+      stress_select_camera();
+      return;
+    }
+    if (stress_.wants_compare()) {
+      stress_compare(false, [this] { stress_rearm(); });
+      return;
+    }
+    stress_rearm();
+  });
+}
+
+void SingleWindow::stress_select_camera() {
+  window_->select_row(ids::kCameraList, stress_.row());
+  SelectCamera();
+  if (ended_) return;
+  after_pause(kBeforeCompareMs, [this] { stress_compare_and_start(); });
+}
+
+void SingleWindow::stress_compare_and_start() {
+  const Step start = [this] { after_pause(kBeforeDownloadMs, [this] { stress_start_download(); }); };
+  if (stress_.wants_compare()) {
+    stress_compare(true, start);
+    return;
+  }
+  start();
+}
+
+void SingleWindow::stress_start_download() {
+  StartJob();
+  if (ended_) return;
+  stress_.download_started();
+  config::WriteStressLog("=====================================", record_mode());
+  config::WriteStressLog(format("Test times : %d / %d ", stress_.downloads(), stress_.times()), record_mode());
+  window_->set_text(ids::kStressProgress, format("%d / ", stress_.downloads()));
+  window_->set_text(ids::kDownload, "Cancel test");
+  window_->set_enabled(ids::kStressTimes, false);
+  if (stress_.log_clear_due()) {
+    std::lock_guard lock(logMutex_);
+    logText.clear();
+  }
+  stress_rearm();
+}
+
+void SingleWindow::stress_rearm() {
   if (stress_.wants_download() && !stress_.cancelled()) {
     window_->set_timer(timers::kDispatch, kStressPollMs);
   } else if (idle) {
@@ -126,9 +172,9 @@ void SingleWindow::on_stress_timer() {
 
 // -1 when the camera's flash holds the image; otherwise the offset of the
 // last difference (0 when the flash could not be read).
-int SingleWindow::CompareFlash() {
-  if (selectedCamera == nullptr) return 1;
-  WindowCamera& cam = *selectedCamera;
+int SingleWindow::CompareFlash(WindowCamera* camera) {
+  if (camera == nullptr) return 1;
+  WindowCamera& cam = *camera;
   std::vector<uint8_t> flash_copy(flash::kMaxImageSize, 0);
   bool read = false;
   if (cam.family() == camera::FamilyCode::kL) {

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "device/device_event.h"
+#include "history/history_store.h"
+#include "rules/rule_file_lock.h"
+#include "single/exit_codes.h"
+#include "single/station.h"
+
+// The window's specified pauses run on its timers and its device work on
+// workers: what the operator, the devices or a close ask for meanwhile must
+// wait for the end of what runs, as it did behind a window that slept.
+namespace burnbox::single::testing {
+namespace {
+
+// The job's end pauses for 1.2 s of protocol time: long enough at this
+// scale for the window's own watch timer to act inside it.
+class Sequences : public Station {
+ protected:
+  void SetUp() override {
+    Station::SetUp();
+    scale_ = clock::time_scale();
+    clock::set_time_scale(0.01);
+    plug(1, "k");
+    sample_image("SF.bin");
+    settings("[SETTING]\nBIN=SF.bin\n");
+  }
+  void TearDown() override {
+    clock::set_time_scale(scale_);
+    Station::TearDown();
+  }
+
+  std::vector<history::BurnRecord> records() {
+    std::string error;
+    std::unique_ptr<history::HistoryStore> store =
+        history::HistoryStore::open_existing(history::history_file(env.home()), error);
+    std::vector<history::BurnRecord> found;
+    if (store) store->query({}, found, error);
+    return found;
+  }
+
+  size_t count(const std::string& part) const {
+    const std::string text = log();
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  }
+
+  bool logged(const std::string& text) const { return log().find(text) != std::string::npos; }
+
+ private:
+  double scale_ = 1;
+};
+
+void click(SingleWindowSession& session, int id) { session.dialog().on_command(session.window(), id); }
+
+// Clicks "Download" once the camera is listed and `during_end` once the
+// job's end pauses (its progress timer stopped, the pause running); the
+// window closes when `over` holds.
+struct JobEndScript {
+  std::function<void(SingleWindowSession&)> during_end;
+  std::function<bool(SingleWindowSession&)> over;
+  const Station* station = nullptr;
+  enum class Stage { kIdle, kStarted, kJobRan, kActed } stage = Stage::kIdle;
+
+  bool operator()(SingleWindowSession& s) {
+    ui::Window& w = s.window();
+    switch (stage) {
+      case Stage::kIdle:
+        if (station->log().find("USB Driver Connected") != std::string::npos) {
+          click(s, ids::kDownload);
+          stage = Stage::kStarted;
+        }
+        return false;
+      case Stage::kStarted:
+        if (w.timer_running(timers::kProgress)) stage = Stage::kJobRan;
+        return false;
+      case Stage::kJobRan:
+        if (!w.timer_running(timers::kProgress) && w.timer_running(timers::kPause)) {
+          during_end(s);
+          stage = Stage::kActed;
+        }
+        return false;
+      case Stage::kActed:
+        return over(s);
+    }
+    return false;
+  }
+};
+
+TEST_F(Sequences, DownloadClickedWhileTheJobEndsStartsNoJobInBetween) {
+  JobEndScript script{.during_end = [](SingleWindowSession& s) { click(s, ids::kDownload); },
+                      .over = [this](SingleWindowSession&) { return count("USB Driver Connected") >= 2; },
+                      .station = this};
+  EXPECT_EQ(run_until({}, std::ref(script)), kExitSuccess) << log();
+  EXPECT_EQ(count("Start Downloading device"), 1u) << log();
+  EXPECT_EQ(count("Download complete."), 1u) << log();
+  const std::vector<history::BurnRecord> burned = records();
+  ASSERT_EQ(burned.size(), 1u);
+  EXPECT_TRUE(burned[0].passed);
+  EXPECT_EQ(burned[0].port, 1);
+}
+
+TEST_F(Sequences, CameraRemovedWhileTheJobEndsLeavesItsEndAsItWas) {
+  JobEndScript script{
+      .during_end =
+          [](SingleWindowSession& s) {
+            s.dialog().on_device_change({.kind = device::DeviceEvent::Kind::Removal, .device_path = {}});
+            click(s, ids::kCameraList);
+          },
+      .over = [this](SingleWindowSession&) { return count("USB Driver Connected") >= 2; },
+      .station = this};
+  EXPECT_EQ(run_until({}, std::ref(script)), kExitSuccess) << log();
+  // The removal reached a window still busy with the job, which misses it as
+  // before; the selection clicked meanwhile came after the job's end.
+  EXPECT_FALSE(logged("Camera Plug Out")) << log();
+  EXPECT_LT(log().find("Download complete."), log().rfind("=== Select camera 0 :")) << log();
+  const std::vector<history::BurnRecord> burned = records();
+  ASSERT_EQ(burned.size(), 1u);
+  EXPECT_TRUE(burned[0].passed);
+  EXPECT_EQ(burned[0].port, 1);
+}
+
+TEST_F(Sequences, ClosedWhileTheJobEndsTheJobIsStillRecorded) {
+  JobEndScript script{.during_end = [](SingleWindowSession& s) { s.request_close(); },
+                      .over = [](SingleWindowSession&) { return false; },
+                      .station = this};
+  EXPECT_EQ(run_until({}, std::ref(script)), kExitSuccess) << log();
+  EXPECT_TRUE(logged("Download complete.")) << log();
+  const std::vector<history::BurnRecord> burned = records();
+  ASSERT_EQ(burned.size(), 1u);
+  EXPECT_TRUE(burned[0].passed);
+  bool finish_waited = false;
+  for (const history::TimelineEntry& entry : burned[0].timeline) finish_waited |= entry.phase == "finish_wait";
+  EXPECT_TRUE(finish_waited) << "the job's end pauses no longer count as specified waits";
+}
+
+TEST_F(Sequences, ClosedWhileTheListIsRebuiltTheWindowEndsAfterTheRebuild) {
+  plug(2, "k");
+  bool refreshed = false;
+  const int code = run_until({}, [&](SingleWindowSession& s) {
+    if (!refreshed && logged("USB Driver Connected")) {
+      refreshed = true;
+      click(s, ids::kTest);  // the developer's refresh: the list is rebuilt on a worker
+      return s.window().row_count(ids::kCameraList) == 0;
+    }
+    return refreshed;
+  });
+  EXPECT_EQ(code, kExitListBuilt) << log();
+  EXPECT_EQ(count("USB Driver Connected"), 2u) << log();
+}
+
+TEST_F(Sequences, AJobWaitsForAnotherStationsRuleFileLockWhileTheWindowRuns) {
+  settings("[SETTING]\nBIN=SF.bin\n[STRING]\niSBurn=1\niSAutoPlus=1\niSBurnRuleType=1\n");
+  env.write_file("home/iSerialNumber.txt", "LINE-****\r\nLINE-0007\r\n");
+  // Another station takes a value from the same file (a lock of this
+  // process's own is as exclusive as another process's).
+  rules::RuleFileLock other_station("iSerialNumber.txt");
+  ASSERT_TRUE(other_station.held());
+  int ticks_while_locked = 0;
+  bool clicked = false;
+  const int code = run_until({}, [&](SingleWindowSession& s) {
+    if (!clicked) {
+      if (logged("USB Driver Connected")) click(s, ids::kDownload), clicked = true;
+      return false;
+    }
+    if (other_station.held()) {
+      // The window's own timer keeps running while the job waits.
+      if (++ticks_while_locked == 50) {
+        EXPECT_FALSE(logged("Start Download...")) << "the job started while the rule file was locked";
+        other_station.release();
+      }
+      return false;
+    }
+    return logged("Download complete.");
+  });
+  EXPECT_EQ(code, kExitSuccess) << log();
+  EXPECT_EQ(burnbox::testing::TestEnv::read_file(env.home() / "iSerialNumber.txt"), "LINE-****\r\nLINE-0008\r\n");
+}
+
+}  // namespace
+}  // namespace burnbox::single::testing
