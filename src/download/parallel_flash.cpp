@@ -95,9 +95,9 @@ Status prepare_parallel_flash(FlashCamera& fc, ReportByte* status) {
   if (refind_by_port(fc, before, camera::FamilyCode::kM, kReopenRounds, kReopenPause_ms) != kOk) return kFail;
   link = fc.link();
   const uint8_t type = detect_flash_type(*link, fc.state(), fc.definitions);
-  // The parallel download that follows talks to this loader and fails its checksum without it.
-  (void)download_loader_image(fc, loader, type, nullptr, nullptr, status);
-  return kOk;
+  // The parallel download that follows talks to this loader: without it the
+  // stream's checksum would be the only guard.
+  return download_loader_image(fc, loader, type, nullptr, nullptr, status);
 }
 
 }  // namespace burnbox::flash

@@ -24,10 +24,10 @@ ParallelSequence parallel_sequence(uint8_t flash_type);
 // Family 'm' before a parallel-flash download: readies the controller for
 // its loader, opens the camera again on its own port and streams the flash
 // loader image into it (download_loader_image with the detected flash type).
-// Other families return 0 at once. 0 also when the loader image download
-// failed (the parallel download's own checksum decides); 1 when the loader
-// image may not be sent (a real camera without the maker's file named:
-// nothing was sent, `fc.refusal` says why) or the camera did not come back.
+// Other families return 0 at once. 1 when the loader image download failed,
+// when the loader image may not be sent (a real camera without the maker's
+// file named: nothing was sent, `fc.refusal` says why) or the camera did not
+// come back.
 // The loader image download reports on `status` when given.
 [[nodiscard]] Status prepare_parallel_flash(FlashCamera& fc, ReportByte* status = nullptr);
 

@@ -144,6 +144,18 @@ TEST_F(StreamDownload, FamilyMBurnsParallelFlashThroughItsLoader) {
   EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin()));
 }
 
+// Family 'm': a flash loader that did not arrive whole fails the
+// preparation, before anything is streamed to a loader that is not there.
+TEST_F(StreamDownload, FamilyMPreparationFailsWhenItsLoaderDownloadFails) {
+  plug(1, {"--family", "m", "--flash-type", "254"});
+  open_bench();
+  auto cam = open_camera(1);
+  ASSERT_NE(cam, nullptr);
+  fault(1, {"--bad-checksum"});
+  FlashCamera fc(*cam);
+  EXPECT_EQ(prepare_parallel_flash(fc), kFail);
+}
+
 // A camera that stops answering when the loader session closes: the
 // download fails, whatever the checksum said.
 TEST_F(StreamDownload, DownloadFwFailsWhenLeavingTheLoaderFails) {
