@@ -307,7 +307,8 @@ TEST_F(MultiWindowView, EveryRowEndsInItsVerdictColourAndAFlashThatReadsBackWron
 // written with their progress, failed and passed; previews two at a time
 // while the others wait; and the verdicts at the end.
 TEST_F(MultiWindowView, EightPortsShowEveryStateOfARow) {
-  station(8, "VerifyFW=1\n[PREVIEW]\nPreview=1\nPreviewTime=100\n");
+  // Long enough for a slow machine to show frames while a preview runs.
+  station(8, "VerifyFW=1\n[PREVIEW]\nPreview=1\nPreviewTime=500\n");
   StagedBurner burner;
   const int held_progress[] = {20, 45, 60, 75, 90};
   burner.stages[0] = {.state = multi::kPortWriting, .progress = 100};
