@@ -41,7 +41,8 @@ std::optional<device::VideoFrame> CapturePreview::latest_frame() const {
 int CapturePreview::StartPreview(std::optional<std::string_view> device_path) {
   if (popup_) dialog_.created = true;
   std::vector<device::VideoInputDevice> listed;
-  port_.enumerate_video_inputs(listed);
+  // A failed enumeration leaves the list empty: no camera to preview.
+  (void)port_.enumerate_video_inputs(listed);
   devices_.clear();
   for (const device::VideoInputDevice& device : listed) {
     if (!device.friendly_name.empty() && devices_.size() < kMaxKeptDevices) devices_.push_back(device);
@@ -152,7 +153,8 @@ void CapturePreview::place_video() {
 bool CapturePreview::run() {
   last_status_ = source_->start([this](const device::VideoFrame& frame) { on_frame(frame); });
   if (!failed(last_status_)) return true;
-  source_->stop();
+  // Best effort: the start already failed, and the caller reports that.
+  (void)source_->stop();
   return false;
 }
 
@@ -163,7 +165,8 @@ int CapturePreview::fail_start() {
 }
 
 void CapturePreview::tear_down() {
-  if (source_ && running_) source_->stop();
+  // Best effort: the source is dropped next in any case.
+  if (source_ && running_) (void)source_->stop();
   source_.reset();
   running_ = false;
   rendered_ = false;

@@ -73,7 +73,8 @@ Status ExtensionUnitChannel::tunnel_read(uint8_t selector, std::span<uint8_t> va
   if (value.size() > kMaxControlBytes) return kStatusInvalidArgument;
   std::array<uint8_t, kTunnelCommandBytes + 4> packet{};
   put_le32(packet.data(), tunnel_command_word(selector, kRequestGetCur, static_cast<uint16_t>(value.size())));
-  tunnel->send(kTunnelCode, packet);
+  // Without the request the driver's answer would be an older one.
+  if (Status sent = tunnel->send(kTunnelCode, packet); failed(sent)) return sent;
   std::array<uint8_t, kMaxControlBytes> reply{};
   Status status = tunnel->receive(kTunnelCode, reply);
   if (!failed(status)) std::copy_n(reply.begin(), value.size(), value.begin());
@@ -87,7 +88,7 @@ Status ExtensionUnitChannel::tunnel_size(uint8_t selector, uint32_t* size) {
   std::array<uint8_t, kTunnelCommandBytes + 4> packet{};
   const uint32_t command = tunnel_command_word(selector, kRequestGetLen, 2);
   put_le32(packet.data(), command);
-  tunnel->send(kTunnelCode, packet);
+  if (Status sent = tunnel->send(kTunnelCode, packet); failed(sent)) return sent;
   packet = {};
   put_le32(packet.data(), command);
   Status status = tunnel->receive(kTunnelCode, packet);
@@ -129,7 +130,8 @@ Status ExtensionUnitChannel::FindExtensionNode_ID(device::TopologyInfo& topology
   for (uint32_t i = 0; i < count; ++i) {
     trace("nodeId=0x%x", i);
     std::string name;
-    topology.node_name(i, name);
+    // The name is only traced: a node without one is traced empty.
+    (void)topology.node_name(i, name);
     trace("%s", name.c_str());
     Guid type;
     if (failed(topology.node_type(i, type))) {
