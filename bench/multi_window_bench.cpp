@@ -22,14 +22,12 @@
 #include "app/burnbox-sim/sim_cli.h"
 #include "base/clock.h"
 #include "bench_images.h"
-#include "camera/camera_list.h"
-#include "camera/count_cameras.h"
 #include "multi/multi_window.h"
 #include "multi/multi_window_ids.h"
 #include "multi/port_burner.h"
 #include "platform/folders.h"
-#include "platform/port_memory_store.h"
 #include "sim/bench_port.h"
+#include "support/remembered_ports.h"
 #include "ui/event_loop.h"
 #include "ui/prompter.h"
 #include "ui/window.h"
@@ -139,16 +137,8 @@ class Station {
     std::ostringstream out, err;
     sim::run_sim_cli(args, out, err);
   }
-  void remember_ports() {
-    camera::CameraList list(*port_);
-    uint32_t count = 0;
-    // The cameras the benchmarks open are checked where they open.
-    (void)camera::count_cameras(list, count);
-    std::vector<platform::RememberedPort> ports;
-    for (const auto& entry : list.entries()) ports.push_back({entry.identity.hub_id, entry.identity.port});
-    std::sort(ports.begin(), ports.end(), [](auto& a, auto& b) { return a.port_number < b.port_number; });
-    platform::PortMemoryStore().save(ports);
-  }
+  // Every port learned, as a station starts its day.
+  void remember_ports() { burnbox::testing::remember_ports_in_order(*port_); }
 
   int cameras_;
   fs::path dir_;

@@ -23,15 +23,14 @@
 
 #include "app/burnbox-sim/sim_cli.h"
 #include "base/clock.h"
-#include "camera/camera_list.h"
-#include "camera/count_cameras.h"
 #include "multi/multi_window.h"
 #include "multi/multi_window_ids.h"
 #include "multi/port_burner.h"
 #include "platform/folders.h"
-#include "platform/port_memory_store.h"
 #include "sim/bench_port.h"
+#include "stall_benchmarks.h"
 #include "stall_probe.h"
+#include "support/remembered_ports.h"
 #include "support/scripted_prompter.h"
 #include "ui/event_loop.h"
 #include "ui/window.h"
@@ -69,15 +68,7 @@ void plug_all(const fs::path& bench, const fs::path& image) {
 bool remember_ports(const fs::path& bench) {
   std::string error;
   std::unique_ptr<device::DevicePort> port = sim::open_bench(bench, error);
-  if (!port) return false;
-  camera::CameraList list(*port);
-  uint32_t found = 0;
-  // The cameras the benchmark opens are checked where they open.
-  (void)camera::count_cameras(list, found);
-  std::vector<platform::RememberedPort> ports;
-  for (const auto& entry : list.entries()) ports.push_back({entry.identity.hub_id, entry.identity.port});
-  std::sort(ports.begin(), ports.end(), [](auto& a, auto& b) { return a.port_number < b.port_number; });
-  return platform::PortMemoryStore().save(ports);
+  return port && burnbox::testing::remember_ports_in_order(*port);
 }
 
 // A station of its own, the window run on it until the scenario is over;
@@ -152,15 +143,6 @@ double longest_stall_ms(const Scenario& scenario, bool& finished) {
   return result;
 }
 
-void MultiWindowStall(benchmark::State& state, Scenario scenario) {
-  for (auto _ : state) {
-    bool finished = false;
-    const double stall = longest_stall_ms(scenario, finished);
-    state.counters["longest_stall_ms"] = stall;
-    if (!finished) state.SkipWithError("the scenario did not finish");
-  }
-}
-
 std::vector<std::pair<std::string, Scenario>> scenarios() {
   return {
       {"Learn8",
@@ -196,18 +178,7 @@ std::vector<std::pair<std::string, Scenario>> scenarios() {
   };
 }
 
-int register_stalls() {
-  if (std::getenv("BURNBOX_TIME_SCALE") == nullptr) clock::set_time_scale(1.0);
-  for (auto& [name, scenario] : scenarios()) {
-    benchmark::RegisterBenchmark(("MultiWindowStall/" + name).c_str(), MultiWindowStall, scenario)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-  }
-  return 0;
-}
-
-const int registered = register_stalls();
+const int registered = register_stall_benchmarks("MultiWindowStall", scenarios(), longest_stall_ms);
 
 }  // namespace
 }  // namespace burnbox::bench

@@ -29,6 +29,7 @@
 #include "sim/bench_port.h"
 #include "single/dialog_ids.h"
 #include "single/single_window_session.h"
+#include "stall_benchmarks.h"
 #include "stall_probe.h"
 #include "support/scripted_prompter.h"
 #include "ui/event_loop.h"
@@ -141,15 +142,6 @@ double longest_stall_ms(const Scenario& scenario, bool& finished) {
   return result;
 }
 
-void WindowStall(benchmark::State& state, Scenario scenario) {
-  for (auto _ : state) {
-    bool finished = false;
-    const double stall = longest_stall_ms(scenario, finished);
-    state.counters["longest_stall_ms"] = stall;
-    if (!finished) state.SkipWithError("the scenario did not finish");
-  }
-}
-
 std::vector<std::pair<std::string, Scenario>> scenarios() {
   return {
       {"Select",
@@ -229,18 +221,7 @@ std::vector<std::pair<std::string, Scenario>> scenarios() {
   };
 }
 
-int register_stalls() {
-  if (std::getenv("BURNBOX_TIME_SCALE") == nullptr) clock::set_time_scale(1.0);
-  for (auto& [name, scenario] : scenarios()) {
-    benchmark::RegisterBenchmark(("WindowStall/" + name).c_str(), WindowStall, scenario)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-  }
-  return 0;
-}
-
-const int registered = register_stalls();
+const int registered = register_stall_benchmarks("WindowStall", scenarios(), longest_stall_ms);
 
 }  // namespace
 }  // namespace burnbox::bench

@@ -14,12 +14,7 @@
 #include <set>
 #include <thread>
 
-#include "camera/camera_list.h"
 #include "camera/capture_preview.h"
-#include "camera/count_cameras.h"
-#include "flash/flash_bytes.h"
-#include "flash/flash_camera.h"
-#include "flash/flash_protection.h"
 #include "gui/gui_fixture.h"
 #include "gui/preview_tiles.h"
 #include "gui/report_list.h"
@@ -29,6 +24,8 @@
 #include "multi/port_job.h"
 #include "multi/port_setting_dialog.h"
 #include "platform/port_memory_store.h"
+#include "support/remembered_ports.h"
+#include "support/stepping_burner.h"
 
 namespace burnbox::gui::testing {
 namespace {
@@ -41,25 +38,6 @@ const QColor kGreen(0, 255, 0);
 const QColor kRed(255, 0, 0);
 const QColor kYellow(255, 255, 0);
 const QColor kGrey(200, 200, 200);
-
-// The flash layer, with a step before a port's verify where a test can spoil
-// what the port's flash holds.
-class SpoilingBurner : public multi::PortBurner {
- public:
-  std::function<void(PortJob&)> before_verify;
-
-  uint8_t flash_type(PortJob& job) override { return real_->flash_type(job); }
-  void store(PortJob& job) override { real_->store(job); }
-  Status download(PortJob& job) override { return real_->download(job); }
-  Status download_parallel(PortJob& job) override { return real_->download_parallel(job); }
-  bool verify(PortJob& job, camera::FamilyCode family) override {
-    if (before_verify) before_verify(job);
-    return real_->verify(job, family);
-  }
-
- private:
-  std::unique_ptr<multi::PortBurner> real_ = multi::make_port_burner();
-};
 
 // Downloads that stop where a test wants them: each port's download takes
 // the phase and progress of its stage and holds there until released (a
@@ -167,14 +145,7 @@ class MultiWindowView : public GuiTest {
     }
     std::unique_ptr<device::DevicePort> port = open_port();
     ASSERT_NE(port, nullptr);
-    camera::CameraList list(*port);
-    uint32_t found = 0;
-    // The cameras found are the ports remembered below.
-    (void)camera::count_cameras(list, found);
-    std::vector<platform::RememberedPort> ports;
-    for (const auto& entry : list.entries()) ports.push_back({entry.identity.hub_id, entry.identity.port});
-    std::sort(ports.begin(), ports.end(), [](auto& a, auto& b) { return a.port_number < b.port_number; });
-    ASSERT_TRUE(platform::PortMemoryStore().save(ports));
+    ASSERT_TRUE(burnbox::testing::remember_ports_in_order(*port));
     env.write_file("home/iSerialNumber.txt", "LINE-****\r\nLINE-0007\r\n");
     settings("[SETTING]\nBIN=cam.bin\nMultiDeviceCount=" + std::to_string(count) + "\n" + extra_settings +
              "[STRING]\niSBurn=1\niSAutoPlus=1\niSBurnRuleType=1\n");
@@ -251,7 +222,7 @@ TEST_F(MultiWindowView, PortSettingLearnsPortsAsCamerasArriveInTurnAndClearsThem
                             port_setting()->close();
                           }});
   script.steps.push_back({[&] { return port_setting() == nullptr; }, [] {}});
-  SpoilingBurner burner;
+  burnbox::testing::SteppingBurner burner;
   run(burner, script);
   EXPECT_EQ(script.next, script.steps.size()) << log_;
   EXPECT_EQ(platform::PortMemoryStore().load().size(), 4u);
@@ -259,16 +230,9 @@ TEST_F(MultiWindowView, PortSettingLearnsPortsAsCamerasArriveInTurnAndClearsThem
 
 TEST_F(MultiWindowView, EveryRowEndsInItsVerdictColourAndAFlashThatReadsBackWrongFailsOnlyItsPort) {
   station(4, "VerifyFW=1\n");
-  SpoilingBurner burner;
+  burnbox::testing::SteppingBurner burner;
   // Port 3's flash loses a few bytes of its image before the read-back.
-  burner.before_verify = [](PortJob& job) {
-    if (job.port_index != 2) return;
-    flash::XuLink* link = job.fc->link();
-    ASSERT_NE(link, nullptr);
-    ASSERT_EQ(flash::unprotect_flash(*link, job.fc->state(), job.flash_type), kOk);
-    const uint8_t zeros[16] = {};
-    ASSERT_EQ(flash::write_bytes(*link, 0x1000, sizeof zeros, zeros), kOk);
-  };
+  burner.before_verify = burnbox::testing::spoil_flash_of_port(2);
   Script script;
   script.steps = {
       {[&] { return find<QPushButton>(*view(), ids::kBurn)->isEnabled(); },

@@ -4,9 +4,6 @@
 #include <cstdio>
 
 #include "bench_station.h"
-#include "flash/flash_bytes.h"
-#include "flash/flash_camera.h"
-#include "flash/flash_protection.h"
 #include "multi/multi_window_ids.h"
 #include "multi/port_state.h"
 
@@ -111,14 +108,7 @@ TEST_F(BenchFailures, AFlashThatReadsBackWrongFailsItsVerify) {
   station(4, "VerifyFW=1\n");
   // Port 3's flash loses a few bytes of its image between the burn and the
   // read-back.
-  burner.before_verify = [](PortJob& job) {
-    if (job.port_index != 2) return;
-    flash::XuLink* link = job.fc->link();
-    ASSERT_NE(link, nullptr);
-    ASSERT_EQ(flash::unprotect_flash(*link, job.fc->state(), job.flash_type), kOk);
-    const uint8_t zeros[16] = {};
-    ASSERT_EQ(flash::write_bytes(*link, 0x1000, sizeof zeros, zeros), kOk);
-  };
+  burner.before_verify = burnbox::testing::spoil_flash_of_port(2);
   open();
   burn();
   for (int row = 0; row < 4; ++row) {

@@ -20,17 +20,6 @@ std::string quoted(const std::string& text) {
 
 }  // namespace
 
-bool remember_ports_in_order(device::DevicePort& port) {
-  camera::CameraList list(port);
-  uint32_t count = 0;
-  // The cameras the tests open are checked where they open.
-  (void)camera::count_cameras(list, count);
-  std::vector<platform::RememberedPort> ports;
-  for (const auto& entry : list.entries()) ports.push_back({entry.identity.hub_id, entry.identity.port});
-  std::sort(ports.begin(), ports.end(), [](auto& a, auto& b) { return a.port_number < b.port_number; });
-  return platform::PortMemoryStore().save(ports);
-}
-
 BenchStation::~BenchStation() { dlg.reset(); }
 
 std::string BenchStation::sim(const std::string& verb, const std::vector<std::string>& args) {

@@ -12,56 +12,18 @@
 #include "multi/multi_window.h"
 #include "multi/multi_window_ids.h"
 #include "multi/port_burner.h"
+#include "support/remembered_ports.h"
 #include "support/scripted_prompter.h"
+#include "support/stepping_burner.h"
 #include "support/test_env.h"
 #include "ui/event_loop.h"
 #include "ui/window.h"
 
 namespace burnbox::multi::testing {
 
-// A burner that runs the flash layer and lets a test step in after a port's
-// download or before its verify, as a camera dropping off the bus or a flash
-// going bad would.
-class SteppingBurner : public PortBurner {
- public:
-  std::function<void(PortJob&)> after_download;
-  std::function<void(PortJob&)> before_verify;
+using burnbox::testing::SteppingBurner;
 
-  uint8_t flash_type(PortJob& job) override { return real_->flash_type(job); }
-  void store(PortJob& job) override { real_->store(job); }
-  Status download(PortJob& job) override {
-    Status result = real_->download(job);
-    if (after_download) after_download(job);
-    return result;
-  }
-  Status download_parallel(PortJob& job) override {
-    Status result = real_->download_parallel(job);
-    if (after_download) after_download(job);
-    return result;
-  }
-  bool verify(PortJob& job, camera::FamilyCode family) override {
-    if (before_verify) before_verify(job);
-    const bool equal = real_->verify(job, family);
-    std::lock_guard lock(mutex_);
-    verified_[job.port_index] = equal;
-    return equal;
-  }
-  // What verify answered for the port (row index), if it ran.
-  std::optional<bool> verified(int row) {
-    std::lock_guard lock(mutex_);
-    auto at = verified_.find(row);
-    return at == verified_.end() ? std::nullopt : std::optional<bool>(at->second);
-  }
-
- private:
-  std::unique_ptr<PortBurner> real_ = make_port_burner();
-  std::mutex mutex_;
-  std::map<int, bool> verified_;
-};
-
-// Saves the ports of the cameras on `port` in port order, as port learning
-// would; false when the store could not be written.
-bool remember_ports_in_order(device::DevicePort& port);
+using burnbox::testing::remember_ports_in_order;
 
 // A multi-camera station on a bench of the test's own: cameras on hub1's
 // ports, remembered in port order, the window running headless on the real
