@@ -134,7 +134,7 @@ class Bench {
     for (size_t i = 0; i < entries.size(); ++i) {
       if (entries[i].identity.port != port) continue;
       auto cam = std::make_unique<camera::Camera>(*list_);
-      if (cam->Init(camera::FamilyCode::kAny, static_cast<int>(i)) == kOk) return cam;
+      if (cam->open(camera::FamilyCode::kAny, static_cast<int>(i)) == kOk) return cam;
     }
     throw std::runtime_error("camera on port " + std::to_string(port) + " does not open");
   }

@@ -37,14 +37,14 @@ std::string show(std::string_view text) {
   return "\"" + shown + "\"";
 }
 
-// The values LoadRuleValue gives 0 to `count` - 1 steps ahead of the file's
+// The values load_rule_value gives 0 to `count` - 1 steps ahead of the file's
 // string; nullopt where it refuses.
 std::vector<std::optional<std::string>> values_ahead(RuleType type, size_t count) {
   std::vector<std::optional<std::string>> values;
   for (size_t steps = 0; steps < count; ++steps) {
     rules::RuleBuffers buffers;
     std::string value, log;
-    bool ok = rules::LoadRuleValue(kRuleFile, buffers, type, static_cast<int>(steps), value, log);
+    bool ok = rules::load_rule_value(kRuleFile, buffers, type, static_cast<int>(steps), value, log);
     values.push_back(ok ? std::optional(value) : std::nullopt);
   }
   return values;
@@ -56,7 +56,7 @@ std::vector<std::optional<std::string>> previews(const rules::RuleBuffers& store
   std::string string = stored.string;
   for (size_t step = 1; step < count; ++step) {
     std::string log;
-    if (!rules::PreviewRuleValue(stored.marker, string, type, true, log)) break;
+    if (!rules::preview_rule_value(stored.marker, string, type, true, log)) break;
     values.push_back(latin1_to_utf8(string));
   }
   return values;

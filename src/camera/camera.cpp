@@ -17,10 +17,10 @@ namespace burnbox::camera {
 
 Camera::Camera(CameraList& list) : engine(std::make_unique<CameraConnection>()), list_(list) {}
 
-// Release always succeeds.
-Camera::~Camera() { (void)Release(); }
+// close always succeeds.
+Camera::~Camera() { (void)close(); }
 
-Status Camera::Init(FamilyCode wanted, int index) {
+Status Camera::open(FamilyCode wanted, int index) {
   if (!is_requestable(wanted)) return kUnsupported;
   if (!list_.filled()) {
     uint32_t count = 0;
@@ -30,11 +30,11 @@ Status Camera::Init(FamilyCode wanted, int index) {
   std::optional<CameraListEntry> entry = list_.entry(index);
   if (!entry) {
     trace("??????????");
-    return InitNormal(wanted, nullptr);
+    return open_matching_device(wanted, nullptr);
   }
-  Status status = InitNormal(wanted, &*entry);
+  Status status = open_matching_device(wanted, &*entry);
   if (status != kOk) {
-    status = InitNormal(wanted, &*entry);
+    status = open_matching_device(wanted, &*entry);
     if (status != kOk) trace("InitNormal FAIL.");
   }
   return status;
@@ -48,7 +48,7 @@ bool Camera::is_wanted_device(const std::string& device_path, const CameraListEn
   if (entry->identity.hub_id.empty()) return false;
   CameraIdentity here;
   // A path whose records are not found leaves the place empty, which matches no camera.
-  (void)GetInfoByPath(list_.port(), here, device_path);
+  (void)get_info_by_path(list_.port(), here, device_path);
   return here.hub_id == entry->identity.hub_id && here.port == entry->identity.port &&
          here.interface_number == entry->identity.interface_number;
 }
@@ -64,7 +64,7 @@ void Camera::release_device() {
   engine->friendly_name.clear();
 }
 
-Status Camera::InitNormal(FamilyCode wanted, const CameraListEntry* entry) {
+Status Camera::open_matching_device(FamilyCode wanted, const CameraListEntry* entry) {
   if (!is_requestable(wanted)) return kUnsupported;
   if (!engine) engine = std::make_unique<CameraConnection>();
   engine->tunnel.reset();
@@ -101,19 +101,19 @@ Status Camera::InitNormal(FamilyCode wanted, const CameraListEntry* entry) {
     }
     uint8_t identity = 0;
     // A failed read leaves 0, which no family's chip accepts unless any chip is wanted.
-    (void)ReadRegister8(*engine->channel, camera::reg::kChipIdentity, identity);
-    if (!AcceptsChip(wanted, identity)) {
+    (void)read_register8(*engine->channel, camera::reg::kChipIdentity, identity);
+    if (!accepts_chip(wanted, identity)) {
       release_device();
       continue;
     }
-    DecideFamily(identity, *engine->channel);
+    decide_family(identity, *engine->channel);
     engine->tunnel.reset();
     return kOk;
   }
   return kFail;
 }
 
-Status Camera::Release() {
+Status Camera::close() {
   job_engine = nullptr;
   second_engine.channel = nullptr;
   if (engine && engine->channel != nullptr) engine->channel->close();
@@ -131,30 +131,30 @@ Status Camera::read_identity(CameraIdentity& identity, device::SetupClass setup_
   return identity_of_opened_camera(list_.port(), identity, engine->device_path, engine->friendly_name, setup_class);
 }
 
-Status Camera::ReadCurrentStrings(std::string* manufacturer, std::string* product, std::string* serial) {
+Status Camera::read_current_strings(std::string* manufacturer, std::string* product, std::string* serial) {
   CameraIdentity identity;
   // A camera that is not open leaves the place empty, and the hub walk below fails.
   (void)read_identity(identity);
   HubWalkResult found;
   const Status status =
-      ReadDeviceStringsViaHub(list_.port(), identity.port, identity.vid, identity.pid, identity.hub_id, found);
+      read_device_strings_via_hub(list_.port(), identity.port, identity.vid, identity.pid, identity.hub_id, found);
   if (manufacturer != nullptr) *manufacturer = found.manufacturer;
   if (product != nullptr) *product = found.product;
   if (serial != nullptr) *serial = found.serial;
   return status;
 }
 
-Status Camera::ReadRegister(uint16_t address, uint8_t& value) {
+Status Camera::read_register(uint16_t address, uint8_t& value) {
   if (!engine || engine->channel == nullptr) return kFail;
-  return ReadRegister8(*engine->channel, address, value);
+  return read_register8(*engine->channel, address, value);
 }
 
-Status Camera::WriteRegister(uint16_t address, uint8_t value) {
+Status Camera::write_register(uint16_t address, uint8_t value) {
   if (!engine || engine->channel == nullptr) return kFail;
-  return WriteRegister8(*engine->channel, address, value);
+  return write_register8(*engine->channel, address, value);
 }
 
-Status Camera::GetFamily(FamilyCode& code) {
+Status Camera::read_family(FamilyCode& code) {
   if (!engine || engine->channel == nullptr) return kFail;
   code = engine->channel->family;
   return kOk;

@@ -26,11 +26,11 @@ class Camera {
   // Opens the camera at `index` of the list (counting first if the list was
   // never filled), or the first camera that fits `wanted` when the index is
   // outside the list. 0 opened, 1 failed, 160 `wanted` is not 'e' to 'n'.
-  [[nodiscard]] Status Init(FamilyCode wanted, int index);
-  // Closes and frees the engine; the next Init builds a new one. Returns 0.
-  [[nodiscard]] Status Release();
+  [[nodiscard]] Status open(FamilyCode wanted, int index);
+  // Closes and frees the engine; the next open builds a new one. Returns 0.
+  [[nodiscard]] Status close();
   // Makes the engine the one jobs use, and lends its channel to the second
-  // engine state. Callers do this after Init returned 0.
+  // engine state. Callers do this after open returned 0.
   void publish();
 
   // The identity of the opened camera's device, with its friendly name.
@@ -40,27 +40,29 @@ class Camera {
   // The strings the device reports now, read through its hub (not the
   // system's records); each output is optional and gets up to 32 characters.
   // The status is that of the hub walk.
-  [[nodiscard]] Status ReadCurrentStrings(std::string* manufacturer, std::string* product, std::string* serial);
-  [[nodiscard]] Status ReadCurrentManufacturer(std::string* manufacturer) {
-    return ReadCurrentStrings(manufacturer, nullptr, nullptr);
+  [[nodiscard]] Status read_current_strings(std::string* manufacturer, std::string* product, std::string* serial);
+  [[nodiscard]] Status read_current_manufacturer(std::string* manufacturer) {
+    return read_current_strings(manufacturer, nullptr, nullptr);
   }
-  [[nodiscard]] Status ReadCurrentSerial(std::string* serial) { return ReadCurrentStrings(nullptr, nullptr, serial); }
+  [[nodiscard]] Status read_current_serial(std::string* serial) {
+    return read_current_strings(nullptr, nullptr, serial);
+  }
 
-  [[nodiscard]] Status ReadRegister(uint16_t address, uint8_t& value);
-  [[nodiscard]] Status WriteRegister(uint16_t address, uint8_t value);
-  [[nodiscard]] Status GetFamily(FamilyCode& code);
+  [[nodiscard]] Status read_register(uint16_t address, uint8_t& value);
+  [[nodiscard]] Status write_register(uint16_t address, uint8_t value);
+  [[nodiscard]] Status read_family(FamilyCode& code);
 
   CameraList& list() const { return list_; }
 
   std::unique_ptr<CameraConnection> engine;
-  // Null until published; cleared again by Release.
+  // Null until published; cleared again by close.
   CameraConnection* job_engine = nullptr;
   // Engine state some flash operations run on; borrows the primary channel.
   CameraConnection second_engine;
   std::string hub_text;
 
  private:
-  [[nodiscard]] Status InitNormal(FamilyCode wanted, const CameraListEntry* entry);
+  [[nodiscard]] Status open_matching_device(FamilyCode wanted, const CameraListEntry* entry);
   bool is_wanted_device(const std::string& device_path, const CameraListEntry* entry);
   void release_device();
 

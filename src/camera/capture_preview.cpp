@@ -38,7 +38,7 @@ std::optional<device::VideoFrame> CapturePreview::latest_frame() const {
   return latest_frame_;
 }
 
-int CapturePreview::StartPreview(std::optional<std::string_view> device_path) {
+int CapturePreview::start_preview(std::optional<std::string_view> device_path) {
   if (popup_) dialog_.created = true;
   std::vector<device::VideoInputDevice> listed;
   // A failed enumeration leaves the list empty: no camera to preview.
@@ -51,7 +51,7 @@ int CapturePreview::StartPreview(std::optional<std::string_view> device_path) {
   // preview of another camera as it is.
   if (device_path && !find_device(*device_path)) return fail_start();
   if (!current_) return fail_start();
-  if (running_ && StopPreview() == 0) return fail_start();
+  if (running_ && stop_preview() == 0) return fail_start();
   tear_down();
   if (!build(*current_)) {
     tear_down();
@@ -71,7 +71,7 @@ int CapturePreview::StartPreview(std::optional<std::string_view> device_path) {
   return 1;
 }
 
-int CapturePreview::StopPreview() {
+int CapturePreview::stop_preview() {
   if (!running_) return 0;
   const int stopped = stop_stream();
   notify_preview_changed();

@@ -53,9 +53,9 @@ class CapturePreview {
 
   // Starts the camera with this device path, or the current camera again
   // when no path is given. 1 running, 0 failed.
-  int StartPreview(std::optional<std::string_view> device_path);
+  int start_preview(std::optional<std::string_view> device_path);
   // 1 stopped, 0 not running or failed.
-  int StopPreview();
+  int stop_preview();
 
   // The owner control's client area and the desktop (pop-up mode).
   void set_owner_area(int width, int height);

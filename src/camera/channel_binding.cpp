@@ -13,7 +13,7 @@ using protocol::XU_WINDOW_BLOCK;
 
 bool validate_extension_node(ExtensionUnitChannel& channel, device::TopologyInfo& topology) {
   auto found = [&](uint8_t selector, uint32_t size) {
-    return channel.FindExtensionNode_ID(topology, selector, size) == kOk;
+    return channel.find_extension_node_id(topology, selector, size) == kOk;
   };
   const bool address = found(XU_REGISTER_ADDRESS, 2);
   const bool data = found(XU_REGISTER_DATA, 1);

@@ -19,6 +19,6 @@ std::span<const ChipBackend> chip_backend_table();
 
 // 1 when some row has `backend_name` (compared without regard to case) with
 // `chip_identity`, else 0. Device sets name their controller this way.
-int BackendMatchesChip(uint8_t chip_identity, std::string_view backend_name);
+int backend_matches_chip(uint8_t chip_identity, std::string_view backend_name);
 
 }  // namespace burnbox::camera

@@ -72,7 +72,7 @@ const char* qualifies(device::CaptureFilter& filter) {
     if (const char* ok = qualifies(*filter)) {
       CameraIdentity identity;
       // A camera whose records are not found is still listed, without its place.
-      (void)GetInfoByPath(port, identity, device.device_path);
+      (void)get_info_by_path(port, identity, device.device_path);
       found.push_back({device.device_path, std::move(identity), device.friendly_name});
       trace("%s", ok);
     }

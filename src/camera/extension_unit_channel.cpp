@@ -119,8 +119,8 @@ Status ExtensionUnitChannel::wait_while_not_ready(uint8_t selector, uint32_t* si
   return status;
 }
 
-Status ExtensionUnitChannel::FindExtensionNode_ID(device::TopologyInfo& topology, uint8_t selector,
-                                                  uint32_t expected_size) {
+Status ExtensionUnitChannel::find_extension_node_id(device::TopologyInfo& topology, uint8_t selector,
+                                                    uint32_t expected_size) {
   uint32_t count = 0;
   Status status = topology.num_nodes(count);
   if (failed(status)) {

@@ -49,7 +49,7 @@ class ExtensionUnitChannel {
   // answers with `expected_size`; on success node_id and the property set
   // point at it. 0 found, 1 no node qualifies, the failing status when the
   // node count cannot be read.
-  [[nodiscard]] Status FindExtensionNode_ID(device::TopologyInfo& topology, uint8_t selector, uint32_t expected_size);
+  [[nodiscard]] Status find_extension_node_id(device::TopologyInfo& topology, uint8_t selector, uint32_t expected_size);
 
   // Keeps a reference to `tunnel` (replacing any earlier one). Returns 0.
   [[nodiscard]] Status attach_tunnel(std::shared_ptr<device::XuTunnel> tunnel);

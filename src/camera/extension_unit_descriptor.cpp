@@ -64,7 +64,7 @@ bool config_has_tool_extension_unit(std::span<const uint8_t> configuration) {
   return false;
 }
 
-int HasToolExtensionUnit(device::Hub& hub, uint32_t port) {
+int has_tool_extension_unit(device::Hub& hub, uint32_t port) {
   std::vector<uint8_t> answer;
   if (failed(hub.get_descriptor(port, kConfigurationDescriptor, 0, kConfigurationRequestLength, answer))) return 0;
   // The walk runs over a zeroed request buffer, so it ends where the answer does.

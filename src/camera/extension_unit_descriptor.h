@@ -13,6 +13,6 @@ bool config_has_tool_extension_unit(std::span<const uint8_t> configuration);
 
 // 1 when the device on `port` of `hub` carries the tool's extension unit in
 // its configuration descriptor, else 0 (a failed request included).
-int HasToolExtensionUnit(device::Hub& hub, uint32_t port);
+int has_tool_extension_unit(device::Hub& hub, uint32_t port);
 
 }  // namespace burnbox::camera

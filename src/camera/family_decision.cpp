@@ -86,7 +86,7 @@ void decide_by_identity(uint8_t identity, ExtensionUnitChannel& channel) {
     if (row.family_with_l_mark != FamilyCode::kUndecided) {
       uint8_t mark = 0;
       // A failed read leaves no mark: the family without the mark.
-      (void)ReadRegister8(channel, camera::reg::kBootRequest, mark);
+      (void)read_register8(channel, camera::reg::kBootRequest, mark);
       if (mark == kFamilyLMark) channel.family = row.family_with_l_mark;
     }
     channel.cs_hold_value = row.cs_hold_value;
@@ -104,8 +104,8 @@ bool has_family_o_signature(ExtensionUnitChannel& channel) {
   uint8_t a = 0;
   uint8_t b = 0;
   // A failed read leaves 0, which is no signature.
-  (void)ReadRegister8(channel, camera::reg::kVariantSignatureA, a);
-  (void)ReadRegister8(channel, camera::reg::kVariantSignatureB, b);
+  (void)read_register8(channel, camera::reg::kVariantSignatureA, a);
+  (void)read_register8(channel, camera::reg::kVariantSignatureB, b);
   return a == kFamilyOSignatureA && b == kFamilyOSignatureB;
 }
 
@@ -119,7 +119,7 @@ bool has_family_o_probe(uint8_t identity, ExtensionUnitChannel& channel) {
 
 }  // namespace
 
-bool AcceptsChip(FamilyCode wanted, uint8_t chip_identity) {
+bool accepts_chip(FamilyCode wanted, uint8_t chip_identity) {
   if (wanted == kFamilyAny) return true;
   for (const AcceptedNibble& row : kAcceptedNibbles) {
     if (row.wanted == wanted && row.high_nibble == high_nibble(chip_identity)) return true;
@@ -129,7 +129,7 @@ bool AcceptsChip(FamilyCode wanted, uint8_t chip_identity) {
 
 // The signature checks come after the identity and override it; they leave
 // the chip-select value that the identity decided.
-void DecideFamily(uint8_t chip_identity, ExtensionUnitChannel& channel) {
+void decide_family(uint8_t chip_identity, ExtensionUnitChannel& channel) {
   decide_by_identity(chip_identity, channel);
   if (has_family_o_signature(channel)) channel.family = FamilyCode::kO;
   if (has_family_o_probe(chip_identity, channel)) channel.family = FamilyCode::kO;

@@ -9,11 +9,11 @@ namespace burnbox::camera {
 
 // Whether a camera whose chip reports identity byte `chip_identity` (register
 // 0x20FF) may be opened for the family `wanted`. 'e' accepts every chip.
-bool AcceptsChip(FamilyCode wanted, uint8_t chip_identity);
+bool accepts_chip(FamilyCode wanted, uint8_t chip_identity);
 
 // Decides the channel's family and SPI chip-select value from the chip
 // identity and the chip's own signature registers. A chip that no rule names
 // keeps the family and chip-select value the channel had.
-void DecideFamily(uint8_t chip_identity, ExtensionUnitChannel& channel);
+void decide_family(uint8_t chip_identity, ExtensionUnitChannel& channel);
 
 }  // namespace burnbox::camera

@@ -23,7 +23,8 @@ constexpr ProtectionBit kProtectionBits[] = {
 bool has_signature(ExtensionUnitChannel& channel) {
   for (uint16_t i = 0; i < kSignature.size(); ++i) {
     uint8_t value = 0;
-    if (failed(ReadRegister8(channel, static_cast<uint16_t>(camera::reg::kFirmwareSignature + i), value))) return false;
+    if (failed(read_register8(channel, static_cast<uint16_t>(camera::reg::kFirmwareSignature + i), value)))
+      return false;
     if (value != kSignature[i]) return false;
   }
   return true;
@@ -31,13 +32,13 @@ bool has_signature(ExtensionUnitChannel& channel) {
 
 }  // namespace
 
-int IsFirmwareProtected(ExtensionUnitChannel& channel) {
+int is_firmware_protected(ExtensionUnitChannel& channel) {
   if (!has_signature(channel)) return 0;
   for (const ProtectionBit& bit : kProtectionBits) {
     if (bit.family != channel.family) continue;
     uint8_t value = 0;
     // A failed read leaves 0, which reads as protected: the cautious answer.
-    (void)ReadRegister8(channel, camera::reg::kProtection, value);
+    (void)read_register8(channel, camera::reg::kProtection, value);
     return (value & bit.mask) == 0 ? 1 : 0;
   }
   return 0;

@@ -10,6 +10,6 @@ namespace burnbox::camera {
 // always 0 on families without a protection bit. A failed signature read
 // counts as no signature; a failed read of the protection bit after a good
 // signature counts as protected.
-int IsFirmwareProtected(ExtensionUnitChannel& channel);
+int is_firmware_protected(ExtensionUnitChannel& channel);
 
 }  // namespace burnbox::camera

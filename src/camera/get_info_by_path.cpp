@@ -129,8 +129,8 @@ uint8_t port_from_address(uint32_t address, uint8_t interface_number) {
   return port;
 }
 
-Status GetInfoByPath(device::DevicePort& port, CameraIdentity& identity, std::string_view device_path,
-                     SetupClass setup_class) {
+Status get_info_by_path(device::DevicePort& port, CameraIdentity& identity, std::string_view device_path,
+                        SetupClass setup_class) {
   trace("--> Get info by path\n");
   const Status status = search(port, setup_class, device_path, SearchKind::ByPath, identity, nullptr);
   if (status == kFail) return kFail;

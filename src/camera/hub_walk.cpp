@@ -94,7 +94,7 @@ void look_at_device(Walk& walk, device::Hub& hub, uint32_t port, const device::P
                     bool is_root) {
   if (!is_root && !walk.wanted_hub.empty() && to_lower_ascii(hub.instance_id()) != walk.wanted_hub) return;
   read_strings(hub, port, connection, walk.result);
-  if (HasToolExtensionUnit(hub, port) == 1 && ids_wanted(walk)) {
+  if (has_tool_extension_unit(hub, port) == 1 && ids_wanted(walk)) {
     walk.found = true;
     return;
   }
@@ -139,8 +139,8 @@ std::string first_chars(const std::string& utf8, size_t chars) {
 
 }  // namespace
 
-Status ReadDeviceStringsViaHub(device::DevicePort& port, uint32_t port_number, uint16_t wanted_vid, uint16_t wanted_pid,
-                               std::string_view hub_id, HubWalkResult& result) {
+Status read_device_strings_via_hub(device::DevicePort& port, uint32_t port_number, uint16_t wanted_vid,
+                                   uint16_t wanted_pid, std::string_view hub_id, HubWalkResult& result) {
   Walk walk{port, port_number, wanted_vid, wanted_pid, to_lower_ascii(hub_id)};
   walk.result.port = port_number;
   Status status = kOk;

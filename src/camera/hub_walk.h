@@ -28,7 +28,7 @@ constexpr size_t kHubStringChars = 32;
 // (0 and 0 accept any), and reads its ids and strings from the device. 0
 // when the walk ran without a platform error, else the first error; the
 // result is zero when no device matched.
-[[nodiscard]] Status ReadDeviceStringsViaHub(device::DevicePort& port, uint32_t port_number, uint16_t wanted_vid,
-                                             uint16_t wanted_pid, std::string_view hub_id, HubWalkResult& result);
+[[nodiscard]] Status read_device_strings_via_hub(device::DevicePort& port, uint32_t port_number, uint16_t wanted_vid,
+                                                 uint16_t wanted_pid, std::string_view hub_id, HubWalkResult& result);
 
 }  // namespace burnbox::camera

@@ -7,7 +7,7 @@
 
 namespace burnbox::camera {
 
-Status ReadRegister8(ExtensionUnitChannel& channel, uint16_t address, uint8_t& value) {
+Status read_register8(ExtensionUnitChannel& channel, uint16_t address, uint8_t& value) {
   std::array<uint8_t, 2> at{};
   put_le16(at.data(), address);
   // A lost address fails the data transfer that follows.
@@ -18,7 +18,7 @@ Status ReadRegister8(ExtensionUnitChannel& channel, uint16_t address, uint8_t& v
   return status;
 }
 
-Status WriteRegister8(ExtensionUnitChannel& channel, uint16_t address, uint8_t value) {
+Status write_register8(ExtensionUnitChannel& channel, uint16_t address, uint8_t value) {
   std::array<uint8_t, 2> at{};
   put_le16(at.data(), address);
   // A lost address fails the data transfer that follows.
@@ -26,7 +26,7 @@ Status WriteRegister8(ExtensionUnitChannel& channel, uint16_t address, uint8_t v
   return channel.put_Property(protocol::XU_REGISTER_DATA, std::span<const uint8_t>(&value, 1));
 }
 
-Status ReadRegister32(ExtensionUnitChannel& channel, uint32_t address, std::span<uint8_t, 4> value) {
+Status read_register32(ExtensionUnitChannel& channel, uint32_t address, std::span<uint8_t, 4> value) {
   std::array<uint8_t, 4> at{};
   put_le32(at.data(), address);
   // A lost address fails the data transfer that follows.

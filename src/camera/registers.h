@@ -13,10 +13,10 @@
 namespace burnbox::camera {
 
 // Writes the address, then reads one byte; the status is that of the read.
-[[nodiscard]] Status ReadRegister8(ExtensionUnitChannel& channel, uint16_t address, uint8_t& value);
+[[nodiscard]] Status read_register8(ExtensionUnitChannel& channel, uint16_t address, uint8_t& value);
 // Writes the address, then the value; the status is that of the value write.
-[[nodiscard]] Status WriteRegister8(ExtensionUnitChannel& channel, uint16_t address, uint8_t value);
+[[nodiscard]] Status write_register8(ExtensionUnitChannel& channel, uint16_t address, uint8_t value);
 // Writes the 32-bit address, then reads the 4-byte value (low byte first).
-[[nodiscard]] Status ReadRegister32(ExtensionUnitChannel& channel, uint32_t address, std::span<uint8_t, 4> value);
+[[nodiscard]] Status read_register32(ExtensionUnitChannel& channel, uint32_t address, std::span<uint8_t, 4> value);
 
 }  // namespace burnbox::camera

@@ -21,7 +21,7 @@ void set_burn_log_enabled(bool on) { burn_log_flag = on; }
 
 bool burn_log_enabled() { return burn_log_flag; }
 
-void WriteBurnLog(std::string_view text) {
+void write_burn_log(std::string_view text) {
   trace_text(text);
   if (!burn_log_flag) return;
   std::string line = log_line_stamp(std::time(nullptr)) + to_log_bytes(text) + "\r\n";

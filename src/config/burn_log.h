@@ -15,6 +15,6 @@ bool burn_log_enabled();
 // "[%Y/%m/%d %H:%M:%S] " + text + "\r\n" to both copies (temporary folder
 // first). The text is written as given, never used as a format. A copy that
 // cannot be written loses the line silently; the other is still written.
-void WriteBurnLog(std::string_view text);
+void write_burn_log(std::string_view text);
 
 }  // namespace burnbox::config

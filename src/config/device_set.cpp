@@ -12,7 +12,7 @@ namespace burnbox::config {
 namespace {
 
 uint32_t read_device_hex(const std::filesystem::path& file, const DeviceKey& key, int n, size_t chars) {
-  return ParseHex(read_device_text(file, key, n, key.window_default, chars));
+  return parse_settings_hex(read_device_text(file, key, n, key.window_default, chars));
 }
 
 // At most kDeviceSetNameChars characters (not bytes: a UTF-8 sequence stays whole).
@@ -38,8 +38,8 @@ std::string device_set_count_notice(int count) {
                 kMaxDeviceSets);
 }
 
-std::vector<DeviceSet> LoadDeviceSets(const std::filesystem::path& file, int count, const std::string& default_image,
-                                      size_t hex_chars) {
+std::vector<DeviceSet> load_device_sets(const std::filesystem::path& file, int count, const std::string& default_image,
+                                        size_t hex_chars) {
   using namespace device_keys;
   const SettingsCache burst(file);
   std::vector<DeviceSet> sets;

@@ -44,7 +44,7 @@ std::string device_set_count_notice(int count);
 
 // Reads sets 1 to `count`, at most kMaxDeviceSets (none when count < 1). `default_image` is the
 // [SETTING] "BIN" value, the image of a set without "BIN_%d".
-std::vector<DeviceSet> LoadDeviceSets(const std::filesystem::path& file, int count, const std::string& default_image,
-                                      size_t hex_chars);
+std::vector<DeviceSet> load_device_sets(const std::filesystem::path& file, int count, const std::string& default_image,
+                                        size_t hex_chars);
 
 }  // namespace burnbox::config

@@ -9,7 +9,7 @@ namespace burnbox::config {
 namespace {
 
 bool chip_fits(const DeviceSet& set, const CameraFacts& camera) {
-  if (camera::BackendMatchesChip(camera.chip_identity, set.backend) != 0) return true;
+  if (camera::backend_matches_chip(camera.chip_identity, set.backend) != 0) return true;
   return set.tofu != 0xFF && set.tofu == camera.bank_layout;
 }
 
@@ -27,7 +27,7 @@ bool runs_boot_code(uint16_t vid, uint16_t pid) {
   return false;
 }
 
-DeviceSetMatch MatchDeviceSet(const std::vector<DeviceSet>& sets, const CameraFacts& camera) {
+DeviceSetMatch match_device_set(const std::vector<DeviceSet>& sets, const CameraFacts& camera) {
   const bool boot_code = runs_boot_code(camera.vid, camera.pid);
   for (size_t i = 0; i < sets.size(); ++i) {
     const DeviceSet& set = sets[i];
@@ -41,8 +41,8 @@ DeviceSetMatch MatchDeviceSet(const std::vector<DeviceSet>& sets, const CameraFa
 CameraFacts read_camera_facts(camera::Camera& cam, const camera::CameraIdentity& identity) {
   CameraFacts facts{.vid = identity.vid, .pid = identity.pid, .bcd_device = identity.bcd_device};
   // An unread register keeps 0, which matches only a set that asks for 0.
-  (void)cam.ReadRegister(camera::reg::kBankLayout, facts.bank_layout);
-  (void)cam.ReadRegister(camera::reg::kChipIdentity, facts.chip_identity);
+  (void)cam.read_register(camera::reg::kBankLayout, facts.bank_layout);
+  (void)cam.read_register(camera::reg::kChipIdentity, facts.chip_identity);
   return facts;
 }
 

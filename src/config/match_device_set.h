@@ -35,7 +35,7 @@ struct DeviceSetMatch {
 // and either its BACKEND names the camera's chip or its TOFU byte (not 0xFF)
 // equals register 0x2051. A controller running its boot code (the maker's
 // vendor id with a boot-code product id) fits by the second condition alone.
-DeviceSetMatch MatchDeviceSet(const std::vector<DeviceSet>& sets, const CameraFacts& camera);
+DeviceSetMatch match_device_set(const std::vector<DeviceSet>& sets, const CameraFacts& camera);
 
 // The maker's vendor id with product 0x0B09, 0x0B10 or 0x0B13.
 bool runs_boot_code(uint16_t vid, uint16_t pid);

@@ -4,7 +4,7 @@
 
 namespace burnbox::config {
 
-bool WriteResultFile(bool passed, const RecordMode& mode) {
+bool write_result_file(bool passed, const RecordMode& mode) {
   if (!mode.command_line || mode.silent) return true;
   return platform::replace_file_atomically(platform::program_folder() / kResultFile,
                                            passed ? "TestResult = pass" : "TestResult = fail");

@@ -9,6 +9,6 @@ namespace burnbox::config {
 // folder with "TestResult = pass" or "TestResult = fail" (no line end). The
 // file is replaced atomically, so a script never reads it half-written.
 // False when it could not be written.
-bool WriteResultFile(bool passed, const RecordMode& mode);
+bool write_result_file(bool passed, const RecordMode& mode);
 
 }  // namespace burnbox::config

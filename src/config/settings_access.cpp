@@ -6,7 +6,7 @@
 
 namespace burnbox::config {
 
-uint32_t ParseHex(std::string_view text) { return settings_hex(text); }
+uint32_t parse_settings_hex(std::string_view text) { return settings_hex(text); }
 
 int read_int(const std::filesystem::path& file, const SettingKey& key) {
   if (const platform::ProfileDocument* cached = SettingsCache::document_for(file)) {
@@ -22,7 +22,9 @@ std::string read_text(const std::filesystem::path& file, const SettingKey& key) 
   return platform::get_private_profile_string(file, key.section, key.name, key.text_default, key.buffer_chars);
 }
 
-uint32_t read_hex(const std::filesystem::path& file, const SettingKey& key) { return ParseHex(read_text(file, key)); }
+uint32_t read_hex(const std::filesystem::path& file, const SettingKey& key) {
+  return parse_settings_hex(read_text(file, key));
+}
 
 bool write_text(const std::filesystem::path& file, const SettingKey& key, std::string_view value) {
   const bool written = platform::write_private_profile_string(file, key.section, key.write_name(), value);

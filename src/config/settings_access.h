@@ -14,11 +14,11 @@ namespace burnbox::config {
 // The settings hex rule: a leading "0x"/"0X" is skipped, then hexadecimal
 // digits (either case) are taken up to the first other character; no digit
 // gives 0. 32-bit result.
-uint32_t ParseHex(std::string_view text);
+uint32_t parse_settings_hex(std::string_view text);
 
 int read_int(const std::filesystem::path& file, const SettingKey& key);
 std::string read_text(const std::filesystem::path& file, const SettingKey& key);
-// A Hex key: its text through ParseHex.
+// A Hex key: its text through parse_settings_hex.
 uint32_t read_hex(const std::filesystem::path& file, const SettingKey& key);
 
 // Writers. Flags are written as "1" or "0", numbers as decimal text. False

@@ -36,7 +36,7 @@ bool is_file(const fs::path& path) {
 
 }  // namespace
 
-SettingsFile FindSettingsFile(SettingsReader reader, const fs::path& folder) {
+SettingsFile find_settings_file(SettingsReader reader, const fs::path& folder) {
   const fs::path dir = folder.empty() ? platform::program_folder() : folder;
   const auto& order = reader == SettingsReader::StartUp ? kStartUpOrder : kWindowOrder;
   for (const Candidate& candidate : order) {

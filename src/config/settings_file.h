@@ -35,7 +35,7 @@ struct SettingsFile {
 // default); the single-camera window gets the folder itself, so every read
 // gives its default and every write fails; the multi-camera window gets
 // "setting.ini".
-SettingsFile FindSettingsFile(SettingsReader reader, const std::filesystem::path& folder = {});
+SettingsFile find_settings_file(SettingsReader reader, const std::filesystem::path& folder = {});
 
 // What the windows say in their log (and the command line in its log file)
 // when the settings file cannot be what the station meant: none in the

@@ -13,7 +13,7 @@ namespace burnbox::config {
 
 enum class ValueType {
   Int,   // the leading decimal number of the value
-  Hex,   // text converted by the settings hex rule (ParseHex)
+  Hex,   // text converted by the settings hex rule (parse_settings_hex)
   Text,  // text read into a buffer of `buffer_chars` characters
 };
 

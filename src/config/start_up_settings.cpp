@@ -19,7 +19,7 @@ int read_multiple_mode(const SettingsFile& file) {
   return file.found ? read_int(file.path, keys::MultipleMode) : keys::MultipleMode.int_default;
 }
 
-MakerIds LoadMakerIds(const SettingsFile& file) {
+MakerIds load_maker_ids(const SettingsFile& file) {
   MakerIds ids;
   if (!file.found) return ids;
   ids.maker_vid = id_or_builtin(file, keys::MakerVid, ids.maker_vid);
@@ -28,6 +28,6 @@ MakerIds LoadMakerIds(const SettingsFile& file) {
   return ids;
 }
 
-void apply_maker_ids(const SettingsFile& file) { set_maker_ids(LoadMakerIds(file)); }
+void apply_maker_ids(const SettingsFile& file) { set_maker_ids(load_maker_ids(file)); }
 
 }  // namespace burnbox::config

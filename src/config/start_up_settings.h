@@ -14,7 +14,7 @@ int read_multiple_mode(const SettingsFile& file);
 
 // The maker's ids named in [SETTING] "MakerVid", "ReferencePid" and
 // "CustomerVid"; a missing, empty or zero value keeps the built-in id.
-MakerIds LoadMakerIds(const SettingsFile& file);
+MakerIds load_maker_ids(const SettingsFile& file);
 
 // Reads the maker's ids and puts them in force for the process. Called once
 // at start-up, before any worker thread runs.

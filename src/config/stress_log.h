@@ -10,11 +10,11 @@ namespace burnbox::config {
 
 // With the stress test checked, appends "[%Y/%m/%d %H:%M:%S] " + text + "\r\n"
 // to "StressTest.txt" in the temporary folder, then in the program folder.
-void WriteStressLog(std::string_view text, const RecordMode& mode);
+void write_stress_log(std::string_view text, const RecordMode& mode);
 
 // A short result text as a status line "[" + time + "]" + text + "\r\n": to the
 // program folder's "StressTest.txt" with the stress test checked, and
 // independently to "CmdModeLog.log" in command-line mode when not silent.
-void WriteStatusLine(std::string_view text, const RecordMode& mode);
+void write_status_line(std::string_view text, const RecordMode& mode);
 
 }  // namespace burnbox::config

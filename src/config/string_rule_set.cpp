@@ -36,7 +36,7 @@ const StringKindInfo& string_kind_info(StringKind kind) { return kKinds[static_c
 
 RuleType rule_type_from_setting(int value) { return value == 1 ? RuleType::Decimal : RuleType::Hex; }
 
-StringRuleSet LoadStringRuleSet(const std::filesystem::path& file) {
+StringRuleSet load_string_rule_set(const std::filesystem::path& file) {
   StringRuleSet set;
   for (const StringKindInfo& info : kKinds) {
     StringRule& rule = set[info.kind];

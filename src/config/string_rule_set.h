@@ -57,7 +57,7 @@ struct StringRuleSet {
 RuleType rule_type_from_setting(int value);
 
 // Reads file names, flags, rule types and SwapIMIS.
-StringRuleSet LoadStringRuleSet(const std::filesystem::path& file);
+StringRuleSet load_string_rule_set(const std::filesystem::path& file);
 
 // Records what the string rule dialog saves, in its order: the three rule
 // types, burn flags, Auto+1 flags, then SwapIMIS.

@@ -52,12 +52,12 @@ SingleWindowSettings read_single_window_settings(const SettingsFile& settings) {
   s.bin = read_text(f, keys::BIN);
   s.find_device_in_set = read_int(f, keys::FindDeviceInSet);
   if (s.find_device_in_set == 1 && s.device_set_count > 0) {
-    s.device_sets = LoadDeviceSets(f, s.device_set_count, s.bin, kSingleWindowHexChars);
+    s.device_sets = load_device_sets(f, s.device_set_count, s.bin, kSingleWindowHexChars);
   }
 
   s.preview = read_int(f, keys::Preview);
   s.preview_time_ms = preview_time_ms(read_text(f, keys::PreviewTime));
-  s.strings = LoadStringRuleSet(f);
+  s.strings = load_string_rule_set(f);
   s.start_image = read_text(f, keys::BINStartImage);
 
   s.led_test = read_int(f, keys::LEDTest);
@@ -102,7 +102,7 @@ MultiWindowSettings read_multi_window_settings(const SettingsFile& settings) {
   s.device_set_count = read_int(f, keys::DeviceSetCount);
   s.find_device_in_set = read_int(f, keys::FindDeviceInSet);
   if (s.find_device_in_set == 1 && s.device_set_count > 0) {
-    s.device_sets = LoadDeviceSets(f, s.device_set_count, s.bin, kMultiWindowHexChars);
+    s.device_sets = load_device_sets(f, s.device_set_count, s.bin, kMultiWindowHexChars);
   }
   s.auto_dl = read_int(f, keys::AutoDL);
   s.show_setting = read_int(f, keys::ShowSetting);
@@ -115,7 +115,7 @@ MultiWindowSettings read_multi_window_settings(const SettingsFile& settings) {
   s.preview_height = read_int(f, keys::PreviewHeightMulti);
   s.pf_burn = read_int(f, keys::PF_Burn);
   s.pf_string_loc = string_location(read_int(f, keys::PF_STRING_LOC));
-  s.strings = LoadStringRuleSet(f);
+  s.strings = load_string_rule_set(f);
   apply_parallel_flash_rule(s.strings, s.pf_burn, s.pf_string_loc);
   return s;
 }

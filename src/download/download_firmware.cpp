@@ -249,7 +249,7 @@ Status FirmwareServiceDownload::finish(Status result) {
       // The settings take effect at the restart; a camera that misses them
       // still boots the image it holds.
       if (XuLink* link = fc_.link()) (void)after_download_settings(*link);
-      (void)fc_.cam().Release();
+      (void)fc_.cam().close();
       fc_.rebind();
       clock::sleep_ms(kAfterLoaderRelease_ms);
     } else if (XuLink* link = fc_.link()) {

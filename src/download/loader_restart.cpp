@@ -94,8 +94,8 @@ LoaderRestart restart_into_loader(FlashCamera& fc, const DownloadJob& job, uint8
   }
   // A request not taken leaves the camera where it is, and it is not found as the loader.
   (void)link->write_register(request.address, request.value);
-  // Release always succeeds.
-  (void)fc.cam().Release();
+  // close always succeeds.
+  (void)fc.cam().close();
   fc.rebind();
   clock::sleep_ms(kAfterRequest_ms);
   if (refind_by_location(fc, before) != kOk) return failed(job);

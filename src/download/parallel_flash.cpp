@@ -88,8 +88,8 @@ Status prepare_parallel_flash(FlashCamera& fc, ReportByte* status) {
   camera::CameraIdentity before;
   // A camera without an identity is not found again, and this fails.
   (void)fc.cam().read_identity(before);
-  // Release always succeeds.
-  (void)fc.cam().Release();
+  // close always succeeds.
+  (void)fc.cam().close();
   fc.rebind();
   clock::sleep_ms(kReopenPause_ms);
   if (refind_by_port(fc, before, camera::FamilyCode::kM, kReopenRounds, kReopenPause_ms) != kOk) return kFail;

@@ -30,10 +30,10 @@ uint32_t recount(FlashCamera& fc) {
 // Opens the camera at `index` as `family`; true with its identity when it
 // opened.
 bool open_at(FlashCamera& fc, camera::FamilyCode family, int index, camera::CameraIdentity& identity) {
-  // Release always succeeds.
-  (void)fc.cam().Release();
+  // close always succeeds.
+  (void)fc.cam().close();
   fc.rebind();
-  if (fc.cam().Init(family, index) != kOk) return false;
+  if (fc.cam().open(family, index) != kOk) return false;
   identity = {};
   return fc.cam().read_identity(identity) == kOk;
 }
@@ -55,8 +55,8 @@ Status refind_by_location(FlashCamera& fc, const camera::CameraIdentity& before,
     }
     if (count == 0) clock::sleep_ms(kRefindAttemptSleep_ms);
   }
-  // Release always succeeds.
-  (void)fc.cam().Release();
+  // close always succeeds.
+  (void)fc.cam().close();
   fc.rebind();
   trace("camera did not come back at %s\n", before.location.c_str());
   return kFail;
@@ -76,8 +76,8 @@ Status refind_by_port(FlashCamera& fc, const camera::CameraIdentity& before, cam
       }
     }
   }
-  // Release always succeeds.
-  (void)fc.cam().Release();
+  // close always succeeds.
+  (void)fc.cam().close();
   fc.rebind();
   return kFail;
 }

@@ -17,11 +17,11 @@ Status ChannelLink::put_property(uint8_t selector, uint32_t count, const uint8_t
 }
 
 Status ChannelLink::read_register(uint16_t address, uint8_t& value) {
-  return camera::ReadRegister8(channel_, address, value);
+  return camera::read_register8(channel_, address, value);
 }
 
 Status ChannelLink::write_register(uint16_t address, uint8_t value) {
-  return camera::WriteRegister8(channel_, address, value);
+  return camera::write_register8(channel_, address, value);
 }
 
 }  // namespace burnbox::flash

@@ -48,8 +48,8 @@ bool valid_read_type(uint8_t type) {
   // A camera that did not restart answers no loader read, and the read fails.
   (void)link->write_register(camera::reg::kModeRequest, camera::reg::kRomLoaderRequest);
   clock::sleep_ms(kAfterRequest_ms);
-  // Release always succeeds.
-  (void)fc.cam().Release();
+  // close always succeeds.
+  (void)fc.cam().close();
   fc.rebind();
   if (refind_by_port(fc, before, camera::FamilyCode::kN, kRefindRounds, kBetweenRounds_ms) != kOk) return kFail;
   clock::sleep_ms(kAfterRefind_ms);
@@ -65,8 +65,8 @@ bool valid_read_type(uint8_t type) {
   // The loader restarts into the flash's image; the window opens it anew.
   // The data was read already; the settings only shape the restart.
   (void)after_download_settings(*link);
-  // Release always succeeds.
-  (void)fc.cam().Release();
+  // close always succeeds.
+  (void)fc.cam().close();
   fc.rebind();
   return result;
 }

@@ -80,13 +80,13 @@ uint16_t apply_new(std::vector<uint8_t>& image, std::optional<uint32_t> offset, 
 
 }  // namespace
 
-int MatchDeviceSet(camera::Camera& cam, const config::MultiWindowSettings& settings, std::string& image_file) {
+int device_set_for_camera(camera::Camera& cam, const config::MultiWindowSettings& settings, std::string& image_file) {
   camera::CameraIdentity identity;
   // An unread identity matches no device set.
   (void)cam.read_identity(identity);
   const config::CameraFacts facts = config::read_camera_facts(cam, identity);
   if (settings.device_set_count < 1) return -1;
-  const config::DeviceSetMatch match = config::MatchDeviceSet(settings.device_sets, facts);
+  const config::DeviceSetMatch match = config::match_device_set(settings.device_sets, facts);
   if (match.index >= 0) image_file = match.image;
   return match.index;
 }
@@ -100,7 +100,7 @@ bool preview_job_values(const config::MultiWindowSettings& settings, const confi
     if (rule.burn == 0) continue;
     rules::RuleBuffers buffers;
     std::string value;
-    if (!rules::LoadRuleValue(rule.file, buffers, rule.rule_type, steps, value, log)) return false;
+    if (!rules::load_rule_value(rule.file, buffers, rule.rule_type, steps, value, log)) return false;
     values.strings[i] = value;
   }
   return true;

@@ -22,7 +22,7 @@ namespace burnbox::multi {
 
 // The matching device set and the image file it names, or -1 (also when no
 // set is configured).
-int MatchDeviceSet(camera::Camera& cam, const config::MultiWindowSettings& settings, std::string& image_file);
+int device_set_for_camera(camera::Camera& cam, const config::MultiWindowSettings& settings, std::string& image_file);
 
 // The values a row shows: columns 5 to 8.
 struct RowValues {

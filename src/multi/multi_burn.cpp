@@ -78,7 +78,7 @@ bool MultiWindow::refuse_large_image(const fs::path& path) {
     window_->set_cell(ids::kPortList, row, ids::kColStatus, "Image too large.");
   }
   show_log();
-  UpdatePortRows();
+  update_port_rows();
   window_->message_box(text, "Error", ui::MessageIcon::Error);
   return true;
 }
@@ -173,7 +173,7 @@ bool MultiWindow::prepare_port(int row, const std::vector<uint8_t>& global_image
   const config::DeviceSet* set = nullptr;
   if (settings_.find_device_in_set == 1) {
     std::string file;
-    int index = MatchDeviceSet(cam, settings_, file);
+    int index = device_set_for_camera(cam, settings_, file);
     if (index == -1) return fail("Load bin fail.");
     std::optional<fs::path> path = resolve_set_image(file);
     if (!path) return fail("bin not found!");
@@ -191,7 +191,7 @@ bool MultiWindow::prepare_port(int row, const std::vector<uint8_t>& global_image
   PortCamera port_camera;
   port_camera.flash_type = burner_.flash_type(job);
   // An open camera always has a family; the identity is shown as read.
-  (void)cam.GetFamily(port_camera.family);
+  (void)cam.read_family(port_camera.family);
   (void)cam.read_identity(port_camera.identity);
   if (needs_flash_head(settings_, port_camera.family)) read_flash_head(job, port_camera.flash_head);
   RowValues values;
@@ -231,7 +231,7 @@ bool MultiWindow::pause_ms(uint32_t ms) {
 
 bool MultiWindow::wait_for_states(std::initializer_list<uint8_t> states) {
   for (;;) {
-    UpdatePortRows();
+    update_port_rows();
     if (stopping_.load()) return false;
     bool all = true;
     for (int row = 0; row < kPortCount; ++row) {
@@ -288,7 +288,7 @@ void MultiWindow::burn_supervisor() {
         row + 1));
     show_log();
   }
-  UpdatePortRows();
+  update_port_rows();
   append_log("All Download Finished\r\n\r\n");
   show_log();
   if (!pause_ms(kAfterDownloadsMs)) return finish_burn();
@@ -301,10 +301,10 @@ void MultiWindow::burn_supervisor() {
   const size_t count = list_.size();
   std::array<bool, kPortCount> back{};
   for (const camera::CameraListEntry& entry : list_.entries()) {
-    int r = memory_.FindRememberedPort(entry.identity.hub_id, entry.identity.port);
+    int r = memory_.find_remembered_port(entry.identity.hub_id, entry.identity.port);
     if (r >= 0) back[static_cast<size_t>(r)] = true;
   }
-  if (count == 0 || BindCamerasToPorts(bind_family()) != 0) {
+  if (count == 0 || bind_cameras_to_ports(bind_family()) != 0) {
     append_log("* device enumeration fail, stop progress.\r\n");
     return finish_burn();
   }
@@ -345,7 +345,7 @@ void MultiWindow::verify_ports() {
         timeline::enter(timeline::Phase::kReadBackVerify);
         camera::FamilyCode family = camera::FamilyCode::kUndecided;
         // An open camera always has a family.
-        if (job.cam != nullptr) (void)job.cam->GetFamily(family);
+        if (job.cam != nullptr) (void)job.cam->read_family(family);
         bool equal = burner_.verify(job, settings_.pf_burn == 1 ? camera::FamilyCode::kL : family);
         if (equal) job.progress = 100;
         job.state = equal ? kPortVerifyEqual : kPortVerifyDiffers;
@@ -356,13 +356,13 @@ void MultiWindow::verify_ports() {
     clock::sleep_ms(kWorkerStartGapMs);
   }
   if (!wait_for_states({kPortVerifyDiffers, kPortVerifyEqual, kPortFailed})) return;
-  UpdatePortRows();
+  update_port_rows();
   append_log("All Verify Finished\r\n\r\n");
   show_log();
 }
 
 void MultiWindow::finish_burn() {
-  UpdatePortRows();
+  update_port_rows();
   record_ports();
   mode_ = kModeFinished;
   append_log("All Operation Finished\r\n=========================\r\n\r\n");

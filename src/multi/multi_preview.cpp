@@ -44,7 +44,7 @@ void MultiWindow::preview_ports() {
     if (!pause_ms(kBetweenPreviewStartsMs)) return;
   }
   if (!wait_for_states({kPortPreviewFailed, kPortPreviewFinished, kPortFailed})) return;
-  UpdatePortRows();
+  update_port_rows();
   append_log("All Preview Finished\r\n\r\n");
   show_log();
 }
@@ -75,7 +75,7 @@ void MultiWindow::start_preview(int row) {
     std::string path = cam != nullptr && cam->engine ? cam->engine->device_path : job.device_path;
     // The picture, or the verdict of a failed start, now covers the tile.
     if (settings_.preview_popup == 0) window_->set_text(ids::kPreviewOutput + row, "");
-    started = preview->StartPreview(path) == 1;
+    started = preview->start_preview(path) == 1;
   }
   if (started) {
     ++running_previews_;
@@ -102,7 +102,7 @@ void MultiWindow::start_preview(int row) {
 void MultiWindow::end_preview(int row) {
   const auto r = static_cast<size_t>(row);
   window_->kill_timer(ids::kPreviewEndTimer + static_cast<uint32_t>(row));
-  if (previews_[r]) previews_[r]->StopPreview();
+  if (previews_[r]) previews_[r]->stop_preview();
   append_log(format("Camera No. %d Preview Finish.\r\n", row + 1));
   --running_previews_;
   jobs_[r].state = kPortPreviewFinished;

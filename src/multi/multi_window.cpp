@@ -67,7 +67,7 @@ void MultiWindow::on_init(ui::Window& window) {
     std::lock_guard lock(log_mutex_);
     log_.clear();
   }
-  append_log(config::settings_file_notice(config::FindSettingsFile(config::SettingsReader::MultiWindow)) +
+  append_log(config::settings_file_notice(config::find_settings_file(config::SettingsReader::MultiWindow)) +
              config::device_set_count_notice(settings_.device_set_count));
   mode_ = memory_.load(store_) ? kModeReady : kModeLearning;
   window.set_title(std::string(settings_.pf_burn == 1 ? "Arvelon Parallel Flash Multi-Burning Tool "
@@ -82,7 +82,7 @@ void MultiWindow::on_init(ui::Window& window) {
 }
 
 void MultiWindow::read_settings() {
-  const config::SettingsFile file = config::FindSettingsFile(config::SettingsReader::MultiWindow);
+  const config::SettingsFile file = config::find_settings_file(config::SettingsReader::MultiWindow);
   settings_ = config::read_multi_window_settings(file);
   settings_path_ = file.path;
   definition_key_ = flash::kBuiltinDefinitionKey;
@@ -172,7 +172,7 @@ void MultiWindow::on_timer(ui::Window& window, uint32_t timer_id) {
     on_parallel_timer();
   } else if (timer_id == ids::kScanTimer) {
     window.kill_timer(ids::kScanTimer);
-    if (!burning_.load()) ScanAndAssign();
+    if (!burning_.load()) scan_and_assign();
   }
 }
 
@@ -248,11 +248,11 @@ void MultiWindow::learn_ports(bool arrival) {
       if (settings_.pf_burn == 1) clock::sleep_ms(kParallelOpenDelayMs);
       camera::Camera temporary(list);
       // A camera that does not open leaves its identity empty and binds to no port.
-      (void)temporary.Init(bind_family(), static_cast<int>(i));
+      (void)temporary.open(bind_family(), static_cast<int>(i));
       camera::CameraIdentity identity;
       (void)temporary.read_identity(identity);
-      // Release always succeeds.
-      (void)temporary.Release();
+      // close always succeeds.
+      (void)temporary.close();
       on_ui([this, identity] { remember_learned_port(identity); });
     }
     on_ui([this, arrival, count] {
@@ -265,18 +265,18 @@ void MultiWindow::learn_ports(bool arrival) {
 
 void MultiWindow::remember_learned_port(const camera::CameraIdentity& identity) {
   int index = memory_.learned_count();
-  if (memory_.RememberPort(identity.hub_id, identity.port, index)) {
+  if (memory_.remember_port(identity.hub_id, identity.port, index)) {
     std::string text = format("Port %02d remember!", index + 1);
     if (index < kPortCount - 1) text += format("  (plug-out and plug-in port %d)", index + 2);
-    port_dialog_.FillPortList();
+    port_dialog_.fill_port_list();
     show_port_message(text);
-  } else if (index >= kPortCount && memory_.FindRememberedPort(identity.hub_id, identity.port) == -1) {
+  } else if (index >= kPortCount && memory_.find_remembered_port(identity.hub_id, identity.port) == -1) {
     show_port_message("All 8 ports are remembered; press Celar to learn them again.");
   }
 }
 
 void MultiWindow::show_port_message(const std::string& text) {
-  port_dialog_.ShowPortMessage(text);
+  port_dialog_.show_message(text);
   if (port_message_observer) port_message_observer(text);
 }
 
@@ -291,7 +291,7 @@ void MultiWindow::start_port_learning() {
 bool MultiWindow::save_port_memory() { return memory_.save(store_); }
 
 void MultiWindow::device_change_ready(bool arrival) {
-  MarkPresentPorts();  // counts: its count is the expected one now
+  mark_present_ports();  // counts: its count is the expected one now
   uint32_t count = static_cast<uint32_t>(expected_count_.load());
   append_log(arrival ? "camera plug in!\r\n" : "camera plug out!\r\n");
   show_camera_count(count);
@@ -306,7 +306,7 @@ void MultiWindow::device_change_ready(bool arrival) {
       clear_row(row);
     }
   }
-  UpdatePortRows();
+  update_port_rows();
   append_log("\r\n");
   if (static_cast<int>(count) == settings_.multi_device_count) {
     append_log("Re-Scanning...\r\n");
@@ -325,7 +325,7 @@ void MultiWindow::device_change_finished(bool arrival) {
   uint32_t count = enumerate();
   std::array<bool, kPortCount> still{};
   for (const camera::CameraListEntry& entry : list_.entries()) {
-    int r = memory_.FindRememberedPort(entry.identity.hub_id, entry.identity.port);
+    int r = memory_.find_remembered_port(entry.identity.hub_id, entry.identity.port);
     if (r >= 0) still[static_cast<size_t>(r)] = true;
   }
   for (int row = 0; row < kPortCount; ++row) {
@@ -335,7 +335,7 @@ void MultiWindow::device_change_finished(bool arrival) {
       clear_row(row);
     }
   }
-  UpdatePortRows();
+  update_port_rows();
   show_camera_count(count);
   if (count == 0) mode_ = kModeReady;
 }
@@ -357,12 +357,12 @@ std::array<uint32_t, kPortCount> MultiWindow::filled_row_colours() {
   return colours;
 }
 
-void MultiWindow::MarkPresentPorts() {
+void MultiWindow::mark_present_ports() {
   enumerate();
   std::array<bool, kPortCount> marks{};
   std::vector<camera::CameraListEntry> entries = list_.entries();
   for (size_t i = 0; i < entries.size() && i < kPortCount; ++i) {
-    int r = memory_.FindRememberedPort(entries[i].identity.hub_id, entries[i].identity.port);
+    int r = memory_.find_remembered_port(entries[i].identity.hub_id, entries[i].identity.port);
     if (r >= 0) marks[static_cast<size_t>(r)] = true;
   }
   present_ = marks;
@@ -371,22 +371,22 @@ void MultiWindow::MarkPresentPorts() {
   }
 }
 
-int MultiWindow::BindCamerasToPorts(camera::FamilyCode family) {
+int MultiWindow::bind_cameras_to_ports(camera::FamilyCode family) {
   int result = 1;
   size_t n = list_.size();
   for (size_t i = 0; i < n; ++i) {
     camera::Camera temporary(list_);
-    Status opened = temporary.Init(family, static_cast<int>(i));
+    Status opened = temporary.open(family, static_cast<int>(i));
     camera::CameraIdentity identity;
     if (opened == kOk) (void)temporary.read_identity(identity);
     if (identity.hub_id.empty()) {
       // A camera that cannot be opened is still placed by its list entry.
       if (auto entry = list_.entry(static_cast<int>(i))) identity = entry->identity;
     }
-    // Release always succeeds.
-    (void)temporary.Release();
+    // close always succeeds.
+    (void)temporary.close();
     result = opened == kOk ? 0 : 1;
-    int r = memory_.FindRememberedPort(identity.hub_id, identity.port);
+    int r = memory_.find_remembered_port(identity.hub_id, identity.port);
     if (r == -1) continue;
     PortJob& job = jobs_[static_cast<size_t>(r)];
     if (opened != kOk) {
@@ -395,9 +395,9 @@ int MultiWindow::BindCamerasToPorts(camera::FamilyCode family) {
     }
     if (!cameras_[static_cast<size_t>(r)]) make_row_camera(r);
     camera::Camera& cam = *cameras_[static_cast<size_t>(r)];
-    // Release always succeeds.
-    (void)cam.Release();
-    result = cam.Init(family, static_cast<int>(i)) == kOk ? 0 : 1;
+    // close always succeeds.
+    (void)cam.close();
+    result = cam.open(family, static_cast<int>(i)) == kOk ? 0 : 1;
     if (result == 0) cam.publish();
     flash_cameras_[static_cast<size_t>(r)]->rebind();
     cam.hub_text = identity.hub_id;
@@ -415,7 +415,7 @@ void MultiWindow::make_row_camera(int row) {
   flash_cameras_[r]->assets = assets_;
 }
 
-int MultiWindow::ScanAndAssign() {
+int MultiWindow::scan_and_assign() {
   uint32_t count = enumerate();
   show_camera_count(count);
   if (count > 0) {
@@ -428,8 +428,8 @@ int MultiWindow::ScanAndAssign() {
             std::make_unique<camera::CapturePreview>(port_, settings_.preview_popup != 0, ids::kPreviewOutput + row);
     }
     for (PortJob& job : jobs_) job.reset();
-    BindCamerasToPorts(bind_family());
-    MarkPresentPorts();
+    bind_cameras_to_ports(bind_family());
+    mark_present_ports();
     uint32_t k = 0;
     for (int row = 0; row < kPortCount && k < count; ++row) {
       if (!present_[static_cast<size_t>(row)]) continue;
@@ -441,7 +441,7 @@ int MultiWindow::ScanAndAssign() {
     unknown_port_cameras_.clear();
   }
   show_log();
-  UpdatePortRows();
+  update_port_rows();
   window_->set_enabled(ids::kBurn, true);
   return static_cast<int>(count);
 }
@@ -451,7 +451,7 @@ void MultiWindow::assign_row(int row, int k, uint32_t) {
   camera::CameraIdentity identity;
   // An unread identity binds to no port.
   (void)cam.read_identity(identity);
-  int r = memory_.FindRememberedPort(identity.hub_id, identity.port);
+  int r = memory_.find_remembered_port(identity.hub_id, identity.port);
   if (r == -1) return;  // asked about after the rows (ask_about_unknown_ports)
   PortJob& job = jobs_[static_cast<size_t>(row)];
   job.done = 0;
@@ -478,7 +478,7 @@ void MultiWindow::assign_row(int row, int k, uint32_t) {
     set_index = 0;
     image_file = settings_.bin;
   } else {
-    set_index = MatchDeviceSet(cam, settings_, image_file);
+    set_index = device_set_for_camera(cam, settings_, image_file);
   }
   if (set_index == -1) {
     window_->set_cell(ids::kPortList, row, ids::kColBin, "Load bin fail.");
@@ -503,7 +503,7 @@ void MultiWindow::assign_row(int row, int k, uint32_t) {
 void MultiWindow::ask_about_unknown_ports() {
   unknown_port_cameras_.clear();
   for (const camera::CameraListEntry& entry : list_.entries()) {
-    if (memory_.FindRememberedPort(entry.identity.hub_id, entry.identity.port) != -1) continue;
+    if (memory_.find_remembered_port(entry.identity.hub_id, entry.identity.port) != -1) continue;
     const std::string where = "hub " + entry.identity.hub_id + " port " + std::to_string(entry.identity.port);
     unknown_port_cameras_.push_back(where);
     append_log("Camera \"" + entry.friendly_name + "\" on " + where + " is on a port that was never learned.\r\n");
@@ -515,7 +515,7 @@ void MultiWindow::ask_about_unknown_ports() {
   if (answer == ui::Answer::Yes) port_setting();
 }
 
-void MultiWindow::UpdatePortRows() {
+void MultiWindow::update_port_rows() {
   if (on_ui_thread()) {
     draw_rows();
     return;
@@ -565,20 +565,20 @@ void MultiWindow::rescan() {
   window_->kill_timer(ids::kScanTimer);
   append_log("Re-Scanning...\r\n");
   show_log();
-  if (ScanAndAssign() >= 1) mode_ = kModeReady;
+  if (scan_and_assign() >= 1) mode_ = kModeReady;
 }
 
 void MultiWindow::tool_setting() {
   // New settings and a scan would change what the workers are reading.
   if (burning_.load()) return;
-  config::SettingsFile file = config::FindSettingsFile(config::SettingsReader::MultiWindow);
+  config::SettingsFile file = config::find_settings_file(config::SettingsReader::MultiWindow);
   config::StringRuleSet rules = settings_.strings;
   toolconfig::ToolConfigDialog dialog(file.path, rules);
   ui::Window child(window_->loop(), window_->prompter());
   if (child.run_modal(dialog) != ui::IDOK) return;
   read_settings();
   show_options();
-  ScanAndAssign();
+  scan_and_assign();
 }
 
 }  // namespace burnbox::multi

@@ -46,11 +46,11 @@ class MultiWindow : public ui::Controller {
 
   // Window-thread handlers and operations.
   void on_device_change(const device::DeviceEvent& event);
-  int ScanAndAssign();
-  int BindCamerasToPorts(camera::FamilyCode family);
-  void MarkPresentPorts();
+  int scan_and_assign();
+  int bind_cameras_to_ports(camera::FamilyCode family);
+  void mark_present_ports();
   // Any thread; from a worker it redraws through the window thread and pauses.
-  void UpdatePortRows();
+  void update_port_rows();
 
   int mode() const { return mode_.load(); }
   const PortJob& job(int row) const { return jobs_[static_cast<size_t>(row)]; }

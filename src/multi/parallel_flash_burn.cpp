@@ -75,7 +75,7 @@ void MultiWindow::prepare_parallel_flash() {
     job.done = 0;
     decide_mode_bytes(row, prep[static_cast<size_t>(row)]);
   }
-  UpdatePortRows();
+  update_port_rows();
   show_log();
   on_ui([this] { window_->set_timer(ids::kParallelTimer, kStartDelayMs); });
 }
@@ -119,16 +119,16 @@ bool MultiWindow::refind_row_camera(int row, const ParallelPrep& prep, bool coun
     if (attempt > 0 || count_first) (void)camera::count_cameras(list_, count);
     for (uint32_t i = 0; i < count; ++i) {
       camera::Camera temporary(list_);
-      if (temporary.Init(camera::FamilyCode::kL, static_cast<int>(i)) != kOk) continue;
+      if (temporary.open(camera::FamilyCode::kL, static_cast<int>(i)) != kOk) continue;
       camera::CameraIdentity identity;
       (void)temporary.read_identity(identity);
-      // Release always succeeds.
-      (void)temporary.Release();
+      // close always succeeds.
+      (void)temporary.close();
       if (identity.hub_id != prep.hub || identity.port != prep.port) continue;
       camera::Camera& cam = *cameras_[static_cast<size_t>(row)];
-      // Release always succeeds.
-      (void)cam.Release();
-      if (cam.Init(camera::FamilyCode::kL, static_cast<int>(i)) != kOk) continue;
+      // close always succeeds.
+      (void)cam.close();
+      if (cam.open(camera::FamilyCode::kL, static_cast<int>(i)) != kOk) continue;
       cam.publish();
       flash_cameras_[static_cast<size_t>(row)]->rebind();
       return true;

@@ -42,7 +42,7 @@ void MultiWindow::note_port_camera(int row, const PortCamera& camera) {
   r.before.bcd = camera.identity.bcd_device;
   if (camera::Camera* cam = cameras_[static_cast<size_t>(row)].get()) {
     // The history keeps empty strings for a camera that did not answer.
-    (void)cam->ReadCurrentStrings(&r.before.manufacturer, &r.before.product, &r.before.serial);
+    (void)cam->read_current_strings(&r.before.manufacturer, &r.before.product, &r.before.serial);
   }
   const std::filesystem::path image = platform::program_folder() / job.image_file;
   std::error_code error;

@@ -2,7 +2,7 @@
 
 namespace burnbox::multi {
 
-int PortMemory::FindRememberedPort(const std::string& hub_name, int port_number) const {
+int PortMemory::find_remembered_port(const std::string& hub_name, int port_number) const {
   for (int i = 0; i < kPortCount; ++i) {
     const PortMemoryEntry& e = entries_[static_cast<size_t>(i)];
     if (e.port_number != -1 && e.port_number == port_number && e.hub_name == hub_name) return i;
@@ -10,8 +10,8 @@ int PortMemory::FindRememberedPort(const std::string& hub_name, int port_number)
   return -1;
 }
 
-bool PortMemory::RememberPort(const std::string& hub_name, int port_number, int index) {
-  if (FindRememberedPort(hub_name, port_number) != -1) return false;
+bool PortMemory::remember_port(const std::string& hub_name, int port_number, int index) {
+  if (find_remembered_port(hub_name, port_number) != -1) return false;
   // A ninth port has no entry to go to.
   if (index < 0 || index >= kPortCount) return false;
   entries_[static_cast<size_t>(index)] = {hub_name, port_number};

@@ -20,10 +20,10 @@ struct PortMemoryEntry {
 class PortMemory {
  public:
   // The first entry with exactly this hub name and port number, or -1.
-  int FindRememberedPort(const std::string& hub_name, int port_number) const;
+  int find_remembered_port(const std::string& hub_name, int port_number) const;
   // Stores the port at `index` unless some entry already holds it, or the
   // index is outside the eight entries.
-  bool RememberPort(const std::string& hub_name, int port_number, int index);
+  bool remember_port(const std::string& hub_name, int port_number, int index);
   // Entries with a port number.
   int learned_count() const;
   // Forgets every port number; hub names stay but no longer count.

@@ -9,17 +9,17 @@ void PortSettingDialog::on_init(ui::Window& window) {
   window_ = &window;
   window.set_title("Port Setting");
   window.set_columns(ids::kPortList, {"NO.", "Hub Name", "Port"});
-  FillPortList();
+  fill_port_list();
   if (camera_count > 1) {
-    ShowPortMessage("Please remove all cameras!");
+    show_message("Please remove all cameras!");
   } else if (camera_count == 0) {
-    ShowPortMessage("Please use the same camera plug in!");
+    show_message("Please use the same camera plug in!");
   } else {
-    ShowPortMessage("");
+    show_message("");
   }
 }
 
-void PortSettingDialog::FillPortList() {
+void PortSettingDialog::fill_port_list() {
   if (window_ == nullptr) return;
   window_->clear_rows(ids::kPortList);
   bool marked = false;
@@ -35,7 +35,7 @@ void PortSettingDialog::FillPortList() {
   }
 }
 
-void PortSettingDialog::ShowPortMessage(const std::string& text) {
+void PortSettingDialog::show_message(const std::string& text) {
   if (window_ != nullptr) window_->set_text(ids::kMessage, text);
 }
 
@@ -43,7 +43,7 @@ void PortSettingDialog::on_command(ui::Window&, int control_id) {
   if (control_id == ids::kClear) {
     memory_.clear();
     mode_ = kModeLearning;
-    FillPortList();
+    fill_port_list();
   } else if (control_id == ui::IDOK) {
     end(ui::IDOK);
   } else if (control_id == ui::IDCANCEL) {

@@ -30,8 +30,8 @@ class PortSettingDialog : public ui::Controller {
   void on_close(ui::Window& window) override;
 
   // Both do nothing while the dialog is not shown.
-  void FillPortList();
-  void ShowPortMessage(const std::string& text);
+  void fill_port_list();
+  void show_message(const std::string& text);
 
   // The dialog's window while it is shown, else null.
   ui::Window* shown() const { return window_; }

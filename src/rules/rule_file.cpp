@@ -57,8 +57,8 @@ std::string full_path(std::string_view file_name) {
 
 }  // namespace
 
-bool LoadRuleValue(std::string_view file_name, RuleBuffers& buffers, RuleType type, int steps, std::string& value,
-                   std::string& log) {
+bool load_rule_value(std::string_view file_name, RuleBuffers& buffers, RuleType type, int steps, std::string& value,
+                     std::string& log) {
   buffers = {};
   std::optional<RuleBuffers> read = read_rule_tokens(file_name);
   if (!read) {
@@ -99,7 +99,7 @@ bool LoadRuleValue(std::string_view file_name, RuleBuffers& buffers, RuleType ty
     return false;
   }
   const std::string stored = buffers.string;
-  for (int step = 0; step < steps; ++step) IncrementStarred(buffers.string, starred, type);
+  for (int step = 0; step < steps; ++step) increment_starred(buffers.string, starred, type);
   if (!starred_valid(stored, starred, type)) {
     log += bad_starred_characters(file_name, type);
     return false;
@@ -108,10 +108,11 @@ bool LoadRuleValue(std::string_view file_name, RuleBuffers& buffers, RuleType ty
   return true;
 }
 
-bool AdvanceRuleFile(std::string_view file_name, RuleBuffers& buffers, RuleType type, int auto_plus, std::string& log) {
+bool advance_rule_file(std::string_view file_name, RuleBuffers& buffers, RuleType type, int auto_plus,
+                       std::string& log) {
   if (auto_plus == 0) return true;
   RuleBuffers advanced = buffers;
-  IncrementStarred(advanced.string, starred_positions(advanced.marker), type);
+  increment_starred(advanced.string, starred_positions(advanced.marker), type);
   errno = 0;
   if (!write_rule_file(file_name, advanced.marker + "\r\n" + advanced.string + "\r\n")) {
     const int error = errno;

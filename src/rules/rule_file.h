@@ -42,13 +42,14 @@ bool write_rule_file(std::string_view file_name, std::string_view contents);
 // programmed now). Checks the file; on failure appends the message to `log`
 // and leaves `value` untouched. On success `buffers` hold the marker and the
 // advanced string. Read-only: a camera that takes the value must hold a
-// RuleFileLock until AdvanceRuleFile (see RuleTake).
-bool LoadRuleValue(std::string_view file_name, RuleBuffers& buffers, RuleType type, int steps, std::string& value,
-                   std::string& log);
+// RuleFileLock until advance_rule_file (see RuleTake).
+bool load_rule_value(std::string_view file_name, RuleBuffers& buffers, RuleType type, int steps, std::string& value,
+                     std::string& log);
 
 // With `auto_plus` 0 does nothing. Otherwise advances `buffers` (as left by
-// LoadRuleValue with 0 steps) by one step and rewrites the file with the
+// load_rule_value with 0 steps) by one step and rewrites the file with the
 // marker and the new string, each followed by "\r\n".
-bool AdvanceRuleFile(std::string_view file_name, RuleBuffers& buffers, RuleType type, int auto_plus, std::string& log);
+bool advance_rule_file(std::string_view file_name, RuleBuffers& buffers, RuleType type, int auto_plus,
+                       std::string& log);
 
 }  // namespace burnbox::rules

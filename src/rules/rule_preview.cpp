@@ -33,8 +33,8 @@ void trace_rule(std::string_view marker, std::string_view string, const std::vec
 
 }  // namespace
 
-bool PreviewRuleValue(std::string_view marker, std::string& string, config::RuleType type, bool check_contiguity,
-                      std::string& log) {
+bool preview_rule_value(std::string_view marker, std::string& string, config::RuleType type, bool check_contiguity,
+                        std::string& log) {
   const std::vector<size_t> starred = starred_positions(marker);
   trace_rule(marker, string, starred);
   if (marker.size() > kRuleTokenChars) return false;
@@ -56,7 +56,7 @@ bool PreviewRuleValue(std::string_view marker, std::string& string, config::Rule
     return false;
   }
   const std::string before = string;
-  IncrementStarred(string, starred, type);
+  increment_starred(string, starred, type);
   if (!starred_valid(before, starred, type)) {
     log += bad_starred_characters("", type);
     return false;

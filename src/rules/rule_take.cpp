@@ -3,13 +3,13 @@
 namespace burnbox::rules {
 
 RuleTake::RuleTake(const config::StringRule& rule, std::string& log) : rule_(rule), lock_(rule.file) {
-  ok_ = LoadRuleValue(rule_.file, buffers_, rule_.rule_type, 0, value_, log);
+  ok_ = load_rule_value(rule_.file, buffers_, rule_.rule_type, 0, value_, log);
 }
 
 bool RuleTake::advance(std::string& log) {
   if (!ok_) return false;
   ok_ = false;  // one advance per take
-  bool advanced = AdvanceRuleFile(rule_.file, buffers_, rule_.rule_type, rule_.auto_plus, log);
+  bool advanced = advance_rule_file(rule_.file, buffers_, rule_.rule_type, rule_.auto_plus, log);
   lock_.release();
   return advanced;
 }

@@ -10,10 +10,10 @@
 // locked from the read of the value until the file has been advanced (or the
 // take is dropped), so no other process can take the same value meanwhile.
 //
-//   RuleTake take(rule, log);              // lock, LoadRuleValue with 0 steps
+//   RuleTake take(rule, log);              // lock, load_rule_value with 0 steps
 //   if (!take.ok()) ...                    // message in log
 //   patch_image(take.value());
-//   if (!take.advance(log)) ...            // AdvanceRuleFile with the Auto+1 flag
+//   if (!take.advance(log)) ...            // advance_rule_file with the Auto+1 flag
 namespace burnbox::rules {
 
 class RuleTake {

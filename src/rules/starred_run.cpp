@@ -45,7 +45,7 @@ bool starred_contiguous(std::span<const size_t> starred) {
   return starred.empty() || starred.back() - starred.front() + 1 == starred.size();
 }
 
-void IncrementStarred(std::string& text, std::span<const size_t> starred, RuleType type) {
+void increment_starred(std::string& text, std::span<const size_t> starred, RuleType type) {
   if (starred.empty()) return;
   std::string copy = text;
   for (size_t p = starred.back() + 1; p-- > starred.front();) {

@@ -25,7 +25,7 @@ bool starred_contiguous(std::span<const size_t> starred);
 // letters step up in their own case and 'F'/'f' become '0' with a carry. A
 // carry out of the first starred position is dropped, so the run wraps to
 // zeros; only starred positions are ever changed.
-void IncrementStarred(std::string& text, std::span<const size_t> starred, RuleType type);
+void increment_starred(std::string& text, std::span<const size_t> starred, RuleType type);
 
 // Every starred character is the base's largest digit ('9'; 'F' or 'f').
 bool starred_at_maximum(std::string_view text, std::span<const size_t> starred, RuleType type);

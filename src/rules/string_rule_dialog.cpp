@@ -150,7 +150,7 @@ StringRuleDialog::Preview StringRuleDialog::refresh_preview(Window& window, cons
   const RuleType type = window.checked(group.decimal) ? RuleType::Decimal : RuleType::Hex;
   std::string lines, log;
   for (int i = 0; i < kPreviewCount; ++i) {
-    if (!PreviewRuleValue(preview_marker, string, type, auto_plus, log)) {
+    if (!preview_rule_value(preview_marker, string, type, auto_plus, log)) {
       window.message_box(log, std::string(kApplicationTitle), MessageIcon::None, MessageButtons::Ok);
       return Preview::Invalid;
     }

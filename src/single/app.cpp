@@ -14,18 +14,18 @@ bool App::refuse_second_instance() {
   return true;
 }
 
-int App::InitInstance() {
+int App::run() {
   instance_lock_ = std::make_unique<platform::InstanceLock>();
   const bool another_runs = instance_lock_->another_instance_runs();
 
-  const config::SettingsFile settings = config::FindSettingsFile(config::SettingsReader::StartUp);
+  const config::SettingsFile settings = config::find_settings_file(config::SettingsReader::StartUp);
   config::apply_maker_ids(settings);
   if (config::read_multiple_mode(settings) != 0) {
     if (another_runs && refuse_second_instance()) return kExitAnotherInstance;
     return windows_.run_multi();
   }
 
-  const CCommandLineInfoEx info = parse_command_line(args_);
+  const CommandLineSwitches info = parse_command_line(args_);
   const bool second_allowed = platform::key_held(platform::Key::kShift) || allows_second_instance(info);
   if (another_runs && !second_allowed && refuse_second_instance()) return kExitAnotherInstance;
   return windows_.run_single(switches_from(info));

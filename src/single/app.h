@@ -33,7 +33,7 @@ class App {
   App(std::vector<std::string> args, Windows windows, ui::Prompter& prompter);
 
   // The start-up sequence; returns the code the process ends with.
-  int InitInstance();
+  int run();
 
  private:
   bool refuse_second_instance();

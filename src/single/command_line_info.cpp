@@ -12,33 +12,33 @@ constexpr std::array<std::string_view, 19> kSwitchNames = {
     "W",          "dump",       "sa"};
 
 // The first of `names` that is present, with its value.
-bool first_option(const CCommandLineInfoEx& info, std::initializer_list<const char*> names, std::string& value) {
+bool first_option(const CommandLineSwitches& info, std::initializer_list<const char*> names, std::string& value) {
   for (const char* name : names) {
-    if (info.GetOption(name, value)) return true;
+    if (info.has_option(name, value)) return true;
   }
   return false;
 }
 
-bool any_option(const CCommandLineInfoEx& info, std::initializer_list<const char*> names) {
+bool any_option(const CommandLineSwitches& info, std::initializer_list<const char*> names) {
   std::string ignored;
   return first_option(info, names, ignored);
 }
 
 }  // namespace
 
-void CCommandLineInfoEx::ParseParam(const std::string& param, bool flag, bool /*last*/) {
+void CommandLineSwitches::take_argument(const std::string& param, bool flag, bool /*last*/) {
   if (flag) {
     options[param] = "TRUE";
-    lastOption = param;
-  } else if (!lastOption.empty()) {
-    options[lastOption] = param;
-    lastOption.clear();
+    last_option = param;
+  } else if (!last_option.empty()) {
+    options[last_option] = param;
+    last_option.clear();
   }
 }
 
-bool CCommandLineInfoEx::GetOption(const std::string& name) const { return options.count(name) != 0; }
+bool CommandLineSwitches::has_option(const std::string& name) const { return options.count(name) != 0; }
 
-bool CCommandLineInfoEx::GetOption(const std::string& name, std::string& value) const {
+bool CommandLineSwitches::has_option(const std::string& name, std::string& value) const {
   auto it = options.find(name);
   if (it == options.end()) return false;
   value = it->second;
@@ -52,40 +52,40 @@ bool is_switch_name(const std::string& name) {
   return false;
 }
 
-CCommandLineInfoEx parse_command_line(const std::vector<std::string>& args) {
-  CCommandLineInfoEx info;
+CommandLineSwitches parse_command_line(const std::vector<std::string>& args) {
+  CommandLineSwitches info;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     bool flag = !arg.empty() && (arg[0] == '-' || (arg[0] == '/' && is_switch_name(arg.substr(1))));
-    info.ParseParam(flag ? arg.substr(1) : arg, flag, i + 1 == args.size());
+    info.take_argument(flag ? arg.substr(1) : arg, flag, i + 1 == args.size());
   }
   return info;
 }
 
-CommandLineState switches_from(const CCommandLineInfoEx& info) {
+CommandLineState switches_from(const CommandLineSwitches& info) {
   CommandLineState state;
   std::string value;
   if (first_option(info, {"s", "S", "f", "F"}, value)) {
-    state.cmdLineMode = true;
-    state.cmdImageArg = value;
+    state.command_line_mode = true;
+    state.image_argument = value;
   }
   if (any_option(info, {"silent", "Silent", "unattended", "Unattended"})) {
-    state.cmdLineMode = true;
-    state.silentMode = true;
+    state.command_line_mode = true;
+    state.silent_mode = true;
   }
   if (first_option(info, {"HWID", "hwid", "Hwid", "HwId"}, value)) {
-    state.hwidGiven = true;
-    state.hwidFilter = value;
+    state.hardware_id_given = true;
+    state.hardware_id_filter = value;
   }
-  if (info.GetOption("m")) state.msgBoxes = true;
-  if (any_option(info, {"w", "W"})) state.powerMsgBoxes = true;
-  if (info.GetOption("dump")) {
-    state.cmdLineMode = true;
-    state.dumpMode = true;
+  if (info.has_option("m")) state.message_boxes = true;
+  if (any_option(info, {"w", "W"})) state.power_message_boxes = true;
+  if (info.has_option("dump")) {
+    state.command_line_mode = true;
+    state.dump_mode = true;
   }
   return state;
 }
 
-bool allows_second_instance(const CCommandLineInfoEx& info) { return info.GetOption("sa"); }
+bool allows_second_instance(const CommandLineSwitches& info) { return info.has_option("sa"); }
 
 }  // namespace burnbox::single

@@ -9,19 +9,19 @@
 // flag is its value.
 namespace burnbox::single {
 
-class CCommandLineInfoEx {
+class CommandLineSwitches {
  public:
   // One argument: `flag` says it was a flag (its '-' or '/' already removed).
-  void ParseParam(const std::string& param, bool flag, bool last);
+  void take_argument(const std::string& param, bool flag, bool last);
 
-  bool GetOption(const std::string& name) const;
-  bool GetOption(const std::string& name, std::string& value) const;
+  bool has_option(const std::string& name) const;
+  bool has_option(const std::string& name, std::string& value) const;
 
   // Every flag seen with its value ("TRUE" for a flag without one); names
   // are compared exactly.
   std::map<std::string, std::string> options;
   // The last flag still waiting for its value; empty when none.
-  std::string lastOption;
+  std::string last_option;
 };
 
 // The switch names the tool knows. On Linux an argument starting with '/' is
@@ -29,25 +29,25 @@ class CCommandLineInfoEx {
 // follows; '-' always introduces one.
 bool is_switch_name(const std::string& name);
 
-// Runs ParseParam over the arguments (without the program name).
-CCommandLineInfoEx parse_command_line(const std::vector<std::string>& args);
+// Runs take_argument over the arguments (without the program name).
+CommandLineSwitches parse_command_line(const std::vector<std::string>& args);
 
 // What the switches tell the single-camera window before it opens.
 struct CommandLineState {
-  bool cmdLineMode = false;
-  bool silentMode = false;
-  bool dumpMode = false;
-  bool msgBoxes = false;
-  bool powerMsgBoxes = false;
-  bool hwidGiven = false;
-  std::string hwidFilter;
-  std::string cmdImageArg;
+  bool command_line_mode = false;
+  bool silent_mode = false;
+  bool dump_mode = false;
+  bool message_boxes = false;
+  bool power_message_boxes = false;
+  bool hardware_id_given = false;
+  std::string hardware_id_filter;
+  std::string image_argument;
 };
 
 // Looks the switches up in the order of the switch table.
-CommandLineState switches_from(const CCommandLineInfoEx& info);
+CommandLineState switches_from(const CommandLineSwitches& info);
 
 // The switch "sa": a second instance may run.
-bool allows_second_instance(const CCommandLineInfoEx& info);
+bool allows_second_instance(const CommandLineSwitches& info);
 
 }  // namespace burnbox::single

@@ -20,8 +20,8 @@ constexpr uint32_t kWalkReselectMs = 200;
 bool SingleWindow::on_device_change(const device::DeviceEvent& event) {
   if (ended_) return false;
   if (deferred([this, event] { on_device_change(event); })) return true;
-  if (busy || dumpRunning_) {
-    eventMissed_ = true;
+  if (busy_ || dump_running_) {
+    event_missed_ = true;
     return false;
   }
   if (event.kind == device::DeviceEvent::Kind::Arrival) {
@@ -35,46 +35,47 @@ bool SingleWindow::on_device_change(const device::DeviceEvent& event) {
 
 // The list is rebuilt beside the window and the specified pauses run on
 // its timers; each step goes on from where the one before left off.
-void SingleWindow::RefreshDevices(bool arrival) {
-  if (ended_ || dumpRunning_) return;
+void SingleWindow::refresh_devices(bool arrival) {
+  if (ended_ || dump_running_) return;
   if (arrival) {
-    if (busy) return;
+    if (busy_) return;
     const int remembered = window_->selected_row(ids::kCameraList);
-    selectedCamera = nullptr;
+    selected_camera_ = nullptr;
     rebuild_camera_list_then([this, remembered] { refresh_after_arrival(remembered); });
     return;
   }
-  if (!idle) {
+  if (!idle_) {
     // A preview may be stopped by plugging; a running job keeps the
     // cameras to itself until it has ended.
-    if (!job_.running()) busy = false;
+    if (!job_.running()) busy_ = false;
     return;
   }
-  driverConnected = false;
-  if (previewSetting_ == 1 && previewedOnce) jobSucceeded = false;
+  driver_connected_ = false;
+  if (preview_setting_ == 1 && previewed_once_) job_succeeded_ = false;
   window_->clear_rows(ids::kCameraList);
-  AppendLog("Camera Plug Out\r\n");
-  AppendLog("====================================\r\n");
-  config::WriteBurnLog("Camera Plug Out");
-  config::WriteBurnLog("====================================");
+  append_log("Camera Plug Out\r\n");
+  append_log("====================================\r\n");
+  config::write_burn_log("Camera Plug Out");
+  config::write_burn_log("====================================");
   clear_removed_camera_texts();
-  if (previewSetting_ == 1 && preview_ && preview_->running()) StopPreview();
+  if (preview_setting_ == 1 && preview_ && preview_->running()) stop_preview();
   after_pause(kAfterRemovalMs, [this] {
-    selectedIndex = 0;
-    selectedCamera = nullptr;
+    selected_index_ = 0;
+    selected_camera_ = nullptr;
     rebuild_camera_list_then([this] { refresh_after_removal(); });
   });
 }
 
 void SingleWindow::refresh_after_arrival(int remembered) {
-  if (jobSucceeded && previewSetting_ == 1 && !previewedOnce && selectedIndex < static_cast<int>(cameras.size())) {
-    previewedOnce = true;
-    selectedCamera = cameras[static_cast<size_t>(selectedIndex)].get();
+  if (job_succeeded_ && preview_setting_ == 1 && !previewed_once_ &&
+      selected_index_ < static_cast<int>(cameras_.size())) {
+    previewed_once_ = true;
+    selected_camera_ = cameras_[static_cast<size_t>(selected_index_)].get();
     // With the LED test on, the camera that passed lights up for the
     // operator's look at its picture.
-    if (settings_.led_test == 1) write_leds(*selectedCamera, true);
+    if (settings_.led_test == 1) write_leds(*selected_camera_, true);
     after_pause(kBeforePreviewMs, [this, remembered] {
-      StartPreview();
+      start_preview();
       refresh_arrival_selection(remembered);
     });
     return;
@@ -83,9 +84,9 @@ void SingleWindow::refresh_after_arrival(int remembered) {
 }
 
 void SingleWindow::refresh_arrival_selection(int remembered) {
-  if (remembered < 0) selectedIndex = 0;
-  if (settings_.download_all == 1 && remembered >= 0 && remembered < static_cast<int>(cameras.size())) {
-    selectedIndex = remembered;
+  if (remembered < 0) selected_index_ = 0;
+  if (settings_.download_all == 1 && remembered >= 0 && remembered < static_cast<int>(cameras_.size())) {
+    selected_index_ = remembered;
     after_pause(kWalkReselectMs, [this] { refresh_arrival_end(); });
     return;
   }
@@ -95,23 +96,23 @@ void SingleWindow::refresh_arrival_selection(int remembered) {
 void SingleWindow::refresh_arrival_end() {
   // The automatic download turns to a newly plugged camera, not to one
   // it has burned already.
-  if (settings_.auto_dl == 1 && !cmd_.cmdLineMode) {
+  if (settings_.auto_dl == 1 && !cmd_.command_line_mode) {
     const int fresh = first_row_not_burned();
-    if (fresh >= 0) selectedIndex = fresh;
+    if (fresh >= 0) selected_index_ = fresh;
   }
   window_->set_enabled(ids::kRework, true);
-  window_->select_row(ids::kCameraList, selectedIndex);
-  if (!preview_ || (!preview_->running() && previewSetting_ == 1)) SelectCamera();
+  window_->select_row(ids::kCameraList, selected_index_);
+  if (!preview_ || (!preview_->running() && preview_setting_ == 1)) select_camera();
   if (ended_) return;
-  if (autoDlCheckVer_ == 2) autoDlCheckVer_ = 0;
+  if (auto_download_check_version_ == 2) auto_download_check_version_ = 0;
   refresh_end();
 }
 
 void SingleWindow::refresh_after_removal() {
-  if (settings_.auto_dl == 1 && !cmd_.cmdLineMode) selectedIndex = std::max(0, first_row_not_burned());
-  if (!cameras.empty()) {
-    window_->select_row(ids::kCameraList, selectedIndex);
-    SelectCamera();
+  if (settings_.auto_dl == 1 && !cmd_.command_line_mode) selected_index_ = std::max(0, first_row_not_burned());
+  if (!cameras_.empty()) {
+    window_->select_row(ids::kCameraList, selected_index_);
+    select_camera();
     if (ended_) return;
   }
   refresh_end();
@@ -123,9 +124,9 @@ void SingleWindow::refresh_end() {
 }
 
 int SingleWindow::first_row_where(const std::function<bool(const camera::CameraIdentity&)>& wanted) const {
-  for (size_t row = 0; row < cameras.size(); ++row) {
+  for (size_t row = 0; row < cameras_.size(); ++row) {
     camera::CameraIdentity id;
-    if (cameras[row]->opened() && cameras[row]->cam->read_identity(id) == kOk && wanted(id)) {
+    if (cameras_[row]->opened() && cameras_[row]->cam->read_identity(id) == kOk && wanted(id)) {
       return static_cast<int>(row);
     }
   }
@@ -133,7 +134,7 @@ int SingleWindow::first_row_where(const std::function<bool(const camera::CameraI
 }
 
 int SingleWindow::first_row_not_burned() const {
-  return first_row_where([&](const camera::CameraIdentity& id) { return !burnedPorts_.holds(id.hub_id, id.port); });
+  return first_row_where([&](const camera::CameraIdentity& id) { return !burned_ports_.holds(id.hub_id, id.port); });
 }
 
 void SingleWindow::clear_removed_camera_texts() {
@@ -141,8 +142,8 @@ void SingleWindow::clear_removed_camera_texts() {
   w.set_enabled(ids::kDownload, false);
   w.set_enabled(ids::kDump, false);
   w.set_text(ids::kFlashName, "");
-  imagePath.clear();
-  ShowStatus(pictures::kNeutral);
+  image_path_.clear();
+  show_status(pictures::kNeutral);
   for (int id : {ids::kDevPid, ids::kDevVid, ids::kDevBcd}) w.set_text(id, " ____ ");
   for (int id : {ids::kCurManufacturer, ids::kCurProduct, ids::kCurSerial}) w.set_text(id, "____________________");
   w.set_text(ids::kFlashId, "");

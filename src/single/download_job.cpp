@@ -43,7 +43,7 @@ int64_t wall_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
 
 }  // namespace
 
-void SingleWindow::DownloadAllCommand() {
+void SingleWindow::download_all() {
   if (ended_) return;
   if (stress_.under_way()) {
     window_->set_text(ids::kDownload, "Canceling.");
@@ -52,55 +52,55 @@ void SingleWindow::DownloadAllCommand() {
     return;
   }
   // A dump drives the camera from its own thread; a job must not join in.
-  if (selectedCamera == nullptr || dumpRunning_) return;
+  if (selected_camera_ == nullptr || dump_running_) return;
   // The camera is driven by one thread at a time: the family 'l' flash read
   // beside the window ends first, waited for without holding the window.
-  if (!flashHeadReady) {
+  if (!flash_head_ready_) {
     wait_for_flash_info(AfterFlashInfo::kDownloadAll);
     return;
   }
   finish_background_read();
-  WindowCamera& cam = *selectedCamera;
+  WindowCamera& cam = *selected_camera_;
   flash::XuLink& link = cam.link();
-  if (settings_.sf_type == 0) flashType = flash::detect_flash_type(link, cam.state());
-  if (flashType == flash::kFlashTypeUnknown && settings_.is_mcm == 0) {
+  if (settings_.sf_type == 0) flash_type_ = flash::detect_flash_type(link, cam.state());
+  if (flash_type_ == flash::kFlashTypeUnknown && settings_.is_mcm == 0) {
     if (settings_.enable_extension == 1 && flash::set_flash_type(link, cam.state(), flash::kFlashTypeCustom) == kOk) {
-      flashType = flash::kFlashTypeCustom;
+      flash_type_ = flash::kFlashTypeCustom;
     } else if (window_->message_box("Unknown flash type!\nDo you really want to download?", "Warning",
                                     ui::MessageIcon::Warning, ui::MessageButtons::YesNo) != ui::Answer::Yes) {
-      if (cmd_.cmdLineMode) end_process(kExitUnknownFlash, "Unknown flash type, download refused");
+      if (cmd_.command_line_mode) end_process(kExitUnknownFlash, "Unknown flash type, download refused");
       return;
     } else {
-      sfType = 0;
+      job_flash_type_ = 0;
     }
   }
-  if (camera::IsFirmwareProtected(cam.channel()) != 0) {
-    AppendLog("\r\n *** This device is protected *** \r\n");
+  if (camera::is_firmware_protected(cam.channel()) != 0) {
+    append_log("\r\n *** This device is protected *** \r\n");
     // Unattended, nobody would ever see the refusal.
-    if (cmd_.cmdLineMode) {
-      config::WriteStatusLine(" This device is protected.", record_mode());
+    if (cmd_.command_line_mode) {
+      config::write_status_line(" This device is protected.", record_mode());
       end_process(kExitJobFailed, "This device is protected.");
     }
     return;
   }
   if (settings_.download_all == 1) {
-    lastDevice = false;
+    last_device_ = false;
     window_->select_row(ids::kCameraList, 0);
-    SelectCamera();
+    select_camera();
     if (ended_) return;
   } else {
-    lastDevice = true;
+    last_device_ = true;
   }
   stress_.reset();
   if (window_->checked(ids::kStressCheck) && !stress_set_up()) return;
   start_walk();
-  commandLineStart_ = false;
+  command_line_start_ = false;
   window_->set_timer(timers::kDispatch, kDispatchMs);
 }
 
 void SingleWindow::start_walk() {
   std::vector<HubPort> listed;
-  for (auto& cam : cameras) {
+  for (auto& cam : cameras_) {
     camera::CameraIdentity id;
     if (cam->opened() && cam->cam->read_identity(id) == kOk) listed.push_back({.hub_id = id.hub_id, .port = id.port});
   }
@@ -115,10 +115,10 @@ void SingleWindow::on_dispatch_timer() {
     window_->set_timer(timers::kDispatch, kWalkPollMs);
     return;
   }
-  if (commandLineStart_) {
-    commandLineStart_ = false;
+  if (command_line_start_) {
+    command_line_start_ = false;
     if (settings_.download_all != 1 || !walk_.walking()) {
-      DownloadAllCommand();
+      download_all();
       return;
     }
   }
@@ -127,10 +127,10 @@ void SingleWindow::on_dispatch_timer() {
     return;
   }
   if (settings_.download_all == 0) {
-    StartJob();
+    start_job();
     return;
   }
-  if (!idle) {
+  if (!idle_) {
     window_->set_timer(timers::kDispatch, kWalkPollMs);
     return;
   }
@@ -147,8 +147,8 @@ void SingleWindow::leave_out_of_walk(size_t index, const std::string& why) {
   const HubPort& where = walk_.at(index);
   const std::string text =
       format("Camera on hub %s port %d left out: %s", where.hub_id.c_str(), where.port, why.c_str());
-  AppendLog("\r\n *** " + text + "\r\n");
-  config::WriteStatusLine(" " + text, record_mode());
+  append_log("\r\n *** " + text + "\r\n");
+  config::write_status_line(" " + text, record_mode());
   walk_.leave_out(index);
 }
 
@@ -159,7 +159,7 @@ void SingleWindow::leave_out_of_walk(size_t index, const std::string& why) {
 void SingleWindow::walk_next() {
   const std::optional<size_t> next = walk_.next();
   if (!next) {
-    if (walk_.left_out() && cmd_.cmdLineMode) end_process(kExitNoCamera, "a camera of the walk was left out");
+    if (walk_.left_out() && cmd_.command_line_mode) end_process(kExitNoCamera, "a camera of the walk was left out");
     return;
   }
   const int row = walk_row(walk_.at(*next));
@@ -175,22 +175,22 @@ void SingleWindow::walk_next() {
   walk_.found_next();
   walk_.set_current(*next);
   const bool last = walk_.is_last(*next);
-  lastDevice = last;
+  last_device_ = last;
   window_->select_row(ids::kCameraList, row);
-  SelectCamera();
+  select_camera();
   if (ended_) return;
-  if (selectedCamera == nullptr || walk_row(walk_.at(*next)) != selectedIndex) {
+  if (selected_camera_ == nullptr || walk_row(walk_.at(*next)) != selected_index_) {
     // The selection moved on (no device set fits this camera).
     leave_out_of_walk(*next, "not selected (no device set fits it)");
     window_->set_timer(timers::kDispatch, kWalkPollMs);
     return;
   }
-  const int started = StartJob();
+  const int started = start_job();
   if (started != kExitSuccess && started != kJobWaits) {
     on_walk_job_refused();
     return;
   }
-  AppendLog(format("\r\n\tStart Downloading device (%zu/%zu) \r\n", *next + 1, walk_.size()));
+  append_log(format("\r\n\tStart Downloading device (%zu/%zu) \r\n", *next + 1, walk_.size()));
   if (!last) window_->set_timer(timers::kDispatch, kWalkPollMs);
 }
 
@@ -206,91 +206,92 @@ BurnMode SingleWindow::burn_mode() const {
 // A refusal before the job in command-line mode ends the process, so that
 // an unattended station never waits on a camera it will not program.
 void SingleWindow::refuse_in_command_line(int code, const std::string& reason) {
-  if (cmd_.cmdLineMode) end_process(code, reason);
+  if (cmd_.command_line_mode) end_process(code, reason);
 }
 
 bool SingleWindow::check_pid_vid() {
-  config::WriteBurnLog(format("Device VID:0x%04x  PID:0x%04x  SN:%su.", devVid, devPid, serialText.c_str()));
-  if (devPid == filePid && devVid == fileVid) return true;
+  config::write_burn_log(
+      format("Device VID:0x%04x  PID:0x%04x  SN:%su.", camera_vid_, camera_pid_, serial_text_.c_str()));
+  if (camera_pid_ == image_pid_ && camera_vid_ == image_vid_) return true;
   std::string text = "Please check pid/vid !\r\n Device PID\t | Device VID\r\n";
-  text += format(" 0x%04x \t\t | 0x%04x \r\n", devPid, devVid);
+  text += format(" 0x%04x \t\t | 0x%04x \r\n", camera_pid_, camera_vid_);
   text += "------------------------------------ \r\n File PID\t\t | File VID\r\n";
-  if (filePid != devPid && fileVid != devVid) {
-    text += format(" 0x%04x (x)\t | 0x%04x (x)", filePid, fileVid);
-  } else if (filePid != devPid) {
-    text += format(" 0x%04x (x)\t | 0x%04x    ", filePid, fileVid);
+  if (image_pid_ != camera_pid_ && image_vid_ != camera_vid_) {
+    text += format(" 0x%04x (x)\t | 0x%04x (x)", image_pid_, image_vid_);
+  } else if (image_pid_ != camera_pid_) {
+    text += format(" 0x%04x (x)\t | 0x%04x    ", image_pid_, image_vid_);
   } else {
-    text += format(" 0x%04x \t\t | 0x%04x (x)", filePid, fileVid);
+    text += format(" 0x%04x \t\t | 0x%04x (x)", image_pid_, image_vid_);
   }
   text += "\r\n";
-  config::WriteBurnLog(text);
-  if (cmd_.cmdLineMode) {
-    config::WriteBurnLog(text);
-    if (cmd_.msgBoxes) window_->message_box(text, "Error", ui::MessageIcon::Error);
+  config::write_burn_log(text);
+  if (cmd_.command_line_mode) {
+    config::write_burn_log(text);
+    if (cmd_.message_boxes) window_->message_box(text, "Error", ui::MessageIcon::Error);
     end_process(kExitDeviceNotMatch, "Please check pid/vid !");
     return false;
   }
-  AppendLog(text);
+  append_log(text);
   window_->message_box(text, "Error", ui::MessageIcon::Error);
-  ShowStatus(pictures::kFail);
+  show_status(pictures::kFail);
   return false;
 }
 
-int SingleWindow::StartJob() {
+int SingleWindow::start_job() {
   if (ended_) return kExitJobFailed;
   if (job_.running()) return kExitJobRunning;  // one job at a time
-  jobStartTime_ = wall_seconds();
+  job_start_time_ = wall_seconds();
   start_job_record();
-  timeline::ThreadTimeline timed(&jobRecord_.timeline());
-  AppendLog("\r\n\tStart Downloading device \r\n");
-  if (!deviceMatched) {
-    AppendLog("\r\n *** Device not match.\r\n");
-    if (!cmd_.cmdLineMode) return kExitDeviceNotMatch;
-    if (cmd_.msgBoxes) window_->message_box("Device not match.", "Error", ui::MessageIcon::Error);
-    config::WriteStatusLine("Device not match.", record_mode());
+  timeline::ThreadTimeline timed(&job_record_.timeline());
+  append_log("\r\n\tStart Downloading device \r\n");
+  if (!device_matched_) {
+    append_log("\r\n *** Device not match.\r\n");
+    if (!cmd_.command_line_mode) return kExitDeviceNotMatch;
+    if (cmd_.message_boxes) window_->message_box("Device not match.", "Error", ui::MessageIcon::Error);
+    config::write_status_line("Device not match.", record_mode());
     end_process(kExitDeviceNotMatch, "Device not match.");
     return kExitDeviceNotMatch;
   }
-  if (selectedCamera == nullptr) {
-    AppendLog("\r\n *** Device not found! ***\r\n\r\n");
-    if (settings_.fail_retry == 1 && retryCount < settings_.retry_times && !jobSucceeded) {
-      AppendLog(format("Retry after 3 seconds... (%d/%d) \r\n", retryCount + 1, settings_.retry_times));
+  if (selected_camera_ == nullptr) {
+    append_log("\r\n *** Device not found! ***\r\n\r\n");
+    if (settings_.fail_retry == 1 && retry_count_ < settings_.retry_times && !job_succeeded_) {
+      append_log(format("Retry after 3 seconds... (%d/%d) \r\n", retry_count_ + 1, settings_.retry_times));
       window_->set_timer(timers::kDispatch, kRetryMs);
-    } else if (cmd_.silentMode || cmd_.dumpMode) {
+    } else if (cmd_.silent_mode || cmd_.dump_mode) {
       end_process(kExitNoCamera, "Device not found!");
     }
     return kExitNoCamera;
   }
-  WindowCamera& cam = *selectedCamera;
-  config::WriteBurnLog(" click download.");
+  WindowCamera& cam = *selected_camera_;
+  config::write_burn_log(" click download.");
   std::string text;
   if (settings_.strings.swap_imis != 0) {
     // A string that was not read stays empty in the log.
-    (void)cam.cam->ReadCurrentSerial(&text);
+    (void)cam.cam->read_current_serial(&text);
   } else {
-    (void)cam.cam->ReadCurrentManufacturer(&text);
+    (void)cam.cam->read_current_manufacturer(&text);
   }
-  serialText = text.substr(0, kSerialTextChars);
+  serial_text_ = text.substr(0, kSerialTextChars);
   if (rework_ && settings_.check_pid_vid == 1 && !check_pid_vid()) return kExitDeviceNotMatch;
-  if (!imageLoaded) {
+  if (!image_loaded_) {
     window_->message_box("Please load file first!", "Error", ui::MessageIcon::Error);
-    const std::string missing = imagePath.empty() ? cmd_.cmdImageArg : imagePath;
+    const std::string missing = image_path_.empty() ? cmd_.image_argument : image_path_;
     refuse_in_command_line(kExitNoImage, "Please load file first! (\"" + missing + "\" not loaded)");
     return kExitNoImage;
   }
   const flash::ImageCode code =
-      imageCode_ == flash::ImageCode::kN && image.bytes.size() == 0x20000 ? flash::ImageCode::kJ : imageCode_;
-  imageFitsCamera = flash::image_fits_camera(code, image.bytes, familyCode);
-  if (!imageFitsCamera) {
-    config::WriteBurnLog("it seems bin file not match IC");
+      image_code_ == flash::ImageCode::kN && image_.bytes.size() == 0x20000 ? flash::ImageCode::kJ : image_code_;
+  image_fits_camera_ = flash::image_fits_camera(code, image_.bytes, family_code_);
+  if (!image_fits_camera_) {
+    config::write_burn_log("it seems bin file not match IC");
     if (window_->message_box("It seems that the bincode is NOT for the IC\nDo you really want to download?", "Warning",
                              ui::MessageIcon::Warning, ui::MessageButtons::YesNo) != ui::Answer::Yes) {
-      AppendLog("\"" + imagePath + "\" is not for this camera's chip.\r\n");
-      refuse_in_command_line(kExitNoImage, "\"" + imagePath + "\" is not for this camera's chip.");
+      append_log("\"" + image_path_ + "\" is not for this camera's chip.\r\n");
+      refuse_in_command_line(kExitNoImage, "\"" + image_path_ + "\" is not for this camera's chip.");
       return kExitNoImage;
     }
   }
-  if (familyCode == camera::FamilyCode::kL && !flashHeadReady) {
+  if (family_code_ == camera::FamilyCode::kL && !flash_head_ready_) {
     wait_for_flash_info(AfterFlashInfo::kContinueJob);
     return kJobWaits;
   }
@@ -322,23 +323,23 @@ void SingleWindow::continue_job_when_rules_free() {
 // Polls the family 'l' flash read every 100 ms, 30 times at most, on a
 // timer of the window; then goes on with what waited for it.
 void SingleWindow::wait_for_flash_info(AfterFlashInfo then) {
-  afterFlashInfo_ = then;
-  flashInfoPolls_ = 0;
+  after_flash_info_ = then;
+  flash_info_polls_ = 0;
   window_->set_timer(timers::kFlashInfoWait, kFlashInfoPollMs);
 }
 
 void SingleWindow::on_flash_info_timer() {
-  if (!flashHeadReady && ++flashInfoPolls_ < kFlashInfoPolls) return;
+  if (!flash_head_ready_ && ++flash_info_polls_ < kFlashInfoPolls) return;
   window_->kill_timer(timers::kFlashInfoWait);
-  if (!flashHeadReady) {
-    AppendLog("\r\n Internal Error, cannot get SF information.\r\n\r\n");
-    ShowStatus(pictures::kFail);
+  if (!flash_head_ready_) {
+    append_log("\r\n Internal Error, cannot get SF information.\r\n\r\n");
+    show_status(pictures::kFail);
     refuse_in_command_line(kExitFlashInfoLate, "Internal Error, cannot get SF information.");
-    if (afterFlashInfo_ == AfterFlashInfo::kContinueJob) on_walk_job_refused();
+    if (after_flash_info_ == AfterFlashInfo::kContinueJob) on_walk_job_refused();
     return;
   }
-  if (afterFlashInfo_ == AfterFlashInfo::kDownloadAll) {
-    DownloadAllCommand();
+  if (after_flash_info_ == AfterFlashInfo::kDownloadAll) {
+    download_all();
   } else if (settings_.is_mcm != 1 && takes_rule_values(settings_.strings)) {
     continue_job_when_rules_free();
   } else if (continue_job() != kExitSuccess) {
@@ -349,8 +350,8 @@ void SingleWindow::on_flash_info_timer() {
 // The rest of a job's start, once the camera is the window's alone.
 int SingleWindow::continue_job() {
   if (ended_) return kExitJobFailed;
-  if (selectedCamera == nullptr) return kExitNoCamera;  // the list was rebuilt meanwhile
-  WindowCamera& cam = *selectedCamera;
+  if (selected_camera_ == nullptr) return kExitNoCamera;  // the list was rebuilt meanwhile
+  WindowCamera& cam = *selected_camera_;
   finish_background_read();
   const size_t logged = log_text().size();
   // Values taken for the image and not spent when the job does not start
@@ -358,66 +359,66 @@ int SingleWindow::continue_job() {
   struct DropUnspent {
     std::vector<PendingRuleValue>& values;
     ~DropUnspent() { values.clear(); }
-  } drop_unspent{pendingRuleValues_};
-  spentRuleValues_.clear();
-  if (settings_.is_mcm != 1 && !PrepareImage()) {
+  } drop_unspent{pending_rule_values_};
+  spent_rule_values_.clear();
+  if (settings_.is_mcm != 1 && !prepare_image()) {
     // The log box has the cause; the log files and the run's end line get
     // it too, so that a script's log says what to mend.
     const std::string cause = log_lines_since(logged);
-    if (!cause.empty()) config::WriteBurnLog("  " + cause);
-    AppendLog("Binary file parse Fail\r\n");
-    config::WriteBurnLog("  Binary file parse Fail.");
-    statusState = kStateFail;
-    ShowStatus(pictures::kFail);
+    if (!cause.empty()) config::write_burn_log("  " + cause);
+    append_log("Binary file parse Fail\r\n");
+    config::write_burn_log("  Binary file parse Fail.");
+    status_state_ = kStateFail;
+    show_status(pictures::kFail);
     refuse_in_command_line(kExitNoImage, cause.empty() ? "Binary file parse Fail" : "Binary file parse Fail: " + cause);
     return kExitNoImage;
   }
   const BurnMode mode = burn_mode();
-  AppendLog(std::string(start_text(mode)));
-  if (!burn_log_start_text(mode).empty()) config::WriteBurnLog(burn_log_start_text(mode));
-  if (previewSetting_ == 1) {
+  append_log(std::string(start_text(mode)));
+  if (!burn_log_start_text(mode).empty()) config::write_burn_log(burn_log_start_text(mode));
+  if (preview_setting_ == 1) {
     window_->set_visible(ids::kPreviewLabel, false);
     window_->set_visible(ids::kLog, true);
-    StopPreview();
+    stop_preview();
   }
   uint8_t streaming = 0;
   // A failed read leaves 0: not streaming.
-  (void)cam.cam->ReadRegister(camera::reg::kStreamingState, streaming);
+  (void)cam.cam->read_register(camera::reg::kStreamingState, streaming);
   if (streaming > camera::reg::kStreamingThreshold) {
-    AppendLog("\r\n Fail, please stop preview first.");
-    config::WriteBurnLog("   Fail, stop preview first.");
-    config::WriteStatusLine(" Fail, stop preview first.", record_mode());
-    if (cmd_.silentMode) end_process(kExitStreaming, "Fail, stop preview first.");
+    append_log("\r\n Fail, please stop preview first.");
+    config::write_burn_log("   Fail, stop preview first.");
+    config::write_status_line(" Fail, stop preview first.", record_mode());
+    if (cmd_.silent_mode) end_process(kExitStreaming, "Fail, stop preview first.");
     return kExitStreaming;
   }
-  if (lastCameraStatus_ != kOk) {
-    AppendLog("Driver Connection Fail\r\n");
-    config::WriteBurnLog("  Driver Connect Fail.");
-    statusState = kStateFail;
-    ShowStatus(pictures::kFail);
-    if (cmd_.silentMode || cmd_.dumpMode) end_process(kExitJobFailed, "Driver Connect Fail.");
+  if (last_camera_status_ != kOk) {
+    append_log("Driver Connection Fail\r\n");
+    config::write_burn_log("  Driver Connect Fail.");
+    status_state_ = kStateFail;
+    show_status(pictures::kFail);
+    if (cmd_.silent_mode || cmd_.dump_mode) end_process(kExitJobFailed, "Driver Connect Fail.");
     return kExitDriverFail;
   }
   if (!spend_rule_values()) {
     const std::string cause = log_lines_since(logged);
-    config::WriteBurnLog("  " + cause);
-    statusState = kStateFail;
-    ShowStatus(pictures::kFail);
+    config::write_burn_log("  " + cause);
+    status_state_ = kStateFail;
+    show_status(pictures::kFail);
     refuse_in_command_line(kExitNoImage, "a rule file could not be advanced: " + cause);
     return kExitNoImage;
   }
   show_log();
-  statusState = kStateRunning;
-  ShowStatus(pictures::kRunning);
+  status_state_ = kStateRunning;
+  show_status(pictures::kRunning);
 
-  idle = false;
+  idle_ = false;
   // Plug handling must leave the cameras alone from now on, not only once
   // the worker has begun: a rebuild due now would free the camera under it.
-  busy = true;
+  busy_ = true;
   // A rebuild that plugging had asked for waits for the one after the job.
   window_->kill_timer(timers::kArrival);
   window_->kill_timer(timers::kRemoval);
-  jobSucceeded = false;
+  job_succeeded_ = false;
   after_job_pause(kJobStartPauseMs, [this] { start_job_worker(); });
   return kExitSuccess;
 }
@@ -438,10 +439,10 @@ void SingleWindow::on_progress_timer() {
     const int percent = job_.percentage();
     window_->set_progress(ids::kProgress, percent);
     window_->set_text(ids::kPercentText, format("%d%%", percent));
-    if (percent > 70 && percent < 80) ShowStatus(pictures::kCountThree);
-    if (percent > 80 && percent < 90) ShowStatus(pictures::kCountTwo);
-    if (percent > 90 && percent < 100) ShowStatus(pictures::kCountOne);
-    busy = true;
+    if (percent > 70 && percent < 80) show_status(pictures::kCountThree);
+    if (percent > 80 && percent < 90) show_status(pictures::kCountTwo);
+    if (percent > 90 && percent < 100) show_status(pictures::kCountOne);
+    busy_ = true;
     return;
   }
   complete_job();
@@ -450,12 +451,12 @@ void SingleWindow::on_progress_timer() {
 // Reads a rule's current value again after a success: the value the next
 // camera will get (the rule file was advanced before the job).
 void SingleWindow::reread_rule(config::StringKind kind) {
-  if (settingsFile_.kind == config::kDogwoodIni) return;
+  if (settings_file_.kind == config::kDogwoodIni) return;
   const config::StringRule& rule = settings_.strings[kind];
   rules::RuleBuffers buffers;
   std::string value, log;
-  if (!rules::LoadRuleValue(rule.file, buffers, rule.rule_type, 0, value, log)) {
-    AppendLog(log);
+  if (!rules::load_rule_value(rule.file, buffers, rule.rule_type, 0, value, log)) {
+    append_log(log);
     return;
   }
   constexpr int kControls[] = {ids::kNewManufacturer, ids::kNewProduct, ids::kNewSerial};
@@ -474,13 +475,13 @@ void SingleWindow::complete_job() {
   job_.join();
   take_back_job_results();
   walk_.current_done();
-  timeline::ThreadTimeline timed(&jobRecord_.timeline());
+  timeline::ThreadTimeline timed(&job_record_.timeline());
   timeline::enter(timeline::Phase::kFinish);
 
-  config::WriteStatusLine(" Download Progress end.", record_mode());
-  resultLine = format("%32s,    ", serialText.c_str());
-  if (lastDevice) window_->set_enabled(ids::kCameraList, true);
-  const bool succeeded = jobSucceeded;
+  config::write_status_line(" Download Progress end.", record_mode());
+  result_line_ = format("%32s,    ", serial_text_.c_str());
+  if (last_device_) window_->set_enabled(ids::kCameraList, true);
+  const bool succeeded = job_succeeded_;
   after_job_pause(kBeforeVerdictMs, [this, succeeded] { complete_job_report(succeeded); });
 }
 
@@ -488,13 +489,13 @@ void SingleWindow::complete_job() {
 // of a thread working for the job does.
 void SingleWindow::after_job_pause(uint32_t ms, Step then) {
   after_pause(ms, [this, since = clock::now(), then = std::move(then)] {
-    jobRecord_.timeline().add_wait(clock::now() - since);
+    job_record_.timeline().add_wait(clock::now() - since);
     then();
   });
 }
 
 void SingleWindow::complete_job_report(bool succeeded) {
-  timeline::ThreadTimeline timed(&jobRecord_.timeline());
+  timeline::ThreadTimeline timed(&job_record_.timeline());
   window_->set_progress(ids::kProgress, 100);
   if (succeeded) {
     report_job_success();
@@ -502,10 +503,10 @@ void SingleWindow::complete_job_report(bool succeeded) {
     report_job_failure();
   }
 
-  burnedPorts_.mark({.hub_id = identity.hub_id, .port = identity.port, .device_id = identity.device_id});
-  const bool retry = settings_.fail_retry == 1 && retryCount < settings_.retry_times && !succeeded;
+  burned_ports_.mark({.hub_id = identity_.hub_id, .port = identity_.port, .device_id = identity_.device_id});
+  const bool retry = settings_.fail_retry == 1 && retry_count_ < settings_.retry_times && !succeeded;
   if (retry) {
-    AppendLog(format("Retry after 3 seconds... (%d/%d) \r\n", retryCount + 1, settings_.retry_times));
+    append_log(format("Retry after 3 seconds... (%d/%d) \r\n", retry_count_ + 1, settings_.retry_times));
     // A walk retries the camera that failed, not the whole walk.
     walk_.retry_current();
     window_->set_timer(timers::kDispatch, kRetryMs);
@@ -518,10 +519,10 @@ void SingleWindow::complete_job_report(bool succeeded) {
 }
 
 void SingleWindow::complete_job_end(bool succeeded, bool retry) {
-  timeline::ThreadTimeline timed(&jobRecord_.timeline());
+  timeline::ThreadTimeline timed(&job_record_.timeline());
   window_->set_timer(timers::kSettle, kSettleMs);
   finish_job_record(succeeded, [this, succeeded, retry] {
-    if (cmd_.msgBoxes && cmd_.cmdLineMode) show_job_end_box(succeeded);
+    if (cmd_.message_boxes && cmd_.command_line_mode) show_job_end_box(succeeded);
     go_on_after_job(succeeded, retry);
   });
 }
@@ -529,45 +530,45 @@ void SingleWindow::complete_job_end(bool succeeded, bool retry) {
 void SingleWindow::report_job_success() {
   const config::RecordMode mode = record_mode();
   const config::StringRuleSet& s = settings_.strings;
-  retryCount = 0;
+  retry_count_ = 0;
   window_->set_text(ids::kPercentText, "100%");
   if (rework_) {
-    AppendLog("Rework complete.\r\n");
-    config::WriteStatusLine("Rework complete.", mode);
-    resultLine += "Pass,       0;";
+    append_log("Rework complete.\r\n");
+    config::write_status_line("Rework complete.", mode);
+    result_line_ += "Pass,       0;";
   } else if (settings_.burn_sn == 1) {
-    AppendLog("Download (Change SN) complete.\r\n");
-    config::WriteStatusLine("Download (Change SN) complete.", mode);
+    append_log("Download (Change SN) complete.\r\n");
+    config::write_status_line("Download (Change SN) complete.", mode);
   } else if (s[config::StringKind::SerialNumber].burn == 1) {
     reread_rule(config::StringKind::SerialNumber);
-    AppendLog("Download (Change iS) complete.\r\n");
-    config::WriteStatusLine("Download (Change iS) complete.", mode);
-    config::WriteStressLog("Download (Change iS) complete.", mode);
+    append_log("Download (Change iS) complete.\r\n");
+    config::write_status_line("Download (Change iS) complete.", mode);
+    config::write_stress_log("Download (Change iS) complete.", mode);
   }
   if (s[config::StringKind::Manufacturer].burn == 1) {
     reread_rule(config::StringKind::Manufacturer);
-    AppendLog("Download (Change iM) complete.\r\n");
-    config::WriteStatusLine("Download (Change iM) complete.", mode);
+    append_log("Download (Change iM) complete.\r\n");
+    config::write_status_line("Download (Change iM) complete.", mode);
   }
   if (s[config::StringKind::Product].burn == 1) {
     reread_rule(config::StringKind::Product);
-    AppendLog("Download (Change iP) complete.\r\n");
-    config::WriteStatusLine("Download (Change iP) complete.", mode);
+    append_log("Download (Change iP) complete.\r\n");
+    config::write_status_line("Download (Change iP) complete.", mode);
   } else {
-    AppendLog("Download complete.\r\n\r\n");
-    config::WriteStatusLine(" Download complete.", mode);
-    resultLine += "Pass,       0;";
+    append_log("Download complete.\r\n\r\n");
+    config::write_status_line(" Download complete.", mode);
+    result_line_ += "Pass,       0;";
   }
-  if (previewSetting_ == 1) {
+  if (preview_setting_ == 1) {
     window_->set_enabled(ids::kCameraList, false);
-    AppendLog("Try to preview camera, please wait...\r\n");
-    config::WriteStatusLine(" Try to preview camera.", mode);
+    append_log("Try to preview camera, please wait...\r\n");
+    config::write_status_line(" Try to preview camera.", mode);
   }
-  config::WriteResultFile(true, mode);
-  writtenResult_ = WrittenResult::kPass;
-  statusState = kStateSuccess;
-  ShowStatus(pictures::kSuccess);
-  exitCode = kExitSuccess;
+  config::write_result_file(true, mode);
+  written_result_ = WrittenResult::kPass;
+  status_state_ = kStateSuccess;
+  show_status(pictures::kSuccess);
+  exit_code_ = kExitSuccess;
 }
 
 // The first failure text that applies, from the most specific on, gives the
@@ -590,28 +591,29 @@ void SingleWindow::report_job_failure() {
       {true, "Download fail.", kExitJobFailed}};
   for (const Outcome& outcome : outcomes) {
     if (!outcome.applies) continue;
-    AppendLog(std::string(outcome.text) + "\r\n");
+    append_log(std::string(outcome.text) + "\r\n");
     const bool plain = outcome.code == kExitJobFailed;
-    config::WriteStatusLine(plain ? std::string(" ") + outcome.text : outcome.text, mode);
-    if (rework_) resultLine += "Fail,       1;";
-    if (plain) resultLine += "Fail,       2;";
-    exitCode = outcome.code;
+    config::write_status_line(plain ? std::string(" ") + outcome.text : outcome.text, mode);
+    if (rework_) result_line_ += "Fail,       1;";
+    if (plain) result_line_ += "Fail,       2;";
+    exit_code_ = outcome.code;
     break;
   }
-  config::WriteResultFile(false, mode);
-  writtenResult_ = WrittenResult::kFail;
-  statusState = kStateFail;
-  ShowStatus(pictures::kFail);
+  config::write_result_file(false, mode);
+  written_result_ = WrittenResult::kFail;
+  status_state_ = kStateFail;
+  show_status(pictures::kFail);
 }
 
 void SingleWindow::show_job_end_box(bool succeeded) {
   if (succeeded) {
     window_->message_box(rework_ ? "Rework complete!" : "Download complete!", "Success", ui::MessageIcon::Information);
-  } else if (settings_.fail_retry == 1 && retryCount < settings_.retry_times) {
-    window_->message_box(resultLine, "Fail", ui::MessageIcon::Error);
+  } else if (settings_.fail_retry == 1 && retry_count_ < settings_.retry_times) {
+    window_->message_box(result_line_, "Fail", ui::MessageIcon::Error);
   } else if (settings_.fail_retry == 1) {
-    window_->message_box(format(rework_ ? "Rework Fail! retry %d times" : "Download Fail! retry %d times", retryCount),
-                         "Fail", ui::MessageIcon::Error);
+    window_->message_box(
+        format(rework_ ? "Rework Fail! retry %d times" : "Download Fail! retry %d times", retry_count_), "Fail",
+        ui::MessageIcon::Error);
   } else {
     window_->message_box(rework_ ? "Rework Fail!" : "Download Fail!", "Fail", ui::MessageIcon::Error);
   }
@@ -620,16 +622,16 @@ void SingleWindow::show_job_end_box(bool succeeded) {
 // After a job: count the retry, or end a command-line run once its last
 // camera is done.
 void SingleWindow::go_on_after_job(bool succeeded, bool retry) {
-  const bool ends_run = cmd_.silentMode || cmd_.dumpMode;
+  const bool ends_run = cmd_.silent_mode || cmd_.dump_mode;
   if (retry) {
-    ++retryCount;
+    ++retry_count_;
   } else if (settings_.fail_retry == 1) {
-    if (cmd_.cmdLineMode && ((settings_.download_all == 1 && lastDevice) || ends_run)) {
+    if (cmd_.command_line_mode && ((settings_.download_all == 1 && last_device_) || ends_run)) {
       end_after_last_job();
     } else if (!succeeded) {
-      ++retryCount;
+      ++retry_count_;
     }
-  } else if (cmd_.cmdLineMode && (lastDevice || ends_run)) {
+  } else if (cmd_.command_line_mode && (last_device_ || ends_run)) {
     end_after_last_job();
   }
 }
@@ -644,20 +646,20 @@ void SingleWindow::on_walk_job_refused() {
 
 // A walk that left a camera out has not passed, whatever its last job did.
 void SingleWindow::end_after_last_job() {
-  if (walk_.left_out() && exitCode == kExitSuccess) {
+  if (walk_.left_out() && exit_code_ == kExitSuccess) {
     end_process(kExitNoCamera, "a camera of the walk was left out");
     return;
   }
-  end_process(exitCode, "the download failed");
+  end_process(exit_code_, "the download failed");
 }
 
 void SingleWindow::on_settle_timer() {
   window_->kill_timer(timers::kSettle);
-  if (previewSetting_ == 0 || !jobSucceeded) idle = true;
-  AppendLog("=======================================\r\n");
+  if (preview_setting_ == 0 || !job_succeeded_) idle_ = true;
+  append_log("=======================================\r\n");
   show_log();
-  busy = false;
-  RefreshDevices(true);
+  busy_ = false;
+  refresh_devices(true);
 }
 
 }  // namespace burnbox::single

@@ -6,7 +6,7 @@ namespace burnbox::single {
 
 // Family 'j' takes the whole image through its loader's stream.
 StepOutcome JobWorker::family_step_j() {
-  config::WriteBurnLog(" Korvex Puma download");
+  config::write_burn_log(" Korvex Puma download");
   return {.result = engine::download_dfu_puma(camera(), setup_.image, setup_.flash_type, report_)};
 }
 

@@ -12,8 +12,8 @@ namespace {
 void clear_burn_bit(WindowCamera& cam) {
   uint8_t value = 0;
   // Best effort: the download that follows rewrites the header the bit guards.
-  (void)cam.cam->ReadRegister(camera::reg::kBurnControl, value);
-  (void)cam.cam->WriteRegister(camera::reg::kBurnControl, static_cast<uint8_t>(value & ~camera::reg::kBurnBit));
+  (void)cam.cam->read_register(camera::reg::kBurnControl, value);
+  (void)cam.cam->write_register(camera::reg::kBurnControl, static_cast<uint8_t>(value & ~camera::reg::kBurnBit));
 }
 
 }  // namespace
@@ -22,7 +22,7 @@ void clear_burn_bit(WindowCamera& cam) {
 // camera restarted before the download, so that a cut-off download leaves a
 // camera that stays in its boot code.
 StepOutcome JobWorker::family_step_k() {
-  config::WriteBurnLog("    normal serial download");
+  config::write_burn_log("    normal serial download");
   if (setup_.settings.ram_burn != 1) {
     clear_burn_bit(camera());
     flash::XuLink& link = camera().link();
@@ -30,7 +30,7 @@ StepOutcome JobWorker::family_step_k() {
       const uint8_t zeros[2] = {0, 0};
       if (flash::write_bytes(link, 0, 2, zeros) != kOk) return abort("\tclear flash fail.");
     }
-    config::WriteBurnLog("\tReset Device before download.");
+    config::write_burn_log("\tReset Device before download.");
     if (!flash::reset_chip(link)) return abort("     *Reset fail, stop download.");
     host_->camera_restarts();
     camera().release();

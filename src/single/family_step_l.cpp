@@ -33,7 +33,7 @@ bool is_old_reference_loader(const camera::CameraIdentity& id) {
 // block is brought up to date first when either side needs it, then the
 // whole image follows.
 StepOutcome JobWorker::family_step_l() {
-  config::WriteBurnLog(" MCM download");
+  config::write_burn_log(" MCM download");
   // An unread identity is not found again after the restart, and the step fails.
   (void)camera().cam->read_identity(setup_.identity);
   std::vector<uint8_t> head(flash::kBootHeadRead, 0xFF);
@@ -61,8 +61,8 @@ StepOutcome JobWorker::family_step_l() {
     (void)flash::read_bytes(link, 0, 2, first);
     uint8_t boot_request = 0, boot_block_switch = 0;
     // A failed read leaves the value that asks for no restart.
-    (void)camera().cam->ReadRegister(camera::reg::kBootRequest, boot_request);
-    const bool switch_read = camera().cam->ReadRegister(camera::reg::kBootBlockSwitch, boot_block_switch) == kOk;
+    (void)camera().cam->read_register(camera::reg::kBootRequest, boot_request);
+    const bool switch_read = camera().cam->read_register(camera::reg::kBootBlockSwitch, boot_block_switch) == kOk;
     const uint8_t isp_enable = 1;
     // The download that follows fails when programming mode was not entered.
     (void)camera().channel().put_Property(protocol::XU_ISP_ENABLE, std::span<const uint8_t>(&isp_enable, 1));

@@ -19,7 +19,7 @@ constexpr uint8_t kUnknownTypeStandIn = 126;
 }  // namespace
 
 StepOutcome JobWorker::family_step_m() {
-  config::WriteBurnLog("    Kiwi download");
+  config::write_burn_log("    Kiwi download");
   const bool mcm = setup_.settings.is_mcm == 1;
   if (mcm || setup_.image.size() > kSerialFlashImageLimit) setup_.sf_type = kParallelTypeA;
   if (mcm || setup_.sf_type == kParallelTypeA || setup_.sf_type == kParallelTypeB) {
@@ -40,7 +40,7 @@ StepOutcome JobWorker::family_step_m() {
     (void)engine::clear_burn_bits(camera());
     (void)engine::set_boot_bit(camera());
     (void)engine::clear_flash_header(camera());
-    config::WriteBurnLog("\tReset Device before download.");
+    config::write_burn_log("\tReset Device before download.");
     flash::XuLink& link = camera().link();
     if (!flash::reset_chip(link)) return abort("     *Reset fail, stop download.");
     host_->camera_restarts();

@@ -17,7 +17,7 @@ StepOutcome JobWorker::plain_download() {
 }
 
 StepOutcome JobWorker::family_step_others() {
-  if (setup_.family != camera::FamilyCode::kO) config::WriteBurnLog("    others download");
+  if (setup_.family != camera::FamilyCode::kO) config::write_burn_log("    others download");
   return plain_download();
 }
 

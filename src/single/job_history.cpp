@@ -31,38 +31,38 @@ std::string slot_or(const flash::ImageLayout& layout, int slot, const std::strin
 }  // namespace
 
 void SingleWindow::start_job_record() {
-  jobRecord_.start();
-  history::BurnRecord& r = jobRecord_.record();
-  r.source = cmd_.cmdLineMode ? history::JobSource::kCommandLine : history::JobSource::kSingleWindow;
+  job_record_.start();
+  history::BurnRecord& r = job_record_.record();
+  r.source = cmd_.command_line_mode ? history::JobSource::kCommandLine : history::JobSource::kSingleWindow;
   std::error_code ignored;
-  r.image_file = std::filesystem::absolute(imagePath, ignored).string();
-  r.image_sha256 = history::file_sha256(imagePath);
+  r.image_file = std::filesystem::absolute(image_path_, ignored).string();
+  r.image_sha256 = history::file_sha256(image_path_);
 }
 
 void SingleWindow::note_rule_value(config::StringKind kind, const config::StringRule& rule, const std::string& value) {
-  jobRecord_.record().rule_values.push_back({.kind = kind_name(kind), .file = rule.file, .value = value});
+  job_record_.record().rule_values.push_back({.kind = kind_name(kind), .file = rule.file, .value = value});
 }
 
 // The camera as it is before the job, and what the prepared image gives it.
 void SingleWindow::note_job_camera() {
-  history::BurnRecord& r = jobRecord_.record();
-  r.hub = identity.hub_id;
-  r.port = identity.port;
-  r.device_id = identity.device_id;
-  r.family = camera::letter(familyCode);
-  r.flash_type = flashType;
-  r.before = {.vid = identity.vid,
-              .pid = identity.pid,
-              .bcd = identity.bcd_device,
+  history::BurnRecord& r = job_record_.record();
+  r.hub = identity_.hub_id;
+  r.port = identity_.port;
+  r.device_id = identity_.device_id;
+  r.family = camera::letter(family_code_);
+  r.flash_type = flash_type_;
+  r.before = {.vid = identity_.vid,
+              .pid = identity_.pid,
+              .bcd = identity_.bcd_device,
               .manufacturer = window_->text(ids::kCurManufacturer),
               .product = window_->text(ids::kCurProduct),
               .serial = window_->text(ids::kCurSerial)};
   r.after = {};
-  r.after.vid = fileVid;
-  r.after.pid = filePid;
-  r.after.bcd = fileBcd;
-  if (matchedSet >= 0 && static_cast<size_t>(matchedSet) < settings_.device_sets.size()) {
-    const config::DeviceSet& set = settings_.device_sets[static_cast<size_t>(matchedSet)];
+  r.after.vid = image_vid_;
+  r.after.pid = image_pid_;
+  r.after.bcd = image_bcd_;
+  if (matched_set_ >= 0 && static_cast<size_t>(matched_set_) < settings_.device_sets.size()) {
+    const config::DeviceSet& set = settings_.device_sets[static_cast<size_t>(matched_set_)];
     if (set.new_vid != 0) r.after.vid = set.new_vid;
     if (set.new_pid != 0) r.after.pid = set.new_pid;
     if (set.new_bcd != 0) r.after.bcd = set.new_bcd;
@@ -80,18 +80,18 @@ void SingleWindow::note_job_camera() {
 // The record goes into the database beside the window: the write waits
 // for the disk and for another station's write to the same file.
 void SingleWindow::finish_job_record(bool succeeded, Step then) {
-  if (!jobRecord_.started()) {
+  if (!job_record_.started()) {
     then();
     return;
   }
-  jobRecord_.record().exit_code = exitCode.load();
+  job_record_.record().exit_code = exit_code_.load();
   after_work([this, succeeded, then = std::move(then)]() -> Step {
-    history::Recorded recorded = jobRecord_.finish(succeeded);
+    history::Recorded recorded = job_record_.finish(succeeded);
     return [this, recorded = std::move(recorded), then] {
-      if (!recorded.error.empty()) AppendLog(recorded.error + "\r\n");
+      if (!recorded.error.empty()) append_log(recorded.error + "\r\n");
       if (!recorded.warning.empty()) {
-        AppendLog("\r\n *** " + recorded.warning + " ***\r\n");
-        config::WriteBurnLog("  " + recorded.warning);
+        append_log("\r\n *** " + recorded.warning + " ***\r\n");
+        config::write_burn_log("  " + recorded.warning);
       }
       then();
     };

@@ -6,56 +6,56 @@
 namespace burnbox::single {
 
 JobSetup SingleWindow::job_setup() {
-  return {.camera = selectedCamera,
-          .image = image.bytes,
-          .flash_type = flashType,
-          .sf_type = sfType,
-          .family = familyCode,
-          .identity = identity,
-          .selected_vid = devVid,
-          .selected_pid = devPid,
+  return {.camera = selected_camera_,
+          .image = image_.bytes,
+          .flash_type = flash_type_,
+          .sf_type = job_flash_type_,
+          .family = family_code_,
+          .identity = identity_,
+          .selected_vid = camera_vid_,
+          .selected_pid = camera_pid_,
           .rework = rework_,
           .settings = settings_,
-          .string_block = stringBlock_,
+          .string_block = string_block_,
           .record_mode = record_mode(),
-          .start_time = jobStartTime_};
+          .start_time = job_start_time_};
 }
 
 void SingleWindow::take_back_job_results() {
   const JobSetup& ended = job_.setup();
   if (ended.camera == nullptr) return;
-  selectedCamera = ended.camera;
-  flashType = ended.flash_type;
-  sfType = ended.sf_type;
-  identity = ended.identity;
+  selected_camera_ = ended.camera;
+  flash_type_ = ended.flash_type;
+  job_flash_type_ = ended.sf_type;
+  identity_ = ended.identity;
   // A part that only takes a download after a restart into the boot code
   // stays marked so for the jobs after this one.
   settings_.rom_burn = ended.settings.rom_burn;
 }
 
 void SingleWindow::job_began() {
-  busy = true;
-  previewedOnce = false;
-  exitCode = kExitJobRunning;
-  if (previewSetting_ == 1) {
+  busy_ = true;
+  previewed_once_ = false;
+  exit_code_ = kExitJobRunning;
+  if (preview_setting_ == 1) {
     window_->post([this, alive = std::weak_ptr<bool>(alive_)] {
       if (!alive.lock()) return;
       window_->set_visible(ids::kPreviewLabel, false);
       window_->set_visible(ids::kLog, true);
-      StopPreview();
+      stop_preview();
     });
   }
-  if (autoDlCheckVer_ == 0) autoDlCheckVer_ = 2;
+  if (auto_download_check_version_ == 0) auto_download_check_version_ = 2;
 }
 
 void SingleWindow::camera_restarts() {
-  busy = true;
-  idle = false;
+  busy_ = true;
+  idle_ = false;
 }
 
 WindowCamera& SingleWindow::replacement_camera() {
-  replacementCamera_ = std::make_unique<WindowCamera>(list_, definitionKey_, assets_);
-  return *replacementCamera_;
+  replacement_camera_ = std::make_unique<WindowCamera>(list_, definition_key_, assets_);
+  return *replacement_camera_;
 }
 
 }  // namespace burnbox::single

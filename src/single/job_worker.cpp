@@ -58,7 +58,7 @@ void JobWorker::join() {
 // download step and reports, setting done last.
 void JobWorker::run() {
   const int64_t thread_start = wall_seconds();
-  config::WriteBurnLog("    Start download progress");
+  config::write_burn_log("    Start download progress");
   host_->job_began();
 
   StepOutcome outcome = prepare_camera_image();
@@ -74,12 +74,13 @@ void JobWorker::run() {
     }
   }
   const bool succeeded = !outcome.aborted && outcome.result == kOk;
-  if (succeeded) config::WriteBurnLog("    Download Success");
+  if (succeeded) config::write_burn_log("    Download Success");
   const int64_t now = wall_seconds();
-  config::WriteStressLog(format("Download Thread Start -> End spent %d seconds. \nDownload Function Start -> End spent "
-                                "%d seconds.",
-                                static_cast<int>(now - thread_start), static_cast<int>(now - setup_.start_time)),
-                         setup_.record_mode);
+  config::write_stress_log(
+      format("Download Thread Start -> End spent %d seconds. \nDownload Function Start -> End spent "
+             "%d seconds.",
+             static_cast<int>(now - thread_start), static_cast<int>(now - setup_.start_time)),
+      setup_.record_mode);
   succeeded_ = succeeded;
   host_->job_ended(succeeded);
   done_ = true;
@@ -92,7 +93,7 @@ StepOutcome JobWorker::prepare_camera_image() {
   const bool boot_code = config::runs_boot_code(setup_.identity.vid, setup_.identity.pid);
   WindowCamera& cam = camera();
   if (setup_.settings.burn_sn != 1 && setup_.rework && !boot_code) {
-    config::WriteBurnLog("    REWORK!");
+    config::write_burn_log("    REWORK!");
     if (cam.family() != camera::FamilyCode::kN) {
       flash::CameraFlashReader reader(cam.link(), setup_.flash_type);
       flash::ImageResult kept = flash::keep_serial_area(setup_.image, reader);
@@ -100,7 +101,7 @@ StepOutcome JobWorker::prepare_camera_image() {
     }
   } else if (setup_.rework && boot_code) {
     host_->job_log("\r\n ROM code canno't Rework... ");
-    config::WriteBurnLog("  ROM code canno't Rework...  ");
+    config::write_burn_log("  ROM code canno't Rework...  ");
   }
   host_->camera_restarts();
   flash::XuLink& link = cam.link();
@@ -115,7 +116,7 @@ StepOutcome JobWorker::prepare_camera_image() {
 
 StepOutcome JobWorker::abort(const std::string& reason) {
   host_->job_log(reason + "\r\n");
-  config::WriteBurnLog("  " + reason);
+  config::write_burn_log("  " + reason);
   return {.result = kFail, .aborted = true};
 }
 
@@ -147,7 +148,7 @@ Status JobWorker::refind_camera() {
     }
     clock::sleep_ms(kAttemptPauseMs);
   }
-  config::WriteBurnLog("       Can't find device, stop download. (timeout)");
+  config::write_burn_log("       Can't find device, stop download. (timeout)");
   host_->job_log("Can't find device, stop download. (timeout)\r\n");
   return kFail;
 }

@@ -18,46 +18,46 @@ constexpr uint16_t kBootCodeBcd = 0xBEEF;
 
 }  // namespace
 
-bool SingleWindow::LoadImage(const std::string& path) {
+bool SingleWindow::load_image(const std::string& path) {
   flash::FwImage loaded;
   flash::ImageResult read = flash::read_image_file(path, loaded);
   if (!read.ok()) {
-    fileVid = filePid = fileBcd = 0;
-    imageLoaded = false;
-    AppendLog(read.message + "\r\n");
+    image_vid_ = image_pid_ = image_bcd_ = 0;
+    image_loaded_ = false;
+    append_log(read.message + "\r\n");
     return false;
   }
-  image = std::move(loaded);
-  imageLoaded = true;
-  const size_t size = image.bytes.size();
+  image_ = std::move(loaded);
+  image_loaded_ = true;
+  const size_t size = image_.bytes.size();
   const std::string opened = format("Open File \"%s\"\r\n%zu bytes (%.1f KB) has been read\r\n", path.c_str(), size,
                                     static_cast<double>(size) / 1024.0);
-  AppendLog(opened);
-  config::WriteBurnLog(opened);
-  imageHasBootHeader = flash::ImageView(image.bytes).matches(0, {flash::kHeaderMark, flash::kHeaderLynxB});
-  if (imageHasBootHeader) AppendLog("*");
+  append_log(opened);
+  config::write_burn_log(opened);
+  image_has_boot_header_ = flash::ImageView(image_.bytes).matches(0, {flash::kHeaderMark, flash::kHeaderLynxB});
+  if (image_has_boot_header_) append_log("*");
 
-  imageCode_ = flash::classify_image(image.bytes);
+  image_code_ = flash::classify_image(image_.bytes);
   layout_ = flash::ImageLayout{};
-  stringMode_ = settings_.pf_string_loc;
-  flash::locate_image_fields(image.bytes, flashType, imageCode_, layout_, stringMode_);
-  imageFitsCamera = flash::image_fits_camera(imageCode_, image.bytes, familyCode);
+  string_mode_ = settings_.pf_string_loc;
+  flash::locate_image_fields(image_.bytes, flash_type_, image_code_, layout_, string_mode_);
+  image_fits_camera_ = flash::image_fits_camera(image_code_, image_.bytes, family_code_);
   find_image_ids();
 
-  if (familyCode != camera::FamilyCode::kL) {
-    const std::string version = format("(File) New bcdDevice version = %.4X \r\n", fileBcd);
-    AppendLog(version);
-    config::WriteBurnLog(version);
-    if (settings_.show_fw_ver == 1 && imageCode_ != flash::ImageCode::kM) {
-      const std::optional<uint16_t> type = flash::image_type_number(image.bytes, layout_);
-      AppendLog(format("(File) Type Number = %X \r\n", type.value_or(0)));
+  if (family_code_ != camera::FamilyCode::kL) {
+    const std::string version = format("(File) New bcdDevice version = %.4X \r\n", image_bcd_);
+    append_log(version);
+    config::write_burn_log(version);
+    if (settings_.show_fw_ver == 1 && image_code_ != flash::ImageCode::kM) {
+      const std::optional<uint16_t> type = flash::image_type_number(image_.bytes, layout_);
+      append_log(format("(File) Type Number = %X \r\n", type.value_or(0)));
     }
   }
   show_log();
   window_->set_text(ids::kImagePath, path);
-  window_->set_text(ids::kFileBcd, format("%.4X", fileBcd));
-  window_->set_text(ids::kFileVid, format("%.4X", fileVid));
-  window_->set_text(ids::kFilePid, format("%.4X", filePid));
+  window_->set_text(ids::kFileBcd, format("%.4X", image_bcd_));
+  window_->set_text(ids::kFileVid, format("%.4X", image_vid_));
+  window_->set_text(ids::kFilePid, format("%.4X", image_pid_));
   update_colours();
   return true;
 }
@@ -66,9 +66,9 @@ bool SingleWindow::LoadImage(const std::string& path) {
 // device descriptor that is not the boot code's own; the others use the
 // fields the image's layout names.
 void SingleWindow::find_image_ids() {
-  fileVid = filePid = fileBcd = 0;
-  const flash::ImageView view(image.bytes);
-  if (familyCode == camera::FamilyCode::kL) {
+  image_vid_ = image_pid_ = image_bcd_ = 0;
+  const flash::ImageView view(image_.bytes);
+  if (family_code_ == camera::FamilyCode::kL) {
     const size_t end = std::min(kDescriptorSearch, view.size());
     for (size_t from = 0; from < end;) {
       std::optional<size_t> at = flash::find_pattern(view, flash::kUsb2Descriptor, from, end);
@@ -78,23 +78,23 @@ void SingleWindow::find_image_ids() {
       const uint16_t bcd = view.le16(*at + flash::kDescriptorBcd).value_or(0);
       const bool boot_code = vid == maker_ids().maker_vid && pid == maker_ids().reference_pid && bcd >= kBootCodeBcd;
       if (!boot_code) {
-        fileVid = vid;
-        filePid = pid;
-        fileBcd = bcd;
+        image_vid_ = vid;
+        image_pid_ = pid;
+        image_bcd_ = bcd;
         return;
       }
       from = *at + 1;
     }
     return;
   }
-  const bool big_endian = imageCode_ == flash::ImageCode::kM;
+  const bool big_endian = image_code_ == flash::ImageCode::kM;
   auto word = [&](const std::optional<uint32_t>& at, bool be) -> uint16_t {
     if (!at) return 0;
     return (be ? view.be16(*at) : view.le16(*at)).value_or(0);
   };
-  fileVid = word(layout_.vid_offset, false);
-  filePid = word(layout_.pid_offset, big_endian);
-  fileBcd = word(layout_.bcd_offset, big_endian);
+  image_vid_ = word(layout_.vid_offset, false);
+  image_pid_ = word(layout_.pid_offset, big_endian);
+  image_bcd_ = word(layout_.bcd_offset, big_endian);
 }
 
 }  // namespace burnbox::single

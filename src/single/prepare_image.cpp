@@ -36,107 +36,107 @@ int slot_of(config::StringKind kind) {
 // files locked, so that no two cameras get the same value; the files
 // advance when the job starts (spend_rule_values), so that a job refused
 // before it starts uses up no value.
-bool SingleWindow::PrepareImage() {
-  uint8_t type = flashType;
-  if (type == flash::kFlashTypeUnknown && selectedCamera != nullptr) {
-    flash::XuLink& link = selectedCamera->link();
-    type = flash::detect_flash_type(link, selectedCamera->state());
+bool SingleWindow::prepare_image() {
+  uint8_t type = flash_type_;
+  if (type == flash::kFlashTypeUnknown && selected_camera_ != nullptr) {
+    flash::XuLink& link = selected_camera_->link();
+    type = flash::detect_flash_type(link, selected_camera_->state());
   }
-  const flash::ImageCode code = flash::classify_image(image.bytes);
+  const flash::ImageCode code = flash::classify_image(image_.bytes);
   layout_ = flash::ImageLayout{};
-  stringMode_ = settings_.pf_string_loc;
-  if (!flash::locate_image_fields(image.bytes, type, code, layout_, stringMode_).ok())
-    return familyCode == camera::FamilyCode::kN;
+  string_mode_ = settings_.pf_string_loc;
+  if (!flash::locate_image_fields(image_.bytes, type, code, layout_, string_mode_).ok())
+    return family_code_ == camera::FamilyCode::kN;
   const flash::ImageLayout unchanged = layout_;
 
-  pendingRuleValues_.clear();
+  pending_rule_values_.clear();
   for (config::StringKind kind : config::kStringProcessingOrder) {
     const config::StringRule& rule = settings_.strings[kind];
     if (rule.burn != 1) continue;
     // Two strings from one rule file take consecutive values: the first is
     // spent before the second is read (its lock would wait for itself).
     const bool file_taken =
-        std::any_of(pendingRuleValues_.begin(), pendingRuleValues_.end(),
+        std::any_of(pending_rule_values_.begin(), pending_rule_values_.end(),
                     [&](const PendingRuleValue& pending) { return settings_.strings[pending.kind].file == rule.file; });
     if (file_taken && !spend_rule_values()) return false;
     std::string log;
     auto take = std::make_unique<rules::RuleTake>(rule, log);
     if (!take->ok()) {
-      AppendLog(log);
+      append_log(log);
       return false;
     }
     std::string error;
     if (!flash::make_string_slot(take->value(), slot_of(kind), layout_, &error)) {
-      AppendLog("\"" + take->value() + "\": " + error + "\r\n");
+      append_log("\"" + take->value() + "\": " + error + "\r\n");
       return false;
     }
-    pendingRuleValues_.push_back({kind, std::move(take)});
+    pending_rule_values_.push_back({kind, std::move(take)});
   }
 
-  flash::UsbIds ids = flash::ids_in_image(image.bytes, layout_);
-  if (settings_.pf_string_loc == flash::kStringLocBlock && familyCode == camera::FamilyCode::kL) {
-    ids = {identity.vid, identity.pid, identity.bcd_device};
+  flash::UsbIds ids = flash::ids_in_image(image_.bytes, layout_);
+  if (settings_.pf_string_loc == flash::kStringLocBlock && family_code_ == camera::FamilyCode::kL) {
+    ids = {identity_.vid, identity_.pid, identity_.bcd_device};
   }
   if (code == flash::ImageCode::kF) {
     if (std::optional<flash::UsbIds> adopted =
-            flash::adopt_descriptor_ids(image.bytes, layout_, settings_.pf_string_loc))
+            flash::adopt_descriptor_ids(image_.bytes, layout_, settings_.pf_string_loc))
       ids = *adopted;
   }
-  if (matchedSet >= 0 && static_cast<size_t>(matchedSet) < settings_.device_sets.size()) {
-    const config::DeviceSet& set = settings_.device_sets[static_cast<size_t>(matchedSet)];
-    const bool write = settings_.pf_string_loc == flash::kStringLocSearch && familyCode == camera::FamilyCode::kL;
+  if (matched_set_ >= 0 && static_cast<size_t>(matched_set_) < settings_.device_sets.size()) {
+    const config::DeviceSet& set = settings_.device_sets[static_cast<size_t>(matched_set_)];
+    const bool write = settings_.pf_string_loc == flash::kStringLocSearch && family_code_ == camera::FamilyCode::kL;
     if (set.new_vid != 0) {
       ids.vid = set.new_vid;
-      if (write) flash::put_id(image.bytes, layout_.vid_offset, ids.vid);
+      if (write) flash::put_id(image_.bytes, layout_.vid_offset, ids.vid);
     }
     if (set.new_pid != 0) {
       ids.pid = set.new_pid;
-      if (write) flash::put_id(image.bytes, layout_.pid_offset, ids.pid);
+      if (write) flash::put_id(image_.bytes, layout_.pid_offset, ids.pid);
     }
     if (set.new_bcd != 0) {
       ids.bcd = set.new_bcd;
-      if (write) flash::put_id(image.bytes, layout_.bcd_offset, ids.bcd);
+      if (write) flash::put_id(image_.bytes, layout_.bcd_offset, ids.bcd);
     }
   }
-  if (code == flash::ImageCode::kF && flashType != flash::kFlashTypeUnknown)
-    stringBlock_ = flash::make_identity_block(ids, layout_, 0x00, false);
+  if (code == flash::ImageCode::kF && flash_type_ != flash::kFlashTypeUnknown)
+    string_block_ = flash::make_identity_block(ids, layout_, 0x00, false);
 
   std::vector<uint8_t> rebuilt;
-  flash::ImageResult result = flash::rebuild_string_area(image.bytes, code, layout_, unchanged, stringMode_,
+  flash::ImageResult result = flash::rebuild_string_area(image_.bytes, code, layout_, unchanged, string_mode_,
                                                          settings_.strings.swap_imis != 0, rebuilt);
   if (!result.ok()) {
-    AppendLog(result.message + "\r\n");
+    append_log(result.message + "\r\n");
     return false;
   }
-  if (familyCode != camera::FamilyCode::kN) image.bytes = std::move(rebuilt);
+  if (family_code_ != camera::FamilyCode::kN) image_.bytes = std::move(rebuilt);
   return true;
 }
 
 bool SingleWindow::spend_rule_values() {
-  std::vector<PendingRuleValue> pending = std::move(pendingRuleValues_);
-  pendingRuleValues_.clear();
+  std::vector<PendingRuleValue> pending = std::move(pending_rule_values_);
+  pending_rule_values_.clear();
   bool all = true;
   for (PendingRuleValue& value : pending) {
     if (value.take == nullptr) continue;
     const config::StringRule& rule = settings_.strings[value.kind];
     std::string log;
     if (!all || !value.take->advance(log)) {
-      AppendLog(log);
+      append_log(log);
       all = false;
       continue;  // dropping the take leaves its file as it was
     }
     note_rule_value(value.kind, rule, value.take->value());
-    spentRuleValues_.push_back(rule.file + ": " + value.take->value());
+    spent_rule_values_.push_back(rule.file + ": " + value.take->value());
   }
   return all;
 }
 
 void SingleWindow::log_spent_rule_values() {
-  for (const std::string& spent : spentRuleValues_) {
-    AppendLog("Used up by this failed job (the rule file has moved past it): " + spent + "\r\n");
-    config::WriteBurnLog("  Used up by this failed job: " + spent);
+  for (const std::string& spent : spent_rule_values_) {
+    append_log("Used up by this failed job (the rule file has moved past it): " + spent + "\r\n");
+    config::write_burn_log("  Used up by this failed job: " + spent);
   }
-  spentRuleValues_.clear();
+  spent_rule_values_.clear();
 }
 
 }  // namespace burnbox::single

@@ -46,56 +46,56 @@ std::string shown_serial(const std::string& serial) {
 
 bool SingleWindow::hwid_accepts(const camera::CameraIdentity& id) const {
   const std::string device = to_lower_ascii(id.device_id);
-  const std::string filter = to_lower_ascii(cmd_.hwidFilter);
+  const std::string filter = to_lower_ascii(cmd_.hardware_id_filter);
   if (filter.size() < kMinHwidChars) return false;
   return device.find(filter) != std::string::npos || filter.find(device) != std::string::npos;
 }
 
 void SingleWindow::select_next_row_and_retry(int row) {
   window_->select_row(ids::kCameraList, row + 1);
-  selectedCamera = nullptr;
-  SelectCamera();
+  selected_camera_ = nullptr;
+  select_camera();
 }
 
-void SingleWindow::SelectCamera() {
-  if (ended_ || !idle || dumpRunning_) return;
-  if (cameras.empty() && selectedCamera == nullptr) return;
+void SingleWindow::select_camera() {
+  if (ended_ || !idle_ || dump_running_) return;
+  if (cameras_.empty() && selected_camera_ == nullptr) return;
   finish_background_read();
-  if (preview_ && preview_->running()) preview_->StopPreview();
+  if (preview_ && preview_->running()) preview_->stop_preview();
   window_->set_enabled(ids::kDownload, false);
   window_->set_enabled(ids::kDump, false);
 
   const int row = window_->selected_row(ids::kCameraList);
-  selectedIndex = row < 0 ? 0 : row;
-  if (selectedIndex >= static_cast<int>(cameras.size())) {
-    selectedCamera = nullptr;
+  selected_index_ = row < 0 ? 0 : row;
+  if (selected_index_ >= static_cast<int>(cameras_.size())) {
+    selected_camera_ = nullptr;
     return;
   }
-  const bool last_row = selectedIndex + 1 >= static_cast<int>(cameras.size());
-  selectedCamera = cameras[static_cast<size_t>(selectedIndex)].get();
-  if (!selectedCamera->opened()) {
-    driverConnected = false;
-    AppendLog("Driver Connection Fail\r\n");
-    config::WriteBurnLog("Driver Connection Fail.");
-    selectedCamera = nullptr;
+  const bool last_row = selected_index_ + 1 >= static_cast<int>(cameras_.size());
+  selected_camera_ = cameras_[static_cast<size_t>(selected_index_)].get();
+  if (!selected_camera_->opened()) {
+    driver_connected_ = false;
+    append_log("Driver Connection Fail\r\n");
+    config::write_burn_log("Driver Connection Fail.");
+    selected_camera_ = nullptr;
     // Unattended runs that do not wait for cameras would otherwise wait
     // for ever on a camera that cannot be driven.
-    if ((cmd_.silentMode || cmd_.dumpMode) && last_row) end_process(kExitNoCamera, "Driver Connection Fail");
+    if ((cmd_.silent_mode || cmd_.dump_mode) && last_row) end_process(kExitNoCamera, "Driver Connection Fail");
     return;
   }
-  if (cmd_.dumpMode) {
+  if (cmd_.dump_mode) {
     dump_mode_read();
     return;
   }
-  WindowCamera& cam = *selectedCamera;
-  driverConnected = true;
-  familyCode = settings_.pf_burn == 1 ? camera::FamilyCode::kL : cam.family();
+  WindowCamera& cam = *selected_camera_;
+  driver_connected_ = true;
+  family_code_ = settings_.pf_burn == 1 ? camera::FamilyCode::kL : cam.family();
 
   show_camera_flash(cam);
 
   std::string set_image;
   if (!identify_selected(cam, last_row, set_image)) return;
-  AppendLog("USB Driver Connected\r\n");
+  append_log("USB Driver Connected\r\n");
 
   show_camera_ids(cam);
 
@@ -103,23 +103,23 @@ void SingleWindow::SelectCamera() {
 
   window_->control(ids::kProgress).background_color = kProgressBackground;
   window_->set_enabled(ids::kDump, true);
-  AppendLog("Auto ");
-  if (LoadImage(imagePath)) {
+  append_log("Auto ");
+  if (load_image(image_path_)) {
     window_->set_enabled(ids::kDownload, true);
-    statusState = kStateIdle;
-    ShowStatus(pictures::kNeutral);
+    status_state_ = kStateIdle;
+    show_status(pictures::kNeutral);
     window_->set_progress(ids::kProgress, 0);
   } else {
-    AppendLog("load \r\n  \"" + imagePath + "\"\r\n fail.\r\n");
-    exitCode = kExitNoImage;
+    append_log("load \r\n  \"" + image_path_ + "\"\r\n fail.\r\n");
+    exit_code_ = kExitNoImage;
   }
 
   show_log();
-  statusState = kStateIdle;
+  status_state_ = kStateIdle;
   window_->set_title(std::string(settings_.pf_burn == 1 ? "USB Pyrobox Tool " : "USB Burnbox Tool ") + kToolVersion);
   update_colours();
 
-  if (!deviceMatched && refuse_unmatched_camera()) return;
+  if (!device_matched_ && refuse_unmatched_camera()) return;
 
   fill_new_strings();
   start_automatic_download();
@@ -135,15 +135,15 @@ void SingleWindow::show_camera_flash(WindowCamera& cam) {
                                                                   {.sf_type = static_cast<uint8_t>(settings_.sf_type),
                                                                    .enable_extension = settings_.enable_extension == 1,
                                                                    .is_mcm = settings_.is_mcm == 1});
-  flashType = described.type;
-  sfType = flashType;
+  flash_type_ = described.type;
+  job_flash_type_ = flash_type_;
   window_->set_text(ids::kFlashName, described.shown_name);
 
   start_background_flash_read();
 
   std::string manufacturer, product, serial;
   // Strings that were not read are shown empty.
-  (void)cam.cam->ReadCurrentStrings(&manufacturer, &product, &serial);
+  (void)cam.cam->read_current_strings(&manufacturer, &product, &serial);
   window_->set_text(ids::kCurManufacturer, manufacturer);
   window_->set_text(ids::kCurProduct, product);
   window_->set_text(ids::kCurSerial, shown_serial(serial));
@@ -152,85 +152,85 @@ void SingleWindow::show_camera_flash(WindowCamera& cam) {
 // Reads the camera's identity and decides its device set; false when the
 // selection moved on to the next row instead.
 bool SingleWindow::identify_selected(WindowCamera& cam, bool last_row, std::string& set_image) {
-  identity = camera::CameraIdentity{};
-  lastCameraStatus_ = cam.cam->read_identity(identity);
-  const bool identity_read = lastCameraStatus_ == kOk;
-  const config::CameraFacts facts = config::read_camera_facts(*cam.cam, identity);
-  bankLayout_ = facts.bank_layout;
-  chipIdentity_ = facts.chip_identity;
+  identity_ = camera::CameraIdentity{};
+  last_camera_status_ = cam.cam->read_identity(identity_);
+  const bool identity_read = last_camera_status_ == kOk;
+  const config::CameraFacts facts = config::read_camera_facts(*cam.cam, identity_);
+  bank_layout_ = facts.bank_layout;
+  chip_identity_ = facts.chip_identity;
 
   set_image.clear();
   if (settings_.find_device_in_set == 1) {
-    const config::DeviceSetMatch match = config::MatchDeviceSet(settings_.device_sets, facts);
-    matchedSet = match.index;
+    const config::DeviceSetMatch match = config::match_device_set(settings_.device_sets, facts);
+    matched_set_ = match.index;
     set_image = match.image;
-    if (matchedSet < 0) {
-      deviceMatched = false;
+    if (matched_set_ < 0) {
+      device_matched_ = false;
       if (!last_row) {
-        select_next_row_and_retry(selectedIndex);
+        select_next_row_and_retry(selected_index_);
         return false;
       }
     } else {
-      deviceMatched = true;
+      device_matched_ = true;
     }
   } else {
-    matchedSet = selectedIndex;
-    deviceMatched = true;
-    if (settings_.device_sets.size() <= static_cast<size_t>(selectedIndex)) {
-      settings_.device_sets.resize(static_cast<size_t>(selectedIndex) + 1);
+    matched_set_ = selected_index_;
+    device_matched_ = true;
+    if (settings_.device_sets.size() <= static_cast<size_t>(selected_index_)) {
+      settings_.device_sets.resize(static_cast<size_t>(selected_index_) + 1);
     }
-    config::DeviceSet& record = settings_.device_sets[static_cast<size_t>(selectedIndex)];
-    record.vid = identity.vid;
-    record.pid = identity.pid;
-    record.bcd = identity.bcd_device;
-    record.rev = chipIdentity_;
-    record.tofu = bankLayout_;
+    config::DeviceSet& record = settings_.device_sets[static_cast<size_t>(selected_index_)];
+    record.vid = identity_.vid;
+    record.pid = identity_.pid;
+    record.bcd = identity_.bcd_device;
+    record.rev = chip_identity_;
+    record.tofu = bank_layout_;
     record.image.clear();
   }
 
   if (identity_read) {
-    if (cmd_.hwidGiven && !hwid_accepts(identity) && !last_row) {
-      select_next_row_and_retry(selectedIndex);
+    if (cmd_.hardware_id_given && !hwid_accepts(identity_) && !last_row) {
+      select_next_row_and_retry(selected_index_);
       return false;
     }
     // The last camera is taken without the test: say so before it is burned,
     // since the caller asked for another one.
-    if (cmd_.hwidGiven && !hwid_accepts(identity)) {
-      AppendLog("-HWID \"" + cmd_.hwidFilter + "\" matches no camera" +
-                (cmd_.hwidFilter.size() < kMinHwidChars ? " (it needs 21 characters or more)" : "") +
-                "; the last camera of the list is taken: " + identity.device_id + "\r\n");
+    if (cmd_.hardware_id_given && !hwid_accepts(identity_)) {
+      append_log("-HWID \"" + cmd_.hardware_id_filter + "\" matches no camera" +
+                 (cmd_.hardware_id_filter.size() < kMinHwidChars ? " (it needs 21 characters or more)" : "") +
+                 "; the last camera of the list is taken: " + identity_.device_id + "\r\n");
     }
-    AppendLog(format("\r\n=== Select camera %d : %s ===\r\n", selectedIndex, identity.friendly_name.c_str()));
+    append_log(format("\r\n=== Select camera %d : %s ===\r\n", selected_index_, identity_.friendly_name.c_str()));
   }
   return true;
 }
 
 void SingleWindow::show_camera_ids(WindowCamera& cam) {
-  devVid = identity.vid;
-  devPid = identity.pid;
-  devBcd = identity.bcd_device;
-  window_->set_text(ids::kDevVid, format("%.4X", devVid));
-  window_->set_text(ids::kDevPid, format("%.4X", devPid));
-  const std::string bcd_text = format("%.4X", devBcd);
+  camera_vid_ = identity_.vid;
+  camera_pid_ = identity_.pid;
+  camera_bcd_ = identity_.bcd_device;
+  window_->set_text(ids::kDevVid, format("%.4X", camera_vid_));
+  window_->set_text(ids::kDevPid, format("%.4X", camera_pid_));
+  const std::string bcd_text = format("%.4X", camera_bcd_);
   window_->set_text(ids::kDevBcd, bcd_text);
-  AppendLog("(Camera) Current bcdDevice version = " + bcd_text + "\r\n");
-  config::WriteBurnLog("(Camera) Current bcdDevice version = " + bcd_text);
-  flash::CameraFlashReader reader(cam.link(), flashType);
+  append_log("(Camera) Current bcdDevice version = " + bcd_text + "\r\n");
+  config::write_burn_log("(Camera) Current bcdDevice version = " + bcd_text);
+  flash::CameraFlashReader reader(cam.link(), flash_type_);
   std::string type_number;
   // A type number that was not read is shown empty.
   (void)flash::read_type_number(reader, type_number);
-  if (settings_.show_fw_ver == 1) AppendLog("(Camera) Type Number = " + type_number + "\r\n");
+  if (settings_.show_fw_ver == 1) append_log("(Camera) Type Number = " + type_number + "\r\n");
 }
 
 // A camera no device set fits: nothing may be downloaded into it; a
 // command-line run ends. True when the run ended.
 bool SingleWindow::refuse_unmatched_camera() {
-  exitCode = kExitDeviceNotMatch;
+  exit_code_ = kExitDeviceNotMatch;
   window_->set_enabled(ids::kDownload, false);
-  AppendLog("\r\n *** Device not match.\r\n");
-  if (cmd_.cmdLineMode) {
-    if (cmd_.msgBoxes) window_->message_box("Device not match.", "Error", ui::MessageIcon::Error);
-    config::WriteStatusLine("Device not match.", record_mode());
+  append_log("\r\n *** Device not match.\r\n");
+  if (cmd_.command_line_mode) {
+    if (cmd_.message_boxes) window_->message_box("Device not match.", "Error", ui::MessageIcon::Error);
+    config::write_status_line("Device not match.", record_mode());
     end_process(kExitDeviceNotMatch, "Device not match.");
     return true;
   }
@@ -245,24 +245,24 @@ void SingleWindow::choose_image_path(const std::string& set_image) {
     if (!set_image.empty()) {
       std::string resolved = resolve_image(set_image, true, true);
       found = !resolved.empty();
-      if (found) imagePath = resolved;
+      if (found) image_path_ = resolved;
     }
   } else {
     const std::string box = window_->text(ids::kImagePath);
     found = file_exists(box);
-    if (found) imagePath = box;
+    if (found) image_path_ = box;
   }
   if (!found) {
     if (settings_.bin.empty()) {
-      imagePath = (programFolder_ / settings_.start_image).string();
+      image_path_ = (program_folder_ / settings_.start_image).string();
     } else {
-      imagePath = resolve_image(settings_.bin, false, true);
+      image_path_ = resolve_image(settings_.bin, false, true);
     }
   }
-  if (!cmd_.cmdImageArg.empty() && cmd_.cmdImageArg != "TRUE") {
-    cmd_.cmdLineMode = true;
+  if (!cmd_.image_argument.empty() && cmd_.image_argument != "TRUE") {
+    cmd_.command_line_mode = true;
     settings_.cmd_line_mode = 1;
-    imagePath = resolve_image(cmd_.cmdImageArg, false, true);
+    image_path_ = resolve_image(cmd_.image_argument, false, true);
   }
 }
 
@@ -270,44 +270,44 @@ void SingleWindow::choose_image_path(const std::string& set_image) {
 // temporary folder; empty, with the name logged as not found, when none
 // exists.
 std::string SingleWindow::resolve_image(const std::string& name, bool also_temp, bool log_not_found) {
-  if (file_exists(programFolder_ / name)) return (programFolder_ / name).string();
+  if (file_exists(program_folder_ / name)) return (program_folder_ / name).string();
   if (file_exists(name)) return name;
-  if (also_temp && file_exists(tempFolder_ / name)) return (tempFolder_ / name).string();
-  if (log_not_found) AppendLog("\"" + name + "\"\r\nNot found.\r\n");
+  if (also_temp && file_exists(temp_folder_ / name)) return (temp_folder_ / name).string();
+  if (log_not_found) append_log("\"" + name + "\"\r\nNot found.\r\n");
   return {};
 }
 
 bool SingleWindow::dump_mode_read() {
-  WindowCamera& cam = *selectedCamera;
+  WindowCamera& cam = *selected_camera_;
   flash::XuLink& link = cam.link();
   const uint8_t type = flash::detect_flash_type(link, cam.state());
   const uint32_t size = flash::flash_size_for_type(link, cam.state(), type);
   std::vector<uint8_t> buffer(size, 0xFF);
   const bool read = read_whole_flash(cam, buffer, type);
-  if (cam.family() == camera::FamilyCode::kN) busy = false;
+  if (cam.family() == camera::FamilyCode::kN) busy_ = false;
   if (!read) {
-    AppendLog("Read flash fail.\r\n");
-    config::WriteBurnLog("Read flash fail.");
+    append_log("Read flash fail.\r\n");
+    config::write_burn_log("Read flash fail.");
     end_process(kExitJobFailed, "dump failed");
     return false;
   }
   const fs::path dump_file = fs::current_path() / "dump.bin";
   std::ofstream out(dump_file, std::ios::binary | std::ios::trunc);
   if (!out) {
-    AppendLog("Create dump file : \"dump.bin\"\r\nfail. \r\n");
+    append_log("Create dump file : \"dump.bin\"\r\nfail. \r\n");
     end_process(kExitJobFailed, "dump failed");
     return false;
   }
   out.write(reinterpret_cast<const char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
   out.close();
   if (!out) {
-    AppendLog("Write dump file : \"dump.bin\"\r\nfail. \r\n");
+    append_log("Write dump file : \"dump.bin\"\r\nfail. \r\n");
     end_process(kExitJobFailed, "dump failed");
     return false;
   }
-  const std::optional<camera::CameraListEntry> entry = list_.entry(selectedIndex);
-  AppendLog(format("Dump of camera %d (%s) written to %s (%u bytes).\r\n", selectedIndex,
-                   entry ? entry->identity.device_id.c_str() : "?", dump_file.c_str(), static_cast<unsigned>(size)));
+  const std::optional<camera::CameraListEntry> entry = list_.entry(selected_index_);
+  append_log(format("Dump of camera %d (%s) written to %s (%u bytes).\r\n", selected_index_,
+                    entry ? entry->identity.device_id.c_str() : "?", dump_file.c_str(), static_cast<unsigned>(size)));
   end_process(kExitSuccess);
   return true;
 }
@@ -316,25 +316,25 @@ bool SingleWindow::dump_mode_read() {
 // read; they are read beside the window from the selection on.
 void SingleWindow::start_background_flash_read() {
   finish_background_read();
-  flashHeadReady = familyCode != camera::FamilyCode::kL || flashType == flash::kFlashTypeUnknown;
-  flashHead_.assign(kFlashInfoSize, 0);
-  if (flashHeadReady) return;
-  WindowCamera* cam = selectedCamera;
-  const uint8_t type = sfType;
-  flashHeadThread_ = std::thread([this, cam, type] {
+  flash_head_ready_ = family_code_ != camera::FamilyCode::kL || flash_type_ == flash::kFlashTypeUnknown;
+  flash_head_.assign(kFlashInfoSize, 0);
+  if (flash_head_ready_) return;
+  WindowCamera* cam = selected_camera_;
+  const uint8_t type = job_flash_type_;
+  flash_head_thread_ = std::thread([this, cam, type] {
     // Only the read's end is waited for; the head's bytes are not used.
-    (void)engine::read_flash(*cam, flashHead_, type, kFlashInfoSize);
-    flashHeadReady = true;
+    (void)engine::read_flash(*cam, flash_head_, type, kFlashInfoSize);
+    flash_head_ready_ = true;
   });
 }
 
 // A camera is driven by one thread at a time: whatever else wants the
 // camera waits until the background read is over.
 void SingleWindow::finish_background_read() {
-  if (flashHeadThread_.joinable()) flashHeadThread_.join();
+  if (flash_head_thread_.joinable()) flash_head_thread_.join();
 }
 
-bool SingleWindow::background_read_over() const { return flashHeadReady || !flashHeadThread_.joinable(); }
+bool SingleWindow::background_read_over() const { return flash_head_ready_ || !flash_head_thread_.joinable(); }
 
 void SingleWindow::after_background_read(Step then) {
   if (background_read_over()) {
@@ -346,8 +346,8 @@ void SingleWindow::after_background_read(Step then) {
 }
 
 void SingleWindow::fill_new_strings() {
-  const flash::ImageCode code = imageCode_;
-  if (layout_.strings.empty() || familyCode == camera::FamilyCode::kN || code == flash::ImageCode::kK) {
+  const flash::ImageCode code = image_code_;
+  if (layout_.strings.empty() || family_code_ == camera::FamilyCode::kN || code == flash::ImageCode::kK) {
     const char* text = code == flash::ImageCode::kK ? "-" : "Unknown error";
     for (int id : {ids::kNewManufacturer, ids::kNewProduct, ids::kNewSerial}) window_->set_text(id, text);
     return;
@@ -366,7 +366,7 @@ void SingleWindow::fill_new_strings() {
     if (rule.burn == 1) {
       rules::RuleBuffers buffers;
       std::string ignored_log;
-      if (!rules::LoadRuleValue(rule.file, buffers, rule.rule_type, 0, text, ignored_log)) text.clear();
+      if (!rules::load_rule_value(rule.file, buffers, rule.rule_type, 0, text, ignored_log)) text.clear();
     } else if (static_cast<size_t>(row.slot) >= layout_.strings.size() ||
                (code == flash::ImageCode::kL && settings_.pf_string_loc == 0)) {
       text = "*No define in binary.*";
@@ -378,25 +378,25 @@ void SingleWindow::fill_new_strings() {
 }
 
 void SingleWindow::start_automatic_download() {
-  if (cmd_.cmdLineMode && deviceMatched) {
-    commandLineStart_ = true;
+  if (cmd_.command_line_mode && device_matched_) {
+    command_line_start_ = true;
     window_->set_timer(timers::kDispatch, kCommandLineStartMs);
     return;
   }
-  if (settings_.auto_dl != 1 || selectedCamera == nullptr) return;
-  const int check = autoDlCheckVer_;
-  const bool burned_here = burnedPorts_.holds(identity.hub_id, identity.port);
-  if (burned_here && (check == 0 || (check == 1 && devBcd < fileBcd))) {
-    AppendLog(format(" Auto download stop : \r\n   the camera on hub %s port %d is burned; plug in the next one\r\n",
-                     identity.hub_id.c_str(), identity.port));
+  if (settings_.auto_dl != 1 || selected_camera_ == nullptr) return;
+  const int check = auto_download_check_version_;
+  const bool burned_here = burned_ports_.holds(identity_.hub_id, identity_.port);
+  if (burned_here && (check == 0 || (check == 1 && camera_bcd_ < image_bcd_))) {
+    append_log(format(" Auto download stop : \r\n   the camera on hub %s port %d is burned; plug in the next one\r\n",
+                      identity_.hub_id.c_str(), identity_.port));
     return;
   }
   if (check == 1) {
-    if (devBcd < fileBcd) {
+    if (camera_bcd_ < image_bcd_) {
       window_->set_timer(timers::kAutoDownload, kAutoDownloadMs);
     } else {
-      AppendLog(
-          format(" Auto download stop : \r\n   device bcdDevice(%04x) >= file bcdDevice(%04x)\r\n", devBcd, fileBcd));
+      append_log(format(" Auto download stop : \r\n   device bcdDevice(%04x) >= file bcdDevice(%04x)\r\n", camera_bcd_,
+                        image_bcd_));
     }
   } else if (check == 0) {
     window_->set_timer(timers::kAutoDownload, kAutoDownloadMs);

@@ -62,7 +62,7 @@ constexpr int kHiddenAtStart[] = {ids::kCombo,
 }  // namespace
 
 SingleWindow::SingleWindow(device::DevicePort& port, CommandLineState command_line)
-    : port_(port), list_(port), cmd_(std::move(command_line)), dumpBuffer_(flash::kMaxImageSize, 0xFF) {}
+    : port_(port), list_(port), cmd_(std::move(command_line)), dump_buffer_(flash::kMaxImageSize, 0xFF) {}
 
 SingleWindow::~SingleWindow() {
   port_.set_event_listener({});
@@ -70,19 +70,19 @@ SingleWindow::~SingleWindow() {
 }
 
 void SingleWindow::join_threads() {
-  if (sequenceWorker_.joinable()) sequenceWorker_.join();
+  if (sequence_worker_.joinable()) sequence_worker_.join();
   job_.join();
-  if (dumpThread_.joinable()) dumpThread_.join();
-  if (flashHeadThread_.joinable()) flashHeadThread_.join();
+  if (dump_thread_.joinable()) dump_thread_.join();
+  if (flash_head_thread_.joinable()) flash_head_thread_.join();
 }
 
 config::RecordMode SingleWindow::record_mode() const {
-  return {.stress_test = stressChecked_.load(), .command_line = cmd_.cmdLineMode, .silent = cmd_.silentMode};
+  return {.stress_test = stress_checked_.load(), .command_line = cmd_.command_line_mode, .silent = cmd_.silent_mode};
 }
 
 std::string SingleWindow::log_text() const {
-  std::lock_guard lock(logMutex_);
-  return logText;
+  std::lock_guard lock(log_mutex_);
+  return log_text_;
 }
 
 std::string SingleWindow::log_lines_since(size_t from) const {
@@ -102,12 +102,12 @@ std::string SingleWindow::log_lines_since(size_t from) const {
 }
 
 // The worker appends too; the box itself is only touched on the UI thread.
-void SingleWindow::AppendLog(const std::string& text) {
+void SingleWindow::append_log(const std::string& text) {
   {
-    std::lock_guard lock(logMutex_);
-    logText += text;
+    std::lock_guard lock(log_mutex_);
+    log_text_ += text;
   }
-  if (std::this_thread::get_id() == uiThread_) {
+  if (std::this_thread::get_id() == ui_thread_) {
     show_log();
   } else if (window_ != nullptr) {
     window_->post([this, alive = std::weak_ptr<bool>(alive_)] {
@@ -121,13 +121,13 @@ void SingleWindow::show_log() {
   window_->set_text(ids::kLog, log_text());
 }
 
-void SingleWindow::ShowStatus(int picture) {
+void SingleWindow::show_status(int picture) {
   if (window_ != nullptr) window_->set_picture(ids::kStatusPanel, picture);
 }
 
 void SingleWindow::on_init(ui::Window& window) {
   window_ = &window;
-  uiThread_ = std::this_thread::get_id();
+  ui_thread_ = std::this_thread::get_id();
   window.set_title(kCaption);
   for (int id : kHiddenAtStart) window.set_visible(id, false);
   window.set_enabled(ids::kDownload, false);
@@ -145,53 +145,53 @@ void SingleWindow::on_init(ui::Window& window) {
       if (alive.lock() && !ended_) on_device_change(event);
     });
   });
-  idle = true;
-  programFolder_ = platform::program_folder();
-  tempFolder_ = platform::temp_folder();
-  InitDevices();
+  idle_ = true;
+  program_folder_ = platform::program_folder();
+  temp_folder_ = platform::temp_folder();
+  start_devices();
 }
 
-void SingleWindow::InitDevices() {
+void SingleWindow::start_devices() {
   window_->set_title(std::string(kCaption) + " ");
   window_->set_visible(ids::kRework, false);
-  busy = false;
+  busy_ = false;
   window_->set_checked(ids::kOutputLogFile, false);
   config::set_burn_log_enabled(false);
 
-  settingsFile_ = config::FindSettingsFile(config::SettingsReader::SingleWindow);
-  AppendLog(config::settings_load_banner(settingsFile_));
-  if (const std::string notice = config::settings_file_notice(settingsFile_); !notice.empty()) {
-    AppendLog(notice);
-    config::WriteStatusLine(" " + notice.substr(0, notice.size() - 2), record_mode());
+  settings_file_ = config::find_settings_file(config::SettingsReader::SingleWindow);
+  append_log(config::settings_load_banner(settings_file_));
+  if (const std::string notice = config::settings_file_notice(settings_file_); !notice.empty()) {
+    append_log(notice);
+    config::write_status_line(" " + notice.substr(0, notice.size() - 2), record_mode());
   }
-  definitionKey_ = flash::kBuiltinDefinitionKey;
-  const std::string key_text = config::read_text(settingsFile_.path, config::keys::ExtensionKey);
-  if (std::optional<flash::DefinitionKey> key = flash::definition_key_from_setting(key_text)) definitionKey_ = *key;
-  assets_ = {.loader_image = config::read_text(settingsFile_.path, config::keys::LoaderImage),
-             .boot_block = config::read_text(settingsFile_.path, config::keys::BootBlock)};
+  definition_key_ = flash::kBuiltinDefinitionKey;
+  const std::string key_text = config::read_text(settings_file_.path, config::keys::ExtensionKey);
+  if (std::optional<flash::DefinitionKey> key = flash::definition_key_from_setting(key_text)) definition_key_ = *key;
+  assets_ = {.loader_image = config::read_text(settings_file_.path, config::keys::LoaderImage),
+             .boot_block = config::read_text(settings_file_.path, config::keys::BootBlock)};
 
   rebuild_camera_list();
-  if (cameras.empty() && (cmd_.silentMode || cmd_.dumpMode)) {
-    AppendLog("No camera found.\r\n");
-    config::WriteBurnLog("No camera found.");
+  if (cameras_.empty() && (cmd_.silent_mode || cmd_.dump_mode)) {
+    append_log("No camera found.\r\n");
+    config::write_burn_log("No camera found.");
     end_process(kExitNoCamera, "no camera was found");
     return;
   }
-  exitCode = kExitListBuilt;
+  exit_code_ = kExitListBuilt;
   window_->select_row(ids::kCameraList, 0);
 
   read_settings();
   apply_settings();
-  if (previewSetting_ == 1) {
+  if (preview_setting_ == 1) {
     preview_ = std::make_unique<camera::CapturePreview>(port_, settings_.preview_popup != 0, ids::kPreviewFrame);
     if (preview_->popup()) {
       preview_->tile_width = settings_.preview_width;
       preview_->tile_height = settings_.preview_height;
     }
   }
-  SelectCamera();
+  select_camera();
   if (ended_) return;
-  if (settingsFile_.kind == config::kCedarIni) show_start_preview();
+  if (settings_file_.kind == config::kCedarIni) show_start_preview();
   apply_visibility();
   family_m_start_up_check();
   window_->set_timer(timers::kTitle, kTitlePeriodMs);
@@ -217,9 +217,9 @@ void SingleWindow::rebuild_camera_list_then(Step then) {
     return;
   }
   finish_background_read();
-  selectedCamera = nullptr;
+  selected_camera_ = nullptr;
   window_->clear_rows(ids::kCameraList);
-  cameras.clear();
+  cameras_.clear();
   after_work([this, then = std::move(then)]() -> Step {
     std::shared_ptr<CameraListing> listing = open_camera_list();
     return [this, listing, then] {
@@ -235,7 +235,7 @@ std::shared_ptr<SingleWindow::CameraListing> SingleWindow::open_camera_list() {
   // A failed count leaves the list empty: no camera to show.
   (void)camera::count_cameras(list_, count);
   for (uint32_t i = 0; i < count; ++i)
-    listing->cameras.push_back(std::make_unique<WindowCamera>(list_, definitionKey_, assets_));
+    listing->cameras.push_back(std::make_unique<WindowCamera>(list_, definition_key_, assets_));
   size_t filled = 0;
   const int tries = std::min<int>(kMaxOpenAttempts, static_cast<int>(count));
   for (int index = 0; index < tries && filled < listing->cameras.size(); ++index) {
@@ -257,13 +257,13 @@ std::shared_ptr<SingleWindow::CameraListing> SingleWindow::open_camera_list() {
 
 void SingleWindow::show_camera_list(CameraListing& listing) {
   window_->clear_rows(ids::kCameraList);
-  cameras = std::move(listing.cameras);
+  cameras_ = std::move(listing.cameras);
   std::vector<ListedPort> listed;
   for (const camera::CameraListEntry& entry : listing.entries) {
     listed.push_back(
         {.hub_id = entry.identity.hub_id, .port = entry.identity.port, .device_id = entry.identity.device_id});
   }
-  burnedPorts_.update(listed);
+  burned_ports_.update(listed);
   for (size_t row = 0; row < listing.names.size(); ++row) {
     window_->add_row(ids::kCameraList, {format("%zu:%s", row, listing.names[row].c_str())});
   }
@@ -271,11 +271,11 @@ void SingleWindow::show_camera_list(CameraListing& listing) {
 
 void SingleWindow::read_settings() {
   config::set_burn_log_enabled(false);
-  settings_ = config::read_single_window_settings(settingsFile_);
-  AppendLog(config::device_set_count_notice(settings_.device_set_count));
+  settings_ = config::read_single_window_settings(settings_file_);
+  append_log(config::device_set_count_notice(settings_.device_set_count));
   config::set_burn_log_enabled(settings_.write_log == 1);
-  autoDlCheckVer_ = settings_.auto_dl_check_ver;
-  previewSetting_ = settings_.preview;
+  auto_download_check_version_ = settings_.auto_dl_check_ver;
+  preview_setting_ = settings_.preview;
 }
 
 void SingleWindow::apply_settings() {
@@ -286,37 +286,37 @@ void SingleWindow::apply_settings() {
   w.set_text(ids::kDownload, rework_ ? "Re-Work" : "Download");
   if (settings_.download_all == 1) {
     w.set_text(ids::kDownload, "Download All");
-    previewSetting_ = 0;
+    preview_setting_ = 0;
     w.set_checked(ids::kPreview, false);
     w.set_enabled(ids::kPreview, false);
-    lastDevice = false;
+    last_device_ = false;
   } else {
-    lastDevice = true;
+    last_device_ = true;
   }
-  if (previewSetting_ == 1) {
+  if (preview_setting_ == 1) {
     w.set_checked(ids::kPreview, true);
     w.set_visible(ids::kPreview, true);
   }
-  if (settings_.cmd_line_mode == 1) cmd_.cmdLineMode = true;
-  if (settings_.cmd_line_msg == 1) cmd_.msgBoxes = true;
-  if (settingsFile_.kind == config::kCedarIni) {
+  if (settings_.cmd_line_mode == 1) cmd_.command_line_mode = true;
+  if (settings_.cmd_line_msg == 1) cmd_.message_boxes = true;
+  if (settings_file_.kind == config::kCedarIni) {
     w.set_enabled(ids::kPreview, true);
     w.set_visible(ids::kPreview, true);
     w.set_checked(ids::kRework, false);
     w.set_visible(ids::kRework, false);
     rework_ = false;
   }
-  if (imagePath.empty()) imagePath = (programFolder_ / settings_.start_image).string();
+  if (image_path_.empty()) image_path_ = (program_folder_ / settings_.start_image).string();
 }
 
 // A cedar.ini station shows the selected camera's picture from the start,
 // in place of the log, when its settings ask for the preview.
 void SingleWindow::show_start_preview() {
-  const bool on = previewSetting_ == 1 && preview_ != nullptr;
-  window_->set_checked(ids::kPreview, previewSetting_ == 1);
+  const bool on = preview_setting_ == 1 && preview_ != nullptr;
+  window_->set_checked(ids::kPreview, preview_setting_ == 1);
   window_->set_visible(ids::kLog, !on);
   window_->set_visible(ids::kPreviewLabel, on);
-  if (on) StartPreview();
+  if (on) start_preview();
 }
 
 void SingleWindow::apply_visibility() {
@@ -351,16 +351,16 @@ void SingleWindow::apply_visibility() {
 // restart before they can be programmed.
 void SingleWindow::family_m_start_up_check() {
   bool handled = false;
-  for (auto& cam : cameras) {
+  for (auto& cam : cameras_) {
     if (!cam->opened() || cam->family() != camera::FamilyCode::kM) continue;
     uint8_t value = 0;
-    if (cam->cam->ReadRegister(camera::reg::kStartUpState, value) != kOk || value != camera::reg::kNeedsBootBit)
+    if (cam->cam->read_register(camera::reg::kStartUpState, value) != kOk || value != camera::reg::kNeedsBootBit)
       continue;
-    busy = true;
+    busy_ = true;
     uint8_t bits = 0;
     // Best effort: a camera that keeps its state is found again at the next arrival.
-    (void)cam->cam->ReadRegister(camera::reg::kBootBit, bits);
-    (void)cam->cam->WriteRegister(camera::reg::kBootBit, static_cast<uint8_t>(bits | camera::reg::kBootBitMask));
+    (void)cam->cam->read_register(camera::reg::kBootBit, bits);
+    (void)cam->cam->write_register(camera::reg::kBootBit, static_cast<uint8_t>(bits | camera::reg::kBootBitMask));
     flash::XuLink& link = cam->link();
     flash::reset_chip(link);
     handled = true;
@@ -375,10 +375,10 @@ void SingleWindow::update_title() {
 
 void SingleWindow::update_colours() {
   ui::Window& w = *window_;
-  w.set_text_color(ids::kFlashName, flashType == flash::kFlashTypeUnknown ? kRed : kBlack);
-  w.set_text_color(ids::kFileVid, fileVid != devVid ? kRed : kBlack);
-  w.set_text_color(ids::kFilePid, filePid != devPid ? kRed : kBlack);
-  w.set_text_color(ids::kFileBcd, fileBcd != devBcd ? kRed : kBlack);
+  w.set_text_color(ids::kFlashName, flash_type_ == flash::kFlashTypeUnknown ? kRed : kBlack);
+  w.set_text_color(ids::kFileVid, image_vid_ != camera_vid_ ? kRed : kBlack);
+  w.set_text_color(ids::kFilePid, image_pid_ != camera_pid_ ? kRed : kBlack);
+  w.set_text_color(ids::kFileBcd, image_bcd_ != camera_bcd_ ? kRed : kBlack);
 }
 
 void SingleWindow::on_command(ui::Window& window, int control_id) {
@@ -388,7 +388,7 @@ void SingleWindow::on_command(ui::Window& window, int control_id) {
   // camera: none of them while a job works with both.
   const bool needs_idle = control_id == ids::kConfig || control_id == ids::kStringRules ||
                           control_id == ids::kCustomFlash || control_id == ids::kErase || control_id == ids::kIni;
-  if (needs_idle && (!idle || dumpRunning_)) return;
+  if (needs_idle && (!idle_ || dump_running_)) return;
   // The family 'l' flash read beside the window ends first, waited for on
   // the window's timer; Download ALL waits for it in its own way.
   if (control_id != ids::kDownload && !background_read_over()) {
@@ -398,13 +398,13 @@ void SingleWindow::on_command(ui::Window& window, int control_id) {
   finish_background_read();
   switch (control_id) {
     case ids::kDownload:
-      DownloadAllCommand();
+      download_all();
       break;
     case ids::kChooseImage:
       choose_image();
       break;
     case ids::kCameraList:
-      SelectCamera();
+      select_camera();
       break;
     case ids::kDump:
       start_dump();
@@ -419,10 +419,10 @@ void SingleWindow::on_command(ui::Window& window, int control_id) {
       toggle_preview();
       break;
     case ids::kTest:
-      RefreshDevices(true);
+      refresh_devices(true);
       break;
     case ids::kTest2:
-      RefreshDevices(false);
+      refresh_devices(false);
       break;
     case ids::kLedOn:
       set_leds(true);
@@ -431,7 +431,7 @@ void SingleWindow::on_command(ui::Window& window, int control_id) {
       set_leds(false);
       break;
     case ids::kStressCheck:
-      stressChecked_ = window_->checked(ids::kStressCheck);
+      stress_checked_ = window_->checked(ids::kStressCheck);
       stress_button_caption();
       break;
     case ids::kConfig:
@@ -450,7 +450,7 @@ void SingleWindow::on_command(ui::Window& window, int control_id) {
       open_settings_file();
       break;
     case ids::kExit:
-      end_process(exitCode, "the window was closed");
+      end_process(exit_code_, "the window was closed");
       break;
     default:
       break;  // FastDL, Output Log File, Support List and the labels do nothing
@@ -459,9 +459,9 @@ void SingleWindow::on_command(ui::Window& window, int control_id) {
 
 void SingleWindow::on_activate() {
   constexpr int kStatePictures[] = {pictures::kNeutral, pictures::kSuccess, pictures::kFail, pictures::kRunning};
-  const uint8_t state = statusState;
-  if (state < std::size(kStatePictures)) ShowStatus(kStatePictures[state]);
-  focusedControl_ = ids::kFlashName;
+  const uint8_t state = status_state_;
+  if (state < std::size(kStatePictures)) show_status(kStatePictures[state]);
+  focused_control_ = ids::kFlashName;
 }
 
 bool SingleWindow::on_key(int key) {
@@ -495,20 +495,20 @@ void SingleWindow::on_timer(ui::Window& window, uint32_t timer_id) {
       break;
     case timers::kAutoDownload:
       window.kill_timer(timer_id);
-      DownloadAllCommand();
+      download_all();
       break;
     case timers::kArrival:
       window.kill_timer(timer_id);
-      RefreshDevices(true);
+      refresh_devices(true);
       break;
     case timers::kRemoval:
       window.kill_timer(timer_id);
-      RefreshDevices(false);
+      refresh_devices(false);
       break;
     case timers::kFamilyMReset:
       window.kill_timer(timer_id);
-      busy = false;
-      RefreshDevices(true);
+      busy_ = false;
+      refresh_devices(true);
       break;
     case timers::kFlashInfoWait:
       on_flash_info_timer();
@@ -526,7 +526,7 @@ void SingleWindow::on_close(ui::Window& window) {
   // A job's end or a refresh under way finishes first: its result files
   // and burn record are written as they would be without the close.
   if (deferred([this, &window] { on_close(window); })) return;
-  end_process(exitCode, cameras.empty() ? "stopped while waiting for a camera, no camera was found" : "stopped");
+  end_process(exit_code_, cameras_.empty() ? "stopped while waiting for a camera, no camera was found" : "stopped");
 }
 
 // Ends the window with `code`, which the process then exits with. Handlers
@@ -534,27 +534,27 @@ void SingleWindow::on_close(ui::Window& window) {
 void SingleWindow::end_process(int code, const std::string& reason) {
   if (ended_) return;
   ended_ = true;
-  exitCode = code;
+  exit_code_ = code;
   // A script reads Result.txt: a run that did not pass must not leave the
   // pass of an earlier run (or of an earlier camera) behind.
-  if (cmd_.cmdLineMode && code != kExitSuccess && writtenResult_ != WrittenResult::kFail) {
+  if (cmd_.command_line_mode && code != kExitSuccess && written_result_ != WrittenResult::kFail) {
     const config::RecordMode mode = record_mode();
-    config::WriteStatusLine(format(" Run ended without a pass (exit code %d): %s", code & 0xFF,
-                                   reason.empty() ? "no camera was burned" : reason.c_str()),
-                            mode);
-    config::WriteResultFile(false, mode);
-    writtenResult_ = WrittenResult::kFail;
+    config::write_status_line(format(" Run ended without a pass (exit code %d): %s", code & 0xFF,
+                                     reason.empty() ? "no camera was burned" : reason.c_str()),
+                              mode);
+    config::write_result_file(false, mode);
+    written_result_ = WrittenResult::kFail;
   }
   port_.set_event_listener({});
-  if (preview_) preview_->StopPreview();
+  if (preview_) preview_->stop_preview();
   window_->end_dialog(code);
 }
 
 void SingleWindow::release_all() {
-  selectedCamera = nullptr;
-  for (auto& cam : cameras) cam->release();
-  cameras.clear();
-  replacementCamera_.reset();
+  selected_camera_ = nullptr;
+  for (auto& cam : cameras_) cam->release();
+  cameras_.clear();
+  replacement_camera_.reset();
 }
 
 int SingleWindow::answer_query(int message) {
@@ -562,9 +562,9 @@ int SingleWindow::answer_query(int message) {
     case kWmAppPowerCheck:
       return power_check();
     case kWmAppDeviceMatched:
-      return deviceMatched ? 1 : 0;
+      return device_matched_ ? 1 : 0;
     case kWmAppImageLoaded:
-      return imageLoaded ? 1 : 0;
+      return image_loaded_ ? 1 : 0;
     default:
       return 0;
   }

@@ -77,41 +77,41 @@ class SingleWindow : public ui::Controller, private JobHost {
   // when it is swallowed.
   bool on_key(int key);
 
-  int exit_code() const { return exitCode.load(); }
+  int exit_code() const { return exit_code_.load(); }
   // The window is never shown in command-line mode (also when the settings
   // ask for it), nor in silent or dump mode.
-  bool keeps_window_hidden() const { return cmd_.cmdLineMode || cmd_.silentMode || cmd_.dumpMode; }
-  int focused_control() const { return focusedControl_; }
+  bool keeps_window_hidden() const { return cmd_.command_line_mode || cmd_.silent_mode || cmd_.dump_mode; }
+  int focused_control() const { return focused_control_; }
   std::string log_text() const;
   // The log's lines from byte `from` on, trimmed and joined with "; ".
   std::string log_lines_since(size_t from) const;
-  bool device_matched() const { return deviceMatched.load(); }
+  bool device_matched() const { return device_matched_.load(); }
   // The running job's download status byte (flash::DownloadStatus).
   uint8_t job_status() const { return job_.status(); }
   // No camera is listed: the window waits for one to arrive.
-  bool waiting_for_camera() const { return cameras.empty(); }
-  bool image_loaded() const { return imageLoaded; }
+  bool waiting_for_camera() const { return cameras_.empty(); }
+  bool image_loaded() const { return image_loaded_; }
   // The preview of the selected camera; null when previews are off.
   const camera::CapturePreview* preview() const { return preview_.get(); }
 
   // The operations other parts of the window use.
   // Runs a dialog of the window (Config, String Rules, Custom Flash) modally;
   // a front end or a test may take this over. Returns the dialog's result.
-  void set_dialog_runner(std::function<int(ui::Controller&)> runner) { dialogRunner_ = std::move(runner); }
+  void set_dialog_runner(std::function<int(ui::Controller&)> runner) { dialog_runner_ = std::move(runner); }
   // Where the power-source check reads the machine's supplies.
-  void set_power_supply_root(std::filesystem::path root) { powerSupplyRoot_ = std::move(root); }
+  void set_power_supply_root(std::filesystem::path root) { power_supply_root_ = std::move(root); }
 
-  void SelectCamera();
-  bool LoadImage(const std::string& path);
-  void ShowStatus(int picture);
-  void AppendLog(const std::string& text);
+  void select_camera();
+  bool load_image(const std::string& path);
+  void show_status(int picture);
+  void append_log(const std::string& text);
 
  private:
   // One step of a sequence the window runs on its thread.
   using Step = std::function<void()>;
 
   // Start (single_window.cpp).
-  void InitDevices();
+  void start_devices();
   void open_cameras();
   void read_settings();
   void apply_settings();
@@ -150,8 +150,8 @@ class SingleWindow : public ui::Controller, private JobHost {
   void find_image_ids();
 
   // Job (download_job.cpp).
-  void DownloadAllCommand();
-  int StartJob();
+  void download_all();
+  int start_job();
   void on_dispatch_timer();
   void on_progress_timer();
   void on_settle_timer();
@@ -162,7 +162,7 @@ class SingleWindow : public ui::Controller, private JobHost {
   void wait_for_flash_info(AfterFlashInfo then);
   void on_flash_info_timer();
   void on_walk_job_refused();
-  // StartJob's answer while the job waits for that read or for another
+  // start_job's answer while the job waits for that read or for another
   // station's lock on a rule file; a refusal after the wait reaches the walk
   // by on_walk_job_refused.
   static constexpr int kJobWaits = -1;
@@ -208,19 +208,19 @@ class SingleWindow : public ui::Controller, private JobHost {
   void finish_job_record(bool succeeded, Step then);
 
   // The window's side of a running job (job_host.cpp), on the job's thread.
-  void job_log(const std::string& text) override { AppendLog(text); }
+  void job_log(const std::string& text) override { append_log(text); }
   void job_began() override;
   void camera_restarts() override;
-  int listed_cameras() const override { return static_cast<int>(cameras.size()); }
-  void camera_opened(Status status) override { lastCameraStatus_ = status; }
+  int listed_cameras() const override { return static_cast<int>(cameras_.size()); }
+  void camera_opened(Status status) override { last_camera_status_ = status; }
   WindowCamera& replacement_camera() override;
-  void job_ended(bool succeeded) override { jobSucceeded = succeeded; }
+  void job_ended(bool succeeded) override { job_succeeded_ = succeeded; }
 
   // Image preparation (prepare_image.cpp).
-  bool PrepareImage();
+  bool prepare_image();
 
   // Plugging (device_change.cpp).
-  void RefreshDevices(bool arrival);
+  void refresh_devices(bool arrival);
   void refresh_after_arrival(int remembered);
   void refresh_arrival_selection(int remembered);
   void refresh_arrival_end();
@@ -243,7 +243,7 @@ class SingleWindow : public ui::Controller, private JobHost {
   // Commands (window_commands.cpp).
   void choose_image();
   void start_dump();
-  void DumpThread(std::string path);
+  void dump_flash_to_file(std::string path);
   void erase();
   void toggle_rework();
   void toggle_preview();
@@ -254,8 +254,8 @@ class SingleWindow : public ui::Controller, private JobHost {
   void toggle_string_only();
   void open_custom_flash();
   void open_settings_file();
-  void StartPreview();
-  void StopPreview();
+  void start_preview();
+  void stop_preview();
   void on_preview_end_timer();
   bool read_whole_flash(WindowCamera& cam, std::span<uint8_t> buffer, uint8_t type);
   int run_dialog(ui::Controller& dialog);
@@ -278,7 +278,7 @@ class SingleWindow : public ui::Controller, private JobHost {
   void stress_compare_and_start();
   void stress_start_download();
   void stress_rearm();
-  int CompareFlash(WindowCamera* camera);
+  int compare_flash(WindowCamera* camera);
   void stress_compare(bool with_failure_dump, Step then);
   bool stress_compare_flash(WindowCamera* cam, bool with_failure_dump);
   void stress_button_caption();
@@ -287,81 +287,81 @@ class SingleWindow : public ui::Controller, private JobHost {
   int power_check();
 
   config::RecordMode record_mode() const;
-  WindowCamera* selected() const { return selectedCamera; }
+  WindowCamera* selected() const { return selected_camera_; }
 
   // --- the window's state ---
   device::DevicePort& port_;
   camera::CameraList list_;
   ui::Window* window_ = nullptr;
-  std::thread::id uiThread_;
+  std::thread::id ui_thread_;
   // Tasks posted to the UI thread check that the window still exists.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   CommandLineState cmd_;
 
-  config::SettingsFile settingsFile_;
+  config::SettingsFile settings_file_;
   config::SingleWindowSettings settings_;
-  std::filesystem::path programFolder_;
-  std::filesystem::path tempFolder_;
-  flash::DefinitionKey definitionKey_ = flash::kBuiltinDefinitionKey;
+  std::filesystem::path program_folder_;
+  std::filesystem::path temp_folder_;
+  flash::DefinitionKey definition_key_ = flash::kBuiltinDefinitionKey;
   flash::MakerAssets assets_;
 
   // Cameras: one object per listed camera, in list order.
-  std::vector<std::unique_ptr<WindowCamera>> cameras;
+  std::vector<std::unique_ptr<WindowCamera>> cameras_;
   // A camera object made by a job to replace the selected one after a reset.
-  std::unique_ptr<WindowCamera> replacementCamera_;
-  int selectedIndex = 0;
-  WindowCamera* selectedCamera = nullptr;
-  camera::CameraIdentity identity;
-  uint16_t devVid = 0, devPid = 0, devBcd = 0;
-  uint16_t fileVid = 0, filePid = 0, fileBcd = 0;
-  uint8_t bankLayout_ = 0, chipIdentity_ = 0;
+  std::unique_ptr<WindowCamera> replacement_camera_;
+  int selected_index_ = 0;
+  WindowCamera* selected_camera_ = nullptr;
+  camera::CameraIdentity identity_;
+  uint16_t camera_vid_ = 0, camera_pid_ = 0, camera_bcd_ = 0;
+  uint16_t image_vid_ = 0, image_pid_ = 0, image_bcd_ = 0;
+  uint8_t bank_layout_ = 0, chip_identity_ = 0;
 
-  std::string imagePath;
-  flash::FwImage image;  // its size is imageSize
-  bool imageLoaded = false;
-  bool imageFitsCamera = false;
-  bool imageHasBootHeader = false;
-  flash::ImageCode imageCode_ = flash::ImageCode::kC;
+  std::string image_path_;
+  flash::FwImage image_;  // its size is imageSize
+  bool image_loaded_ = false;
+  bool image_fits_camera_ = false;
+  bool image_has_boot_header_ = false;
+  flash::ImageCode image_code_ = flash::ImageCode::kC;
   flash::ImageLayout layout_;
-  int stringMode_ = 0;
-  std::vector<uint8_t> stringBlock_;  // the family 'l' string block
+  int string_mode_ = 0;
+  std::vector<uint8_t> string_block_;  // the family 'l' string block
 
-  uint8_t flashType = flash::kFlashTypeUnknown;
-  uint8_t sfType = 0;
-  camera::FamilyCode familyCode = camera::FamilyCode::kUndecided;
-  std::atomic<bool> deviceMatched{true};
-  int matchedSet = -1;
-  bool driverConnected = true;
-  bool lastDevice = true;
-  std::atomic<Status> lastCameraStatus_{kOk};
+  uint8_t flash_type_ = flash::kFlashTypeUnknown;
+  uint8_t job_flash_type_ = 0;
+  camera::FamilyCode family_code_ = camera::FamilyCode::kUndecided;
+  std::atomic<bool> device_matched_{true};
+  int matched_set_ = -1;
+  bool driver_connected_ = true;
+  bool last_device_ = true;
+  std::atomic<Status> last_camera_status_{kOk};
 
-  std::atomic<bool> idle{false};
-  std::atomic<bool> busy{false};
-  std::atomic<bool> jobSucceeded{false};
-  std::atomic<bool> previewedOnce{false};
-  std::atomic<int> exitCode{0};
-  std::atomic<int> autoDlCheckVer_{1};
-  std::atomic<uint8_t> statusState{kStateIdle};
-  int retryCount = 0;
+  std::atomic<bool> idle_{false};
+  std::atomic<bool> busy_{false};
+  std::atomic<bool> job_succeeded_{false};
+  std::atomic<bool> previewed_once_{false};
+  std::atomic<int> exit_code_{0};
+  std::atomic<int> auto_download_check_version_{1};
+  std::atomic<uint8_t> status_state_{kStateIdle};
+  int retry_count_ = 0;
   // The next dispatch is the command line's automatic start: it passes the
   // checks of Download ALL first.
-  bool commandLineStart_ = false;
-  std::string serialText;
-  std::string resultLine;
-  int64_t jobStartTime_ = 0;
-  history::PendingRecord jobRecord_;
+  bool command_line_start_ = false;
+  std::string serial_text_;
+  std::string result_line_;
+  int64_t job_start_time_ = 0;
+  history::PendingRecord job_record_;
   bool rework_ = false;
 
   DownloadWalk walk_;
   // Ports whose camera this window burned, for the automatic download.
-  BurnedPorts burnedPorts_;
+  BurnedPorts burned_ports_;
 
   // Family 'l': the first 64 KiB of the flash, read in the background.
-  std::vector<uint8_t> flashHead_;
-  std::atomic<bool> flashHeadReady{false};
-  AfterFlashInfo afterFlashInfo_ = AfterFlashInfo::kDownloadAll;
-  uint32_t flashInfoPolls_ = 0;
-  std::thread flashHeadThread_;
+  std::vector<uint8_t> flash_head_;
+  std::atomic<bool> flash_head_ready_{false};
+  AfterFlashInfo after_flash_info_ = AfterFlashInfo::kDownloadAll;
+  uint32_t flash_info_polls_ = 0;
+  std::thread flash_head_thread_;
 
   JobWorker job_;
   // Taken for the prepared image, their files still locked and not advanced.
@@ -369,39 +369,39 @@ class SingleWindow : public ui::Controller, private JobHost {
     config::StringKind kind;
     std::unique_ptr<rules::RuleTake> take;
   };
-  std::vector<PendingRuleValue> pendingRuleValues_;
+  std::vector<PendingRuleValue> pending_rule_values_;
   // What the running job took: "iSerialNumber.txt: LINE-0008".
-  std::vector<std::string> spentRuleValues_;
-  std::thread dumpThread_;
-  std::atomic<bool> dumpRunning_{false};
-  bool eventMissed_ = false;
-  std::vector<uint8_t> dumpBuffer_;
+  std::vector<std::string> spent_rule_values_;
+  std::thread dump_thread_;
+  std::atomic<bool> dump_running_{false};
+  bool event_missed_ = false;
+  std::vector<uint8_t> dump_buffer_;
 
   // A sequence of pauses or device work is under way; what comes meanwhile
   // waits in deferred_.
-  bool inSequence_ = false;
-  Step pauseThen_;
+  bool in_sequence_ = false;
+  Step pause_then_;
   std::deque<Step> deferred_;
-  std::thread sequenceWorker_;
+  std::thread sequence_worker_;
 
-  std::function<int(ui::Controller&)> dialogRunner_;
-  std::filesystem::path powerSupplyRoot_ = platform::kPowerSupplyRoot;
+  std::function<int(ui::Controller&)> dialog_runner_;
+  std::filesystem::path power_supply_root_ = platform::kPowerSupplyRoot;
 
   std::unique_ptr<camera::CapturePreview> preview_;
-  int previewSetting_ = 0;  // [PREVIEW] Preview as the window holds it (in memory)
+  int preview_setting_ = 0;  // [PREVIEW] Preview as the window holds it (in memory)
 
   // Stress test. The check box's state is kept here too, for the worker's
   // records.
-  std::atomic<bool> stressChecked_{false};
+  std::atomic<bool> stress_checked_{false};
   StressTest stress_;
 
-  mutable std::mutex logMutex_;
-  std::string logText;
+  mutable std::mutex log_mutex_;
+  std::string log_text_;
   bool ended_ = false;
   // What this run last wrote into Result.txt.
   enum class WrittenResult { kNone, kPass, kFail };
-  WrittenResult writtenResult_ = WrittenResult::kNone;
-  int focusedControl_ = 0;
+  WrittenResult written_result_ = WrittenResult::kNone;
+  int focused_control_ = 0;
 };
 
 }  // namespace burnbox::single

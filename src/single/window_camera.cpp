@@ -15,15 +15,15 @@ void WindowCamera::make_flash_camera() {
 }
 
 Status WindowCamera::open(camera::FamilyCode wanted, int index) {
-  const Status status = cam->Init(wanted, index);
+  const Status status = cam->open(wanted, index);
   if (status == kOk) cam->publish();
   fc->rebind();
   return status;
 }
 
 void WindowCamera::release() {
-  // Release always succeeds.
-  (void)cam->Release();
+  // close always succeeds.
+  (void)cam->close();
   make_flash_camera();
 }
 

@@ -32,7 +32,7 @@ bool write_file(const std::string& path, std::span<const uint8_t> bytes) {
 }  // namespace
 
 int SingleWindow::run_dialog(ui::Controller& dialog) {
-  if (dialogRunner_) return dialogRunner_(dialog);
+  if (dialog_runner_) return dialog_runner_(dialog);
   ui::Window child(window_->loop(), window_->prompter());
   return child.run_modal(dialog);
 }
@@ -42,17 +42,17 @@ void SingleWindow::choose_image() {
                         .folder = false,
                         .title = "Please select a bin file",
                         .filter = "BIN Files|*.bin||",
-                        .initial_path = (programFolder_ / "*.bin").string()};
+                        .initial_path = (program_folder_ / "*.bin").string()};
   std::optional<std::string> chosen = window_->file_dialog(dialog);
   if (!chosen) return;
-  imagePath = *chosen;
-  if (!LoadImage(imagePath)) {
-    AppendLog("load \r\n  \"" + imagePath + "\"\r\n fail.\r\n");
+  image_path_ = *chosen;
+  if (!load_image(image_path_)) {
+    append_log("load \r\n  \"" + image_path_ + "\"\r\n fail.\r\n");
     return;
   }
   window_->set_enabled(ids::kDownload, true);
-  statusState = kStateIdle;
-  ShowStatus(pictures::kNeutral);
+  status_state_ = kStateIdle;
+  show_status(pictures::kNeutral);
   window_->set_progress(ids::kProgress, 0);
 }
 
@@ -62,52 +62,53 @@ bool SingleWindow::read_whole_flash(WindowCamera& cam, std::span<uint8_t> buffer
   uint8_t banks = 0;
   // Unread, the layout would read as one bank, and the second half as a copy
   // of the first.
-  if (cam.cam->ReadRegister(camera::reg::kBankLayout, banks) != kOk) return false;
+  if (cam.cam->read_register(camera::reg::kBankLayout, banks) != kOk) return false;
   if (banks < camera::reg::kTwoBanks) return engine::read_flash(cam, buffer, type, buffer.size()) == kOk;
   uint8_t kept = 0;
   // A failed read leaves bank 0 to select again at the end.
-  (void)cam.cam->ReadRegister(camera::reg::kBankSelect, kept);
+  (void)cam.cam->read_register(camera::reg::kBankSelect, kept);
   const size_t half = buffer.size() / 2;
   // A bank that was not selected would be read as a second copy of the other.
-  bool ok = cam.cam->WriteRegister(camera::reg::kBankSelect, 0) == kOk;
+  bool ok = cam.cam->write_register(camera::reg::kBankSelect, 0) == kOk;
   ok = engine::read_flash(cam, buffer.first(half), type, static_cast<uint32_t>(half)) == kOk && ok;
-  ok = cam.cam->WriteRegister(camera::reg::kBankSelect, 1) == kOk && ok;
+  ok = cam.cam->write_register(camera::reg::kBankSelect, 1) == kOk && ok;
   ok = engine::read_flash(cam, buffer.subspan(half), type, static_cast<uint32_t>(half)) == kOk && ok;
   // Restoring the bank that was shown is best effort; both halves were read.
-  (void)cam.cam->WriteRegister(camera::reg::kBankSelect, kept);
+  (void)cam.cam->write_register(camera::reg::kBankSelect, kept);
   return ok;
 }
 
 void SingleWindow::start_dump() {
-  if (dumpRunning_) return;
+  if (dump_running_) return;
   std::optional<std::string> path = window_->file_dialog(
       {.save = true, .folder = false, .title = "Dump", .filter = "BIN Files|*.bin||", .initial_path = "DUMP_BIN.bin"});
   if (!path) return;
-  statusState = kStateIdle;
-  if (selectedCamera == nullptr) {
-    replacementCamera_ = std::make_unique<WindowCamera>(list_, definitionKey_, assets_);
+  status_state_ = kStateIdle;
+  if (selected_camera_ == nullptr) {
+    replacement_camera_ = std::make_unique<WindowCamera>(list_, definition_key_, assets_);
     // A camera that does not open is refused below.
-    (void)replacementCamera_->open(settings_.pf_burn == 1 ? camera::FamilyCode::kL : camera::kFamilyAny, selectedIndex);
-    selectedCamera = replacementCamera_.get();
+    (void)replacement_camera_->open(settings_.pf_burn == 1 ? camera::FamilyCode::kL : camera::kFamilyAny,
+                                    selected_index_);
+    selected_camera_ = replacement_camera_.get();
   }
-  if (!selectedCamera->opened()) {
-    AppendLog("Driver Connection Fail\r\n");
+  if (!selected_camera_->opened()) {
+    append_log("Driver Connection Fail\r\n");
     return;
   }
-  if (dumpThread_.joinable()) dumpThread_.join();
-  dumpRunning_ = true;
+  if (dump_thread_.joinable()) dump_thread_.join();
+  dump_running_ = true;
   window_->set_progress(ids::kProgress, 0);
-  ShowStatus(pictures::kRunning);
-  dumpThread_ = std::thread([this, file = *path] { DumpThread(file); });
+  show_status(pictures::kRunning);
+  dump_thread_ = std::thread([this, file = *path] { dump_flash_to_file(file); });
 }
 
 // Reads the flash beside the window and writes it to the chosen file. The
 // window stays usable, but leaves the camera to the dump until it is over.
-void SingleWindow::DumpThread(std::string path) {
-  WindowCamera& cam = *selectedCamera;
+void SingleWindow::dump_flash_to_file(std::string path) {
+  WindowCamera& cam = *selected_camera_;
   const bool family_n = cam.family() == camera::FamilyCode::kN;
-  if (family_n) busy = true;
-  std::vector<uint8_t>& buffer = dumpBuffer_;
+  if (family_n) busy_ = true;
+  std::vector<uint8_t>& buffer = dump_buffer_;
   std::fill(buffer.begin(), buffer.end(), 0xFF);
   bool read = false;
   size_t size = kParallelDumpSize;
@@ -117,11 +118,11 @@ void SingleWindow::DumpThread(std::string path) {
     read = engine::dump_parallel(cam, std::span<uint8_t>(buffer).first(kParallelReadSize));
   } else {
     flash::XuLink& link = cam.link();
-    size = flash::flash_size_for_type(link, cam.state(), sfType);
+    size = flash::flash_size_for_type(link, cam.state(), job_flash_type_);
     if (size > buffer.size()) buffer.resize(size, 0xFF);
-    read = read_whole_flash(cam, std::span<uint8_t>(buffer).first(size), sfType);
+    read = read_whole_flash(cam, std::span<uint8_t>(buffer).first(size), job_flash_type_);
   }
-  if (family_n) busy = false;
+  if (family_n) busy_ = false;
   std::string text;
   int picture = pictures::kSuccess;
   if (!read) {
@@ -135,14 +136,14 @@ void SingleWindow::DumpThread(std::string path) {
                                               : "DUMP internal Serial Flash to\r\n") +
            path + "\r\n";
   }
-  AppendLog(text);
+  append_log(text);
   window_->post([this, picture, alive = std::weak_ptr<bool>(alive_)] {
     if (!alive.lock()) return;
-    ShowStatus(picture);
+    show_status(picture);
     window_->set_progress(ids::kProgress, 100);
-    dumpRunning_ = false;
-    if (eventMissed_) {
-      eventMissed_ = false;
+    dump_running_ = false;
+    if (event_missed_) {
+      event_missed_ = false;
       window_->set_timer(timers::kArrival, 100);
     }
   });
@@ -151,19 +152,19 @@ void SingleWindow::DumpThread(std::string path) {
 // The erase and the chip's restart run beside the window, which leaves the
 // camera to them until they are over, as it does for a dump.
 void SingleWindow::erase() {
-  if (selectedCamera == nullptr || dumpRunning_ || !idle) return;
-  if (dumpThread_.joinable()) dumpThread_.join();
-  dumpRunning_ = true;
-  dumpThread_ = std::thread([this, cam = selectedCamera, type = flashType] {
+  if (selected_camera_ == nullptr || dump_running_ || !idle_) return;
+  if (dump_thread_.joinable()) dump_thread_.join();
+  dump_running_ = true;
+  dump_thread_ = std::thread([this, cam = selected_camera_, type = flash_type_] {
     const Status result = engine::erase_flash(*cam, type);
-    AppendLog(result == kOk ? "Erase SF ok.\r\n" : "Erase SF fail.\r\n");
+    append_log(result == kOk ? "Erase SF ok.\r\n" : "Erase SF fail.\r\n");
     flash::reset_chip(cam->link());
     window_->post([this, alive = std::weak_ptr<bool>(alive_)] {
       if (!alive.lock()) return;
-      dumpRunning_ = false;
+      dump_running_ = false;
       show_log();
-      if (eventMissed_) {
-        eventMissed_ = false;
+      if (event_missed_) {
+        event_missed_ = false;
         window_->set_timer(timers::kArrival, 100);
       }
     });
@@ -175,32 +176,32 @@ void SingleWindow::toggle_rework() {
   window_->set_text(ids::kDownload, rework_ ? "Re-Work" : "Download");
 }
 
-void SingleWindow::toggle_preview() { previewSetting_ = window_->checked(ids::kPreview) ? 1 : 0; }
+void SingleWindow::toggle_preview() { preview_setting_ = window_->checked(ids::kPreview) ? 1 : 0; }
 
 void SingleWindow::set_leds(bool on) {
-  if (selectedCamera == nullptr || dumpRunning_ || !idle) return;
-  write_leds(*selectedCamera, on);
+  if (selected_camera_ == nullptr || dump_running_ || !idle_) return;
+  write_leds(*selected_camera_, on);
 }
 
 void SingleWindow::write_leds(WindowCamera& cam, bool on) {
   if (!cam.opened()) return;
   const uint8_t value = on ? 0xFF : 0xFD;
   // The lights are a signal to the operator only.
-  (void)cam.cam->WriteRegister(camera::reg::kLedA, value);
-  (void)cam.cam->WriteRegister(camera::reg::kLedB, value);
+  (void)cam.cam->write_register(camera::reg::kLedA, value);
+  (void)cam.cam->write_register(camera::reg::kLedB, value);
 }
 
 void SingleWindow::open_config() {
-  toolconfig::ToolConfigDialog dialog(settingsFile_.path, settings_.strings);
+  toolconfig::ToolConfigDialog dialog(settings_file_.path, settings_.strings);
   if (run_dialog(dialog) != ui::IDOK) return;
   read_settings();
   apply_settings();
   apply_visibility();
-  SelectCamera();
+  select_camera();
 }
 
 void SingleWindow::open_string_rules() {
-  rules::StringRuleDialog dialog(settings_.strings, settingsFile_.path);
+  rules::StringRuleDialog dialog(settings_.strings, settings_file_.path);
   const int result = run_dialog(dialog);
   const config::StringRuleSet& s = settings_.strings;
   const bool any = s[config::StringKind::SerialNumber].burn == 1 || s[config::StringKind::Manufacturer].burn == 1 ||
@@ -209,33 +210,33 @@ void SingleWindow::open_string_rules() {
   if (!any) {
     window_->set_checked(ids::kStringOnly, false);
     settings_.download_string_only = 0;
-    config::write_flag(settingsFile_.path, config::keys::DownloadStringOnly, false);
+    config::write_flag(settings_file_.path, config::keys::DownloadStringOnly, false);
   }
-  if (result == ui::IDOK) SelectCamera();
+  if (result == ui::IDOK) select_camera();
 }
 
 void SingleWindow::toggle_string_only() {
   const bool on = window_->checked(ids::kStringOnly);
   settings_.download_string_only = on ? 1 : 0;
-  config::write_flag(settingsFile_.path, config::keys::DownloadStringOnly, on);
+  config::write_flag(settings_file_.path, config::keys::DownloadStringOnly, on);
 }
 
 void SingleWindow::open_custom_flash() {
-  if (selectedCamera != nullptr && selectedCamera->opened()) {
-    flash::XuLink& link = selectedCamera->link();
-    flash::CustomFlashDialog dialog(&link, programFolder_);
+  if (selected_camera_ != nullptr && selected_camera_->opened()) {
+    flash::XuLink& link = selected_camera_->link();
+    flash::CustomFlashDialog dialog(&link, program_folder_);
     run_dialog(dialog);
   } else {
-    flash::CustomFlashDialog dialog(nullptr, programFolder_);
+    flash::CustomFlashDialog dialog(nullptr, program_folder_);
     run_dialog(dialog);
   }
 }
 
 void SingleWindow::open_settings_file() {
-  window_->message_box(settingsFile_.path.string(), "", ui::MessageIcon::None);
+  window_->message_box(settings_file_.path.string(), "", ui::MessageIcon::None);
   // The editor is waited for beside the window; what the operator does
   // meanwhile follows once it has closed.
-  after_work([this, file = settingsFile_.path]() -> Step {
+  after_work([this, file = settings_file_.path]() -> Step {
     platform::EditorOutcome outcome = platform::open_in_editor(file);
     return [this, outcome] {
       if (outcome.kind == platform::EditorOutcome::Kind::kFailed) {
@@ -247,34 +248,34 @@ void SingleWindow::open_settings_file() {
   });
 }
 
-void SingleWindow::StartPreview() {
+void SingleWindow::start_preview() {
   if (!preview_) return;
-  preview_->index = selectedIndex;
+  preview_->index = selected_index_;
   std::optional<std::string> path;
-  if (selectedCamera != nullptr && selectedCamera->opened()) path = selectedCamera->cam->engine->device_path;
-  if (preview_->StartPreview(path) != 1) AppendLog("Preview fail.\r\n");
+  if (selected_camera_ != nullptr && selected_camera_->opened()) path = selected_camera_->cam->engine->device_path;
+  if (preview_->start_preview(path) != 1) append_log("Preview fail.\r\n");
   show_log();
   window_->set_timer(timers::kPreviewEnd, settings_.preview_time_ms);
 }
 
-void SingleWindow::StopPreview() {
+void SingleWindow::stop_preview() {
   if (!preview_) return;
-  preview_->index = selectedIndex;
-  if (preview_->running()) preview_->StopPreview();
+  preview_->index = selected_index_;
+  if (preview_->running()) preview_->stop_preview();
   show_log();
 }
 
 void SingleWindow::on_preview_end_timer() {
   window_->kill_timer(timers::kPreviewEnd);
-  if (previewSetting_ != 1) return;
+  if (preview_setting_ != 1) return;
   window_->set_visible(ids::kPreviewLabel, false);
   window_->set_visible(ids::kLog, true);
-  StopPreview();
-  config::WriteStatusLine(" Preview finished.", record_mode());
-  AppendLog("Preview finished.\r\n");
+  stop_preview();
+  config::write_status_line(" Preview finished.", record_mode());
+  append_log("Preview finished.\r\n");
   window_->set_enabled(ids::kCameraList, true);
-  idle = true;
-  SelectCamera();
+  idle_ = true;
+  select_camera();
 }
 
 }  // namespace burnbox::single

@@ -38,12 +38,12 @@ bool SingleWindow::stress_set_up() {
   window_->set_text(ids::kStressProgress, format("%d / ", stress_.downloads()));
   window_->set_enabled(ids::kStressCheck, false);
   const std::string flash_name = replace_all(window_->text(ids::kFlashName), '/', '_');
-  config::WriteStressLog(
+  config::write_stress_log(
       format("\n=================== Stress test start ===================\nTotal Times : %d \nDevice Name : %s\nVID : "
              "0x%.4X \nPID : 0x%.4X \nBcdDevice : 0x%.4X\nDeviceID : %s \nFlash type : %s "
              "\n=========================================================\n",
-             stress_.times(), identity.friendly_name.c_str(), identity.vid, identity.pid, identity.bcd_device,
-             identity.device_id.c_str(), flash_name.c_str()),
+             stress_.times(), identity_.friendly_name.c_str(), identity_.vid, identity_.pid, identity_.bcd_device,
+             identity_.device_id.c_str(), flash_name.c_str()),
       record_mode());
   return true;
 }
@@ -51,12 +51,12 @@ bool SingleWindow::stress_set_up() {
 // The flash is read back and compared beside the window; the count and
 // what the window shows follow on its thread.
 void SingleWindow::stress_compare(bool with_failure_dump, Step then) {
-  WindowCamera* cam = selectedCamera;
+  WindowCamera* cam = selected_camera_;
   after_work([this, cam, with_failure_dump, then = std::move(then)]() -> Step {
     const bool dump_written = stress_compare_flash(cam, with_failure_dump);
     return [this, dump_written, then] {
       if (!dump_written) {
-        ShowStatus(pictures::kFail);
+        show_status(pictures::kFail);
         window_->set_progress(ids::kProgress, 100);
       }
       stress_.compared();
@@ -69,27 +69,27 @@ void SingleWindow::stress_compare(bool with_failure_dump, Step then) {
 // file.
 bool SingleWindow::stress_compare_flash(WindowCamera* cam, bool with_failure_dump) {
   const config::RecordMode mode = record_mode();
-  config::WriteStatusLine(" FW dump & compare.", mode);
-  const int k = CompareFlash(cam);
+  config::write_status_line(" FW dump & compare.", mode);
+  const int k = compare_flash(cam);
   if (k == -1) {
-    config::WriteStatusLine(" FW Compare success.", mode);
+    config::write_status_line(" FW Compare success.", mode);
     return true;
   }
-  config::WriteStatusLine(format(" FW Compare fail %d", k), mode);
+  config::write_status_line(format(" FW Compare fail %d", k), mode);
   if (!with_failure_dump || cam == nullptr) return true;
   std::vector<uint8_t> buffer(kCompareRead, 0xFF);
   // The failure dump shows what could be read; 0xFF where nothing was.
-  (void)engine::read_flash(*cam, buffer, sfType, kCompareRead);
+  (void)engine::read_flash(*cam, buffer, job_flash_type_, kCompareRead);
   if (cam->family() == camera::FamilyCode::kN) {
-    busy = false;
+    busy_ = false;
     buffer.resize(2 * kCompareRead, 0xFF);
   }
-  const std::string name = (programFolder_ / format("Test_%d_fail.bin", stress_.downloads())).string();
+  const std::string name = (program_folder_ / format("Test_%d_fail.bin", stress_.downloads())).string();
   std::ofstream out(name, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
   out.close();
   if (out) return true;
-  AppendLog("Create dump file : \"" + name + "\"\r\nfail. \r\n");
+  append_log("Create dump file : \"" + name + "\"\r\nfail. \r\n");
   return false;
 }
 
@@ -98,7 +98,7 @@ bool SingleWindow::stress_compare_flash(WindowCamera* cam, bool with_failure_dum
 // the window's timers.
 void SingleWindow::on_stress_timer() {
   if (!stress_.cancelled()) window_->set_enabled(ids::kDownload, true);
-  if (!idle) {
+  if (!idle_) {
     stress_rearm();
     return;
   }
@@ -111,7 +111,7 @@ void SingleWindow::on_stress_timer() {
     stress_rearm();
     return;
   }
-  AppendLog("\r\n\tStart stress test \r\n");
+  append_log("\r\n\tStart stress test \r\n");
   after_pause(kBeforeSelectMs, [this] {
     if (stress_.wants_download()) {
       stress_select_camera();
@@ -127,7 +127,7 @@ void SingleWindow::on_stress_timer() {
 
 void SingleWindow::stress_select_camera() {
   window_->select_row(ids::kCameraList, stress_.row());
-  SelectCamera();
+  select_camera();
   if (ended_) return;
   after_pause(kBeforeCompareMs, [this] { stress_compare_and_start(); });
 }
@@ -142,17 +142,17 @@ void SingleWindow::stress_compare_and_start() {
 }
 
 void SingleWindow::stress_start_download() {
-  StartJob();
+  start_job();
   if (ended_) return;
   stress_.download_started();
-  config::WriteStressLog("=====================================", record_mode());
-  config::WriteStressLog(format("Test times : %d / %d ", stress_.downloads(), stress_.times()), record_mode());
+  config::write_stress_log("=====================================", record_mode());
+  config::write_stress_log(format("Test times : %d / %d ", stress_.downloads(), stress_.times()), record_mode());
   window_->set_text(ids::kStressProgress, format("%d / ", stress_.downloads()));
   window_->set_text(ids::kDownload, "Cancel test");
   window_->set_enabled(ids::kStressTimes, false);
   if (stress_.log_clear_due()) {
-    std::lock_guard lock(logMutex_);
-    logText.clear();
+    std::lock_guard lock(log_mutex_);
+    log_text_.clear();
   }
   stress_rearm();
 }
@@ -160,7 +160,7 @@ void SingleWindow::stress_start_download() {
 void SingleWindow::stress_rearm() {
   if (stress_.wants_download() && !stress_.cancelled()) {
     window_->set_timer(timers::kDispatch, kStressPollMs);
-  } else if (idle) {
+  } else if (idle_) {
     window_->set_text(ids::kDownload, "Stress test");
     window_->set_enabled(ids::kStressTimes, true);
     window_->set_enabled(ids::kStressCheck, true);
@@ -172,7 +172,7 @@ void SingleWindow::stress_rearm() {
 
 // -1 when the camera's flash holds the image; otherwise the offset of the
 // last difference (0 when the flash could not be read).
-int SingleWindow::CompareFlash(WindowCamera* camera) {
+int SingleWindow::compare_flash(WindowCamera* camera) {
   if (camera == nullptr) return 1;
   WindowCamera& cam = *camera;
   std::vector<uint8_t> flash_copy(flash::kMaxImageSize, 0);
@@ -180,20 +180,21 @@ int SingleWindow::CompareFlash(WindowCamera* camera) {
   if (cam.family() == camera::FamilyCode::kL) {
     read = engine::read_parallel(cam, std::span<uint8_t>(flash_copy).first(kCompareRead));
   } else {
-    read = engine::read_range(cam, std::span<uint8_t>(flash_copy).first(kCompareRead), sfType, 0, kCompareRead) == kOk;
+    read = engine::read_range(cam, std::span<uint8_t>(flash_copy).first(kCompareRead), job_flash_type_, 0,
+                              kCompareRead) == kOk;
   }
   const config::RecordMode mode = record_mode();
   if (!read) {
-    config::WriteStressLog(" FAIL: read SF fail!", mode);
+    config::write_stress_log(" FAIL: read SF fail!", mode);
     return 0;
   }
   auto serial_area = [&] {
-    flash::CameraFlashReader reader(cam.link(), sfType);
+    flash::CameraFlashReader reader(cam.link(), job_flash_type_);
     return flash::serial_area_address(reader);
   };
   std::string text;
-  const int result = last_flash_difference(std::move(flash_copy), image.bytes, cam.family(), serial_area, text);
-  config::WriteStressLog(text, mode);
+  const int result = last_flash_difference(std::move(flash_copy), image_.bytes, cam.family(), serial_area, text);
+  config::write_stress_log(text, mode);
   return result;
 }
 

@@ -62,7 +62,7 @@ constexpr Browse kBrowses[] = {
     {ids::kBrowseBin, "BIN Files|*.bin||", "*.bin", ids::kGlobalBin},
 };
 
-// UpdateEnabledControls, one row per check box.
+// update_enabled_controls, one row per check box.
 struct EnableRule {
   int box;
   std::vector<int> with_box{};            // enabled exactly when the box is ticked
@@ -234,8 +234,8 @@ void ToolConfigDialog::on_init(Window& window) {
   sets_.set_columns(window);
   fill_numbers(window, ids::kMaxCameraCount, kMaxCameras);
   fill_numbers(window, ids::kPreviewTime, kMaxPreviewSeconds);
-  FillFromSettings(window);
-  for (int id : kRulesInOrder) UpdateEnabledControls(window, id);
+  fill_from_settings(window);
+  for (int id : kRulesInOrder) update_enabled_controls(window, id);
 }
 
 void ToolConfigDialog::on_command(Window& window, int id) {
@@ -260,10 +260,10 @@ void ToolConfigDialog::on_command(Window& window, int id) {
   for (const Browse& entry : kBrowses) {
     if (id == entry.button) return browse(window, id);
   }
-  if (id >= kFirstRuleBox && id <= kLastRuleBox) UpdateEnabledControls(window, id);
+  if (id >= kFirstRuleBox && id <= kLastRuleBox) update_enabled_controls(window, id);
 }
 
-void ToolConfigDialog::FillFromSettings(Window& window) {
+void ToolConfigDialog::fill_from_settings(Window& window) {
   const fs::path& f = settings_file_;
   int cameras = config::read_int(f, keys::MultiDeviceCount);
   if (cameras > kMaxCameras || cameras < 1) cameras = kCameraCountFallback;
@@ -303,7 +303,7 @@ void ToolConfigDialog::FillFromSettings(Window& window) {
   for (const FlagBox& box : last_flags) window.set_checked(box.id, config::read_int(f, *box.key) != 0);
 }
 
-void ToolConfigDialog::UpdateEnabledControls(Window& window, int box) {
+void ToolConfigDialog::update_enabled_controls(Window& window, int box) {
   for (const EnableRule& rule : enable_rules()) {
     if (rule.box != box) continue;
     const bool ticked = window.checked(box);
@@ -311,7 +311,7 @@ void ToolConfigDialog::UpdateEnabledControls(Window& window, int box) {
     for (int id : rule.against_box) window.set_enabled(id, !ticked);
     for (int id : rule.with_box_and_popup) window.set_enabled(id, ticked && window.checked(ids::kPopupPreview));
     if (ticked && rule.untick != 0) window.set_checked(rule.untick, false);
-    if (rule.then != 0) UpdateEnabledControls(window, rule.then);
+    if (rule.then != 0) update_enabled_controls(window, rule.then);
     return;
   }
 }
@@ -354,8 +354,8 @@ void ToolConfigDialog::selection_changed(Window& window) {
 }
 
 void ToolConfigDialog::reset(Window& window) {
-  FillFromSettings(window);
-  for (int id : kRulesInOrder) UpdateEnabledControls(window, id);
+  fill_from_settings(window);
+  for (int id : kRulesInOrder) update_enabled_controls(window, id);
 }
 
 void ToolConfigDialog::save(Window& window) {
@@ -431,7 +431,7 @@ void ToolConfigDialog::save(Window& window) {
     window.message_box("Could not write the settings file " + settings_file_.string() + ".", "Error",
                        MessageIcon::Error, MessageButtons::Ok);
   }
-  FillFromSettings(window);
+  fill_from_settings(window);
   window.end_dialog(saved && !run.check_failed() ? ui::IDOK : ui::IDCANCEL);
 }
 

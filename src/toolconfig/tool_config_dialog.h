@@ -28,9 +28,9 @@ class ToolConfigDialog : public ui::Controller {
   void on_init(ui::Window& window) override;
   void on_command(ui::Window& window, int control_id) override;
 
-  void FillFromSettings(ui::Window& window);
+  void fill_from_settings(ui::Window& window);
   // Applies the enabling rules of one check box.
-  void UpdateEnabledControls(ui::Window& window, int check_box_id);
+  void update_enabled_controls(ui::Window& window, int check_box_id);
 
   // The list's in-place editing, driven by the front end: the end of a cell
   // edit (no text when it was cancelled), and the Delete key with no editor

@@ -70,16 +70,16 @@ TEST_F(BenchCameraTest, CamerasOfEveryFamilyAreFoundAndDecided) {
   for (size_t i = 0; i < families.size(); ++i) {
     EXPECT_EQ(entries[i].identity.port, i + 1);
     Camera cam(list);
-    ASSERT_EQ(cam.Init(camera::FamilyCode::kAny, static_cast<int>(i)), 0) << families[i];
+    ASSERT_EQ(cam.open(camera::FamilyCode::kAny, static_cast<int>(i)), 0) << families[i];
     FamilyCode family = FamilyCode::kUndecided;
     // A failure leaves the family undecided, which the check below shows.
-    (void)cam.GetFamily(family);
+    (void)cam.read_family(family);
     EXPECT_EQ(letter(family), families[i]);
     const bool selects_with_two = families[i] == 'f' || families[i] == 'g';
     EXPECT_EQ(cam.engine->channel->cs_hold_value, selects_with_two ? 2 : 0) << families[i];
     // A request for the family itself opens the same camera; 'o' cannot be asked for.
     if (families[i] != 'o') {
-      ASSERT_EQ(cam.Init(*family_from_letter(families[i]), static_cast<int>(i)), 0) << families[i];
+      ASSERT_EQ(cam.open(*family_from_letter(families[i]), static_cast<int>(i)), 0) << families[i];
       EXPECT_EQ(cam.engine->device_path, entries[i].device_path);
     }
   }
@@ -105,15 +105,15 @@ TEST_F(BenchCameraTest, EveryUnitShapeAndTransportIsReached) {
                   {XuTransport::Ks, camera::FamilyCode::kN}};
   for (int i = 0; i < 5; ++i) {
     Camera cam(list);
-    ASSERT_EQ(cam.Init(camera::FamilyCode::kAny, i), 0) << i;
+    ASSERT_EQ(cam.open(camera::FamilyCode::kAny, i), 0) << i;
     EXPECT_EQ(cam.engine->channel->transport, expected[i].transport) << i;
     EXPECT_EQ(cam.engine->channel->family, expected[i].family) << i;
     uint8_t identity = 0;
-    EXPECT_EQ(cam.ReadRegister(camera::reg::kChipIdentity, identity), 0);
+    EXPECT_EQ(cam.read_register(camera::reg::kChipIdentity, identity), 0);
     EXPECT_NE(identity, 0);
   }
   Camera alternate(list);
-  ASSERT_EQ(alternate.Init(camera::FamilyCode::kI, 0), 0);
+  ASSERT_EQ(alternate.open(camera::FamilyCode::kI, 0), 0);
   EXPECT_EQ(alternate.engine->channel->property_set, protocol::kXuAlternateGuid);
 }
 
@@ -134,11 +134,11 @@ TEST_F(BenchCameraTest, ChipsTheRequestRefusesOrNoRuleNamesAreHandled) {
   CameraList list(*port);
   ASSERT_EQ(count(list).size(), 2u);
   Camera cam(list);
-  EXPECT_EQ(cam.Init(camera::FamilyCode::kK, 0), 1);  // 0xE3 decides 'k' but only 'e' opens it
-  ASSERT_EQ(cam.Init(camera::FamilyCode::kAny, 0), 0);
+  EXPECT_EQ(cam.open(camera::FamilyCode::kK, 0), 1);  // 0xE3 decides 'k' but only 'e' opens it
+  ASSERT_EQ(cam.open(camera::FamilyCode::kAny, 0), 0);
   EXPECT_EQ(camera::letter(cam.engine->channel->family), 'k');
   Camera odd(list);
-  ASSERT_EQ(odd.Init(camera::FamilyCode::kN, 1), 0);
+  ASSERT_EQ(odd.open(camera::FamilyCode::kN, 1), 0);
   EXPECT_EQ(camera::letter(odd.engine->channel->family), 'd');
 }
 
@@ -165,7 +165,7 @@ void restart(Camera& cam) {
   const std::pair<uint16_t, uint8_t> sequence[] = {{0x2034, 0}, {0x2030, 0xFF}, {0x2031, 0},
                                                    {0x2032, 0}, {0x2033, 2},    {0x2034, 1}};
   // The camera leaving the bus is what the tests check.
-  for (auto [address, value] : sequence) (void)cam.WriteRegister(address, value);
+  for (auto [address, value] : sequence) (void)cam.write_register(address, value);
 }
 
 // The path at `position` once it differs from `old_path` (empty when the
@@ -191,14 +191,14 @@ TEST_F(BenchCameraTest, RestartedCameraIsOpenedByItsPlaceNotItsOldPath) {
   ASSERT_EQ(before.size(), 2u);
   {
     Camera cam(list);
-    ASSERT_EQ(cam.Init(camera::FamilyCode::kM, 1), 0);
+    ASSERT_EQ(cam.open(camera::FamilyCode::kM, 1), 0);
     restart(cam);
   }
   const std::string new_path = path_after_restart(*port, 1, before[1].device_path);
   ASSERT_FALSE(new_path.empty());
   // The list still holds the old path: the camera is found by hub, port and interface.
   Camera cam(list);
-  ASSERT_EQ(cam.Init(camera::FamilyCode::kM, 1), 0);
+  ASSERT_EQ(cam.open(camera::FamilyCode::kM, 1), 0);
   EXPECT_EQ(cam.engine->device_path, new_path);
   EXPECT_EQ(list.entry(1)->device_path, before[1].device_path);
   // A camera on another port is not the listed one.
@@ -206,7 +206,7 @@ TEST_F(BenchCameraTest, RestartedCameraIsOpenedByItsPlaceNotItsOldPath) {
   moved.device_path = "\\\\?\\usb#gone";
   moved.identity.port = 6;
   list.replace({before[0], moved});
-  EXPECT_EQ(cam.Init(camera::FamilyCode::kM, 1), 1);
+  EXPECT_EQ(cam.open(camera::FamilyCode::kM, 1), 1);
 }
 
 TEST_F(BenchCameraTest, StringsAndPlaceComeFromTheHubTree) {
@@ -221,12 +221,12 @@ TEST_F(BenchCameraTest, StringsAndPlaceComeFromTheHubTree) {
   ASSERT_NE(entries[0].identity.hub_id, entries[1].identity.hub_id);
   for (int i = 0; i < 2; ++i) {
     Camera cam(list);
-    ASSERT_EQ(cam.Init(camera::FamilyCode::kAny, i), 0);
+    ASSERT_EQ(cam.open(camera::FamilyCode::kAny, i), 0);
     std::string manufacturer, product, serial;
-    ASSERT_EQ(cam.ReadCurrentStrings(&manufacturer, &product, &serial), 0);
+    ASSERT_EQ(cam.read_current_strings(&manufacturer, &product, &serial), 0);
     HubWalkResult walked;
-    ASSERT_EQ(ReadDeviceStringsViaHub(*port, 3, entries[i].identity.vid, entries[i].identity.pid,
-                                      entries[i].identity.hub_id, walked),
+    ASSERT_EQ(read_device_strings_via_hub(*port, 3, entries[i].identity.vid, entries[i].identity.pid,
+                                          entries[i].identity.hub_id, walked),
               0);
     EXPECT_EQ(walked.vid, entries[i].identity.vid);
     EXPECT_EQ(walked.bcd_device, entries[i].identity.bcd_device);
@@ -247,7 +247,7 @@ TEST_F(BenchCameraTest, PreviewShowsTheSyntheticStream) {
   preview.set_owner_area(320, 240);
   preview.whole_area = true;
   preview.smallest_format = true;
-  ASSERT_EQ(preview.StartPreview(entries.at(0).device_path), 1);
+  ASSERT_EQ(preview.start_preview(entries.at(0).device_path), 1);
   for (int i = 0; i < 2000 && preview.frames_received() < 2; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -255,7 +255,7 @@ TEST_F(BenchCameraTest, PreviewShowsTheSyntheticStream) {
   ASSERT_TRUE(preview.format());
   ASSERT_TRUE(preview.latest_frame());
   EXPECT_EQ(preview.latest_frame()->format.width, preview.format()->width);
-  EXPECT_EQ(preview.StopPreview(), 1);
+  EXPECT_EQ(preview.stop_preview(), 1);
   EXPECT_EQ(preview.verdict()->text, "No. 1 OK");
 }
 

@@ -85,7 +85,7 @@ TEST(GetInfoByPathTest, FillsIdentityFromTheCamerasRecords) {
   UsbCameraSpec spec{.vid = 0x1B3F, .pid = 0x2E02, .bcd = 0x0123};
   add_usb_camera(port, spec);
   CameraIdentity identity;
-  ASSERT_EQ(GetInfoByPath(port, identity, testing::device_path_of(spec)), 0);
+  ASSERT_EQ(get_info_by_path(port, identity, testing::device_path_of(spec)), 0);
   EXPECT_EQ(identity.vid, 0x1B3F);
   EXPECT_EQ(identity.pid, 0x2E02);
   EXPECT_EQ(identity.bcd_device, 0x0123);
@@ -104,7 +104,7 @@ TEST(GetInfoByPathTest, SecondInterfaceCountsItsPortFromTheFunction) {
     UsbCameraSpec spec{.interface_number = 2, .address = address};
     add_usb_camera(port, spec);
     CameraIdentity identity;
-    ASSERT_EQ(GetInfoByPath(port, identity, testing::device_path_of(spec)), 0);
+    ASSERT_EQ(get_info_by_path(port, identity, testing::device_path_of(spec)), 0);
     EXPECT_EQ(identity.interface_number, 2);
     EXPECT_EQ(identity.port, expected) << address;
   }
@@ -115,13 +115,13 @@ TEST(GetInfoByPathTest, SearchesTheCameraClassWhenTheImageClassHasNoMatch) {
   UsbCameraSpec spec{.setup_class = SetupClass::Camera};
   add_usb_camera(port, spec);
   CameraIdentity identity;
-  ASSERT_EQ(GetInfoByPath(port, identity, testing::device_path_of(spec)), 0);
+  ASSERT_EQ(get_info_by_path(port, identity, testing::device_path_of(spec)), 0);
   EXPECT_EQ(identity.port, 3);
   // Starting in the Camera class does not go back to the Image class.
   UsbCameraSpec image{.instance_part = "7&55555555&0&0000"};
   add_usb_camera(port, image);
   CameraIdentity none;
-  ASSERT_EQ(GetInfoByPath(port, none, testing::device_path_of(image), SetupClass::Camera), 0);
+  ASSERT_EQ(get_info_by_path(port, none, testing::device_path_of(image), SetupClass::Camera), 0);
   EXPECT_TRUE(none.device_id.empty());
 }
 
@@ -130,15 +130,15 @@ TEST(GetInfoByPathTest, UnmatchedOrUnreadableRecordsLeaveTheIdentityZeroed) {
   UsbCameraSpec spec;
   add_usb_camera(port, spec);
   CameraIdentity identity;
-  EXPECT_EQ(GetInfoByPath(port, identity, "\\\\?\\usb#vid_1b3f&pid_2e02&mi_00#9&99&0&0000#{x}"), 0);
+  EXPECT_EQ(get_info_by_path(port, identity, "\\\\?\\usb#vid_1b3f&pid_2e02&mi_00#9&99&0&0000#{x}"), 0);
   EXPECT_TRUE(identity.device_id.empty());
 
   port.records[SetupClass::Image][0].address.reset();
-  EXPECT_EQ(GetInfoByPath(port, identity, testing::device_path_of(spec)), 0);
+  EXPECT_EQ(get_info_by_path(port, identity, testing::device_path_of(spec)), 0);
   EXPECT_EQ(identity.port, 0);
 
   port.records_status[SetupClass::Image] = E_FAIL_STATUS;
-  EXPECT_EQ(GetInfoByPath(port, identity, "\\\\?\\usb#other"), 1);
+  EXPECT_EQ(get_info_by_path(port, identity, "\\\\?\\usb#other"), 1);
 }
 
 }  // namespace

@@ -21,10 +21,10 @@ class CameraInitTest : public ::testing::Test {
 TEST_F(CameraInitTest, OpensListedCameraAndDecidesItsFamily) {
   add_usb_camera(port, {.friendly_name = "Lynx Cam", .chip_identity = 0xC5});
   Camera cam(list);
-  ASSERT_EQ(cam.Init(camera::FamilyCode::kAny, 0), 0);
+  ASSERT_EQ(cam.open(camera::FamilyCode::kAny, 0), 0);
   EXPECT_TRUE(list.filled());
   FamilyCode family = FamilyCode::kUndecided;
-  ASSERT_EQ(cam.GetFamily(family), 0);
+  ASSERT_EQ(cam.read_family(family), 0);
   EXPECT_EQ(camera::letter(family), 'k');
   EXPECT_EQ(cam.engine->friendly_name, "Lynx Cam");
   EXPECT_EQ(cam.engine->device_path, testing::device_path_of({}));
@@ -36,22 +36,22 @@ TEST_F(CameraInitTest, OpensListedCameraAndDecidesItsFamily) {
   EXPECT_EQ(cam.job_engine, cam.engine.get());
   EXPECT_EQ(cam.second_engine.channel, cam.engine->channel);
   uint8_t value = 0;
-  EXPECT_EQ(cam.ReadRegister(camera::reg::kChipIdentity, value), 0);
+  EXPECT_EQ(cam.read_register(camera::reg::kChipIdentity, value), 0);
   EXPECT_EQ(value, 0xC5);
 
-  EXPECT_EQ(cam.Release(), 0);
+  EXPECT_EQ(cam.close(), 0);
   EXPECT_EQ(cam.engine, nullptr);
   EXPECT_EQ(cam.job_engine, nullptr);
   EXPECT_EQ(cam.second_engine.channel, nullptr);
-  EXPECT_EQ(cam.ReadRegister(camera::reg::kChipIdentity, value), 1);
-  ASSERT_EQ(cam.Init(camera::FamilyCode::kK, 0), 0);
+  EXPECT_EQ(cam.read_register(camera::reg::kChipIdentity, value), 1);
+  ASSERT_EQ(cam.open(camera::FamilyCode::kK, 0), 0);
 }
 
 TEST_F(CameraInitTest, RefusesRequestsOutsideTheRequestableFamilies) {
   add_usb_camera(port, {});
   Camera cam(list);
   // Letters outside the families, as a corrupt request would carry them.
-  for (char code : {'d', 'o', 'a', 'z'}) EXPECT_EQ(cam.Init(static_cast<FamilyCode>(code), 0), 160) << code;
+  for (char code : {'d', 'o', 'a', 'z'}) EXPECT_EQ(cam.open(static_cast<FamilyCode>(code), 0), 160) << code;
   EXPECT_EQ(port.binds, 0);
 }
 
@@ -59,10 +59,10 @@ TEST_F(CameraInitTest, IndexBeyondTheListOpensTheFirstCameraOfTheWantedFamily) {
   add_usb_camera(port, {.instance_part = "7&a1&0&0000", .chip_identity = 0xC5});
   add_usb_camera(port, {.instance_part = "7&a2&0&0000", .chip_identity = 0x61});
   Camera cam(list);
-  ASSERT_EQ(cam.Init(camera::FamilyCode::kF, 99), 0);
+  ASSERT_EQ(cam.open(camera::FamilyCode::kF, 99), 0);
   EXPECT_EQ(cam.engine->device_path, testing::device_path_of({.instance_part = "7&a2&0&0000"}));
   EXPECT_EQ(cam.engine->channel->cs_hold_value, 2);
-  EXPECT_EQ(cam.Init(camera::FamilyCode::kJ, 99), 1);
+  EXPECT_EQ(cam.open(camera::FamilyCode::kJ, 99), 1);
 }
 
 TEST_F(CameraInitTest, ReplugedCameraIsFoundAgainByHubPortAndInterface) {
@@ -76,11 +76,11 @@ TEST_F(CameraInitTest, ReplugedCameraIsFoundAgainByHubPortAndInterface) {
   add_usb_camera(port, {.address = 1, .instance_part = "7&b0&0&0000"});
   add_usb_camera(port, {.address = 2, .instance_part = "8&c7&0&0000", .chip_identity = 0xD2});
   Camera cam(list);
-  ASSERT_EQ(cam.Init(camera::FamilyCode::kM, 1), 0);
+  ASSERT_EQ(cam.open(camera::FamilyCode::kM, 1), 0);
   EXPECT_EQ(cam.engine->device_path, testing::device_path_of({.instance_part = "8&c7&0&0000"}));
   // On another port it is not the listed camera.
   port.records[device::SetupClass::Image][1].address = 4;
-  EXPECT_EQ(cam.Init(camera::FamilyCode::kM, 1), 1);
+  EXPECT_EQ(cam.open(camera::FamilyCode::kM, 1), 1);
 }
 
 TEST_F(CameraInitTest, FailedValidationEndsTheSearchAfterOneRetry) {
@@ -91,7 +91,7 @@ TEST_F(CameraInitTest, FailedValidationEndsTheSearchAfterOneRetry) {
   port.devices[0].xu->sizes.erase(3);
   Camera cam(list);
   port.binds = 0;
-  EXPECT_EQ(cam.Init(camera::FamilyCode::kAny, 0), 1);
+  EXPECT_EQ(cam.open(camera::FamilyCode::kAny, 0), 1);
   EXPECT_EQ(port.binds, 2);
   EXPECT_EQ(cam.engine->filter, nullptr);
 }
@@ -104,7 +104,7 @@ TEST_F(CameraInitTest, FilterWithoutTransportIsPassedOver) {
   });
   add_usb_camera(port, {.instance_part = "7&d1&0&0000", .chip_identity = 0x07});
   Camera cam(list);
-  ASSERT_EQ(cam.Init(camera::FamilyCode::kN, 5), 0);
+  ASSERT_EQ(cam.open(camera::FamilyCode::kN, 5), 0);
   EXPECT_EQ(cam.engine->device_path, testing::device_path_of({.instance_part = "7&d1&0&0000"}));
   EXPECT_EQ(camera::letter(cam.engine->channel->family), 'd');
 }
@@ -115,7 +115,7 @@ TEST_F(CameraInitTest, RefusedTunnelCameraLeavesNothingToTheNext) {
   auto second =
       add_usb_camera(port, {.instance_part = "7&e1&0&0000", .chip_identity = 0x95}, testing::tunnel_only_filter);
   Camera cam(list);
-  ASSERT_EQ(cam.Init(camera::FamilyCode::kG, 7), 0);
+  ASSERT_EQ(cam.open(camera::FamilyCode::kG, 7), 0);
   EXPECT_EQ(cam.engine->channel->transport, XuTransport::Tunnel);
   EXPECT_EQ(cam.engine->channel->tunnel, port.devices[1].filter->tun);
   EXPECT_EQ(cam.engine->tunnel, nullptr);
@@ -126,10 +126,10 @@ TEST_F(CameraInitTest, RefusedTunnelCameraLeavesNothingToTheNext) {
 TEST_F(CameraInitTest, SecondInitWithoutReleaseKeepsEngineAndChannel) {
   add_usb_camera(port, {}, testing::ks_tunnel_filter);
   Camera cam(list);
-  ASSERT_EQ(cam.Init(camera::FamilyCode::kAny, 0), 0);
+  ASSERT_EQ(cam.open(camera::FamilyCode::kAny, 0), 0);
   ExtensionUnitChannel* channel = cam.engine->channel;
   CameraConnection* engine = cam.engine.get();
-  ASSERT_EQ(cam.Init(camera::FamilyCode::kAny, 0), 0);
+  ASSERT_EQ(cam.open(camera::FamilyCode::kAny, 0), 0);
   EXPECT_EQ(cam.engine.get(), engine);
   EXPECT_EQ(cam.engine->channel, channel);
   EXPECT_EQ(channel->transport, XuTransport::KsWithTunnel);
@@ -139,7 +139,7 @@ TEST_F(CameraInitTest, InformationOfTheOpenedCameraCarriesItsFriendlyName) {
   add_usb_camera(port, {.friendly_name = "Record Name"});
   port.devices[0].input.friendly_name = "Listed Name";
   Camera cam(list);
-  ASSERT_EQ(cam.Init(camera::FamilyCode::kAny, 0), 0);
+  ASSERT_EQ(cam.open(camera::FamilyCode::kAny, 0), 0);
   EXPECT_EQ(cam.engine->friendly_name, "Listed Name");
   CameraIdentity identity;
   ASSERT_EQ(cam.read_identity(identity), 0);

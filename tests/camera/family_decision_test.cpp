@@ -26,7 +26,7 @@ TEST(FamilyDecisionTest, RequestsAcceptChipsByHighNibble) {
       {camera::FamilyCode::kUndecided, 0x00, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(AcceptsChip(c.wanted, c.identity), c.accepted) << c.wanted << " " << int(c.identity);
+    EXPECT_EQ(accepts_chip(c.wanted, c.identity), c.accepted) << c.wanted << " " << int(c.identity);
   }
 }
 
@@ -66,7 +66,7 @@ TEST(FamilyDecisionTest, DecidesFamilyAndChipSelect) {
     channel.node_id = 2;
     channel.transport = XuTransport::Ks;
     channel.cs_hold_value = 1;
-    DecideFamily(c.identity, channel);
+    decide_family(c.identity, channel);
     EXPECT_EQ(channel.family, c.family) << int(c.identity);
     EXPECT_EQ(channel.cs_hold_value, c.cs_hold_value) << int(c.identity);
   }
@@ -74,7 +74,7 @@ TEST(FamilyDecisionTest, DecidesFamilyAndChipSelect) {
 
 TEST(FamilyDecisionTest, UnboundChannelDecidesFromTheIdentityAlone) {
   ExtensionUnitChannel channel;
-  DecideFamily(0xA5, channel);
+  decide_family(0xA5, channel);
   EXPECT_EQ(camera::letter(channel.family), 'i');
 }
 
@@ -96,18 +96,18 @@ TEST(ChipBackendTableTest, MatchesNameWithoutCaseAndOnlyWithItsIdentity) {
   ASSERT_EQ(row.chip_identity, 0xC9);
   std::string lower(row.name);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  EXPECT_EQ(BackendMatchesChip(0xC9, lower), 1);
-  EXPECT_EQ(BackendMatchesChip(0xD2, row.name), 0);
-  EXPECT_EQ(BackendMatchesChip(0xC9, ""), 0);
-  EXPECT_EQ(BackendMatchesChip(0xC9, "no such chip"), 0);
+  EXPECT_EQ(backend_matches_chip(0xC9, lower), 1);
+  EXPECT_EQ(backend_matches_chip(0xD2, row.name), 0);
+  EXPECT_EQ(backend_matches_chip(0xC9, ""), 0);
+  EXPECT_EQ(backend_matches_chip(0xC9, "no such chip"), 0);
 }
 
 TEST(ChipBackendTableTest, NameInTwoRowsMatchesBothIdentities) {
   auto table = chip_backend_table();
   const ChipBackend& late = table[67];
   ASSERT_EQ(late.chip_identity, 0xC5);
-  EXPECT_EQ(BackendMatchesChip(0xC5, late.name), 1);
-  EXPECT_EQ(BackendMatchesChip(0xC9, late.name), 1);
+  EXPECT_EQ(backend_matches_chip(0xC5, late.name), 1);
+  EXPECT_EQ(backend_matches_chip(0xC9, late.name), 1);
 }
 
 }  // namespace

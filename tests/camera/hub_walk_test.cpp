@@ -93,7 +93,7 @@ class HubWalkTest : public ::testing::Test {
 
   HubWalkResult walk(uint32_t at, uint16_t vid, uint16_t pid, std::string_view hub, Status expected = kOk) {
     HubWalkResult result;
-    EXPECT_EQ(ReadDeviceStringsViaHub(port, at, vid, pid, hub, result), expected);
+    EXPECT_EQ(read_device_strings_via_hub(port, at, vid, pid, hub, result), expected);
     return result;
   }
 
@@ -180,14 +180,14 @@ TEST(CameraStringsTest, ReadCurrentStringsAsksTheDeviceOnTheCamerasHubAndPort) {
   port.hubs = {{"ROOT0", root}, {"HUB_A", hub}};
   CameraList list(port);
   Camera cam(list);
-  ASSERT_EQ(cam.Init(camera::FamilyCode::kAny, 0), 0);
+  ASSERT_EQ(cam.open(camera::FamilyCode::kAny, 0), 0);
   std::string manufacturer;
   std::string serial;
-  EXPECT_EQ(cam.ReadCurrentStrings(&manufacturer, nullptr, &serial), 0);
+  EXPECT_EQ(cam.read_current_strings(&manufacturer, nullptr, &serial), 0);
   EXPECT_EQ(manufacturer, "Maker");
   EXPECT_EQ(serial, "CURRENT");
   serial.clear();
-  EXPECT_EQ(cam.ReadCurrentSerial(&serial), 0);
+  EXPECT_EQ(cam.read_current_serial(&serial), 0);
   EXPECT_EQ(serial, "CURRENT");
 }
 

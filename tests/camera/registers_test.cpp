@@ -25,13 +25,13 @@ class RegisterTest : public ::testing::Test {
 TEST_F(RegisterTest, RegistersTravelLowByteFirst) {
   xu->registers[0x20FF] = 0xC5;
   uint8_t value = 0;
-  ASSERT_EQ(ReadRegister8(channel, 0x20FF, value), 0);
+  ASSERT_EQ(read_register8(channel, 0x20FF, value), 0);
   EXPECT_EQ(value, 0xC5);
-  ASSERT_EQ(WriteRegister8(channel, 0x2025, 0x02), 0);
+  ASSERT_EQ(write_register8(channel, 0x2025, 0x02), 0);
   EXPECT_EQ(xu->registers[0x2025], 0x02);
   xu->registers32[0x80A090] = {0x11, 0x22, 0x33, 0x44};
   std::array<uint8_t, 4> wide{};
-  ASSERT_EQ(ReadRegister32(channel, 0x80A090, wide), 0);
+  ASSERT_EQ(read_register32(channel, 0x80A090, wide), 0);
   EXPECT_EQ(wide, (std::array<uint8_t, 4>{0x11, 0x22, 0x33, 0x44}));
 
   ASSERT_EQ(xu->log.size(), 6u);
@@ -49,14 +49,14 @@ TEST_F(RegisterTest, RegistersTravelLowByteFirst) {
 TEST_F(RegisterTest, StatusIsThatOfTheDataTransferAndFailedReadsKeepTheOutput) {
   xu->failing[2] = kStatusDeviceNotFunctioning;  // the address write is not looked at
   uint8_t value = 0x77;
-  EXPECT_EQ(ReadRegister8(channel, 0x2051, value), 0);
+  EXPECT_EQ(read_register8(channel, 0x2051, value), 0);
   xu->failing = {{3, kStatusDeviceNotFunctioning}, {27, E_FAIL_STATUS}};
   value = 0x77;
-  EXPECT_EQ(ReadRegister8(channel, 0x2051, value), kStatusDeviceNotFunctioning);
+  EXPECT_EQ(read_register8(channel, 0x2051, value), kStatusDeviceNotFunctioning);
   EXPECT_EQ(value, 0x77);
-  EXPECT_EQ(WriteRegister8(channel, 0x2051, 1), kStatusDeviceNotFunctioning);
+  EXPECT_EQ(write_register8(channel, 0x2051, 1), kStatusDeviceNotFunctioning);
   std::array<uint8_t, 4> wide{1, 2, 3, 4};
-  EXPECT_EQ(ReadRegister32(channel, 0x800100, wide), E_FAIL_STATUS);
+  EXPECT_EQ(read_register32(channel, 0x800100, wide), E_FAIL_STATUS);
   EXPECT_EQ(wide, (std::array<uint8_t, 4>{1, 2, 3, 4}));
 }
 
@@ -82,7 +82,7 @@ TEST_F(RegisterTest, FirmwareProtectionNeedsSignatureAndTheFamilysClearBit) {
     xu->registers[0x2045] = c.bits;
     if (c.bits_read_fails) xu->failing_registers[0x2045] = kStatusDeviceNotFunctioning;
     channel.family = c.family;
-    EXPECT_EQ(IsFirmwareProtected(channel), c.expected)
+    EXPECT_EQ(is_firmware_protected(channel), c.expected)
         << c.family << " signature " << c.signature << " bits " << int(c.bits);
   }
 }
@@ -91,7 +91,7 @@ TEST_F(RegisterTest, FailedSignatureReadMeansUnprotected) {
   for (uint16_t i = 0; i < 4; ++i) xu->registers[static_cast<uint16_t>(0x0700 + i)] = "FWPO"[i];
   xu->failing_registers[0x0702] = kStatusDeviceNotFunctioning;
   channel.family = camera::FamilyCode::kN;
-  EXPECT_EQ(IsFirmwareProtected(channel), 0);
+  EXPECT_EQ(is_firmware_protected(channel), 0);
 }
 
 }  // namespace

@@ -168,17 +168,17 @@ class NodeSearchTest : public KsChannelTest {
 TEST_F(NodeSearchTest, FindsTheUnitAnsweringTheExpectedSize) {
   channel.node_id = 0;
   trace_capture_begin();
-  EXPECT_EQ(channel.FindExtensionNode_ID(topology, 15, 1024), 0);
+  EXPECT_EQ(channel.find_extension_node_id(topology, 15, 1024), 0);
   std::string traced = trace_capture_end();
   EXPECT_EQ(channel.node_id, 2u);
   EXPECT_NE(traced.find("FindExtensionNode_ID found!"), std::string::npos);
-  EXPECT_EQ(channel.FindExtensionNode_ID(topology, 15, 4096), 1);
+  EXPECT_EQ(channel.find_extension_node_id(topology, 15, 4096), 1);
 }
 
 TEST_F(NodeSearchTest, AlternateGuidIsFoundAfterOneSetNotFoundPerCandidate) {
   ks = std::make_shared<FakeKsControl>(xu, 2, protocol::kXuAlternateGuid);
   channel.ks_control = ks;
-  ASSERT_EQ(channel.FindExtensionNode_ID(topology, 2, 2), 0);
+  ASSERT_EQ(channel.find_extension_node_id(topology, 2, 2), 0);
   EXPECT_EQ(channel.property_set, protocol::kXuAlternateGuid);
   // Node 1 is a foreign unit; node 2 answers the alternate set after one refusal.
   std::vector<std::pair<uint32_t, Guid>> asked;
@@ -194,14 +194,14 @@ TEST_F(NodeSearchTest, AlternateGuidIsFoundAfterOneSetNotFoundPerCandidate) {
 TEST_F(NodeSearchTest, NodeTypeFailureSkipsOnlyThatNode) {
   topology.nodes[1].type_fails = true;
   trace_capture_begin();
-  EXPECT_EQ(channel.FindExtensionNode_ID(topology, 3, 1), 0);
+  EXPECT_EQ(channel.find_extension_node_id(topology, 3, 1), 0);
   EXPECT_NE(trace_capture_end().find("pIksTopologyInfo->get_NodeType fail"), std::string::npos);
   EXPECT_EQ(channel.node_id, 2u);
 }
 
 TEST_F(NodeSearchTest, NodeCountFailureReturnsItsStatus) {
   topology.count_status = kStatusDeviceNotFunctioning;
-  EXPECT_EQ(channel.FindExtensionNode_ID(topology, 3, 1), kStatusDeviceNotFunctioning);
+  EXPECT_EQ(channel.find_extension_node_id(topology, 3, 1), kStatusDeviceNotFunctioning);
 }
 
 TEST_F(NodeSearchTest, WaitsWhileTheUnitIsNotReady) {
@@ -210,7 +210,7 @@ TEST_F(NodeSearchTest, WaitsWhileTheUnitIsNotReady) {
   channel.ks_control = ks;
   xu->not_ready_answers = 5;
   trace_capture_begin();
-  EXPECT_EQ(channel.FindExtensionNode_ID(topology, 15, 1024), 0);
+  EXPECT_EQ(channel.find_extension_node_id(topology, 15, 1024), 0);
   std::string traced = trace_capture_end();
   size_t waits = 0;
   for (size_t at = traced.find("go1"); at != std::string::npos; at = traced.find("go1", at + 1)) ++waits;
@@ -219,7 +219,7 @@ TEST_F(NodeSearchTest, WaitsWhileTheUnitIsNotReady) {
 
 TEST_F(NodeSearchTest, UnitThatNeverGetsReadyIsGivenUp) {
   xu->not_ready_answers = 1 << 30;
-  EXPECT_EQ(channel.FindExtensionNode_ID(topology, 15, 1024), 1);
+  EXPECT_EQ(channel.find_extension_node_id(topology, 15, 1024), 1);
 }
 
 }  // namespace

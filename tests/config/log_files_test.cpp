@@ -38,11 +38,11 @@ class LogFiles : public EnvTest {
 
 TEST_F(LogFiles, BurnLogAppendsStampedLinesToBothCopiesAndAlwaysTraces) {
   trace_capture_begin();
-  WriteBurnLog("not logged\r\n");
+  write_burn_log("not logged\r\n");
   EXPECT_FALSE(exists(env.home() / "burn_log.txt"));
   set_burn_log_enabled(true);
-  WriteBurnLog("Download 100% complete.");
-  WriteBurnLog("caf\xC3\xA9 \xE2\x84\xA2");  // é fits the 8-bit text, ™ does not
+  write_burn_log("Download 100% complete.");
+  write_burn_log("caf\xC3\xA9 \xE2\x84\xA2");  // é fits the 8-bit text, ™ does not
   EXPECT_EQ(trace_capture_end(), "not logged\r\nDownload 100% complete.caf\xC3\xA9 \xE2\x84\xA2");
 
   EXPECT_LINES(program_file("burn_log.txt"), kStamp + "Download 100% complete.\r\n" + kStamp + "caf\xE9 ?\r\n");
@@ -52,38 +52,38 @@ TEST_F(LogFiles, BurnLogAppendsStampedLinesToBothCopiesAndAlwaysTraces) {
 TEST_F(LogFiles, ALostCopyDoesNotLoseTheOther) {
   set_burn_log_enabled(true);
   std::filesystem::create_directories(env.home() / "burn_log.txt");  // the program copy cannot be opened
-  WriteBurnLog("kept");
+  write_burn_log("kept");
   EXPECT_LINES(temp_file("burn_log.txt"), kStamp + "kept\r\n");
 }
 
 TEST_F(LogFiles, StressAndStatusLinesGoWhereTheModeSays) {
-  WriteStressLog("cycle 1", RecordMode{});
-  WriteStatusLine("Device not match.", RecordMode{});
+  write_stress_log("cycle 1", RecordMode{});
+  write_status_line("Device not match.", RecordMode{});
   EXPECT_FALSE(exists(env.home() / "StressTest.txt"));
   EXPECT_FALSE(exists(env.home() / "CmdModeLog.log"));
 
-  WriteStressLog("cycle 1", RecordMode{.stress_test = true});
-  WriteStatusLine(" Fail, stop preview first.", RecordMode{.stress_test = true});
+  write_stress_log("cycle 1", RecordMode{.stress_test = true});
+  write_status_line(" Fail, stop preview first.", RecordMode{.stress_test = true});
   EXPECT_LINES(program_file("StressTest.txt"), kStamp + "cycle 1\r\n" + kStatusTime + " Fail, stop preview first.\r\n");
   EXPECT_LINES(temp_file("StressTest.txt"), kStamp + "cycle 1\r\n");
   EXPECT_FALSE(exists(env.home() / "CmdModeLog.log"));
 
-  WriteStatusLine("Device not match.", RecordMode{.command_line = true});
-  WriteStatusLine("silent", RecordMode{.command_line = true, .silent = true});
+  write_status_line("Device not match.", RecordMode{.command_line = true});
+  write_status_line("silent", RecordMode{.command_line = true, .silent = true});
   EXPECT_LINES(program_file("CmdModeLog.log"), kStatusTime + "Device not match.\r\n");
 }
 
 TEST_F(LogFiles, ResultFileHoldsOnlyTheLastJobWhileTheCommandLogKeepsAll) {
   const RecordMode command_line{.command_line = true};
-  WriteStatusLine("first", command_line);
-  EXPECT_TRUE(WriteResultFile(false, command_line));
-  WriteStatusLine("second", command_line);
-  EXPECT_TRUE(WriteResultFile(true, command_line));
+  write_status_line("first", command_line);
+  EXPECT_TRUE(write_result_file(false, command_line));
+  write_status_line("second", command_line);
+  EXPECT_TRUE(write_result_file(true, command_line));
   EXPECT_EQ(program_file("Result.txt"), "TestResult = pass");
   EXPECT_LINES(program_file("CmdModeLog.log"), kStatusTime + "first\r\n" + kStatusTime + "second\r\n");
 
-  WriteResultFile(false, RecordMode{.command_line = true, .silent = true});
-  WriteResultFile(false, RecordMode{});
+  write_result_file(false, RecordMode{.command_line = true, .silent = true});
+  write_result_file(false, RecordMode{});
   EXPECT_EQ(program_file("Result.txt"), "TestResult = pass");
 }
 

@@ -20,7 +20,7 @@ class SettingsFileTest : public EnvTest {
  protected:
   SettingsFile write_settings(const std::string& contents, const std::string& name = "setting.ini") {
     env.write_file("home/" + name, contents);
-    return FindSettingsFile(SettingsReader::SingleWindow);
+    return find_settings_file(SettingsReader::SingleWindow);
   }
 };
 
@@ -39,22 +39,22 @@ TEST_F(SettingsFileTest, EachReaderSearchesInItsOwnOrder) {
   for (const Case& c : cases) {
     std::filesystem::remove_all(env.home());
     for (const std::string& name : c.present) env.write_file("home/" + name, "[SETTING]\n");
-    EXPECT_EQ(FindSettingsFile(SettingsReader::StartUp).path, env.home() / c.start_up);
-    SettingsFile single = FindSettingsFile(SettingsReader::SingleWindow);
+    EXPECT_EQ(find_settings_file(SettingsReader::StartUp).path, env.home() / c.start_up);
+    SettingsFile single = find_settings_file(SettingsReader::SingleWindow);
     EXPECT_EQ(single.path, env.home() / c.window);
     EXPECT_EQ(single.kind, c.window_kind);
     EXPECT_EQ(settings_load_banner(single), " Load " + c.window + " \r\n\r\n");
-    EXPECT_EQ(FindSettingsFile(SettingsReader::MultiWindow).path, env.home() / c.window);
+    EXPECT_EQ(find_settings_file(SettingsReader::MultiWindow).path, env.home() / c.window);
   }
 }
 
 TEST_F(SettingsFileTest, WithoutAFileEveryKeyTakesItsDefault) {
-  SettingsFile start_up = FindSettingsFile(SettingsReader::StartUp);
+  SettingsFile start_up = find_settings_file(SettingsReader::StartUp);
   EXPECT_FALSE(start_up.found);
   EXPECT_EQ(read_multiple_mode(start_up), 0);
-  EXPECT_EQ(FindSettingsFile(SettingsReader::MultiWindow).path, env.home() / "setting.ini");
+  EXPECT_EQ(find_settings_file(SettingsReader::MultiWindow).path, env.home() / "setting.ini");
 
-  SettingsFile single_file = FindSettingsFile(SettingsReader::SingleWindow);
+  SettingsFile single_file = find_settings_file(SettingsReader::SingleWindow);
   EXPECT_EQ(single_file.path, env.home());
   EXPECT_EQ(settings_load_banner(single_file), "");
   SingleWindowSettings single = read_single_window_settings(single_file);
@@ -72,7 +72,7 @@ TEST_F(SettingsFileTest, WithoutAFileEveryKeyTakesItsDefault) {
   EXPECT_EQ(single.strings[StringKind::Product].file, "iProduct.txt");
   EXPECT_FALSE(single.developer_mode);
 
-  MultiWindowSettings multi = read_multi_window_settings(FindSettingsFile(SettingsReader::MultiWindow));
+  MultiWindowSettings multi = read_multi_window_settings(find_settings_file(SettingsReader::MultiWindow));
   EXPECT_EQ(multi.multi_device_count, 8);
   EXPECT_EQ(multi.preview_height, 480);
   EXPECT_FALSE(std::filesystem::exists(env.home() / "setting.ini"));
@@ -106,7 +106,7 @@ TEST_F(SettingsFileTest, TypicalFileLoadsItsDeviceSets) {
 
   // Without the TOFU lines both sets keep FF and match no camera by that byte.
   std::vector<DeviceSet> without_tofu =
-      LoadDeviceSets(write_settings("[DEVICE]\nVID_1=1234\n").path, 1, "global.bin", kMultiWindowHexChars);
+      load_device_sets(write_settings("[DEVICE]\nVID_1=1234\n").path, 1, "global.bin", kMultiWindowHexChars);
   EXPECT_EQ(without_tofu[0].tofu, 0xFF);
   EXPECT_EQ(without_tofu[0].image, "global.bin");
 }
@@ -151,8 +151,8 @@ TEST_F(SettingsFileTest, KindAndLocationRulesDependOnTheFile) {
 TEST_F(SettingsFileTest, HexKeysReadIntoTheReadersBuffers) {
   // Well-formed values read alike; an over-long one shows the buffer sizes.
   const auto path = write_settings("[DEVICE]\nVID_1=0x1234\nPID_1=000000000000000000000000ABCD\n").path;
-  DeviceSet single = LoadDeviceSets(path, 1, "", kSingleWindowHexChars)[0];
-  DeviceSet multi = LoadDeviceSets(path, 1, "", kMultiWindowHexChars)[0];
+  DeviceSet single = load_device_sets(path, 1, "", kSingleWindowHexChars)[0];
+  DeviceSet multi = load_device_sets(path, 1, "", kMultiWindowHexChars)[0];
   EXPECT_EQ(single.vid, 0x1234);
   EXPECT_EQ(multi.vid, 0x1234);
   EXPECT_EQ(single.pid, 0xABCD);
@@ -161,16 +161,16 @@ TEST_F(SettingsFileTest, HexKeysReadIntoTheReadersBuffers) {
 
 TEST_F(SettingsFileTest, StationsNameTheMakersIds) {
   SettingsFile file = write_settings("[SETTING]\nMakerVid=0C45\nCustomerVid=0\n");
-  MakerIds ids = LoadMakerIds(file);
+  MakerIds ids = load_maker_ids(file);
   EXPECT_EQ(ids.maker_vid, 0x0C45);
   EXPECT_EQ(ids.reference_pid, MakerIds{}.reference_pid);
   EXPECT_EQ(ids.customer_vid, MakerIds{}.customer_vid);
-  EXPECT_EQ(LoadMakerIds(FindSettingsFile(SettingsReader::StartUp, env.root())).maker_vid, MakerIds{}.maker_vid);
+  EXPECT_EQ(load_maker_ids(find_settings_file(SettingsReader::StartUp, env.root())).maker_vid, MakerIds{}.maker_vid);
 }
 
 TEST_F(SettingsFileTest, MultiWindowStopsAtEightCameras) {
   env.write_file("home/setting.ini", "[SETTING]\nMultiDeviceCount=12\n[PREVIEW]\nPreviewHeight=600\n");
-  MultiWindowSettings multi = read_multi_window_settings(FindSettingsFile(SettingsReader::MultiWindow));
+  MultiWindowSettings multi = read_multi_window_settings(find_settings_file(SettingsReader::MultiWindow));
   EXPECT_EQ(multi.multi_device_count, 8);
   EXPECT_EQ(multi.preview_height, 600);
 }

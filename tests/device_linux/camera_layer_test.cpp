@@ -52,7 +52,7 @@ TEST_F(CameraLayerTest, CountsValidatedAndTunnelCamerasWithTheirHubsAndPorts) {
 
 TEST_F(CameraLayerTest, HubWalkReadsTheStringsOfTheCameraOnItsHubAndPort) {
   camera::HubWalkResult result;
-  ASSERT_EQ(camera::ReadDeviceStringsViaHub(*port, 2, 0x1B3F, 0x2E02, "1-1", result), kOk);
+  ASSERT_EQ(camera::read_device_strings_via_hub(*port, 2, 0x1B3F, 0x2E02, "1-1", result), kOk);
   EXPECT_EQ(result.manufacturer, "Maker");
   EXPECT_EQ(result.product, "Line Camera");
   EXPECT_EQ(result.serial, "SN0001");
@@ -60,7 +60,7 @@ TEST_F(CameraLayerTest, HubWalkReadsTheStringsOfTheCameraOnItsHubAndPort) {
 
   // Port 2 of another hub ("1-1" is inside "1-1.2", so the test is equality).
   camera::HubWalkResult elsewhere;
-  ASSERT_EQ(camera::ReadDeviceStringsViaHub(*port, 2, 0, 0, "1-1.2", elsewhere), kOk);
+  ASSERT_EQ(camera::read_device_strings_via_hub(*port, 2, 0, 0, "1-1.2", elsewhere), kOk);
   EXPECT_EQ(elsewhere.vid, 0);
   EXPECT_EQ(elsewhere.product, "");
 }

@@ -37,7 +37,7 @@ bool FlashBench::open() {
   for (size_t i = 0; i < entries.size(); ++i) {
     OpenCamera open;
     open.cam = std::make_unique<camera::Camera>(*list_);
-    if (open.cam->Init(camera::kFamilyAny, static_cast<int>(i)) != kOk) {
+    if (open.cam->open(camera::kFamilyAny, static_cast<int>(i)) != kOk) {
       ADD_FAILURE() << "camera " << i << " does not open";
       return false;
     }
@@ -48,8 +48,8 @@ bool FlashBench::open() {
 }
 
 void FlashBench::close() {
-  // Release always succeeds.
-  for (auto& [port, open] : cameras_) (void)open.cam->Release();
+  // close always succeeds.
+  for (auto& [port, open] : cameras_) (void)open.cam->close();
   cameras_.clear();
   list_.reset();
   port_.reset();

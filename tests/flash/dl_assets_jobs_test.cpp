@@ -90,7 +90,7 @@ TEST_F(AssetsAndJobs, RealCamerasGetOnlyTheMakersFiles) {
   RealLookingPort real(port());
   camera::CameraList real_list(real);
   camera::Camera cam(real_list);
-  ASSERT_EQ(cam.Init(camera::FamilyCode::kM, 0), kOk);
+  ASSERT_EQ(cam.open(camera::FamilyCode::kM, 0), kOk);
   FlashCamera fc(cam);
   uint8_t boot_bit = 0;
   // The register's value is compared below; a failed read would differ.

@@ -59,7 +59,7 @@ std::unique_ptr<camera::Camera> DownloadBench::open_camera(uint32_t port, char f
   for (size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].identity.port != port) continue;
     auto cam = std::make_unique<camera::Camera>(*list_);
-    if (cam->Init(*camera::family_from_letter(family), static_cast<int>(i)) != kOk) return nullptr;
+    if (cam->open(*camera::family_from_letter(family), static_cast<int>(i)) != kOk) return nullptr;
     return cam;
   }
   return nullptr;
@@ -98,7 +98,7 @@ std::vector<std::string> DownloadBench::strings(uint32_t port) {
   if (!cam) return {};
   std::string manufacturer, product, serial;
   // Strings that were not read stay empty, which the tests' checks show.
-  (void)cam->ReadCurrentStrings(&manufacturer, &product, &serial);
+  (void)cam->read_current_strings(&manufacturer, &product, &serial);
   return {manufacturer, product, serial};
 }
 

@@ -64,7 +64,7 @@ TEST_F(ToolConfigView, DeviceSetCellsAreEditedInPlaceAndSaved) {
   settings(
       "[SETTING]\nBIN=sf.bin\nFindDeviceInSet=1\nDeviceSetCount=2\n[DEVICE]\nBACKEND_1=k\nVID_1=1111\nPID_1=2222\n"
       "BACKEND_2=m\nVID_2=3333\nPID_2=4444\n");
-  config::StringRuleSet rules = config::LoadStringRuleSet(env.home() / "setting.ini");
+  config::StringRuleSet rules = config::load_string_rule_set(env.home() / "setting.ini");
   toolconfig::ToolConfigDialog dialog(env.home() / "setting.ini", rules);
   prompter.default_answer = ui::Answer::Ok;
   constexpr int kVid = 2, kPid = 3;
@@ -129,7 +129,7 @@ using StringRuleView = DialogView;
 
 TEST_F(StringRuleView, OkIsOfferedOnlyForValidGroupsAndSavesTheRuleFile) {
   settings("[SETTING]\nBIN=sf.bin\n[STRING]\niSBurn=1\niSFile=iSerialNumber.txt\n");
-  config::StringRuleSet rules = config::LoadStringRuleSet(env.home() / "setting.ini");
+  config::StringRuleSet rules = config::load_string_rule_set(env.home() / "setting.ini");
   rules::StringRuleDialog dialog(rules, env.home() / "setting.ini");
   prompter.default_answer = ui::Answer::Ok;
   const rules::StringRuleGroupIds& serial = rules::kStringRuleGroups[2];
@@ -198,7 +198,7 @@ TEST_F(PreviewFrames, ThePreviewShowsTheBenchStreamAsItIsNotified) {
   // here the test does, counting the notifications.
   std::atomic<int> notices{0};
   camera::set_preview_listener([&] { ++notices; });
-  ASSERT_EQ(preview.StartPreview(list.entries().at(0).device_path), 1);
+  ASSERT_EQ(preview.start_preview(list.entries().at(0).device_path), 1);
   for (int i = 0; i < 500 && view.frames_shown() < 3; ++i) {
     QTest::qWait(10);
     if (notices.exchange(0) > 0) view.preview_changed();
@@ -206,7 +206,7 @@ TEST_F(PreviewFrames, ThePreviewShowsTheBenchStreamAsItIsNotified) {
   camera::set_preview_listener({});
   EXPECT_GE(view.frames_shown(), 3u);
   screenshot(view, "preview");
-  preview.StopPreview();
+  preview.stop_preview();
   view.preview_changed();
   ASSERT_TRUE(preview.verdict().has_value());
   EXPECT_EQ(preview.verdict()->text, "No. 1 OK");

@@ -101,7 +101,7 @@ void BenchStation::open() {
   if (!bench_port) bench_port = sim::open_bench(env.bench(), error);
   ASSERT_NE(bench_port, nullptr) << error;
   dlg = std::make_unique<MultiWindow>(*bench_port, burner, platform::PortMemoryStore());
-  run([&] { dlg->ScanAndAssign(); }, [] { return true; });
+  run([&] { dlg->scan_and_assign(); }, [] { return true; });
 }
 
 void BenchStation::burn(const std::function<void()>& watch) {

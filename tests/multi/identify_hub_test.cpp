@@ -38,7 +38,7 @@ TEST_F(IdentifyHubTest, OpeningMarksTheNextRowAndTellsWhatToDo) {
 }
 
 TEST_F(IdentifyHubTest, LearnedRowsShowTheirPortAndCelarForgetsThem) {
-  memory.RememberPort("1-1", 4, 0);
+  memory.remember_port("1-1", 4, 0);
   open(1);
   EXPECT_EQ(window.text(hub_ids::kMessage), "");
   EXPECT_EQ(window.cell(hub_ids::kPortList, 0, 1), "1-1");
@@ -51,7 +51,7 @@ TEST_F(IdentifyHubTest, LearnedRowsShowTheirPortAndCelarForgetsThem) {
   EXPECT_EQ(number(0), "01 =>");
   dialog.on_command(window, ui::IDOK);
   EXPECT_EQ(window.result(), ui::IDOK);
-  dialog.ShowPortMessage("ignored once closed");
+  dialog.show_message("ignored once closed");
   EXPECT_EQ(window.text(hub_ids::kMessage), "");
 }
 

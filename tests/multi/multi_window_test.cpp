@@ -126,7 +126,7 @@ TEST_F(MultiWindowTest, FourPortsBurnInParallelAndOneFailureStaysInItsRow) {
   burner.fail_ = {2};
   open();
   EXPECT_EQ(dlg->mode(), kModeReady);
-  ASSERT_EQ(dlg->ScanAndAssign(), 4);
+  ASSERT_EQ(dlg->scan_and_assign(), 4);
   EXPECT_EQ(cell(0, ids::kColSerial), "*NO update*");
   EXPECT_EQ(cell(1, ids::kColStatus), "Ready");
   EXPECT_TRUE(window.enabled(ids::kBurn));
@@ -147,7 +147,7 @@ TEST_F(MultiWindowTest, RowsShowTheValuesEachPortWillReceive) {
   settings("MultiDeviceCount=3\n[STRING]\niSBurn=1\niSAutoPlus=1\niSBurnRuleType=1\n");
   env.write_file("home/iSerialNumber.txt", "SN****\r\nSN0001\r\n");
   open();
-  ASSERT_EQ(dlg->ScanAndAssign(), 3);
+  ASSERT_EQ(dlg->scan_and_assign(), 3);
   EXPECT_EQ(cell(0, ids::kColSerial), "SN0001");
   EXPECT_EQ(cell(2, ids::kColSerial), "SN0003");
   EXPECT_EQ(cell(0, ids::kColBin), "sf.bin");
@@ -159,7 +159,7 @@ TEST_F(MultiWindowTest, VerifyFailsOnlyTheCorruptedPort) {
   settings("MultiDeviceCount=2\nVerifyFW=1\n");
   burner.corrupt_ = {1};
   open();
-  ASSERT_EQ(dlg->ScanAndAssign(), 2);
+  ASSERT_EQ(dlg->scan_and_assign(), 2);
   burn();
   EXPECT_EQ(dlg->job(0).state.load(), kPortPassed);
   EXPECT_EQ(dlg->job(1).state.load(), kPortFailed);
@@ -171,7 +171,7 @@ TEST_F(MultiWindowTest, ClosingDuringABurnJoinsItsWorkers) {
   remember_ports();
   settings("MultiDeviceCount=2\n");
   open();
-  ASSERT_EQ(dlg->ScanAndAssign(), 2);
+  ASSERT_EQ(dlg->scan_and_assign(), 2);
   burner.hold(true);
   dlg->on_command(window, ids::kBurn);
   EXPECT_TRUE(dlg->burning());

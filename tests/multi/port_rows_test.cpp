@@ -26,18 +26,18 @@ TEST(PortRows, CellsFollowTheStateAndProgress) {
 
 TEST(PortMemoryTest, PortsAreMatchedExactlyAndANinthIsRefused) {
   PortMemory memory;
-  EXPECT_TRUE(memory.RememberPort("hubA", 1, 0));
-  EXPECT_FALSE(memory.RememberPort("hubA", 1, 1));
-  EXPECT_TRUE(memory.RememberPort("hubA", 2, 1));
-  EXPECT_TRUE(memory.RememberPort("HUBA", 1, 2));
-  EXPECT_EQ(memory.FindRememberedPort("hubA", 2), 1);
-  EXPECT_EQ(memory.FindRememberedPort("huba", 1), -1);
-  for (int i = 3; i < kPortCount; ++i) EXPECT_TRUE(memory.RememberPort("hubB", i, i));
-  EXPECT_FALSE(memory.RememberPort("hubC", 9, kPortCount));
+  EXPECT_TRUE(memory.remember_port("hubA", 1, 0));
+  EXPECT_FALSE(memory.remember_port("hubA", 1, 1));
+  EXPECT_TRUE(memory.remember_port("hubA", 2, 1));
+  EXPECT_TRUE(memory.remember_port("HUBA", 1, 2));
+  EXPECT_EQ(memory.find_remembered_port("hubA", 2), 1);
+  EXPECT_EQ(memory.find_remembered_port("huba", 1), -1);
+  for (int i = 3; i < kPortCount; ++i) EXPECT_TRUE(memory.remember_port("hubB", i, i));
+  EXPECT_FALSE(memory.remember_port("hubC", 9, kPortCount));
   EXPECT_EQ(memory.learned_count(), kPortCount);
   memory.clear();
   EXPECT_EQ(memory.learned_count(), 0);
-  EXPECT_EQ(memory.FindRememberedPort("hubA", 1), -1);
+  EXPECT_EQ(memory.find_remembered_port("hubA", 1), -1);
 }
 
 class PortMemorySaveTest : public burnbox::testing::EnvTest {};
@@ -46,13 +46,13 @@ TEST_F(PortMemorySaveTest, SavedPortsComeBackInTheirRows) {
   platform::PortMemoryStore store;
   PortMemory memory;
   EXPECT_FALSE(memory.load(store));
-  memory.RememberPort("1-1", 3, 0);
-  memory.RememberPort("1-1", 1, 1);
+  memory.remember_port("1-1", 3, 0);
+  memory.remember_port("1-1", 1, 1);
   ASSERT_TRUE(memory.save(store));
   PortMemory loaded;
   ASSERT_TRUE(loaded.load(store));
-  EXPECT_EQ(loaded.FindRememberedPort("1-1", 3), 0);
-  EXPECT_EQ(loaded.FindRememberedPort("1-1", 1), 1);
+  EXPECT_EQ(loaded.find_remembered_port("1-1", 3), 0);
+  EXPECT_EQ(loaded.find_remembered_port("1-1", 1), 1);
   EXPECT_EQ(store.saved_count(), 2u);
 }
 

@@ -21,7 +21,7 @@ constexpr RuleType Hex = RuleType::Hex;
 constexpr RuleType Dec = RuleType::Decimal;
 
 std::string step(std::string text, std::string_view marker, RuleType type) {
-  IncrementStarred(text, starred_positions(marker), type);
+  increment_starred(text, starred_positions(marker), type);
   return text;
 }
 
@@ -61,11 +61,11 @@ class RuleFileTest : public EnvTest {
     return value;
   }
 
-  // LoadRuleValue's result and log for one file.
+  // load_rule_value's result and log for one file.
   std::pair<bool, std::string> load(const std::string& name, RuleType type, int steps, std::string* value = nullptr) {
     RuleBuffers buffers;
     std::string log, got = "untouched";
-    bool ok = LoadRuleValue(name, buffers, type, steps, got, log);
+    bool ok = load_rule_value(name, buffers, type, steps, got, log);
     if (value != nullptr) *value = got;
     return {ok, log};
   }
@@ -193,11 +193,11 @@ TEST_F(RuleFileTest, AnAdvanceThatCannotWriteSaysSoAndKeepsTheFile) {
   write_rule("sub/sn.txt", "SN****\r\nSN0001\r\n");
   RuleBuffers buffers;
   std::string value, log;
-  ASSERT_TRUE(LoadRuleValue("sub/sn.txt", buffers, Dec, 0, value, log));
+  ASSERT_TRUE(load_rule_value("sub/sn.txt", buffers, Dec, 0, value, log));
   // The folder vanishes between the read and the write.
   std::filesystem::rename(env.home() / "sub", env.home() / "moved");
   env.write_file("home/sub", "");
-  EXPECT_FALSE(AdvanceRuleFile("sub/sn.txt", buffers, Dec, 1, log));
+  EXPECT_FALSE(advance_rule_file("sub/sn.txt", buffers, Dec, 1, log));
   EXPECT_EQ(log.rfind("open sub/sn.txt fail\r\nRule file " +
                           std::filesystem::absolute(rule_file_path("sub/sn.txt")).string() +
                           ": cannot be advanced (written): ",
@@ -229,7 +229,7 @@ TEST(PreviewRuleValue, AdvancesTypedTextsWithThePreviewMessages) {
   };
   for (const Case& c : cases) {
     std::string string = c.string, log;
-    EXPECT_EQ(PreviewRuleValue(c.marker, string, c.type, c.contiguity, log), c.ok) << c.marker;
+    EXPECT_EQ(preview_rule_value(c.marker, string, c.type, c.contiguity, log), c.ok) << c.marker;
     EXPECT_EQ(c.ok ? string : log, c.after_or_log) << c.marker;
   }
 }

@@ -18,10 +18,10 @@ class SwitchTable : public ::testing::TestWithParam<SwitchCase> {};
 TEST_P(SwitchTable, SetsTheWindowsCommandLineState) {
   const SwitchCase& c = GetParam();
   CommandLineState state = switches_from(parse_command_line(c.args));
-  EXPECT_EQ(state.cmdLineMode, c.cmd_line);
-  EXPECT_EQ(state.silentMode, c.silent);
-  EXPECT_EQ(state.dumpMode, c.dump);
-  EXPECT_EQ(state.cmdImageArg, c.image);
+  EXPECT_EQ(state.command_line_mode, c.cmd_line);
+  EXPECT_EQ(state.silent_mode, c.silent);
+  EXPECT_EQ(state.dump_mode, c.dump);
+  EXPECT_EQ(state.image_argument, c.image);
 }
 
 INSTANTIATE_TEST_SUITE_P(Switches, SwitchTable,
@@ -45,17 +45,17 @@ INSTANTIATE_TEST_SUITE_P(Switches, SwitchTable,
                              SwitchCase{{"-s", "a.bin", "-s", "b.bin"}, true, false, false, "b.bin"}));
 
 TEST(CommandLine, ReadsHwidMessageAndPowerSwitches) {
-  CCommandLineInfoEx info = parse_command_line({"-HwId", "usb\\vid_1b40&pid_c123&mi_00\\7&1", "-m", "/W", "-sa"});
+  CommandLineSwitches info = parse_command_line({"-HwId", "usb\\vid_1b40&pid_c123&mi_00\\7&1", "-m", "/W", "-sa"});
   CommandLineState state = switches_from(info);
-  EXPECT_TRUE(state.hwidGiven);
-  EXPECT_EQ(state.hwidFilter, "usb\\vid_1b40&pid_c123&mi_00\\7&1");
-  EXPECT_TRUE(state.msgBoxes);
-  EXPECT_TRUE(state.powerMsgBoxes);
-  EXPECT_FALSE(state.cmdLineMode);
+  EXPECT_TRUE(state.hardware_id_given);
+  EXPECT_EQ(state.hardware_id_filter, "usb\\vid_1b40&pid_c123&mi_00\\7&1");
+  EXPECT_TRUE(state.message_boxes);
+  EXPECT_TRUE(state.power_message_boxes);
+  EXPECT_FALSE(state.command_line_mode);
   EXPECT_TRUE(allows_second_instance(info));
   // Unknown switches are kept and ignored.
-  EXPECT_TRUE(parse_command_line({"-whatever", "x"}).GetOption("whatever"));
-  EXPECT_FALSE(switches_from(parse_command_line({"-whatever", "x"})).cmdLineMode);
+  EXPECT_TRUE(parse_command_line({"-whatever", "x"}).has_option("whatever"));
+  EXPECT_FALSE(switches_from(parse_command_line({"-whatever", "x"})).command_line_mode);
 }
 
 }  // namespace

@@ -16,8 +16,8 @@ using FamilyStep = Station;
 
 CommandLineState silent_burn(const std::string& image) {
   CommandLineState state;
-  state.cmdLineMode = state.silentMode = true;
-  state.cmdImageArg = image;
+  state.command_line_mode = state.silent_mode = true;
+  state.image_argument = image;
   return state;
 }
 

@@ -25,7 +25,7 @@ TEST(MatchDeviceSet, TakesTheFirstSetThatFitsTheCamera) {
       {.backend = backend, .vid = 0x1B40, .pid = 0xC123, .bcd = 0x0200, .image = "wrong-bcd.bin"},
       {.backend = backend, .vid = 0x1B40, .pid = 0xC123, .bcd = 0, .image = "good.bin"},
       {.backend = backend, .vid = 0x1B40, .pid = 0xC123, .image = "later.bin"}};
-  config::DeviceSetMatch match = config::MatchDeviceSet(
+  config::DeviceSetMatch match = config::match_device_set(
       sets, CameraFacts{.vid = 0x1B40, .pid = 0xC123, .bcd_device = 0x0100, .chip_identity = chip, .bank_layout = 0});
   EXPECT_TRUE(match.matched);
   EXPECT_EQ(match.index, 2);
@@ -35,14 +35,14 @@ TEST(MatchDeviceSet, TakesTheFirstSetThatFitsTheCamera) {
 TEST(MatchDeviceSet, TofuBootCodeAndEmptyImages) {
   const std::vector<DeviceSet> by_tofu = {
       {.backend = "N/A", .vid = 0x1B40, .pid = 0xC123, .tofu = 0x21, .image = "t.bin"}};
-  EXPECT_EQ(config::MatchDeviceSet(by_tofu, {.vid = 0x1B40, .pid = 0xC123, .bank_layout = 0x21}).index, 0);
-  EXPECT_FALSE(config::MatchDeviceSet(by_tofu, {.vid = 0x1B40, .pid = 0xC124, .bank_layout = 0x21}).matched);
+  EXPECT_EQ(config::match_device_set(by_tofu, {.vid = 0x1B40, .pid = 0xC123, .bank_layout = 0x21}).index, 0);
+  EXPECT_FALSE(config::match_device_set(by_tofu, {.vid = 0x1B40, .pid = 0xC124, .bank_layout = 0x21}).matched);
   // A controller in its boot code fits by its chip alone.
-  EXPECT_EQ(config::MatchDeviceSet(by_tofu, {.vid = maker_ids().maker_vid, .pid = 0x0B10, .bank_layout = 0x21}).index,
+  EXPECT_EQ(config::match_device_set(by_tofu, {.vid = maker_ids().maker_vid, .pid = 0x0B10, .bank_layout = 0x21}).index,
             0);
   // A fitting set without an image counts as no fit.
   const std::vector<DeviceSet> no_image = {{.backend = "N/A", .vid = 1, .pid = 2, .tofu = 0x21, .image = ""}};
-  config::DeviceSetMatch match = config::MatchDeviceSet(no_image, {.vid = 1, .pid = 2, .bank_layout = 0x21});
+  config::DeviceSetMatch match = config::match_device_set(no_image, {.vid = 1, .pid = 2, .bank_layout = 0x21});
   EXPECT_TRUE(match.matched);
   EXPECT_EQ(match.index, -1);
 }

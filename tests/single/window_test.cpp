@@ -14,14 +14,14 @@ namespace {
 
 CommandLineState silent() {
   CommandLineState state;
-  state.cmdLineMode = state.silentMode = true;
+  state.command_line_mode = state.silent_mode = true;
   return state;
 }
 
 CommandLineState burn(const std::string& image) {
   CommandLineState state;
-  state.cmdLineMode = true;
-  state.cmdImageArg = image;
+  state.command_line_mode = true;
+  state.image_argument = image;
   return state;
 }
 
@@ -72,8 +72,8 @@ TEST_F(Window, HwidChoosesTheCameraWhoseDeviceIdItContains) {
   plug(1);
   plug(2);
   CommandLineState state = burn("missing.bin");
-  state.hwidGiven = true;
-  state.hwidFilter = to_upper_ascii(device_ids().at(0));  // compared without regard to case
+  state.hardware_id_given = true;
+  state.hardware_id_filter = to_upper_ascii(device_ids().at(0));  // compared without regard to case
   EXPECT_EQ(run(state), kExitNoImage);
   EXPECT_TRUE(logged(*this, "=== Select camera 0 :"));
   EXPECT_FALSE(logged(*this, "=== Select camera 1 :"));
@@ -83,8 +83,8 @@ TEST_F(Window, ShortHwidNeverMatchesSoTheLastCameraIsTaken) {
   plug(1);
   plug(2);
   CommandLineState state = burn("missing.bin");
-  state.hwidGiven = true;
-  state.hwidFilter = "usb\\vid_1b3f&pid_0b1";  // 20 characters, found in both
+  state.hardware_id_given = true;
+  state.hardware_id_filter = "usb\\vid_1b3f&pid_0b1";  // 20 characters, found in both
   EXPECT_EQ(run(state), kExitNoImage);
   EXPECT_TRUE(logged(*this, "=== Select camera 1 :"));
   EXPECT_FALSE(logged(*this, "=== Select camera 0 :")) << log();

@@ -239,7 +239,7 @@ TEST_F(ToolConfigTest, SaveAfterTheStringRuleDialogWritesThisDialogsBurnFlag) {
   env.write_file("home/iProduct.txt", "P*\r\nP1\r\n");
   env.write_file("home/iSerialNumber.txt", "S*\r\nS1\r\n");
   open("[STRING]\niMBurn=0\n");
-  rules = config::LoadStringRuleSet(settings());
+  rules = config::load_string_rule_set(settings());
   dialog.set_string_rule_runner([this](ui::Window& parent, config::StringRuleSet& set, const std::filesystem::path& f) {
     ui::Window child(parent.loop(), parent.prompter());
     rules::StringRuleDialog string_rules(set, f);

@@ -48,7 +48,7 @@ flash::DefinitionKey definition_key(const std::filesystem::path& settings) {
 // The settings that decide the flash type and the name the single-camera
 // window shows.
 ListSettings list_settings() {
-  config::SettingsFile settings = config::FindSettingsFile(config::SettingsReader::SingleWindow);
+  config::SettingsFile settings = config::find_settings_file(config::SettingsReader::SingleWindow);
   return {.show = flash_show_settings(settings.path), .definition_key = definition_key(settings.path)};
 }
 
@@ -57,7 +57,7 @@ CameraSummary summary_of(camera::CameraList& list, int index, const ListSettings
   camera::Camera cam(list);
   CameraSummary summary;
   camera::FamilyCode family = camera::kFamilyUndecided;
-  if (cam.Init(camera::kFamilyAny, index) == kOk && cam.GetFamily(family) == kOk) {
+  if (cam.open(camera::kFamilyAny, index) == kOk && cam.read_family(family) == kOk) {
     summary.family = camera::letter(family);
     flash::ChannelLink link(*cam.engine->channel);
     flash::EngineState state;
@@ -68,8 +68,8 @@ CameraSummary summary_of(camera::CameraList& list, int index, const ListSettings
   } else {
     summary.family = '-';
   }
-  // Release always succeeds.
-  (void)cam.Release();
+  // close always succeeds.
+  (void)cam.close();
   return summary;
 }
 

@@ -237,7 +237,7 @@ int run_station_command(const Options& options, burnbox::ui::Prompter& prompter,
     std::fprintf(stderr, "burnbox: %s\n", burnbox::single::kAnotherInstanceText);
     return 1;
   }
-  burnbox::config::apply_maker_ids(burnbox::config::FindSettingsFile(burnbox::config::SettingsReader::StartUp));
+  burnbox::config::apply_maker_ids(burnbox::config::find_settings_file(burnbox::config::SettingsReader::StartUp));
   std::string error;
   auto port = burnbox::app::choose_device_port(options.bench, error);
   if (!port) return bench_unavailable(error);
@@ -346,7 +346,7 @@ int main(int argc, char** argv) {
   run.start(burnbox::timeline::Phase::kPreparation);
   burnbox::timeline::ThreadTimeline timed(&run);
   // The process exit status keeps the low eight bits of the window's code.
-  const int code = app.InitInstance();
+  const int code = app.run();
   run.stop();
   return options.json ? print_exit_as_json(code, run) : code;
 }

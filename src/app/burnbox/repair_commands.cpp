@@ -86,7 +86,7 @@ std::optional<int> choose_camera(const std::vector<camera::CameraListEntry>& ent
 }
 
 flash::DefinitionKey station_definition_key() {
-  const config::SettingsFile settings = config::FindSettingsFile(config::SettingsReader::SingleWindow);
+  const config::SettingsFile settings = config::find_settings_file(config::SettingsReader::SingleWindow);
   const std::string text = config::read_text(settings.path, config::keys::ExtensionKey);
   return flash::definition_key_from_setting(text).value_or(flash::kBuiltinDefinitionKey);
 }
@@ -106,7 +106,7 @@ class RepairRun {
     std::optional<int> index = choose_camera(entries, options_, refusal);
     if (!index) return say(single::kExitNoCamera, refusal);
     entry_ = entries[static_cast<size_t>(*index)];
-    if (cam_.Init(camera::kFamilyAny, *index) != kOk) {
+    if (cam_.open(camera::kFamilyAny, *index) != kOk) {
       return say(single::kExitJobFailed, "cannot open the camera on " + where(entry_));
     }
     flash::EngineState state;
@@ -124,8 +124,8 @@ class RepairRun {
     if (options_.erase) code = erase();
     if (options_.verify_file) code = verify(*options_.verify_file);
     fc_.reset();
-    // Release always succeeds.
-    (void)cam_.Release();
+    // close always succeeds.
+    (void)cam_.close();
     return code;
   }
 
