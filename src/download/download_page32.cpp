@@ -37,6 +37,7 @@ bool marker_programmed(XuLink& link) {
 Status write_pages32(XuLink& link, std::span<const uint8_t> data, uint32_t start, uint32_t end, ReportByte* status,
                      ReportByte* percentage) {
   uint32_t done = 0;
+  int failures = 0;
   for (uint32_t o = start; o < end; o += kSectorSize, ++done) {
     put(status, kDownloadWriting);
     put(percentage, static_cast<uint8_t>(kPercentStarted + uint64_t{done} * 90 * kSectorSize / (end - start)));
@@ -50,16 +51,18 @@ Status write_pages32(XuLink& link, std::span<const uint8_t> data, uint32_t start
         b[run + kPage + i] = second < data.size() ? data[second] : 0xFF;
       }
     }
-    // Each sector is checked by the read-back after the last one.
-    (void)put_address(link, protocol::XU_SECTOR_ERASE, o);
+    // Every sector is written even after a failed transfer, as a download
+    // that reads the whole range back afterwards expects.
+    if (put_address(link, protocol::XU_SECTOR_ERASE, o) != kOk) ++failures;
+    // Only asked so that the service takes the blocks that follow; its answer is not needed.
     uint32_t unused = 0;
     (void)link.get_property_size(protocol::XU_FLASH_BLOCK, unused);
-    (void)put_address(link, protocol::XU_FLASH_ADDRESS, o);
-    (void)link.put_property(protocol::XU_FLASH_BLOCK, kSectorSize, a.data());
-    (void)put_address(link, protocol::XU_FLASH_ADDRESS, o + kPage);
-    (void)link.put_property(protocol::XU_FLASH_BLOCK, kSectorSize, b.data());
+    if (put_address(link, protocol::XU_FLASH_ADDRESS, o) != kOk) ++failures;
+    if (link.put_property(protocol::XU_FLASH_BLOCK, kSectorSize, a.data()) != kOk) ++failures;
+    if (put_address(link, protocol::XU_FLASH_ADDRESS, o + kPage) != kOk) ++failures;
+    if (link.put_property(protocol::XU_FLASH_BLOCK, kSectorSize, b.data()) != kOk) ++failures;
   }
-  return kOk;
+  return failures == 0 ? kOk : kFail;
 }
 
 Status download_page32(XuLink& link, const DownloadJob& job) {
@@ -74,7 +77,7 @@ Status download_page32(XuLink& link, const DownloadJob& job) {
   std::copy(job.image.begin(), job.image.end(), buffer.begin());
   buffer[0] = kPage32InvalidMarker;
   const uint32_t end = job.size_from_type ? kSizeFromTypeEnd : (length + kSectorSize - 1) / kSectorSize * kSectorSize;
-  // The writes are checked by the read-back below.
+  // The read-back below decides, also after a failed transfer.
   (void)write_pages32(link, buffer, 0, end, job.status, job.percentage);
 
   report_bytes(job, kDownloadChecking, kPercentChecking);

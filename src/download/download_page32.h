@@ -26,8 +26,8 @@ constexpr uint8_t kPage32ValidMarker = 0x55;
 // Writes the 4 KiB blocks of `data` (indexed by flash address) from `start`
 // to `end`: each sector erased, then sent as two interleaved 4096-byte
 // transfers at o and o + 32, each 64-byte run carrying one 32-byte page in
-// its second half. The transfers are not checked (the caller reads the range
-// back); always kOk.
+// its second half. kFail when any transfer failed (the remaining sectors are
+// still written); a caller that reads the range back may rely on that alone.
 [[nodiscard]] Status write_pages32(XuLink& link, std::span<const uint8_t> data, uint32_t start, uint32_t end,
                                    ReportByte* status, ReportByte* percentage);
 

@@ -73,26 +73,22 @@ bool exposure_ok(WindowCamera& cam) { return flash::exposure_ok(*cam.fc); }
 Status erase_flash(WindowCamera& cam, uint8_t flash_type) { return flash::erase_flash(*cam.fc, flash_type); }
 
 Status read_range(WindowCamera& cam, std::span<uint8_t> out, uint8_t flash_type, uint32_t start, uint32_t end) {
-  if (!cam.opened()) return 0;
+  if (!cam.opened()) return kFail;
   return flash::read_range(cam.link(), out, flash_type, start, end);
 }
 
 Status write_range(WindowCamera& cam, std::span<const uint8_t> data, uint8_t flash_type, uint32_t start, uint32_t end,
                    flash::DownloadReport& bytes) {
-  if (!cam.opened()) return 0;
+  if (!cam.opened()) return kFail;
   return flash::write_range(cam.link(), data, flash_type, start, end, &bytes.status, &bytes.percentage);
 }
 
-int read_flash(WindowCamera& cam, std::span<uint8_t> out, uint8_t flash_type, uint32_t size) {
+Status read_flash(WindowCamera& cam, std::span<uint8_t> out, uint8_t flash_type, uint32_t size) {
   // The dump read fills at least 64 KiB.
   std::vector<uint8_t> buffer(std::max<size_t>({size, 0x10000, out.size()}), 0xFF);
   const Status status = flash::read_flash(*cam.fc, buffer, flash_type, size, platform::shift_and_control_held());
   std::copy_n(buffer.begin(), out.size(), out.begin());
   return status;
-}
-
-int read_sector(WindowCamera& cam, std::span<uint8_t> out, uint32_t index, uint8_t flash_type) {
-  return flash::read_sector(*cam.fc, out, index, flash_type);
 }
 
 bool read_parallel(WindowCamera& cam, std::span<uint8_t> out) {

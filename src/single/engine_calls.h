@@ -43,18 +43,18 @@ struct DownloadArgs {
                                                     uint8_t family_mark);
 bool exposure_ok(WindowCamera& cam);
 
-// 1 erased, 0 failed, 160 unsupported flash type.
+// kOk erased, kFail failed, kUnsupported for an unsupported flash type.
 [[nodiscard]] Status erase_flash(WindowCamera& cam, uint8_t flash_type);
-// 1 read, 0 failed. `out` is indexed by flash address.
+// kOk read, kFail failed (also when the camera is not open). `out` is
+// indexed by flash address.
 [[nodiscard]] Status read_range(WindowCamera& cam, std::span<uint8_t> out, uint8_t flash_type, uint32_t start,
                                 uint32_t end);
-// 1 written, 0 failed. `data` is indexed by flash address.
+// kOk written, kFail failed (also when the camera is not open). `data` is
+// indexed by flash address.
 [[nodiscard]] Status write_range(WindowCamera& cam, std::span<const uint8_t> data, uint8_t flash_type, uint32_t start,
                                  uint32_t end, flash::DownloadReport& bytes);
-// 0 read, 1 failed.
-int read_flash(WindowCamera& cam, std::span<uint8_t> out, uint8_t flash_type, uint32_t size);
-// 0 read, 1 failed, 160 unsupported flash type. `out` holds 4 KiB.
-int read_sector(WindowCamera& cam, std::span<uint8_t> out, uint32_t index, uint8_t flash_type);
+// kOk read, kFail failed.
+[[nodiscard]] Status read_flash(WindowCamera& cam, std::span<uint8_t> out, uint8_t flash_type, uint32_t size);
 bool read_parallel(WindowCamera& cam, std::span<uint8_t> out);
 bool dump_parallel(WindowCamera& cam, std::span<uint8_t> out);
 

@@ -165,6 +165,25 @@ TEST_F(DumpEraseVerify, RangeRewriteReplacesOnlyItsRange) {
   }
 }
 
+// A range rewrite that loses transfers fails, on both write paths, instead of
+// leaving a string block half written behind a success.
+TEST_F(DumpEraseVerify, RangeRewriteFailsWhenItsTransfersFail) {
+  const std::vector<uint8_t> old = testing::pattern(0x10000, 23);
+  plug(1, {"--family", "k", "--flash-type", "137"}, old);
+  plug(2, {"--family", "f", "--flash-type", "166"}, old);
+  open_bench();
+  const std::vector<uint8_t> block = testing::pattern(0x10000, 29);
+  for (uint32_t port : {1u, 2u}) {
+    auto cam = open_camera(port);
+    ASSERT_NE(cam, nullptr);
+    FlashCamera fc(*cam);
+    fault(port, {"--fail-transfer", "4", "--count", "100000", "--status", "0x80004005"});
+    ReportByte status{0};
+    ReportByte percentage{0};
+    EXPECT_NE(write_range(*fc.link(), block, port == 1 ? 137 : 166, 0xE000, 0xF000, &status, &percentage), kOk) << port;
+  }
+}
+
 // Parallel parts behind the loader read back through their own selectors.
 TEST_F(DumpEraseVerify, ParallelReadsReturnTheParallelFlash) {
   std::vector<uint8_t> image = family_image('l', {0x1B40, 0x7801, 0x0109}, 0x10000);
