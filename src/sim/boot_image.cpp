@@ -6,6 +6,7 @@
 
 #include "base/byte_order.h"
 #include "base/protocol.h"
+#include "sim/chip_registers.h"
 
 namespace burnbox::sim {
 namespace {
@@ -338,6 +339,14 @@ UsbIdentity boot_code_identity(const ChipProfile& profile) {
   id.pid = profile.boot_code_pid;
   id.bcd = 0x0100;
   return id;
+}
+
+BootSettings boot_settings_from(const ChipProfile& profile, const std::function<uint8_t(uint16_t)>& reg,
+                                uint8_t preferred_bank) {
+  const bool stage_request = profile.loader_mode_requests && (reg(reg::kStageRequest) & reg::kStageRequestBit) != 0;
+  return {.two_stage = (reg(reg::kStagedLayout) & reg::kTwoStageBit) != 0 || stage_request,
+          .two_banks = reg(reg::kBankLayout) >= reg::kTwoBanksFrom,
+          .preferred_bank = preferred_bank};
 }
 
 }  // namespace burnbox::sim

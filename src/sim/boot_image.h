@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -38,10 +39,16 @@ struct BootResult {
 };
 
 struct BootSettings {
-  bool two_stage = false;  // register 0x20D9 bit 7, or 0x20DA bit 0 on family 'n'
-  bool two_banks = false;  // register 0x2051 at 0x40 or above
+  bool two_stage = false;
+  bool two_banks = false;
   uint8_t preferred_bank = 0;
 };
+
+// What a controller's registers (read by `reg`) tell its boot: a two-stage
+// layout by the staged-layout bit, or on a loader-mode family by its stage
+// request; two banks by the bank layout.
+BootSettings boot_settings_from(const ChipProfile& profile, const std::function<uint8_t(uint16_t)>& reg,
+                                uint8_t preferred_bank = 0);
 
 BootResult boot_camera(const ChipProfile& profile, std::span<const uint8_t> flash, BootTarget target,
                        const BootSettings& settings);

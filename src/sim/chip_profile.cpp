@@ -1,9 +1,11 @@
 #include "sim/chip_profile.h"
 
+#include "sim/chip_registers.h"
+
 namespace burnbox::sim {
 namespace {
 
-constexpr RegisterValue kFamilyL[] = {{0x20D0, 0x10}};
+constexpr RegisterValue kFamilyL[] = {{reg::kBootRequest, 0x10}};
 
 // Rows leave out what a family shares with the others.
 #pragma GCC diagnostic push

@@ -2,18 +2,16 @@
 
 #include <algorithm>
 
+#include "sim/chip_registers.h"
+
 namespace burnbox::sim {
 namespace {
 
-constexpr uint16_t kTimerCount = 0x2030;
-constexpr uint16_t kTimerMode = 0x2033;
-constexpr uint16_t kTimerEnable = 0x2034;
-constexpr uint16_t kModeRequest = 0x20D8;
-constexpr uint16_t kStageRequest = 0x20DA;
-
 // Registers the host reads but cannot change: identity and configuration.
-constexpr uint16_t kReadOnly[] = {0x20FF, 0x20D9, 0x20DA, 0x2051, 0x20D0, 0x041B,
-                                  0x04D2, 0x0700, 0x0701, 0x0702, 0x0703, 0x2045};
+constexpr uint16_t kReadOnly[] = {
+    reg::kChipIdentity,          reg::kStagedLayout,          reg::kStageRequest,          reg::kBankLayout,
+    reg::kBootRequest,           reg::kVariantSignatureA,     reg::kVariantSignatureB,     reg::kFirmwareSignature,
+    reg::kFirmwareSignature + 1, reg::kFirmwareSignature + 2, reg::kFirmwareSignature + 3, reg::kProtection};
 
 }  // namespace
 
@@ -25,8 +23,8 @@ void Controller::power_on(uint8_t chip, std::span<const RegisterValue> plugged) 
   registers_.fill(0);
   spi_.reset();
   aux_.reset();
-  registers_[0x20FF] = chip;
-  registers_[0x2501] = 0x02;  // burn bits as the boot code leaves them
+  registers_[reg::kChipIdentity] = chip;
+  registers_[reg::kBurnControl] = reg::kBurnControlAtBoot;
   for (const RegisterValue& r : plugged) registers_[r.address] = r.value;
 }
 
@@ -50,21 +48,22 @@ void Controller::write8(uint16_t address, uint8_t value) {
     aux_.write(address, value);
     return;
   }
-  if (profile_.loader_mode_requests && address == kStageRequest && value == 0x78) {
+  if (profile_.loader_mode_requests && address == reg::kStageRequest && value == 0x78) {
     sink_.request_restart(BootTarget::FlashLoader, device_times().restart_drop);
     return;
   }
   if (read_only(address)) return;
   registers_[address] = value;
-  if (address == kTimerEnable) {
+  if (address == reg::kRestartEnable) {
     if (value == 0) {
       sink_.cancel_restart();
     } else if (value == 1) {
-      uint32_t count = registers_[kTimerCount] | registers_[kTimerCount + 1] << 8 | registers_[kTimerCount + 2] << 16;
-      uint8_t mode = registers_[kTimerMode];
+      uint32_t count = registers_[reg::kRestartCount] | registers_[reg::kRestartCount + 1] << 8 |
+                       registers_[reg::kRestartCount + 2] << 16;
+      uint8_t mode = registers_[reg::kRestartMode];
       if (mode == 2 || mode == 6) sink_.request_restart(BootTarget::Normal, device_times().restart_timer_tick * count);
     }
-  } else if (profile_.loader_mode_requests && address == kModeRequest) {
+  } else if (profile_.loader_mode_requests && address == reg::kModeRequest) {
     if (value == 0x5A) sink_.request_restart(BootTarget::RomLoader, device_times().restart_drop);
     if (value == 0xA5) sink_.request_restart(BootTarget::Normal, device_times().restart_drop);
   }
@@ -81,7 +80,7 @@ std::array<uint8_t, 4> Controller::read32(uint32_t address) const {
 
 uint32_t Controller::bank_offset() const {
   if (!two_banks()) return 0;
-  return (registers_[0x2C09] & 1) * (memory_.size() / 2);
+  return (registers_[reg::kBankSelect] & 1) * (memory_.size() / 2);
 }
 
 }  // namespace burnbox::sim

@@ -7,6 +7,7 @@
 #include "sim/aux_engine.h"
 #include "sim/boot_image.h"
 #include "sim/chip_profile.h"
+#include "sim/chip_registers.h"
 #include "sim/device_clock.h"
 #include "sim/flash_memory.h"
 #include "sim/serial_flash.h"
@@ -48,7 +49,7 @@ class Controller {
 
   // Flash bank offset for the firmware's flash accesses on two-bank parts.
   uint32_t bank_offset() const;
-  bool two_banks() const { return registers_[0x2051] >= 0x40; }
+  bool two_banks() const { return registers_[reg::kBankLayout] >= reg::kTwoBanksFrom; }
 
  private:
   bool read_only(uint16_t address) const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/protocol.h"
+#include "sim/chip_registers.h"
 
 namespace burnbox::sim {
 namespace {
@@ -46,7 +47,7 @@ Status Loader::enable(uint8_t value) {
   if (value == 0) {
     bool restart = host_.in_loader_mode() && profile_.restarts_after_isp;
     // Family 'm' firmware restarts on its own when register 0x2C00 bit 1 says so.
-    if (active_ && received_data_ && (controller_.reg(0x2C00) & 0x02) != 0) restart = true;
+    if (active_ && received_data_ && (controller_.reg(reg::kRestartOption) & reg::kRestartsItself) != 0) restart = true;
     active_ = false;
     if (restart) host_.request_restart(BootTarget::Normal, device_times().restart_drop);
     return kOk;
@@ -82,14 +83,15 @@ Status Loader::block(std::span<const uint8_t> data) {
   for (uint8_t b : data) checksum_ ^= b;
   if (!received_data_) {
     received_data_ = true;
-    keep_boot_block_ = profile_.loader_on_isp_enable && controller_.reg(0x004F) == 0x20;
+    keep_boot_block_ = profile_.loader_on_isp_enable && controller_.reg(reg::kBootBlockSwitch) == reg::kKeepsBootBlock;
   }
   if (keep_boot_block_ && !placeholder_taken_) {
     placeholder_taken_ = true;
     return kOk;
   }
   if (keep_boot_block_ && pointer_ == 0) {
-    uint32_t start = static_cast<uint32_t>(controller_.reg(0x000C)) << 8 | controller_.reg(0x000D);
+    uint32_t start =
+        static_cast<uint32_t>(controller_.reg(reg::kLoaderStartHigh)) << 8 | controller_.reg(reg::kLoaderStartLow);
     pointer_ = start != 0 ? start : kBootBlock;
   }
   if (!erased_) {

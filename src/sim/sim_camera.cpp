@@ -4,6 +4,7 @@
 
 #include "base/byte_order.h"
 #include "base/protocol.h"
+#include "sim/chip_registers.h"
 
 namespace burnbox::sim {
 namespace {
@@ -80,20 +81,18 @@ void SimCamera::arm_faults() {
 void SimCamera::boot(BootTarget target) {
   if (serial_) serial_->deselect();
   controller_.power_on(config_.chip, config_.registers);
-  BootSettings settings;
-  bool stage_bit = profile_.loader_mode_requests && (controller_.reg(0x20DA) & 0x01) != 0;
-  settings.two_stage = (controller_.reg(0x20D9) & 0x80) != 0 || stage_bit;
-  settings.two_banks = controller_.two_banks();
-  settings.preferred_bank = boot_bank_;
+  const BootSettings settings = boot_settings_from(
+      profile_, [this](uint16_t address) { return controller_.reg(address); }, boot_bank_);
   boot_ = boot_camera(profile_, memory_->cells(), target, settings);
   boot_bank_ = boot_.bank;
-  if (settings.two_banks) controller_.set_reg(0x2C09, boot_.bank);
+  if (settings.two_banks) controller_.set_reg(reg::kBankSelect, boot_.bank);
   if (boot_.state == BootState::Image) {
     // The running firmware's exposure statistics.
-    controller_.set_reg(0x059A, 0x0F);
-    controller_.set_reg(0x059B, 0xC0);
+    controller_.set_reg(reg::kExposureHigh, 0x0F);
+    controller_.set_reg(reg::kExposureLow, 0xC0);
   }
-  if (profile_.loader_on_isp_enable && boot_block_identity(memory_->cells())) controller_.set_reg(0x004F, 0x20);
+  if (profile_.loader_on_isp_enable && boot_block_identity(memory_->cells()))
+    controller_.set_reg(reg::kBootBlockSwitch, reg::kKeepsBootBlock);
   service_.power_on();
   loader_.power_on();
   register_address_ = 0;

@@ -4,16 +4,16 @@ namespace burnbox::sim {
 
 uint8_t SpiMaster::read(uint16_t address) {
   switch (address) {
-    case 0x2020:
-      return taken_ ? 0x80 : 0x00;
-    case 0x2021:
+    case reg::kSpiEnable:
+      return taken_ ? reg::kSpiTaken : 0x00;
+    case reg::kSpiBusy:
       return 0;  // a byte shifts in well under a request's time
-    case 0x2023:
+    case reg::kSpiReceiveStrobe:
       received_ = (taken_ && flash_ != nullptr && flash_->selected()) ? flash_->transfer(0x00) : 0xFF;
       return 0;
-    case 0x2024:
+    case reg::kSpiReceiveData:
       return received_;
-    case 0x2025:
+    case reg::kSpiChipSelect:
       return select_register_;
     default:
       return 0;
@@ -22,13 +22,13 @@ uint8_t SpiMaster::read(uint16_t address) {
 
 void SpiMaster::write(uint16_t address, uint8_t value) {
   switch (address) {
-    case 0x2020:
-      taken_ = (value & 0x80) != 0;
+    case reg::kSpiEnable:
+      taken_ = (value & reg::kSpiTaken) != 0;
       break;
-    case 0x2022:
+    case reg::kSpiTransmit:
       if (taken_ && flash_ != nullptr && flash_->selected()) flash_->transfer(value);
       break;
-    case 0x2025:
+    case reg::kSpiChipSelect:
       select_register_ = value;
       if (!taken_ || flash_ == nullptr) break;
       if (value == select_value_) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "sim/chip_registers.h"
 #include "sim/serial_flash.h"
 
 namespace burnbox::sim {
@@ -16,7 +17,7 @@ class SpiMaster {
  public:
   SpiMaster(SerialFlash* flash, uint8_t select_value) : flash_(flash), select_value_(select_value) {}
 
-  static bool handles(uint16_t address) { return address >= 0x2020 && address <= 0x2025; }
+  static bool handles(uint16_t address) { return address >= reg::kSpiEnable && address <= reg::kSpiChipSelect; }
   uint8_t read(uint16_t address);
   void write(uint16_t address, uint8_t value);
   void reset();

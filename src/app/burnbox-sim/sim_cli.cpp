@@ -14,6 +14,7 @@
 #include "sim/bench_files.h"
 #include "sim/boot_image.h"
 #include "sim/chip_profile.h"
+#include "sim/chip_registers.h"
 
 namespace burnbox::sim {
 
@@ -280,7 +281,7 @@ void set_chip(CameraConfig& c, const Options& o) {
   if (o.has("--fwpo")) {
     const char* mark = "FWPO";
     for (uint16_t i = 0; i < 4; ++i)
-      c.registers.push_back({static_cast<uint16_t>(0x0700 + i), static_cast<uint8_t>(mark[i])});
+      c.registers.push_back({static_cast<uint16_t>(reg::kFirmwareSignature + i), static_cast<uint8_t>(mark[i])});
   }
 }
 
@@ -438,18 +439,9 @@ int verb_show(const std::vector<std::string>& args, std::ostream& out) {
     if (!c->virtual_camera) {
       std::string flash = read_file(b.dir() / c->flash_file);
       std::span<const uint8_t> cells(reinterpret_cast<const uint8_t*>(flash.data()), flash.size());
-      auto reg = [&](uint16_t address) {
-        uint8_t v = 0;
-        for (const RegisterValue& r : c->registers) {
-          if (r.address == address) v = r.value;
-        }
-        return v;
-      };
       const ChipProfile& profile = chip_profile(camera_family(*c));
-      BootSettings settings{
-          .two_stage = (reg(0x20D9) & 0x80) != 0 || (profile.loader_mode_requests && (reg(0x20DA) & 1)),
-          .two_banks = reg(0x2051) >= 0x40,
-          .preferred_bank = 0};
+      const BootSettings settings =
+          boot_settings_from(profile, [&](uint16_t address) { return reg::power_on_value(c->registers, address); });
       auto it = live.find(c->id);
       BootTarget target = it != live.end() && it->second == "loader" ? BootTarget::RomLoader : BootTarget::Normal;
       BootResult boot = boot_camera(profile, cells, target, settings);

@@ -123,6 +123,71 @@ void show_holder(const fs::path& interface_dir, const fs::path& drivers_dir, con
   }
 }
 
+std::string interface_name(const std::string& device_name, const UsbInterface& i) {
+  return format("%s:1.%u", device_name.c_str(), i.number);
+}
+
+std::string product_key(const UsbIdentity& id) { return format("%x/%x/%x", id.vid, id.pid, id.bcd); }
+
+// The sysfs attributes of a camera's device: what libusb and udev read.
+Pairs camera_attributes(const UsbIdentity& id, const UsbCameraDevice& device, const std::string& name, int number) {
+  Pairs attributes;
+  attributes.add("busnum", line(std::to_string(kBus)))
+      .add("devnum", line(std::to_string(number)))
+      .add("idVendor", line(format("%04x", id.vid)))
+      .add("idProduct", line(format("%04x", id.pid)))
+      .add("bcdDevice", line(format("%04x", id.bcd)))
+      .add("bDeviceClass", line("ef"))
+      .add("bDeviceSubClass", line("02"))
+      .add("bDeviceProtocol", line("01"))
+      .add("bNumConfigurations", line("1"))
+      .add("bConfigurationValue", line("1"))
+      .add("bNumInterfaces", line(format("%2zu", device.interfaces().size())))
+      .add("maxchild", line("0"))
+      .add("speed", line("480"))
+      .add("devpath", line(name.substr(name.find('-') + 1)))
+      .add("dev", line(format("%d:%d", kUsbDeviceMajor, (kBus - 1) * 128 + number - 1)));
+  const char* string_names[] = {"manufacturer", "product", "serial"};
+  for (size_t i = 0; i < 3; ++i) {
+    if (!id.strings[i].empty()) attributes.add(string_names[i], line(id.string_text(i)));
+  }
+  return attributes;
+}
+
+// The uevent properties of a camera's device.
+Pairs camera_properties(const UsbIdentity& id, int number) {
+  Pairs properties;
+  properties.add("DEVTYPE", "usb_device")
+      .add("DEVNAME", node_name(number))
+      .add("BUSNUM", format("%03d", kBus))
+      .add("DEVNUM", format("%03d", number))
+      .add("PRODUCT", product_key(id))
+      .add("TYPE", "239/2/1");
+  return properties;
+}
+
+Pairs interface_attributes(const UsbInterface& i) {
+  Pairs attributes;
+  attributes.add("bInterfaceNumber", line(format("%02x", i.number)))
+      .add("bAlternateSetting", line(" 0"))
+      .add("bInterfaceClass", line(format("%02x", kClassVideo)))
+      .add("bInterfaceSubClass", line(format("%02x", i.subclass)))
+      .add("bInterfaceProtocol", line("00"))
+      .add("bNumEndpoints", line("01"));
+  return attributes;
+}
+
+Pairs interface_properties(const UsbIdentity& id, const UsbInterface& i) {
+  Pairs properties;
+  properties.add("DEVTYPE", "usb_interface")
+      .add("PRODUCT", product_key(id))
+      .add("TYPE", "239/2/1")
+      .add("INTERFACE", format("%u/%u/0", kClassVideo, i.subclass))
+      .add("MODALIAS", format("usb:v%04Xp%04Xd%04Xdc EFdsc02dp01ic0Eisc%02Xip00in%02X", id.vid, id.pid, id.bcd,
+                              i.subclass, i.number));
+  return properties;
+}
+
 }  // namespace
 
 struct EmulatedBus::Wanted {
@@ -264,40 +329,13 @@ void EmulatedBus::add_hub(const HubConfig& hub) {
 void EmulatedBus::add_camera(const Wanted& wanted) {
   auto hub_path = hub_paths_.find(wanted.hub);
   if (hub_path == hub_paths_.end()) return;
-  std::string hub_name = fs::path(hub_path->second).filename().string();
-  std::string name = hub_name + "." + std::to_string(wanted.port);
+  const std::string name = fs::path(hub_path->second).filename().string() + "." + std::to_string(wanted.port);
   auto device = std::make_shared<UsbCameraDevice>(wanted.camera, wanted.generation, wanted.config, wanted.identity);
   const UsbIdentity& id = wanted.identity;
-  int number = next_device_number();
+  const int number = next_device_number();
 
-  Pairs attributes;
-  attributes.add("busnum", line(std::to_string(kBus)))
-      .add("devnum", line(std::to_string(number)))
-      .add("idVendor", line(format("%04x", id.vid)))
-      .add("idProduct", line(format("%04x", id.pid)))
-      .add("bcdDevice", line(format("%04x", id.bcd)))
-      .add("bDeviceClass", line("ef"))
-      .add("bDeviceSubClass", line("02"))
-      .add("bDeviceProtocol", line("01"))
-      .add("bNumConfigurations", line("1"))
-      .add("bConfigurationValue", line("1"))
-      .add("bNumInterfaces", line(format("%2zu", device->interfaces().size())))
-      .add("maxchild", line("0"))
-      .add("speed", line("480"))
-      .add("devpath", line(name.substr(name.find('-') + 1)))
-      .add("dev", line(format("%d:%d", kUsbDeviceMajor, (kBus - 1) * 128 + number - 1)));
-  const char* string_names[] = {"manufacturer", "product", "serial"};
-  for (size_t i = 0; i < 3; ++i) {
-    if (!id.strings[i].empty()) attributes.add(string_names[i], line(id.string_text(i)));
-  }
-  std::string product_key = format("%x/%x/%x", id.vid, id.pid, id.bcd);
-  Pairs properties;
-  properties.add("DEVTYPE", "usb_device")
-      .add("DEVNAME", node_name(number))
-      .add("BUSNUM", format("%03d", kBus))
-      .add("DEVNUM", format("%03d", number))
-      .add("PRODUCT", product_key)
-      .add("TYPE", "239/2/1");
+  Pairs attributes = camera_attributes(id, *device, name, number);
+  Pairs properties = camera_properties(id, number);
   gchar* created = umockdev_testbed_add_devicev(testbed_, "usb", name.c_str(), hub_path->second.c_str(),
                                                 attributes.get(), properties.get());
   if (created == nullptr) return;
@@ -312,72 +350,73 @@ void EmulatedBus::add_camera(const Wanted& wanted) {
 
   // The node answers before the interfaces are announced: a program that
   // hears of them may open it at once.
-  fs::path node_file = root_ / "dev" / node_name(number);
-  std::error_code ignored;
-  fs::create_directories(node_file.parent_path(), ignored);
-  std::ofstream{node_file};
-  std::string product = id.string_text(1);
+  const UsbdevfsNode::Hooks hooks = node_hooks(camera, *device, id.string_text(1));
+  attach_node(camera, device, hooks);
+  log(format("%s arrived devnum %d id %04x:%04x", name.c_str(), number, id.vid, id.pid));
+  add_interfaces(camera, *device, id, hooks);
+  attached_.push_back(std::move(camera));
+}
+
+// What a program learns of a camera's interfaces changes with who holds
+// them: the class driver, the usbfs of a program, or nobody.
+UsbdevfsNode::Hooks EmulatedBus::node_hooks(const Attached& camera, const UsbCameraDevice& device,
+                                            const std::string& product) {
   std::map<uint8_t, fs::path> interface_dirs;
   std::map<uint8_t, int> video_numbers;
+  for (const UsbInterface& i : device.interfaces()) {
+    interface_dirs[i.number] = real_path(camera.syspath) / interface_name(camera.name, i);
+    if (i.subclass == kSubclassVideoControl) {
+      video_numbers[i.number] = last_video_number_ + 1;
+      last_video_number_ += 2;
+    }
+  }
   UsbdevfsNode::Hooks hooks;
-  auto sysfs_mutex = sysfs_mutex_;
-  fs::path drivers = root_ / "sys/bus/usb/drivers";
   hooks.log = [this](const std::string& text) { log(text); };
   hooks.after_request = [this](std::chrono::nanoseconds answered_in) {
     requests_.fetch_add(1);
     answer_ns_.fetch_add(static_cast<uint64_t>(answered_in.count()));
     wake();
   };
-  for (const UsbInterface& i : device->interfaces()) {
-    std::string interface_name = format("%s:1.%u", name.c_str(), i.number);
-    interface_dirs[i.number] = real_path(camera.syspath) / interface_name;
-    if (i.subclass == kSubclassVideoControl) {
-      video_numbers[i.number] = last_video_number_ + 1;
-      last_video_number_ += 2;
-    }
-  }
-  hooks.holder_changed = [sysfs_mutex, drivers, product, interface_dirs, video_numbers](uint8_t interface_number,
-                                                                                        Holder holder) {
+  hooks.holder_changed = [sysfs_mutex = sysfs_mutex_, drivers = root_ / "sys/bus/usb/drivers", product, interface_dirs,
+                          video_numbers](uint8_t interface_number, Holder holder) {
     std::lock_guard lock(*sysfs_mutex);
     auto dir = interface_dirs.find(interface_number);
     if (dir == interface_dirs.end()) return;
     auto video = video_numbers.find(interface_number);
     show_holder(dir->second, drivers, product, video == video_numbers.end() ? -1 : video->second, holder);
   };
-  camera.node = std::make_shared<UsbdevfsNode>(device, name, number, hooks);
-  std::string error;
+  return hooks;
+}
+
+void EmulatedBus::attach_node(Attached& camera, std::shared_ptr<UsbCameraDevice> device,
+                              const UsbdevfsNode::Hooks& hooks) {
+  const int number = camera.device_number;
+  const fs::path node_file = root_ / "dev" / node_name(number);
+  std::error_code ignored;
+  fs::create_directories(node_file.parent_path(), ignored);
+  std::ofstream{node_file};
+  camera.node = std::make_shared<UsbdevfsNode>(std::move(device), camera.name, number, hooks);
   // A device number comes round again after 126 arrivals.
   if (fs::exists(root_ / "ioctl/dev" / node_name(number), ignored)) {
     umockdev_testbed_detach_ioctl(testbed_, ("/dev/" + node_name(number)).c_str(), nullptr);
   }
+  std::string error;
   if (!camera.node->attach(testbed_, "/dev/" + node_name(number), error)) trace("usb bus: %s\n", error.c_str());
-  log(format("%s arrived devnum %d id %04x:%04x", name.c_str(), number, id.vid, id.pid));
+}
 
-  for (const UsbInterface& i : device->interfaces()) {
-    std::string interface_name = format("%s:1.%u", name.c_str(), i.number);
-    Pairs interface_attributes;
-    interface_attributes.add("bInterfaceNumber", line(format("%02x", i.number)))
-        .add("bAlternateSetting", line(" 0"))
-        .add("bInterfaceClass", line(format("%02x", kClassVideo)))
-        .add("bInterfaceSubClass", line(format("%02x", i.subclass)))
-        .add("bInterfaceProtocol", line("00"))
-        .add("bNumEndpoints", line("01"));
-    Pairs interface_properties;
-    interface_properties.add("DEVTYPE", "usb_interface")
-        .add("PRODUCT", product_key)
-        .add("TYPE", "239/2/1")
-        .add("INTERFACE", format("%u/%u/0", kClassVideo, i.subclass))
-        .add("MODALIAS", format("usb:v%04Xp%04Xd%04Xdc EFdsc02dp01ic0Eisc%02Xip00in%02X", id.vid, id.pid, id.bcd,
-                                i.subclass, i.number));
-    gchar* path = umockdev_testbed_add_devicev(testbed_, "usb", interface_name.c_str(), camera.syspath.c_str(),
-                                               interface_attributes.get(), interface_properties.get());
+void EmulatedBus::add_interfaces(Attached& camera, const UsbCameraDevice& device, const UsbIdentity& id,
+                                 const UsbdevfsNode::Hooks& hooks) {
+  for (const UsbInterface& i : device.interfaces()) {
+    Pairs attributes = interface_attributes(i);
+    Pairs properties = interface_properties(id, i);
+    gchar* path = umockdev_testbed_add_devicev(testbed_, "usb", interface_name(camera.name, i).c_str(),
+                                               camera.syspath.c_str(), attributes.get(), properties.get());
     if (path == nullptr) continue;
     camera.interface_paths.push_back(path);
     g_free(path);
     // The class driver binds after the interface is announced, as it probes.
-    if (device->class_driver_binds()) hooks.holder_changed(i.number, Holder::ClassDriver);
+    if (device.class_driver_binds()) hooks.holder_changed(i.number, Holder::ClassDriver);
   }
-  attached_.push_back(std::move(camera));
 }
 
 void EmulatedBus::remove_camera(Attached& camera) {

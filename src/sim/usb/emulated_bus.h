@@ -66,6 +66,10 @@ class EmulatedBus {
   void add_controller();
   void add_hub(const HubConfig& hub);
   void add_camera(const Wanted& wanted);
+  UsbdevfsNode::Hooks node_hooks(const Attached& camera, const UsbCameraDevice& device, const std::string& product);
+  void attach_node(Attached& camera, std::shared_ptr<UsbCameraDevice> device, const UsbdevfsNode::Hooks& hooks);
+  void add_interfaces(Attached& camera, const UsbCameraDevice& device, const UsbIdentity& id,
+                      const UsbdevfsNode::Hooks& hooks);
   void remove_camera(Attached& camera);
   std::filesystem::path real_path(const std::string& syspath) const;
   int next_device_number();
