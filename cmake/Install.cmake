@@ -5,7 +5,7 @@
 #   share/applications/burnbox.desktop   the window in the desktop's menu
 #   share/icons/hicolor/scalable/apps/burnbox.svg
 #   share/burnbox/demo/                  the demo station and bench
-#   share/doc/burnbox/README.md
+#   share/doc/burnbox/README.md, json-schema.json   the JSON output's schema
 # The programs need nothing else at run time: their maker assets are built in,
 # and a station lives in a folder of its own (burnbox-station(5)).
 include(GNUInstallDirs)
@@ -26,6 +26,6 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/demo/station DESTINATION ${BURNBOX_
 install(FILES ${PROJECT_SOURCE_DIR}/data/demo/cameras.txt DESTINATION ${BURNBOX_INSTALL_DATADIR}/demo)
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/data/demo/make-sample-image.sh DESTINATION ${BURNBOX_INSTALL_DATADIR}/demo)
 
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/json-schema.json DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 include(cmake/ManPages.cmake)

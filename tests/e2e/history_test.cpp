@@ -36,7 +36,7 @@ std::string sha256_of(const fs::path& file) {
   return output.substr(0, output.find(' '));
 }
 
-// Checks `value` against one entry of doc/json-schema.json: a type name
+// Checks `value` against one entry of docs/json-schema.json: a type name
 // ("string", "integer|null", ...), an object of keys, or a one-element array.
 void expect_schema(const json& value, const json& schema, const std::string& path) {
   if (schema.is_string()) {
@@ -65,7 +65,7 @@ void expect_schema(const json& value, const json& schema, const std::string& pat
 
 const json& documented_schema() {
   static const json schema = [] {
-    std::ifstream in(burnbox::testing::source_dir() / "doc" / "json-schema.json");
+    std::ifstream in(burnbox::testing::source_dir() / "docs" / "json-schema.json");
     return json::parse(in)["objects"];
   }();
   return schema;
@@ -332,7 +332,7 @@ TEST_F(History, FailedBurnIsRecordedAsAFailureWithItsExitCode) {
   EXPECT_EQ(of_type(summary, "yield_day")[0]["failed"], 1);
 }
 
-// Each command's JSON, line by line, against doc/json-schema.json; without
+// Each command's JSON, line by line, against docs/json-schema.json; without
 // --json the text is as before.
 TEST_F(History, JsonOfEachCommandMatchesTheDocumentedSchema) {
   plug(1, "k");
