@@ -38,7 +38,7 @@ std::optional<device::VideoFrame> CapturePreview::latest_frame() const {
   return latest_frame_;
 }
 
-int CapturePreview::start_preview(std::optional<std::string_view> device_path) {
+bool CapturePreview::start_preview(std::optional<std::string_view> device_path) {
   if (popup_) dialog_.created = true;
   std::vector<device::VideoInputDevice> listed;
   // A failed enumeration leaves the list empty: no camera to preview.
@@ -51,7 +51,7 @@ int CapturePreview::start_preview(std::optional<std::string_view> device_path) {
   // preview of another camera as it is.
   if (device_path && !find_device(*device_path)) return fail_start();
   if (!current_) return fail_start();
-  if (running_ && stop_preview() == 0) return fail_start();
+  if (running_ && !stop_preview()) return fail_start();
   tear_down();
   if (!build(*current_)) {
     tear_down();
@@ -68,30 +68,30 @@ int CapturePreview::start_preview(std::optional<std::string_view> device_path) {
   verdict_.reset();
   if (popup_) dialog_.visible = true;
   notify_preview_changed();
-  return 1;
+  return true;
 }
 
-int CapturePreview::stop_preview() {
-  if (!running_) return 0;
-  const int stopped = stop_stream();
+bool CapturePreview::stop_preview() {
+  if (!running_) return false;
+  const bool stopped = stop_stream();
   notify_preview_changed();
   return stopped;
 }
 
-int CapturePreview::stop_stream() {
+bool CapturePreview::stop_stream() {
   last_status_ = source_->stop();
   if (failed(last_status_)) {
     if (popup_) dialog_.visible = false;
     write_verdict("No. %d FAILED.", kVerdictFailed);
-    return 0;
+    return false;
   }
   running_ = false;
   if (popup_) {
     dialog_.visible = false;
-    return 1;
+    return true;
   }
   write_verdict("No. %d OK", kVerdictOk);
-  return 1;
+  return true;
 }
 
 // The device is the first kept one whose path, without its "\\?\" prefix and
@@ -158,10 +158,10 @@ bool CapturePreview::run() {
   return false;
 }
 
-int CapturePreview::fail_start() {
+bool CapturePreview::fail_start() {
   write_verdict("No. %d fAILED", kVerdictFailed);
   notify_preview_changed();
-  return 0;
+  return false;
 }
 
 void CapturePreview::tear_down() {

@@ -52,10 +52,10 @@ class CapturePreview {
   CapturePreview& operator=(const CapturePreview&) = delete;
 
   // Starts the camera with this device path, or the current camera again
-  // when no path is given. 1 running, 0 failed.
-  int start_preview(std::optional<std::string_view> device_path);
-  // 1 stopped, 0 not running or failed.
-  int stop_preview();
+  // when no path is given. True when it runs.
+  bool start_preview(std::optional<std::string_view> device_path);
+  // True when it stopped; false when it was not running or failed to stop.
+  bool stop_preview();
 
   // The owner control's client area and the desktop (pop-up mode).
   void set_owner_area(int width, int height);
@@ -91,8 +91,8 @@ class CapturePreview {
   void choose_smallest_format();
   void place_video();
   bool run();
-  int fail_start();
-  int stop_stream();
+  bool fail_start();
+  bool stop_stream();
   void tear_down();
   Rect tile() const;
   void write_verdict(const char* format, Rgb colour);

@@ -123,12 +123,12 @@ constexpr std::array<ChipBackend, 101> kChipBackends = {{
 
 std::span<const ChipBackend> chip_backend_table() { return kChipBackends; }
 
-int backend_matches_chip(uint8_t chip_identity, std::string_view backend_name) {
+bool backend_matches_chip(uint8_t chip_identity, std::string_view backend_name) {
   const std::string wanted = to_lower_ascii(backend_name);
   for (const ChipBackend& row : kChipBackends) {
-    if (row.chip_identity == chip_identity && to_lower_ascii(row.name) == wanted) return 1;
+    if (row.chip_identity == chip_identity && to_lower_ascii(row.name) == wanted) return true;
   }
-  return 0;
+  return false;
 }
 
 }  // namespace burnbox::camera

@@ -17,8 +17,8 @@ struct ChipBackend {
 // development entries and the end marker.
 std::span<const ChipBackend> chip_backend_table();
 
-// 1 when some row has `backend_name` (compared without regard to case) with
-// `chip_identity`, else 0. Device sets name their controller this way.
-int backend_matches_chip(uint8_t chip_identity, std::string_view backend_name);
+// Whether some row has `backend_name` (compared without regard to case) with
+// `chip_identity`. Device sets name their controller this way.
+bool backend_matches_chip(uint8_t chip_identity, std::string_view backend_name);
 
 }  // namespace burnbox::camera

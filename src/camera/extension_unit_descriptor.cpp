@@ -64,13 +64,13 @@ bool config_has_tool_extension_unit(std::span<const uint8_t> configuration) {
   return false;
 }
 
-int has_tool_extension_unit(device::Hub& hub, uint32_t port) {
+bool has_tool_extension_unit(device::Hub& hub, uint32_t port) {
   std::vector<uint8_t> answer;
   if (failed(hub.get_descriptor(port, kConfigurationDescriptor, 0, kConfigurationRequestLength, answer))) return 0;
   // The walk runs over a zeroed request buffer, so it ends where the answer does.
   std::vector<uint8_t> buffer(kConfigurationRequestLength, 0);
   std::copy_n(answer.begin(), std::min(answer.size(), buffer.size()), buffer.begin());
-  return config_has_tool_extension_unit(buffer) ? 1 : 0;
+  return config_has_tool_extension_unit(buffer);
 }
 
 }  // namespace burnbox::camera

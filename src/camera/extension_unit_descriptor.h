@@ -11,8 +11,8 @@ namespace burnbox::camera {
 // whose GUID is the tool's primary or alternate one.
 bool config_has_tool_extension_unit(std::span<const uint8_t> configuration);
 
-// 1 when the device on `port` of `hub` carries the tool's extension unit in
-// its configuration descriptor, else 0 (a failed request included).
-int has_tool_extension_unit(device::Hub& hub, uint32_t port);
+// Whether the device on `port` of `hub` carries the tool's extension unit in
+// its configuration descriptor (false when the request fails).
+bool has_tool_extension_unit(device::Hub& hub, uint32_t port);
 
 }  // namespace burnbox::camera

@@ -16,6 +16,14 @@ enum class Unprotect : uint8_t {
   kNotSupported,
 };
 
+// How a download reaches the family's flash.
+enum class DownloadRoute : uint8_t {
+  kFlashService,   // the camera's own flash service, erased and written block by block
+  kDfuStream,      // a stream the chip's boot code writes into the flash itself
+  kFlashLoader,    // the camera restarts into a flash loader, which knows its part
+  kParallelFlash,  // a parallel flash behind a loader the tool downloads first
+};
+
 // Where an image carries the code byte that tells the family's firmware
 // which command set its flash part speaks, and the byte for each command
 // class (classes 0 to 6, then the custom class).
@@ -29,6 +37,17 @@ struct FlashCodePlace {
 // own (undecided, or the "any" of a request) takes the defaults.
 struct FamilyFacts {
   FamilyCode family = FamilyCode::kUndecided;
+  DownloadRoute route = DownloadRoute::kFlashService;
+  // A burn carries the camera's calibration blocks into the new image, and a
+  // rework its serial-number area; a family whose loader keeps them itself
+  // leaves the image as it is.
+  bool carries_camera_areas = true;
+  // The flash service answers only after the chip's programming interface is
+  // switched on, whatever the controller's variant.
+  bool service_needs_programming_interface = false;
+  // After a download the chip is restarted a second time before it boots
+  // the new image.
+  bool restarts_twice = false;
   // The flash's bytes go through the 64-byte window route, not the
   // register route's SPI master.
   bool window_route = false;
@@ -66,5 +85,9 @@ struct FamilyFacts {
 };
 
 const FamilyFacts& facts_of(FamilyCode family);
+
+inline DownloadRoute route_of(FamilyCode family) { return facts_of(family).route; }
+inline bool has_parallel_flash(FamilyCode family) { return route_of(family) == DownloadRoute::kParallelFlash; }
+inline bool runs_flash_loader(FamilyCode family) { return route_of(family) == DownloadRoute::kFlashLoader; }
 
 }  // namespace burnbox::camera

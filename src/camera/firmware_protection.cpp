@@ -32,16 +32,16 @@ bool has_signature(ExtensionUnitChannel& channel) {
 
 }  // namespace
 
-int is_firmware_protected(ExtensionUnitChannel& channel) {
-  if (!has_signature(channel)) return 0;
+bool is_firmware_protected(ExtensionUnitChannel& channel) {
+  if (!has_signature(channel)) return false;
   for (const ProtectionBit& bit : kProtectionBits) {
     if (bit.family != channel.family) continue;
     uint8_t value = 0;
     // A failed read leaves 0, which reads as protected: the cautious answer.
     (void)read_register8(channel, camera::reg::kProtection, value);
-    return (value & bit.mask) == 0 ? 1 : 0;
+    return (value & bit.mask) == 0;
   }
-  return 0;
+  return false;
 }
 
 }  // namespace burnbox::camera

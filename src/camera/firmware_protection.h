@@ -4,12 +4,12 @@
 
 namespace burnbox::camera {
 
-// 1 when the camera's firmware is protected against being overwritten: the
+// Whether the camera's firmware is protected against being overwritten: the
 // "FWPO" signature at registers 0x0700 to 0x0703 and, for the families that
-// have one, their protection bit of register 0x2045 clear. 0 otherwise, and
-// always 0 on families without a protection bit. A failed signature read
+// have one, their protection bit of register 0x2045 clear. Never on families
+// without a protection bit. A failed signature read
 // counts as no signature; a failed read of the protection bit after a good
 // signature counts as protected.
-int is_firmware_protected(ExtensionUnitChannel& channel);
+bool is_firmware_protected(ExtensionUnitChannel& channel);
 
 }  // namespace burnbox::camera

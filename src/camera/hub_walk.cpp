@@ -94,7 +94,7 @@ void look_at_device(Walk& walk, device::Hub& hub, uint32_t port, const device::P
                     bool is_root) {
   if (!is_root && !walk.wanted_hub.empty() && to_lower_ascii(hub.instance_id()) != walk.wanted_hub) return;
   read_strings(hub, port, connection, walk.result);
-  if (has_tool_extension_unit(hub, port) == 1 && ids_wanted(walk)) {
+  if (has_tool_extension_unit(hub, port) && ids_wanted(walk)) {
     walk.found = true;
     return;
   }

@@ -9,7 +9,7 @@ namespace burnbox::config {
 namespace {
 
 bool chip_fits(const DeviceSet& set, const CameraFacts& camera) {
-  if (camera::backend_matches_chip(camera.chip_identity, set.backend) != 0) return true;
+  if (camera::backend_matches_chip(camera.chip_identity, set.backend)) return true;
   return set.tofu != 0xFF && set.tofu == camera.bank_layout;
 }
 

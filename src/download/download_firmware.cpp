@@ -62,6 +62,7 @@ class FirmwareServiceDownload {
     return result;
   }
   void fail_writing() { report_bytes(job_, kDownloadFailed, kPercentDone); }
+  bool runs_flash_loader() const { return camera::runs_flash_loader(family_); }
   [[nodiscard]] Status sector_count(uint32_t& count);
   void prepare_service(XuLink& link);
   [[nodiscard]] Status write_image(XuLink& link);
@@ -79,9 +80,11 @@ Status FirmwareServiceDownload::run() {
   XuLink* link = fc_.link();
   family_ = link != nullptr ? link->family() : camera::FamilyCode::kUndecided;
   type_ = job_.flash_type;
-  if (family_ != camera::FamilyCode::kN && !download_handles_type(type_)) return refuse(kUnsupported);
-  if (family_ == camera::FamilyCode::kJ) return download_dfu(fc_, job_);
-  if (family_ != camera::FamilyCode::kN) patch_flash_code(job_.image, type_, family_);
+  // A flash loader knows its flash part itself: the image is not patched for it.
+  const bool through_loader = runs_flash_loader();
+  if (!through_loader && !download_handles_type(type_)) return refuse(kUnsupported);
+  if (camera::facts_of(family_).route == camera::DownloadRoute::kDfuStream) return download_dfu(fc_, job_);
+  if (!through_loader) patch_flash_code(job_.image, type_, family_);
   report(job_, kDownloadStarted, kPercentStarted);
   trace("DL_INITIAL...5%%");
 
@@ -99,7 +102,7 @@ Status FirmwareServiceDownload::run() {
     trace("NULL pExt Pointer fail!");
     return refuse(kFail);
   }
-  if (family_ != camera::FamilyCode::kN) {
+  if (!through_loader) {
     if (type_ != kFlashTypeCustom && set_flash_type(*link, fc_.state(), type_, fc_.definitions) != kOk) {
       return refuse(kFail);
     }
@@ -113,7 +116,7 @@ Status FirmwareServiceDownload::run() {
   (void)link->read_register(camera::reg::kStageRequest, stage);
   (void)link->read_register(camera::reg::kStagedLayout, variant);
 
-  if (family_ == camera::FamilyCode::kN) {
+  if (through_loader) {
     LoaderRestart restart = restart_into_loader(fc_, job_, stage, variant);
     if (restart.result != kOk) return finish(restart.result);
     type_ = restart.flash_type;
@@ -124,10 +127,9 @@ Status FirmwareServiceDownload::run() {
   if (Status sized = sector_count(count); sized != kOk) return refuse(sized);
 
   const Status unprotected = unprotect_flash(*link, fc_.state(), type_, fc_.definitions);
-  if (family_ == camera::FamilyCode::kN && unprotected != kOk) return kFail;
+  if (through_loader && unprotected != kOk) return kFail;
 
-  if ((family_ == camera::FamilyCode::kN && (stage & camera::reg::kTwoStageBit) != 0) ||
-      (variant & camera::reg::kStagedLayoutBit) != 0) {
+  if ((through_loader && (stage & camera::reg::kTwoStageBit) != 0) || (variant & camera::reg::kStagedLayoutBit) != 0) {
     DownloadJob staged = job_;
     staged.flash_type = type_;
     return finish(download_staged(*link, fc_.state(), staged));
@@ -159,7 +161,7 @@ void FirmwareServiceDownload::prepare_service(XuLink& link) {
   // Failed reads leave 0, which is no signature.
   (void)link.read_register(camera::reg::kVariantSignatureA, a);
   (void)link.read_register(camera::reg::kVariantSignatureB, b);
-  if ((a == 0x0D && b == 0x08) || family_ == camera::FamilyCode::kO)
+  if ((a == 0x0D && b == 0x08) || camera::facts_of(family_).service_needs_programming_interface)
     // A service not switched over fails the marker write and the read-backs that follow.
     (void)link.put_property(protocol::XU_ISP_ENABLE, 1, &kIspEnable);
   (void)link.write_register(camera::reg::kServiceMode, camera::reg::kServiceModeDownload);
@@ -177,7 +179,7 @@ void FirmwareServiceDownload::prepare_service(XuLink& link) {
 
 Status FirmwareServiceDownload::write_marker(XuLink& link, uint32_t block) {
   std::vector<uint8_t> marker(block, 0xFF);
-  if (family_ == camera::FamilyCode::kN) {
+  if (runs_flash_loader()) {
     if (block < kConfigMarkOffset + sizeof kConfigMarker) return kFail;
     std::copy(std::begin(kConfigMarker), std::end(kConfigMarker), marker.begin() + kConfigMarkOffset);
   } else {
@@ -245,7 +247,7 @@ Status FirmwareServiceDownload::write_first_block(XuLink& link, uint32_t block, 
 
 Status FirmwareServiceDownload::finish(Status result) {
   if (job_.reset_after) {
-    if (family_ == camera::FamilyCode::kN) {
+    if (runs_flash_loader()) {
       // The settings take effect at the restart; a camera that misses them
       // still boots the image it holds.
       if (XuLink* link = fc_.link()) (void)after_download_settings(*link);
@@ -254,7 +256,7 @@ Status FirmwareServiceDownload::finish(Status result) {
       clock::sleep_ms(kAfterLoaderRelease_ms);
     } else if (XuLink* link = fc_.link()) {
       if (result != kStatusDeviceNotFunctioning) reset_chip(*link);
-      if (family_ == camera::FamilyCode::kO) reset_chip(*link);
+      if (camera::facts_of(family_).restarts_twice) reset_chip(*link);
     }
   }
   report(job_, kDownloadFinished, kPercentDone);

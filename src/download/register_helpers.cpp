@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "camera/family_facts.h"
 #include "camera/register_map.h"
 #include "flash/flash_bytes.h"
 #include "flash/flash_camera.h"
@@ -32,7 +33,7 @@ Status set_boot_bit(FlashCamera& fc) {
 }
 
 Status clear_flash_header(XuLink& link) {
-  if (link.family() == camera::FamilyCode::kN) return kOk;
+  if (camera::runs_flash_loader(link.family())) return kOk;
   const uint8_t zeros[2] = {0, 0};
   return write_bytes(link, 0, sizeof zeros, zeros);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "camera/family_facts.h"
 #include "flash/parallel_read.h"
 #include "flash/read_range.h"
 #include "flash/xu_link.h"
@@ -49,8 +50,8 @@ int last_difference(std::span<const uint8_t> flash, std::span<const uint8_t> ima
 int compare_with_flash(XuLink& link, std::span<const uint8_t> image, std::span<uint8_t> work, uint32_t length,
                        uint8_t flash_type, camera::FamilyCode family) {
   if (work.size() < kCompared) return 0;
-  const bool read = family == camera::FamilyCode::kL ? read_parallel(link, work, kCompared)
-                                                     : read_range(link, work, flash_type, 0, kCompared) == kOk;
+  const bool read = camera::has_parallel_flash(family) ? read_parallel(link, work, kCompared)
+                                                       : read_range(link, work, flash_type, 0, kCompared) == kOk;
   if (!read) return 0;
   length = std::min({length, kCompared, static_cast<uint32_t>(image.size())});
   // The check after a burn starts the serial area one sector early.

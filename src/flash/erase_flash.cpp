@@ -1,6 +1,7 @@
 #include "flash/erase_flash.h"
 
 #include "base/protocol.h"
+#include "camera/family_facts.h"
 #include "camera/register_map.h"
 #include "flash/command_table_loader.h"
 #include "flash/dfu_stream.h"
@@ -39,7 +40,7 @@ Status erase_flash(FlashCamera& fc, uint8_t flash_type) {
   XuLink* link = fc.link();
   if (link == nullptr) return kFail;
   const camera::FamilyCode family = link->family();
-  if (family != camera::FamilyCode::kN && set_flash_type(*link, fc.state(), flash_type, fc.definitions) != kOk)
+  if (!camera::runs_flash_loader(family) && set_flash_type(*link, fc.state(), flash_type, fc.definitions) != kOk)
     return kUnsupported;
   // A part still protected fails the erase's own check.
   (void)unprotect_flash(*link, fc.state(), flash_type, fc.definitions);

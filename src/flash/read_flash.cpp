@@ -7,6 +7,7 @@
 #include "base/byte_order.h"
 #include "base/clock.h"
 #include "base/protocol.h"
+#include "camera/family_facts.h"
 #include "camera/register_map.h"
 #include "flash/after_download_settings.h"
 #include "flash/block_transfer.h"
@@ -102,7 +103,7 @@ Status read_flash(FlashCamera& fc, std::span<uint8_t> out, uint8_t flash_type, u
   size = std::max(size, kMinimumDump);
   XuLink* link = fc.link();
   if (link == nullptr || out.size() < size) return kFail;
-  if (link->family() == camera::FamilyCode::kN) return read_gecko(fc, out, flash_type, size, operator_override);
+  if (camera::runs_flash_loader(link->family())) return read_gecko(fc, out, flash_type, size, operator_override);
   return read_range(*link, out, flash_type, 0, size);
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/text.h"
 #include "camera/camera.h"
+#include "camera/family_facts.h"
 #include "config/match_device_set.h"
 #include "flash/flash_type_table.h"
 #include "image/classify_image.h"
@@ -59,7 +60,7 @@ bool unusable(uint16_t word) { return word == 0 || word == 0xFFFF; }
 flash::UsbIds current_ids(const config::MultiWindowSettings& settings, const PortCamera& camera, flash::ImageCode code,
                           std::vector<uint8_t>& image, const flash::ImageLayout& layout) {
   flash::UsbIds ids = flash::ids_in_image(image, layout);
-  if (settings.pf_string_loc == flash::kStringLocBlock && camera.family == camera::FamilyCode::kL) {
+  if (settings.pf_string_loc == flash::kStringLocBlock && camera::has_parallel_flash(camera.family)) {
     ids = flash::ids_in_image(camera.flash_head, layout);
     if (unusable(ids.vid) || unusable(ids.pid) || unusable(ids.bcd)) {
       ids = {camera.identity.vid, camera.identity.pid, camera.identity.bcd_device};
@@ -107,7 +108,7 @@ bool preview_job_values(const config::MultiWindowSettings& settings, const confi
 }
 
 bool needs_flash_head(const config::MultiWindowSettings& settings, camera::FamilyCode family) {
-  return settings.pf_string_loc == flash::kStringLocBlock && family == camera::FamilyCode::kL;
+  return settings.pf_string_loc == flash::kStringLocBlock && camera::has_parallel_flash(family);
 }
 
 int32_t prepare_job_image(const config::MultiWindowSettings& settings, const config::DeviceSet& set,

@@ -304,7 +304,7 @@ void MultiWindow::burn_supervisor() {
     int r = memory_.find_remembered_port(entry.identity.hub_id, entry.identity.port);
     if (r >= 0) back[static_cast<size_t>(r)] = true;
   }
-  if (count == 0 || bind_cameras_to_ports(bind_family()) != 0) {
+  if (count == 0 || bind_cameras_to_ports(bind_family()) != kOk) {
     append_log("* device enumeration fail, stop progress.\r\n");
     return finish_burn();
   }

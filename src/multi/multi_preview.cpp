@@ -75,7 +75,7 @@ void MultiWindow::start_preview(int row) {
     std::string path = cam != nullptr && cam->engine ? cam->engine->device_path : job.device_path;
     // The picture, or the verdict of a failed start, now covers the tile.
     if (settings_.preview_popup == 0) window_->set_text(ids::kPreviewOutput + row, "");
-    started = preview->start_preview(path) == 1;
+    started = preview->start_preview(path);
   }
   if (started) {
     ++running_previews_;

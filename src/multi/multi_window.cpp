@@ -371,8 +371,8 @@ void MultiWindow::mark_present_ports() {
   }
 }
 
-int MultiWindow::bind_cameras_to_ports(camera::FamilyCode family) {
-  int result = 1;
+Status MultiWindow::bind_cameras_to_ports(camera::FamilyCode family) {
+  Status result = kFail;
   size_t n = list_.size();
   for (size_t i = 0; i < n; ++i) {
     camera::Camera temporary(list_);
@@ -385,7 +385,7 @@ int MultiWindow::bind_cameras_to_ports(camera::FamilyCode family) {
     }
     // close always succeeds.
     (void)temporary.close();
-    result = opened == kOk ? 0 : 1;
+    result = opened;
     int r = memory_.find_remembered_port(identity.hub_id, identity.port);
     if (r == -1) continue;
     PortJob& job = jobs_[static_cast<size_t>(r)];
@@ -397,8 +397,8 @@ int MultiWindow::bind_cameras_to_ports(camera::FamilyCode family) {
     camera::Camera& cam = *cameras_[static_cast<size_t>(r)];
     // close always succeeds.
     (void)cam.close();
-    result = cam.open(family, static_cast<int>(i)) == kOk ? 0 : 1;
-    if (result == 0) cam.publish();
+    result = cam.open(family, static_cast<int>(i));
+    if (result == kOk) cam.publish();
     flash_cameras_[static_cast<size_t>(r)]->rebind();
     cam.hub_text = identity.hub_id;
   }
@@ -428,7 +428,8 @@ int MultiWindow::scan_and_assign() {
             std::make_unique<camera::CapturePreview>(port_, settings_.preview_popup != 0, ids::kPreviewOutput + row);
     }
     for (PortJob& job : jobs_) job.reset();
-    bind_cameras_to_ports(bind_family());
+    // A row whose camera does not open shows that in its state.
+    (void)bind_cameras_to_ports(bind_family());
     mark_present_ports();
     uint32_t k = 0;
     for (int row = 0; row < kPortCount && k < count; ++row) {

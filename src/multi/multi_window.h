@@ -47,7 +47,9 @@ class MultiWindow : public ui::Controller {
   // Window-thread handlers and operations.
   void on_device_change(const device::DeviceEvent& event);
   int scan_and_assign();
-  int bind_cameras_to_ports(camera::FamilyCode family);
+  // Opens each listed camera for the row of its remembered port; the status
+  // of the last camera opened.
+  [[nodiscard]] Status bind_cameras_to_ports(camera::FamilyCode family);
   void mark_present_ports();
   // Any thread; from a worker it redraws through the window thread and pauses.
   void update_port_rows();

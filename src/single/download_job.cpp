@@ -5,6 +5,7 @@
 #include "base/clock.h"
 #include "base/job_timeline.h"
 #include "base/text.h"
+#include "camera/family_facts.h"
 #include "camera/firmware_protection.h"
 #include "camera/register_map.h"
 #include "config/burn_log.h"
@@ -74,7 +75,7 @@ void SingleWindow::download_all() {
       job_flash_type_ = 0;
     }
   }
-  if (camera::is_firmware_protected(cam.channel()) != 0) {
+  if (camera::is_firmware_protected(cam.channel())) {
     append_log("\r\n *** This device is protected *** \r\n");
     // Unattended, nobody would ever see the refusal.
     if (cmd_.command_line_mode) {
@@ -291,7 +292,7 @@ int SingleWindow::start_job() {
       return kExitNoImage;
     }
   }
-  if (family_code_ == camera::FamilyCode::kL && !flash_head_ready_) {
+  if (camera::has_parallel_flash(family_code_) && !flash_head_ready_) {
     wait_for_flash_info(AfterFlashInfo::kContinueJob);
     return kJobWaits;
   }
@@ -361,18 +362,33 @@ int SingleWindow::continue_job() {
     ~DropUnspent() { values.clear(); }
   } drop_unspent{pending_rule_values_};
   spent_rule_values_.clear();
-  if (settings_.is_mcm != 1 && !prepare_image()) {
-    // The log box has the cause; the log files and the run's end line get
-    // it too, so that a script's log says what to mend.
+  if (settings_.is_mcm != 1 && !prepare_image()) return refuse_unparsed_image(logged);
+  announce_burn_mode();
+  if (const int refused = refuse_unready_camera(cam); refused != kExitSuccess) return refused;
+  if (!spend_rule_values()) {
     const std::string cause = log_lines_since(logged);
-    if (!cause.empty()) config::write_burn_log("  " + cause);
-    append_log("Binary file parse Fail\r\n");
-    config::write_burn_log("  Binary file parse Fail.");
-    status_state_ = kStateFail;
-    show_status(pictures::kFail);
-    refuse_in_command_line(kExitNoImage, cause.empty() ? "Binary file parse Fail" : "Binary file parse Fail: " + cause);
+    config::write_burn_log("  " + cause);
+    show_job_refused();
+    refuse_in_command_line(kExitNoImage, "a rule file could not be advanced: " + cause);
     return kExitNoImage;
   }
+  begin_job();
+  return kExitSuccess;
+}
+
+// The log box has the cause; the log files and the run's end line get it
+// too, so that a script's log says what to mend.
+int SingleWindow::refuse_unparsed_image(size_t logged) {
+  const std::string cause = log_lines_since(logged);
+  if (!cause.empty()) config::write_burn_log("  " + cause);
+  append_log("Binary file parse Fail\r\n");
+  config::write_burn_log("  Binary file parse Fail.");
+  show_job_refused();
+  refuse_in_command_line(kExitNoImage, cause.empty() ? "Binary file parse Fail" : "Binary file parse Fail: " + cause);
+  return kExitNoImage;
+}
+
+void SingleWindow::announce_burn_mode() {
   const BurnMode mode = burn_mode();
   append_log(std::string(start_text(mode)));
   if (!burn_log_start_text(mode).empty()) config::write_burn_log(burn_log_start_text(mode));
@@ -381,6 +397,11 @@ int SingleWindow::continue_job() {
     window_->set_visible(ids::kLog, true);
     stop_preview();
   }
+}
+
+// A camera that streams video, or whose driver connection failed when it
+// was opened, is not burned.
+int SingleWindow::refuse_unready_camera(WindowCamera& cam) {
   uint8_t streaming = 0;
   // A failed read leaves 0: not streaming.
   (void)cam.cam->read_register(camera::reg::kStreamingState, streaming);
@@ -394,23 +415,22 @@ int SingleWindow::continue_job() {
   if (last_camera_status_ != kOk) {
     append_log("Driver Connection Fail\r\n");
     config::write_burn_log("  Driver Connect Fail.");
-    status_state_ = kStateFail;
-    show_status(pictures::kFail);
+    show_job_refused();
     if (cmd_.silent_mode || cmd_.dump_mode) end_process(kExitJobFailed, "Driver Connect Fail.");
     return kExitDriverFail;
   }
-  if (!spend_rule_values()) {
-    const std::string cause = log_lines_since(logged);
-    config::write_burn_log("  " + cause);
-    status_state_ = kStateFail;
-    show_status(pictures::kFail);
-    refuse_in_command_line(kExitNoImage, "a rule file could not be advanced: " + cause);
-    return kExitNoImage;
-  }
+  return kExitSuccess;
+}
+
+void SingleWindow::show_job_refused() {
+  status_state_ = kStateFail;
+  show_status(pictures::kFail);
+}
+
+void SingleWindow::begin_job() {
   show_log();
   status_state_ = kStateRunning;
   show_status(pictures::kRunning);
-
   idle_ = false;
   // Plug handling must leave the cameras alone from now on, not only once
   // the worker has begun: a rebuild due now would free the camera under it.
@@ -420,7 +440,6 @@ int SingleWindow::continue_job() {
   window_->kill_timer(timers::kRemoval);
   job_succeeded_ = false;
   after_job_pause(kJobStartPauseMs, [this] { start_job_worker(); });
-  return kExitSuccess;
 }
 
 void SingleWindow::start_job_worker() {

@@ -1,4 +1,5 @@
 #include "base/clock.h"
+#include "camera/family_facts.h"
 #include "camera/register_map.h"
 #include "config/burn_log.h"
 #include "flash/chip_reset.h"
@@ -26,7 +27,7 @@ StepOutcome JobWorker::family_step_k() {
   if (setup_.settings.ram_burn != 1) {
     clear_burn_bit(camera());
     flash::XuLink& link = camera().link();
-    if (camera().family() != camera::FamilyCode::kN) {
+    if (!camera::runs_flash_loader(camera().family())) {
       const uint8_t zeros[2] = {0, 0};
       if (flash::write_bytes(link, 0, 2, zeros) != kOk) return abort("\tclear flash fail.");
     }

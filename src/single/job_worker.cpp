@@ -7,6 +7,7 @@
 #include "base/job_timeline.h"
 #include "base/maker_ids.h"
 #include "base/text.h"
+#include "camera/family_facts.h"
 #include "config/burn_log.h"
 #include "config/match_device_set.h"
 #include "config/stress_log.h"
@@ -86,15 +87,15 @@ void JobWorker::run() {
   done_ = true;
 }
 
-// Rework keeps the camera's serial area, every family but 'n' keeps the
-// camera's calibration blocks; a camera whose areas cannot be read is not
+// Rework keeps the camera's serial area and every burn the camera's
+// calibration blocks (unless the family's loader keeps them); a camera whose areas cannot be read is not
 // programmed, so that it never loses them.
 StepOutcome JobWorker::prepare_camera_image() {
   const bool boot_code = config::runs_boot_code(setup_.identity.vid, setup_.identity.pid);
   WindowCamera& cam = camera();
   if (setup_.settings.burn_sn != 1 && setup_.rework && !boot_code) {
     config::write_burn_log("    REWORK!");
-    if (cam.family() != camera::FamilyCode::kN) {
+    if (camera::facts_of(cam.family()).carries_camera_areas) {
       flash::CameraFlashReader reader(cam.link(), setup_.flash_type);
       flash::ImageResult kept = flash::keep_serial_area(setup_.image, reader);
       if (!kept.ok()) return abort("Rework: " + kept.message);
@@ -106,7 +107,7 @@ StepOutcome JobWorker::prepare_camera_image() {
   host_->camera_restarts();
   flash::XuLink& link = cam.link();
   set_flash_type_result_ = flash::set_flash_type(link, cam.state(), setup_.flash_type);
-  if (cam.family() != camera::FamilyCode::kN) {
+  if (camera::facts_of(cam.family()).carries_camera_areas) {
     flash::CameraFlashReader reader(cam.link(), setup_.flash_type);
     flash::ImageResult carried = flash::carry_calibration(setup_.image, reader);
     if (!carried.ok()) return abort("Calibration: " + carried.message);

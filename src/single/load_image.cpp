@@ -1,6 +1,7 @@
 #include "base/byte_order.h"
 #include "base/maker_ids.h"
 #include "base/text.h"
+#include "camera/family_facts.h"
 #include "config/burn_log.h"
 #include "image/classify_image.h"
 #include "image/image_fits_camera.h"
@@ -44,7 +45,7 @@ bool SingleWindow::load_image(const std::string& path) {
   image_fits_camera_ = flash::image_fits_camera(image_code_, image_.bytes, family_code_);
   find_image_ids();
 
-  if (family_code_ != camera::FamilyCode::kL) {
+  if (!camera::has_parallel_flash(family_code_)) {
     const std::string version = format("(File) New bcdDevice version = %.4X \r\n", image_bcd_);
     append_log(version);
     config::write_burn_log(version);
@@ -68,7 +69,7 @@ bool SingleWindow::load_image(const std::string& path) {
 void SingleWindow::find_image_ids() {
   image_vid_ = image_pid_ = image_bcd_ = 0;
   const flash::ImageView view(image_.bytes);
-  if (family_code_ == camera::FamilyCode::kL) {
+  if (camera::has_parallel_flash(family_code_)) {
     const size_t end = std::min(kDescriptorSearch, view.size());
     for (size_t from = 0; from < end;) {
       std::optional<size_t> at = flash::find_pattern(view, flash::kUsb2Descriptor, from, end);

@@ -2,6 +2,7 @@
 
 #include "base/byte_order.h"
 #include "base/text.h"
+#include "camera/family_facts.h"
 #include "config/burn_log.h"
 #include "config/string_rule_set.h"
 #include "flash/flash_detection.h"
@@ -48,7 +49,25 @@ bool SingleWindow::prepare_image() {
   if (!flash::locate_image_fields(image_.bytes, type, code, layout_, string_mode_).ok())
     return family_code_ == camera::FamilyCode::kN;
   const flash::ImageLayout unchanged = layout_;
+  if (!take_rule_values()) return false;
+  const flash::UsbIds ids = apply_device_set_ids(code);
+  if (code == flash::ImageCode::kF && flash_type_ != flash::kFlashTypeUnknown)
+    string_block_ = flash::make_identity_block(ids, layout_, 0x00, false);
 
+  std::vector<uint8_t> rebuilt;
+  flash::ImageResult result = flash::rebuild_string_area(image_.bytes, code, layout_, unchanged, string_mode_,
+                                                         settings_.strings.swap_imis != 0, rebuilt);
+  if (!result.ok()) {
+    append_log(result.message + "\r\n");
+    return false;
+  }
+  if (family_code_ != camera::FamilyCode::kN) image_.bytes = std::move(rebuilt);
+  return true;
+}
+
+// Takes the next value of every string rule in use into its string slot,
+// each rule file locked until the job starts or is refused.
+bool SingleWindow::take_rule_values() {
   pending_rule_values_.clear();
   for (config::StringKind kind : config::kStringProcessingOrder) {
     const config::StringRule& rule = settings_.strings[kind];
@@ -72,9 +91,15 @@ bool SingleWindow::prepare_image() {
     }
     pending_rule_values_.push_back({kind, std::move(take)});
   }
+  return true;
+}
 
+// The ids the camera gets: the image's, the camera's own where the string
+// block keeps them, replaced by the matched device set's new ids (written
+// into the image where the family reads them from there).
+flash::UsbIds SingleWindow::apply_device_set_ids(flash::ImageCode code) {
   flash::UsbIds ids = flash::ids_in_image(image_.bytes, layout_);
-  if (settings_.pf_string_loc == flash::kStringLocBlock && family_code_ == camera::FamilyCode::kL) {
+  if (settings_.pf_string_loc == flash::kStringLocBlock && camera::has_parallel_flash(family_code_)) {
     ids = {identity_.vid, identity_.pid, identity_.bcd_device};
   }
   if (code == flash::ImageCode::kF) {
@@ -84,7 +109,7 @@ bool SingleWindow::prepare_image() {
   }
   if (matched_set_ >= 0 && static_cast<size_t>(matched_set_) < settings_.device_sets.size()) {
     const config::DeviceSet& set = settings_.device_sets[static_cast<size_t>(matched_set_)];
-    const bool write = settings_.pf_string_loc == flash::kStringLocSearch && family_code_ == camera::FamilyCode::kL;
+    const bool write = settings_.pf_string_loc == flash::kStringLocSearch && camera::has_parallel_flash(family_code_);
     if (set.new_vid != 0) {
       ids.vid = set.new_vid;
       if (write) flash::put_id(image_.bytes, layout_.vid_offset, ids.vid);
@@ -98,18 +123,7 @@ bool SingleWindow::prepare_image() {
       if (write) flash::put_id(image_.bytes, layout_.bcd_offset, ids.bcd);
     }
   }
-  if (code == flash::ImageCode::kF && flash_type_ != flash::kFlashTypeUnknown)
-    string_block_ = flash::make_identity_block(ids, layout_, 0x00, false);
-
-  std::vector<uint8_t> rebuilt;
-  flash::ImageResult result = flash::rebuild_string_area(image_.bytes, code, layout_, unchanged, string_mode_,
-                                                         settings_.strings.swap_imis != 0, rebuilt);
-  if (!result.ok()) {
-    append_log(result.message + "\r\n");
-    return false;
-  }
-  if (family_code_ != camera::FamilyCode::kN) image_.bytes = std::move(rebuilt);
-  return true;
+  return ids;
 }
 
 bool SingleWindow::spend_rule_values() {

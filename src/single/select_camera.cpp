@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include "base/text.h"
+#include "camera/family_facts.h"
 #include "config/burn_log.h"
 #include "config/match_device_set.h"
 #include "config/stress_log.h"
@@ -316,7 +317,7 @@ bool SingleWindow::dump_mode_read() {
 // read; they are read beside the window from the selection on.
 void SingleWindow::start_background_flash_read() {
   finish_background_read();
-  flash_head_ready_ = family_code_ != camera::FamilyCode::kL || flash_type_ == flash::kFlashTypeUnknown;
+  flash_head_ready_ = !camera::has_parallel_flash(family_code_) || flash_type_ == flash::kFlashTypeUnknown;
   flash_head_.assign(kFlashInfoSize, 0);
   if (flash_head_ready_) return;
   WindowCamera* cam = selected_camera_;

@@ -29,6 +29,7 @@
 #include "flash/maker_assets.h"
 #include "history/record_job.h"
 #include "image/fw_image.h"
+#include "image/identity_block.h"
 #include "image/image_layout.h"
 #include "platform/power_status.h"
 #include "rules/rule_take.h"
@@ -169,6 +170,12 @@ class SingleWindow : public ui::Controller, private JobHost {
   // Runs continue_job once no other station holds a rule file this job
   // takes a value from, waited for beside the window.
   void continue_job_when_rules_free();
+  // The checks before a job starts, each ending it with its exit code.
+  int refuse_unparsed_image(size_t logged);
+  int refuse_unready_camera(WindowCamera& cam);
+  void show_job_refused();
+  void announce_burn_mode();
+  void begin_job();
   void complete_job();
   void after_job_pause(uint32_t ms, Step then);
   void complete_job_report(bool succeeded);
@@ -218,6 +225,8 @@ class SingleWindow : public ui::Controller, private JobHost {
 
   // Image preparation (prepare_image.cpp).
   bool prepare_image();
+  bool take_rule_values();
+  flash::UsbIds apply_device_set_ids(flash::ImageCode code);
 
   // Plugging (device_change.cpp).
   void refresh_devices(bool arrival);

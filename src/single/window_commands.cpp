@@ -253,7 +253,7 @@ void SingleWindow::start_preview() {
   preview_->index = selected_index_;
   std::optional<std::string> path;
   if (selected_camera_ != nullptr && selected_camera_->opened()) path = selected_camera_->cam->engine->device_path;
-  if (preview_->start_preview(path) != 1) append_log("Preview fail.\r\n");
+  if (!preview_->start_preview(path)) append_log("Preview fail.\r\n");
   show_log();
   window_->set_timer(timers::kPreviewEnd, settings_.preview_time_ms);
 }

@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include "base/text.h"
+#include "camera/family_facts.h"
 #include "config/stress_log.h"
 #include "image/camera_flash_reader.h"
 #include "image/serial_area.h"
@@ -177,7 +178,7 @@ int SingleWindow::compare_flash(WindowCamera* camera) {
   WindowCamera& cam = *camera;
   std::vector<uint8_t> flash_copy(flash::kMaxImageSize, 0);
   bool read = false;
-  if (cam.family() == camera::FamilyCode::kL) {
+  if (camera::has_parallel_flash(cam.family())) {
     read = engine::read_parallel(cam, std::span<uint8_t>(flash_copy).first(kCompareRead));
   } else {
     read = engine::read_range(cam, std::span<uint8_t>(flash_copy).first(kCompareRead), job_flash_type_, 0,

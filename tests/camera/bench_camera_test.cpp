@@ -247,7 +247,7 @@ TEST_F(BenchCameraTest, PreviewShowsTheSyntheticStream) {
   preview.set_owner_area(320, 240);
   preview.whole_area = true;
   preview.smallest_format = true;
-  ASSERT_EQ(preview.start_preview(entries.at(0).device_path), 1);
+  ASSERT_TRUE(preview.start_preview(entries.at(0).device_path));
   for (int i = 0; i < 2000 && preview.frames_received() < 2; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -255,7 +255,7 @@ TEST_F(BenchCameraTest, PreviewShowsTheSyntheticStream) {
   ASSERT_TRUE(preview.format());
   ASSERT_TRUE(preview.latest_frame());
   EXPECT_EQ(preview.latest_frame()->format.width, preview.format()->width);
-  EXPECT_EQ(preview.stop_preview(), 1);
+  EXPECT_TRUE(preview.stop_preview());
   EXPECT_EQ(preview.verdict()->text, "No. 1 OK");
 }
 

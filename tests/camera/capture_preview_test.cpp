@@ -77,7 +77,7 @@ TEST(PreviewTileTest, TilesFillTheAreaRowByRow) {
 }
 
 TEST_F(CapturePreviewTest, AbsentCameraStartsNothingAndSaysSoOnTheFirstTile) {
-  EXPECT_EQ(preview.start_preview("\\\\?\\usb#vid_1b3f&pid_2e02&mi_00#gone#{x}\\global"), 0);
+  EXPECT_FALSE(preview.start_preview("\\\\?\\usb#vid_1b3f&pid_2e02&mi_00#gone#{x}\\global"));
   EXPECT_FALSE(preview.running());
   ASSERT_TRUE(preview.verdict());
   EXPECT_EQ(preview.verdict()->text, "No. 1 fAILED");
@@ -88,7 +88,7 @@ TEST_F(CapturePreviewTest, AbsentCameraStartsNothingAndSaysSoOnTheFirstTile) {
 
 TEST_F(CapturePreviewTest, StartShowsFramesAndStopWritesTheVerdict) {
   preview.index = 4;
-  ASSERT_EQ(preview.start_preview(path), 1);
+  ASSERT_TRUE(preview.start_preview(path));
   EXPECT_TRUE(preview.running());
   EXPECT_TRUE(preview.rendered());
   EXPECT_EQ(preview.filter_name(), "Bench Camera");
@@ -97,26 +97,26 @@ TEST_F(CapturePreviewTest, StartShowsFramesAndStopWritesTheVerdict) {
   ASSERT_TRUE(preview.latest_frame());
   EXPECT_FALSE(preview.verdict());
 
-  EXPECT_EQ(preview.stop_preview(), 1);
+  EXPECT_TRUE(preview.stop_preview());
   EXPECT_FALSE(preview.running());
   ASSERT_TRUE(preview.verdict());
   EXPECT_EQ(preview.verdict()->text, "No. 5 OK");
   EXPECT_EQ(preview.verdict()->colour, (Rgb{0, 255, 0}));
   EXPECT_EQ(preview.verdict()->rect, (Rect{143, 110, 233, 160}));
-  EXPECT_EQ(preview.stop_preview(), 0);
+  EXPECT_FALSE(preview.stop_preview());
 
-  ASSERT_EQ(preview.start_preview(std::nullopt), 1);  // the current camera again
+  ASSERT_TRUE(preview.start_preview(std::nullopt));  // the current camera again
   EXPECT_EQ(log.opened, 2);
 }
 
 TEST_F(CapturePreviewTest, StopOfAPreviewThatNeverRanWritesNothing) {
-  EXPECT_EQ(preview.stop_preview(), 0);
+  EXPECT_FALSE(preview.stop_preview());
   EXPECT_FALSE(preview.verdict());
 }
 
 TEST_F(CapturePreviewTest, SecondStartStopsTheRunningPreviewFirst) {
-  ASSERT_EQ(preview.start_preview(path), 1);
-  ASSERT_EQ(preview.start_preview(path), 1);
+  ASSERT_TRUE(preview.start_preview(path));
+  ASSERT_TRUE(preview.start_preview(path));
   EXPECT_EQ(log.opened, 2);
   EXPECT_EQ(log.started, 2);
   EXPECT_EQ(log.stopped, 1);
@@ -129,28 +129,28 @@ TEST_F(CapturePreviewTest, SmallestFormatTakesTheSmallestWidthAndHeight) {
              {device::kFourccMjpg, 1280, 720},
              {device::fourcc('N', 'V', '1', '2'), 160, 120}};
   preview.smallest_format = true;
-  ASSERT_EQ(preview.start_preview(path), 1);
+  ASSERT_TRUE(preview.start_preview(path));
   ASSERT_EQ(log.set.size(), 1u);
   EXPECT_EQ(log.set[0].width, 320u);
   EXPECT_EQ(log.set[0].height, 240u);
   EXPECT_EQ(preview.format()->width, 320u);
 
   formats = {{device::fourcc('N', 'V', '1', '2'), 160, 120}};
-  ASSERT_EQ(preview.start_preview(path), 1);
+  ASSERT_TRUE(preview.start_preview(path));
   EXPECT_EQ(log.set.size(), 1u);
 }
 
 TEST_F(CapturePreviewTest, FailedRunOrStopIsReportedOnTheTile) {
   start_status = E_FAIL_STATUS;
-  EXPECT_EQ(preview.start_preview(path), 0);
+  EXPECT_FALSE(preview.start_preview(path));
   EXPECT_EQ(preview.verdict()->text, "No. 1 fAILED");
   EXPECT_FALSE(preview.rendered());
   EXPECT_EQ(preview.last_status(), E_FAIL_STATUS);
 
   start_status = kOk;
   stop_status = E_FAIL_STATUS;
-  ASSERT_EQ(preview.start_preview(path), 1);
-  EXPECT_EQ(preview.stop_preview(), 0);
+  ASSERT_TRUE(preview.start_preview(path));
+  EXPECT_FALSE(preview.stop_preview());
   EXPECT_EQ(preview.verdict()->text, "No. 1 FAILED.");
   EXPECT_EQ(preview.verdict()->colour, (Rgb{255, 0, 0}));
 }
@@ -159,15 +159,15 @@ TEST_F(CapturePreviewTest, PopupPreviewHasItsOwnWindowAndNoVerdicts) {
   CapturePreview popup(port, true, 0);
   popup.index = 2;
   popup.set_desktop_area(1000, 800);
-  EXPECT_EQ(popup.start_preview("\\\\?\\usb#nothing"), 0);
+  EXPECT_FALSE(popup.start_preview("\\\\?\\usb#nothing"));
   EXPECT_TRUE(popup.dialog().created);
   EXPECT_FALSE(popup.verdict());
-  ASSERT_EQ(popup.start_preview(path), 1);
+  ASSERT_TRUE(popup.start_preview(path));
   EXPECT_TRUE(popup.dialog().visible);
   EXPECT_EQ(popup.dialog().title, "Camera NO. 03");
   EXPECT_EQ(popup.dialog().rect, (Rect{266, 0, 399, 100}));
   EXPECT_EQ(popup.video_rect(), (Rect{0, 0, 133, 100}));
-  EXPECT_EQ(popup.stop_preview(), 1);
+  EXPECT_TRUE(popup.stop_preview());
   EXPECT_FALSE(popup.dialog().visible);
   EXPECT_FALSE(popup.verdict());
 }

@@ -96,18 +96,18 @@ TEST(ChipBackendTableTest, MatchesNameWithoutCaseAndOnlyWithItsIdentity) {
   ASSERT_EQ(row.chip_identity, 0xC9);
   std::string lower(row.name);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  EXPECT_EQ(backend_matches_chip(0xC9, lower), 1);
-  EXPECT_EQ(backend_matches_chip(0xD2, row.name), 0);
-  EXPECT_EQ(backend_matches_chip(0xC9, ""), 0);
-  EXPECT_EQ(backend_matches_chip(0xC9, "no such chip"), 0);
+  EXPECT_TRUE(backend_matches_chip(0xC9, lower));
+  EXPECT_FALSE(backend_matches_chip(0xD2, row.name));
+  EXPECT_FALSE(backend_matches_chip(0xC9, ""));
+  EXPECT_FALSE(backend_matches_chip(0xC9, "no such chip"));
 }
 
 TEST(ChipBackendTableTest, NameInTwoRowsMatchesBothIdentities) {
   auto table = chip_backend_table();
   const ChipBackend& late = table[67];
   ASSERT_EQ(late.chip_identity, 0xC5);
-  EXPECT_EQ(backend_matches_chip(0xC5, late.name), 1);
-  EXPECT_EQ(backend_matches_chip(0xC9, late.name), 1);
+  EXPECT_TRUE(backend_matches_chip(0xC5, late.name));
+  EXPECT_TRUE(backend_matches_chip(0xC9, late.name));
 }
 
 }  // namespace

@@ -66,12 +66,12 @@ TEST_F(RegisterTest, FirmwareProtectionNeedsSignatureAndTheFamilysClearBit) {
     bool signature;
     uint8_t bits;
     bool bits_read_fails;
-    int expected;
+    bool protected_expected;
   } cases[] = {
-      {camera::FamilyCode::kN, true, 0x08, false, 0},  {camera::FamilyCode::kN, true, 0x00, false, 1},
-      {camera::FamilyCode::kN, false, 0x00, false, 0}, {camera::FamilyCode::kN, true, 0xFF, true, 1},
-      {camera::FamilyCode::kK, true, 0x04, false, 0},  {camera::FamilyCode::kK, true, 0x08, false, 1},
-      {camera::FamilyCode::kF, true, 0x00, false, 0},  {camera::FamilyCode::kM, true, 0x00, false, 0},
+      {camera::FamilyCode::kN, true, 0x08, false, false},  {camera::FamilyCode::kN, true, 0x00, false, true},
+      {camera::FamilyCode::kN, false, 0x00, false, false}, {camera::FamilyCode::kN, true, 0xFF, true, true},
+      {camera::FamilyCode::kK, true, 0x04, false, false},  {camera::FamilyCode::kK, true, 0x08, false, true},
+      {camera::FamilyCode::kF, true, 0x00, false, false},  {camera::FamilyCode::kM, true, 0x00, false, false},
   };
   for (const Case& c : cases) {
     xu->registers.clear();
@@ -82,7 +82,7 @@ TEST_F(RegisterTest, FirmwareProtectionNeedsSignatureAndTheFamilysClearBit) {
     xu->registers[0x2045] = c.bits;
     if (c.bits_read_fails) xu->failing_registers[0x2045] = kStatusDeviceNotFunctioning;
     channel.family = c.family;
-    EXPECT_EQ(is_firmware_protected(channel), c.expected)
+    EXPECT_EQ(is_firmware_protected(channel), c.protected_expected)
         << c.family << " signature " << c.signature << " bits " << int(c.bits);
   }
 }
@@ -91,7 +91,7 @@ TEST_F(RegisterTest, FailedSignatureReadMeansUnprotected) {
   for (uint16_t i = 0; i < 4; ++i) xu->registers[static_cast<uint16_t>(0x0700 + i)] = "FWPO"[i];
   xu->failing_registers[0x0702] = kStatusDeviceNotFunctioning;
   channel.family = camera::FamilyCode::kN;
-  EXPECT_EQ(is_firmware_protected(channel), 0);
+  EXPECT_FALSE(is_firmware_protected(channel));
 }
 
 }  // namespace

@@ -198,7 +198,7 @@ TEST_F(PreviewFrames, ThePreviewShowsTheBenchStreamAsItIsNotified) {
   // here the test does, counting the notifications.
   std::atomic<int> notices{0};
   camera::set_preview_listener([&] { ++notices; });
-  ASSERT_EQ(preview.start_preview(list.entries().at(0).device_path), 1);
+  ASSERT_TRUE(preview.start_preview(list.entries().at(0).device_path));
   for (int i = 0; i < 500 && view.frames_shown() < 3; ++i) {
     QTest::qWait(10);
     if (notices.exchange(0) > 0) view.preview_changed();
