@@ -79,13 +79,13 @@ Finding check_only_starred_changed(const std::string& value, const rules::RuleBu
 
 Finding check_rule(Input input) {
   if (input.empty()) return std::nullopt;
-  const RuleType type = (input[0] & 1) != 0 ? RuleType::Decimal : RuleType::Hex;
+  const RuleType type = (input[0] & 1) != 0 ? RuleType::kDecimal : RuleType::kHex;
   const size_t takes = 1 + (input[0] >> 1) % kMaxTakes;
   const std::string contents(reinterpret_cast<const char*>(input.data()) + 1, input.size() - 1);
   const fs::path file = rules::rule_file_path(kRuleFile);
   std::ofstream(file, std::ios::binary | std::ios::trunc)
       .write(contents.data(), static_cast<std::streamsize>(contents.size()));
-  const std::string about = show(contents) + (type == RuleType::Decimal ? " (decimal)" : " (hex)");
+  const std::string about = show(contents) + (type == RuleType::kDecimal ? " (decimal)" : " (hex)");
 
   std::optional<rules::RuleBuffers> stored = rules::read_rule_tokens(kRuleFile);
   if (!stored) return "the rule file " + about + " cannot be read";

@@ -57,7 +57,7 @@ bool Camera::is_wanted_device(const std::string& device_path, const CameraListEn
 // interface of it reaches the next candidate.
 void Camera::release_device() {
   engine->channel->close();
-  engine->channel->transport = XuTransport::Unbound;
+  engine->channel->transport = XuTransport::kUnbound;
   engine->filter.reset();
   engine->tunnel.reset();
   engine->device_path.clear();
@@ -91,11 +91,11 @@ Status Camera::open_matching_device(FamilyCode wanted, const CameraListEntry* en
     // cannot carry a transfer: it is passed over like one without the
     // interface, instead of being opened with no way to reach the chip.
     BindOutcome bound = bind_channel(*engine->channel, *engine->filter, engine->tunnel);
-    if (bound == BindOutcome::ValidationFailed) {
+    if (bound == BindOutcome::kValidationFailed) {
       release_device();
       return kFail;
     }
-    if (bound != BindOutcome::Bound) {
+    if (bound != BindOutcome::kBound) {
       release_device();
       continue;
     }

@@ -35,7 +35,7 @@ class Camera {
 
   // The identity of the opened camera's device, with its friendly name.
   [[nodiscard]] Status read_identity(CameraIdentity& identity,
-                                     device::SetupClass setup_class = device::SetupClass::Image);
+                                     device::SetupClass setup_class = device::SetupClass::kImage);
 
   // The strings the device reports now, read through its hub (not the
   // system's records); each output is optional and gets up to 32 characters.

@@ -29,32 +29,32 @@ BindOutcome bind_channel(ExtensionUnitChannel& channel, device::CaptureFilter& f
                          std::shared_ptr<device::XuTunnel>& engine_tunnel) {
   if (!engine_tunnel) {
     engine_tunnel = filter.tunnel();
-    if (engine_tunnel) channel.transport = XuTransport::Tunnel;
+    if (engine_tunnel) channel.transport = XuTransport::kTunnel;
   }
   channel.ks_control = filter.ks_control();
-  if (!channel.ks_control) return BindOutcome::NoKsControl;
+  if (!channel.ks_control) return BindOutcome::kNoKsControl;
 
   std::shared_ptr<device::TopologyInfo> topology = filter.topology();
   if (topology) {
-    if (channel.transport == XuTransport::Unbound) channel.transport = XuTransport::Ks;
-    if (channel.transport == XuTransport::Tunnel) {
-      channel.transport = XuTransport::KsWithTunnel;
+    if (channel.transport == XuTransport::kUnbound) channel.transport = XuTransport::kKs;
+    if (channel.transport == XuTransport::kTunnel) {
+      channel.transport = XuTransport::kKsWithTunnel;
       // Attaching only stores the tunnel; a missing one fails the first transfer.
       (void)channel.attach_tunnel(engine_tunnel);
     }
     if (!validate_extension_node(channel, *topology)) {
       trace("FindExtensionNode fail");
-      return BindOutcome::ValidationFailed;
+      return BindOutcome::kValidationFailed;
     }
-    return BindOutcome::Bound;
+    return BindOutcome::kBound;
   }
 
   if (!engine_tunnel) engine_tunnel = filter.tunnel();
-  if (!engine_tunnel) return BindOutcome::NoTransport;
-  channel.transport = XuTransport::Tunnel;
+  if (!engine_tunnel) return BindOutcome::kNoTransport;
+  channel.transport = XuTransport::kTunnel;
   // Attaching only stores the tunnel; a missing one fails the first transfer.
   (void)channel.attach_tunnel(engine_tunnel);
-  return BindOutcome::Bound;
+  return BindOutcome::kBound;
 }
 
 }  // namespace burnbox::camera

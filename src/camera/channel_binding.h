@@ -16,10 +16,10 @@ namespace burnbox::camera {
 bool validate_extension_node(ExtensionUnitChannel& channel, device::TopologyInfo& topology);
 
 enum class BindOutcome {
-  Bound,             // the channel can carry transfers to this filter
-  NoKsControl,       // the filter has no property interface: not a usable camera
-  NoTransport,       // property interface but neither topology nor tunnel
-  ValidationFailed,  // a topology without the tool's extension unit
+  kBound,             // the channel can carry transfers to this filter
+  kNoKsControl,       // the filter has no property interface: not a usable camera
+  kNoTransport,       // property interface but neither topology nor tunnel
+  kValidationFailed,  // a topology without the tool's extension unit
 };
 
 // Binds `channel` to a capture filter. `engine_tunnel` is the engine's tunnel

@@ -34,7 +34,7 @@ const char* qualifies(device::CaptureFilter& filter) {
     return nullptr;
   }
   trace("belong to UVC.");
-  probe.transport = XuTransport::Ks;
+  probe.transport = XuTransport::kKs;
   trace("Try XU <--");
   const bool valid = validate_extension_node(probe, *topology);
   trace("Try XU -->");

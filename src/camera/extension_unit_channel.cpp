@@ -17,18 +17,18 @@ using protocol::kRequestSetCur;
 using protocol::kTunnelCode;
 
 Status ExtensionUnitChannel::get_Property(uint8_t selector, std::span<uint8_t> value) {
-  if (transport == XuTransport::Unbound) return kFail;
+  if (transport == XuTransport::kUnbound) return kFail;
   return uses_ks() ? ks_read(selector, value) : tunnel_read(selector, value);
 }
 
 Status ExtensionUnitChannel::get_PropertySize(uint8_t selector, uint32_t* size) {
   if (size == nullptr) return E_POINTER_STATUS;
-  if (transport == XuTransport::Unbound) return kFail;
+  if (transport == XuTransport::kUnbound) return kFail;
   return uses_ks() ? ks_size(selector, size) : tunnel_size(selector, size);
 }
 
 Status ExtensionUnitChannel::put_Property(uint8_t selector, std::span<const uint8_t> value) {
-  if (transport == XuTransport::Unbound) return kFail;
+  if (transport == XuTransport::kUnbound) return kFail;
   return uses_ks() ? ks_write(selector, value) : tunnel_write(selector, value);
 }
 

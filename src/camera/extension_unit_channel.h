@@ -16,10 +16,10 @@ namespace burnbox::camera {
 
 // Which path carries a channel's transfers. The values keep their order.
 enum class XuTransport : uint8_t {
-  Tunnel = 0,        // the maker driver's tunnel
-  KsWithTunnel = 1,  // kernel-streaming properties; a tunnel is attached too
-  Ks = 2,            // kernel-streaming properties
-  Unbound = 3,       // nothing: every transfer answers 1 without touching the device
+  kTunnel = 0,        // the maker driver's tunnel
+  kKsWithTunnel = 1,  // kernel-streaming properties; a tunnel is attached too
+  kKs = 2,            // kernel-streaming properties
+  kUnbound = 3,       // nothing: every transfer answers 1 without touching the device
 };
 
 // How long the node search waits on a node that answers "not ready", in
@@ -64,7 +64,7 @@ class ExtensionUnitChannel {
   // The extension unit's property set in use: the primary one unless the
   // node search switched to the alternate one.
   Guid property_set = protocol::kXuPrimaryGuid;
-  XuTransport transport = XuTransport::Unbound;
+  XuTransport transport = XuTransport::kUnbound;
   FamilyCode family = kFamilyUndecided;
   // Chip-select value of the register SPI master for this camera's chip
   // (2 selects on families 'f' and 'g', 0 on the others); 2 minus it
@@ -73,7 +73,7 @@ class ExtensionUnitChannel {
   uint8_t cs_hold_value = 0;
 
  private:
-  bool uses_ks() const { return transport == XuTransport::Ks || transport == XuTransport::KsWithTunnel; }
+  bool uses_ks() const { return transport == XuTransport::kKs || transport == XuTransport::kKsWithTunnel; }
   void fill_request(uint8_t selector, uint32_t flags);
   [[nodiscard]] Status ks_read(uint8_t selector, std::span<uint8_t> value);
   [[nodiscard]] Status ks_size(uint8_t selector, uint32_t* size);

@@ -85,7 +85,7 @@ void fill_identity(device::DevicePort& port, const DeviceRecord& record, const R
         identity.interface_number);
 }
 
-enum class SearchKind { ByPath, OpenedCamera };
+enum class SearchKind { kByPath, kOpenedCamera };
 
 // 0 matched, 1 the class could not be listed, 2 no record of the class matched.
 constexpr Status kNoMatch = 2;
@@ -98,12 +98,12 @@ constexpr Status kNoMatch = 2;
     std::optional<RecordMatch> match = match_record(record, device_path);
     if (!match) continue;
     if (!record.address) {
-      if (kind == SearchKind::OpenedCamera) trace("camera::read_identity() ERROR_INSUFFICIENT_BUFFER!");
+      if (kind == SearchKind::kOpenedCamera) trace("camera::read_identity() ERROR_INSUFFICIENT_BUFFER!");
       continue;
     }
-    if (kind == SearchKind::ByPath) trace("buffer=%d", static_cast<int>(*record.address));
+    if (kind == SearchKind::kByPath) trace("buffer=%d", static_cast<int>(*record.address));
     fill_identity(port, record, *match, identity);
-    if (kind == SearchKind::OpenedCamera && !record.friendly_name.empty()) {
+    if (kind == SearchKind::kOpenedCamera && !record.friendly_name.empty()) {
       *engine_friendly_name = record.friendly_name;
       identity.friendly_name = record.friendly_name;
     }
@@ -115,8 +115,8 @@ constexpr Status kNoMatch = 2;
 [[nodiscard]] Status search(device::DevicePort& port, SetupClass setup_class, std::string_view device_path,
                             SearchKind kind, CameraIdentity& identity, std::string* engine_friendly_name) {
   Status status = search_class(port, setup_class, device_path, kind, identity, engine_friendly_name);
-  if (status == kNoMatch && setup_class == SetupClass::Image) {
-    status = search_class(port, SetupClass::Camera, device_path, kind, identity, engine_friendly_name);
+  if (status == kNoMatch && setup_class == SetupClass::kImage) {
+    status = search_class(port, SetupClass::kCamera, device_path, kind, identity, engine_friendly_name);
   }
   return status;
 }
@@ -132,7 +132,7 @@ uint8_t port_from_address(uint32_t address, uint8_t interface_number) {
 Status get_info_by_path(device::DevicePort& port, CameraIdentity& identity, std::string_view device_path,
                         SetupClass setup_class) {
   trace("--> Get info by path\n");
-  const Status status = search(port, setup_class, device_path, SearchKind::ByPath, identity, nullptr);
+  const Status status = search(port, setup_class, device_path, SearchKind::kByPath, identity, nullptr);
   if (status == kFail) return kFail;
   trace("Get info by path --> \n");
   return kOk;
@@ -141,7 +141,7 @@ Status get_info_by_path(device::DevicePort& port, CameraIdentity& identity, std:
 Status identity_of_opened_camera(device::DevicePort& port, CameraIdentity& identity, std::string_view device_path,
                                  std::string& engine_friendly_name, SetupClass setup_class) {
   const Status status =
-      search(port, setup_class, device_path, SearchKind::OpenedCamera, identity, &engine_friendly_name);
+      search(port, setup_class, device_path, SearchKind::kOpenedCamera, identity, &engine_friendly_name);
   if (status == kFail) {
     trace("camera::read_identity() ERROR or NO ITEM");
     return kFail;

@@ -15,7 +15,7 @@ namespace burnbox::camera {
 // class when the search started in the Image class. 0 also when no record
 // matched (the identity stays as it was); 1 when a class cannot be listed.
 [[nodiscard]] Status get_info_by_path(device::DevicePort& port, CameraIdentity& identity, std::string_view device_path,
-                                      device::SetupClass setup_class = device::SetupClass::Image);
+                                      device::SetupClass setup_class = device::SetupClass::kImage);
 
 // The same search for an opened camera: it also reads the record's friendly
 // name into `identity` and, when there is one, into `engine_friendly_name`.

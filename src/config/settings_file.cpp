@@ -38,17 +38,17 @@ bool is_file(const fs::path& path) {
 
 SettingsFile find_settings_file(SettingsReader reader, const fs::path& folder) {
   const fs::path dir = folder.empty() ? platform::program_folder() : folder;
-  const auto& order = reader == SettingsReader::StartUp ? kStartUpOrder : kWindowOrder;
+  const auto& order = reader == SettingsReader::kStartUp ? kStartUpOrder : kWindowOrder;
   for (const Candidate& candidate : order) {
     fs::path path = dir / candidate.name;
     if (is_file(path)) return {.path = path, .kind = candidate.kind, .found = true};
   }
   switch (reader) {
-    case SettingsReader::StartUp:
+    case SettingsReader::kStartUp:
       return {};
-    case SettingsReader::SingleWindow:
+    case SettingsReader::kSingleWindow:
       return {.path = dir};
-    case SettingsReader::MultiWindow:
+    case SettingsReader::kMultiWindow:
       return {.path = dir / kSetting.name};
   }
   return {};

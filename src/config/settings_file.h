@@ -8,9 +8,9 @@
 namespace burnbox::config {
 
 enum class SettingsReader {
-  StartUp,       // reads only "MultipleMode"
-  SingleWindow,  // remembers the settings file kind
-  MultiWindow,   // falls back to "setting.ini", which its first write creates
+  kStartUp,       // reads only "MultipleMode"
+  kSingleWindow,  // remembers the settings file kind
+  kMultiWindow,   // falls back to "setting.ini", which its first write creates
 };
 
 // The settings file kind: which file was found. The single-camera window's

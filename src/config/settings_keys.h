@@ -12,15 +12,15 @@
 namespace burnbox::config {
 
 enum class ValueType {
-  Int,   // the leading decimal number of the value
-  Hex,   // text converted by the settings hex rule (parse_settings_hex)
-  Text,  // text read into a buffer of `buffer_chars` characters
+  kInt,   // the leading decimal number of the value
+  kHex,   // text converted by the settings hex rule (parse_settings_hex)
+  kText,  // text read into a buffer of `buffer_chars` characters
 };
 
 struct SettingKey {
   std::string_view section{};
   std::string_view name{};
-  ValueType type = ValueType::Int;
+  ValueType type = ValueType::kInt;
   int int_default = 0;
   std::string_view text_default{};
   size_t buffer_chars = 0;        // Hex and Text: characters of the read buffer (one is the terminator)
@@ -43,21 +43,21 @@ inline constexpr size_t kShortHexChars = 20;
 namespace keys {
 
 constexpr SettingKey setting_int(std::string_view name, int int_default = 0) {
-  return {.section = kSettingSection, .name = name, .type = ValueType::Int, .int_default = int_default};
+  return {.section = kSettingSection, .name = name, .type = ValueType::kInt, .int_default = int_default};
 }
 
 // [SETTING]
 inline constexpr SettingKey MultipleMode = setting_int("MultipleMode");
 inline constexpr SettingKey BIN{.section = kSettingSection,
                                 .name = "BIN",
-                                .type = ValueType::Text,
+                                .type = ValueType::kText,
                                 .text_default = "sf.bin",
                                 .buffer_chars = kPathChars,
                                 .written_as = "Bin"};
 // The single-camera window's second read of "BIN", for the image it loads at start.
 inline constexpr SettingKey BINStartImage{.section = kSettingSection,
                                           .name = "BIN",
-                                          .type = ValueType::Text,
+                                          .type = ValueType::kText,
                                           .text_default = "SF.bin",
                                           .buffer_chars = kPathChars,
                                           .written_as = "Bin"};
@@ -68,7 +68,7 @@ inline constexpr SettingKey CmdLineMode = setting_int("CmdLineMode");
 inline constexpr SettingKey CmdLineMsg = setting_int("CmdLineMsg");
 inline constexpr SettingKey WriteLog = setting_int("WriteLog");
 inline constexpr SettingKey SFType{
-    .section = kSettingSection, .name = "SFType", .type = ValueType::Hex, .text_default = "0", .buffer_chars = 5};
+    .section = kSettingSection, .name = "SFType", .type = ValueType::kHex, .text_default = "0", .buffer_chars = 5};
 inline constexpr SettingKey CheckPidVid = setting_int("CheckPidVid");
 inline constexpr SettingKey AutoDL = setting_int("AutoDL");
 inline constexpr SettingKey AutoDL_CheckVer = setting_int("AutoDL_CheckVer", 1);
@@ -98,31 +98,31 @@ inline constexpr SettingKey VerifyFW = setting_int("VerifyFW");
 // The maker's ids of a station with real cameras. Empty (the default) keeps
 // the built-in ids, which only the virtual bench understands.
 inline constexpr SettingKey MakerVid{
-    .section = kSettingSection, .name = "MakerVid", .type = ValueType::Hex, .buffer_chars = kShortHexChars};
+    .section = kSettingSection, .name = "MakerVid", .type = ValueType::kHex, .buffer_chars = kShortHexChars};
 inline constexpr SettingKey ReferencePid{
-    .section = kSettingSection, .name = "ReferencePid", .type = ValueType::Hex, .buffer_chars = kShortHexChars};
+    .section = kSettingSection, .name = "ReferencePid", .type = ValueType::kHex, .buffer_chars = kShortHexChars};
 inline constexpr SettingKey CustomerVid{
-    .section = kSettingSection, .name = "CustomerVid", .type = ValueType::Hex, .buffer_chars = kShortHexChars};
+    .section = kSettingSection, .name = "CustomerVid", .type = ValueType::kHex, .buffer_chars = kShortHexChars};
 // The key that decrypts custom flash definitions: 48 hexadecimal digits.
 // Empty (the default) keeps the built-in key.
 // The maker's files for real cameras: the family 'l' boot block (0x2000
 // bytes) and the 8 KiB flash loader image. Empty: the project's own
 // stand-ins, which only the virtual bench runs.
 inline constexpr SettingKey BootBlock{
-    .section = kSettingSection, .name = "BootBlock", .type = ValueType::Text, .buffer_chars = kPathChars};
+    .section = kSettingSection, .name = "BootBlock", .type = ValueType::kText, .buffer_chars = kPathChars};
 inline constexpr SettingKey LoaderImage{
-    .section = kSettingSection, .name = "LoaderImage", .type = ValueType::Text, .buffer_chars = kPathChars};
+    .section = kSettingSection, .name = "LoaderImage", .type = ValueType::kText, .buffer_chars = kPathChars};
 inline constexpr SettingKey ExtensionKey{
-    .section = kSettingSection, .name = "ExtensionKey", .type = ValueType::Text, .buffer_chars = 64};
+    .section = kSettingSection, .name = "ExtensionKey", .type = ValueType::kText, .buffer_chars = 64};
 
 // [STRING]
 constexpr SettingKey string_int(std::string_view name) {
-  return {.section = kStringSection, .name = name, .type = ValueType::Int};
+  return {.section = kStringSection, .name = name, .type = ValueType::kInt};
 }
 constexpr SettingKey string_file(std::string_view name, std::string_view file) {
   return {.section = kStringSection,
           .name = name,
-          .type = ValueType::Text,
+          .type = ValueType::kText,
           .text_default = file,
           .buffer_chars = kPathChars};
 }
@@ -143,12 +143,15 @@ inline constexpr SettingKey ShowStringRule = string_int("ShowStringRule");
 
 // [PREVIEW]
 constexpr SettingKey preview_int(std::string_view name, int int_default = 0) {
-  return {.section = kPreviewSection, .name = name, .type = ValueType::Int, .int_default = int_default};
+  return {.section = kPreviewSection, .name = name, .type = ValueType::kInt, .int_default = int_default};
 }
 inline constexpr SettingKey Preview = preview_int("Preview");
 // Seconds; the windows read it as text, the tool configuration as a number.
-inline constexpr SettingKey PreviewTime{
-    .section = kPreviewSection, .name = "PreviewTime", .type = ValueType::Text, .text_default = "3", .buffer_chars = 6};
+inline constexpr SettingKey PreviewTime{.section = kPreviewSection,
+                                        .name = "PreviewTime",
+                                        .type = ValueType::kText,
+                                        .text_default = "3",
+                                        .buffer_chars = 6};
 inline constexpr SettingKey PreviewTimeToolConfig = preview_int("PreviewTime", 5);
 inline constexpr SettingKey PreviewPopup = preview_int("PreviewPopup");
 inline constexpr SettingKey PreviewWidth = preview_int("PreviewWidth", 640);
@@ -161,12 +164,12 @@ inline constexpr SettingKey PF_Burn{.section = kParallelFlashSection, .name = "P
 inline constexpr SettingKey PF_STRING_LOC{.section = kParallelFlashSection, .name = "PF_STRING_LOC"};
 
 // [DEBUG]
-inline constexpr SettingKey dev{.section = kDebugSection, .name = "dev", .type = ValueType::Text, .buffer_chars = 200};
+inline constexpr SettingKey dev{.section = kDebugSection, .name = "dev", .type = ValueType::kText, .buffer_chars = 200};
 // The text "dev" must equal for developer mode. A setting rather than a
 // constant in the code, with the long-standing key as its default.
 inline constexpr SettingKey DeveloperKey{.section = kDebugSection,
                                          .name = "DeveloperKey",
-                                         .type = ValueType::Text,
+                                         .type = ValueType::kText,
                                          .text_default = "quill52",
                                          .buffer_chars = 200};
 
@@ -175,7 +178,7 @@ inline constexpr SettingKey DeveloperKey{.section = kDebugSection,
 // The keys of one numbered device set in [DEVICE] ("VID_%d" with n = 1, 2, ...).
 struct DeviceKey {
   std::string_view pattern{};
-  ValueType type = ValueType::Hex;
+  ValueType type = ValueType::kHex;
   std::string_view window_default{};  // single- and multi-camera windows
   std::string_view tool_default{};    // tool configuration ("" for the keys it keeps unseen)
   bool shown_in_tool = true;          // false: kept with the row and written back as found
@@ -184,7 +187,7 @@ struct DeviceKey {
 namespace device_keys {
 
 inline constexpr DeviceKey BACKEND{
-    .pattern = "BACKEND_%d", .type = ValueType::Text, .window_default = "N/A", .tool_default = "backend unknown"};
+    .pattern = "BACKEND_%d", .type = ValueType::kText, .window_default = "N/A", .tool_default = "backend unknown"};
 inline constexpr DeviceKey VID{.pattern = "VID_%d", .window_default = "0000"};
 inline constexpr DeviceKey PID{.pattern = "PID_%d", .window_default = "0000"};
 inline constexpr DeviceKey BCD{.pattern = "BCD_%d", .window_default = "0000"};
@@ -192,7 +195,7 @@ inline constexpr DeviceKey REV{.pattern = "REV_%d", .window_default = "38", .sho
 inline constexpr DeviceKey TOFU{
     .pattern = "TOFU_%d", .window_default = "FF", .tool_default = "FF", .shown_in_tool = false};
 // The windows' default is the [SETTING] "BIN" value.
-inline constexpr DeviceKey BIN{.pattern = "BIN_%d", .type = ValueType::Text};
+inline constexpr DeviceKey BIN{.pattern = "BIN_%d", .type = ValueType::kText};
 inline constexpr DeviceKey NEW_VID{.pattern = "NEW_VID_%d", .window_default = "0000"};
 inline constexpr DeviceKey NEW_PID{.pattern = "NEW_PID_%d", .window_default = "0000"};
 inline constexpr DeviceKey NEW_BCD{.pattern = "NEW_BCD_%d", .window_default = "0000", .shown_in_tool = false};

@@ -7,21 +7,21 @@ namespace burnbox::config {
 namespace {
 
 constexpr StringKindInfo kKinds[] = {
-    {.kind = StringKind::Manufacturer,
+    {.kind = StringKind::kManufacturer,
      .short_name = "iM",
      .name = "iManufacturer",
      .file = &keys::iMFile,
      .burn = &keys::iMBurn,
      .auto_plus = &keys::iMAutoPlus,
      .rule_type = &keys::iMBurnRuleType},
-    {.kind = StringKind::Product,
+    {.kind = StringKind::kProduct,
      .short_name = "iP",
      .name = "iProduct",
      .file = &keys::iPFile,
      .burn = &keys::iPBurn,
      .auto_plus = &keys::iPAutoPlus,
      .rule_type = &keys::iPBurnRuleType},
-    {.kind = StringKind::SerialNumber,
+    {.kind = StringKind::kSerialNumber,
      .short_name = "iS",
      .name = "iSerialNumber",
      .file = &keys::iSFile,
@@ -34,7 +34,7 @@ constexpr StringKindInfo kKinds[] = {
 
 const StringKindInfo& string_kind_info(StringKind kind) { return kKinds[static_cast<size_t>(kind)]; }
 
-RuleType rule_type_from_setting(int value) { return value == 1 ? RuleType::Decimal : RuleType::Hex; }
+RuleType rule_type_from_setting(int value) { return value == 1 ? RuleType::kDecimal : RuleType::kHex; }
 
 StringRuleSet load_string_rule_set(const std::filesystem::path& file) {
   StringRuleSet set;
@@ -51,7 +51,7 @@ StringRuleSet load_string_rule_set(const std::filesystem::path& file) {
 
 void save_string_rule_set(const StringRuleSet& set, SettingsChanges& changes) {
   for (const StringKindInfo& info : kKinds)
-    changes.set_flag(*info.rule_type, set[info.kind].rule_type == RuleType::Decimal);
+    changes.set_flag(*info.rule_type, set[info.kind].rule_type == RuleType::kDecimal);
   for (const StringKindInfo& info : kKinds) changes.set_flag(*info.burn, set[info.kind].burn != 0);
   for (const StringKindInfo& info : kKinds) changes.set_flag(*info.auto_plus, set[info.kind].auto_plus != 0);
   changes.set_flag(keys::SwapIMIS, set.swap_imis != 0);

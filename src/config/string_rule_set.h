@@ -15,9 +15,9 @@
 namespace burnbox::config {
 
 // The value of each kind is the index under which the image patcher knows it.
-enum class StringKind : uint8_t { Manufacturer = 0, Product = 1, SerialNumber = 2 };
+enum class StringKind : uint8_t { kManufacturer = 0, kProduct = 1, kSerialNumber = 2 };
 
-enum class RuleType : uint8_t { Hex = 0, Decimal = 1 };
+enum class RuleType : uint8_t { kHex = 0, kDecimal = 1 };
 
 struct StringKindInfo {
   StringKind kind;
@@ -32,16 +32,16 @@ struct StringKindInfo {
 const StringKindInfo& string_kind_info(StringKind kind);
 
 // The order in which the windows prepare the strings of one camera.
-inline constexpr std::array<StringKind, 3> kStringProcessingOrder{StringKind::SerialNumber, StringKind::Manufacturer,
-                                                                  StringKind::Product};
+inline constexpr std::array<StringKind, 3> kStringProcessingOrder{StringKind::kSerialNumber, StringKind::kManufacturer,
+                                                                  StringKind::kProduct};
 // The order of the dialogs and of the rule-file writes.
-inline constexpr std::array<StringKind, 3> kStringDialogOrder{StringKind::Manufacturer, StringKind::Product,
-                                                              StringKind::SerialNumber};
+inline constexpr std::array<StringKind, 3> kStringDialogOrder{StringKind::kManufacturer, StringKind::kProduct,
+                                                              StringKind::kSerialNumber};
 
 struct StringRule {
   int burn = 0;       // write the string into the image
   int auto_plus = 0;  // advance the rule file after each camera
-  RuleType rule_type = RuleType::Hex;
+  RuleType rule_type = RuleType::kHex;
   std::string file;  // rule file, relative to the program folder
 };
 

@@ -146,7 +146,7 @@ void CustomFlashDialog::load(ui::Window& window) {
   if (file.empty()) return;
   std::error_code error;
   if (!fs::exists(file, error)) {
-    window.message_box("load fail", kNoticeCaption, ui::MessageIcon::None);
+    window.message_box("load fail", kNoticeCaption, ui::MessageIcon::kNone);
     return;
   }
   auto read = [&](const char* section, const char* key, const char* fallback) {
@@ -160,7 +160,7 @@ void CustomFlashDialog::load(ui::Window& window) {
 bool CustomFlashDialog::write_checked_fields(ui::Window& window, const fs::path& file) {
   auto write = [&](const char* section, const char* key, const std::string& value) {
     if (platform::write_private_profile_string(file, section, key, value)) return true;
-    window.message_box("cannot write " + file.string(), "save error", ui::MessageIcon::Error);
+    window.message_box("cannot write " + file.string(), "save error", ui::MessageIcon::kError);
     return false;
   };
   if (!write(kSectionExtensionType, kKeyName, window.text(kNameEdit))) return false;
@@ -171,7 +171,7 @@ bool CustomFlashDialog::write_checked_fields(ui::Window& window, const fs::path&
       window.message_box(format("Incorrect %s command , its character can only be 0~9, a~f (A~F), its length can "
                                 "only <= 2",
                                 field.label),
-                         "Error", ui::MessageIcon::Error);
+                         "Error", ui::MessageIcon::kError);
       return false;
     }
     if (!write(field.section, field.key, text)) return false;
@@ -189,22 +189,22 @@ void CustomFlashDialog::save(ui::Window& window) {
     }
     if (error) {
       window.message_box("create extension directory fail.\nReason : " + error.message(), "save error",
-                         ui::MessageIcon::Error);
+                         ui::MessageIcon::kError);
       return;
     }
   }
   std::string name = window.text(kNameEdit);
   if (!is_file_name(name)) {
     window.message_box("Incorrect SPI Flash Name, it must not be empty nor hold / or \\", "Error",
-                       ui::MessageIcon::Error);
+                       ui::MessageIcon::kError);
     return;
   }
   fs::path file = folder() / (name + ".ini");
   if (fs::exists(file, error)) {
-    ui::Answer answer = window.message_box(file.string() + " exist, overwrite?", "Warning", ui::MessageIcon::Warning,
-                                           ui::MessageButtons::YesNo);
-    if (answer != ui::Answer::Yes) {
-      window.message_box("save abort", kNoticeCaption, ui::MessageIcon::None);
+    ui::Answer answer = window.message_box(file.string() + " exist, overwrite?", "Warning", ui::MessageIcon::kWarning,
+                                           ui::MessageButtons::kYesNo);
+    if (answer != ui::Answer::kYes) {
+      window.message_box("save abort", kNoticeCaption, ui::MessageIcon::kNone);
       return;
     }
   }
@@ -217,13 +217,13 @@ void CustomFlashDialog::remove(ui::Window& window) {
   if (file.empty()) return;
   std::error_code error;
   if (!fs::exists(file, error)) {
-    window.message_box("file not found", kNoticeCaption, ui::MessageIcon::None);
+    window.message_box("file not found", kNoticeCaption, ui::MessageIcon::kNone);
     return;
   }
-  ui::Answer answer = window.message_box("Delete \"" + file.string() + "\" ?", "Warning", ui::MessageIcon::Warning,
-                                         ui::MessageButtons::YesNo);
-  if (answer != ui::Answer::Yes) {
-    window.message_box("delete abort", kNoticeCaption, ui::MessageIcon::None);
+  ui::Answer answer = window.message_box("Delete \"" + file.string() + "\" ?", "Warning", ui::MessageIcon::kWarning,
+                                         ui::MessageButtons::kYesNo);
+  if (answer != ui::Answer::kYes) {
+    window.message_box("delete abort", kNoticeCaption, ui::MessageIcon::kNone);
     return;
   }
   fs::remove(file, error);

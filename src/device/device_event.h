@@ -7,8 +7,8 @@ namespace burnbox::device {
 
 // Arrival or removal of a video capture device interface.
 struct DeviceEvent {
-  enum class Kind { Arrival, Removal };
-  Kind kind = Kind::Arrival;
+  enum class Kind { kArrival, kRemoval };
+  Kind kind = Kind::kArrival;
   std::string device_path;  // Windows form, as VideoInputDevice::device_path
 };
 

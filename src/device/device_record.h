@@ -8,7 +8,7 @@
 namespace burnbox::device {
 
 // Device setup classes searched for camera records, in this order.
-enum class SetupClass { Image, Camera };
+enum class SetupClass { kImage, kCamera };
 
 // A present device node of a setup class, with the registry properties the
 // camera layer reads.

@@ -51,7 +51,7 @@ ImageResult refresh_boot_block(std::span<uint8_t> image, const MakerAssets& asse
   version = boot_version(image);
   if (!newer_than(kBuiltinBootVersion, version)) return {};
   std::vector<uint8_t> block;
-  ImageResult loaded = load_maker_asset(MakerAsset::BootBlock, assets, real_hardware, block);
+  ImageResult loaded = load_maker_asset(MakerAsset::kBootBlock, assets, real_hardware, block);
   if (!loaded.ok()) return loaded;
   std::copy_n(block.begin(), std::min(block.size(), image.size()), image.begin());
   version = boot_version(block);
@@ -81,16 +81,16 @@ char stage_mark_after_boot_block(const CameraBoot& boot, const camera::CameraIde
 }
 
 BootSwitch boot_switch(const StageMarks& marks, bool switch_read, uint8_t reg20d0, const uint8_t first_bytes[2]) {
-  if (marks.image == 'R' && marks.stage == 'Q') return BootSwitch::Clear;
+  if (marks.image == 'R' && marks.stage == 'Q') return BootSwitch::kClear;
   const bool image_header = first_bytes[0] == 0x89 && first_bytes[1] == 0x16;
-  if (switch_read && (reg20d0 == 0x10 || !image_header)) return BootSwitch::Restore;
-  return BootSwitch::Leave;
+  if (switch_read && (reg20d0 == 0x10 || !image_header)) return BootSwitch::kRestore;
+  return BootSwitch::kLeave;
 }
 
 void apply_boot_switch(XuLink& link, BootSwitch action, uint8_t saved_value) {
   // The switch only chooses which block the boot code starts from; the download's read-back checks what it wrote.
-  if (action == BootSwitch::Clear) (void)link.write_register(camera::reg::kBootBlockSwitch, 0);
-  if (action == BootSwitch::Restore) (void)link.write_register(camera::reg::kBootBlockSwitch, saved_value);
+  if (action == BootSwitch::kClear) (void)link.write_register(camera::reg::kBootBlockSwitch, 0);
+  if (action == BootSwitch::kRestore) (void)link.write_register(camera::reg::kBootBlockSwitch, saved_value);
 }
 
 }  // namespace burnbox::flash

@@ -69,7 +69,7 @@ char stage_mark_after_boot_block(const CameraBoot& boot, const camera::CameraIde
 // one, written back with the value read before the restart when the
 // controller asked for it (register 0x20D0 = 0x10) or the flash does not
 // start with an 0x89 0x16 image, otherwise left alone.
-enum class BootSwitch { Leave, Clear, Restore };
+enum class BootSwitch { kLeave, kClear, kRestore };
 BootSwitch boot_switch(const StageMarks& marks, bool switch_read, uint8_t reg20d0, const uint8_t first_bytes[2]);
 void apply_boot_switch(XuLink& link, BootSwitch action, uint8_t saved_value);
 

@@ -218,7 +218,7 @@ Status download_loader_image(FlashCamera& fc, std::span<const uint8_t> loader, u
 Status download_loader_image(FlashCamera& fc, uint8_t flash_type, ReportByte* checksum_out,
                              ReportByte* device_checksum_out, ReportByte* status) {
   std::vector<uint8_t> loader;
-  if (!fc.load_asset(MakerAsset::LoaderImage, loader)) return kFail;
+  if (!fc.load_asset(MakerAsset::kLoaderImage, loader)) return kFail;
   return download_loader_image(fc, loader, flash_type, checksum_out, device_checksum_out, status);
 }
 

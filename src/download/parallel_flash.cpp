@@ -70,7 +70,7 @@ Status prepare_parallel_flash(FlashCamera& fc, ReportByte* status) {
   XuLink* link = fc.link();
   if (link == nullptr || link->family() != camera::FamilyCode::kM) return kOk;
   std::vector<uint8_t> loader;
-  if (!fc.load_asset(MakerAsset::LoaderImage, loader)) return kFail;
+  if (!fc.load_asset(MakerAsset::kLoaderImage, loader)) return kFail;
   uint8_t revision = 0;
   // A failed read leaves 0, which needs none of the revisions' steps.
   (void)link->read_register(camera::reg::kChipIdentity, revision);

@@ -12,7 +12,7 @@
 namespace burnbox::flash {
 namespace {
 
-enum class IdRoute { FlashService, AuxEngine, SpiMaster };
+enum class IdRoute { kFlashService, kAuxEngine, kSpiMaster };
 
 bool is_flash_service_revision(uint8_t revision) {
   uint8_t high = revision & 0xF0;
@@ -20,10 +20,10 @@ bool is_flash_service_revision(uint8_t revision) {
 }
 
 IdRoute id_route(uint8_t revision) {
-  if (is_flash_service_revision(revision)) return IdRoute::FlashService;
+  if (is_flash_service_revision(revision)) return IdRoute::kFlashService;
   bool even = (revision & 1) == 0;
-  if (revision == 0x0E || revision == 0x0F || (even && (revision & 0xF0) != 0xA0)) return IdRoute::AuxEngine;
-  return IdRoute::SpiMaster;
+  if (revision == 0x0E || revision == 0x0F || (even && (revision & 0xF0) != 0xA0)) return IdRoute::kAuxEngine;
+  return IdRoute::kSpiMaster;
 }
 
 [[nodiscard]] Status select_raw_slot(XuLink& link) {
@@ -70,11 +70,11 @@ bool read_flash_id(XuLink& link, uint8_t opcode, FlashId& id) {
   if (link.read_register(camera::reg::kChipIdentity, revision) != kOk) return false;
   bool slot_selected = select_raw_slot(link) == kOk;
   switch (id_route(revision)) {
-    case IdRoute::FlashService:
+    case IdRoute::kFlashService:
       return slot_selected && read_through_flash_service(link, opcode, id);
-    case IdRoute::AuxEngine:
+    case IdRoute::kAuxEngine:
       return aux_read_flash_id(link, id);
-    case IdRoute::SpiMaster:
+    case IdRoute::kSpiMaster:
       return read_through_spi_master(link, opcode, id);
   }
   return false;

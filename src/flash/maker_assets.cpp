@@ -15,7 +15,7 @@ struct AssetRule {
 };
 
 AssetRule rule_for(MakerAsset which) {
-  if (which == MakerAsset::LoaderImage) return {.what = "flash loader image", .size = kLoaderImageSize};
+  if (which == MakerAsset::kLoaderImage) return {.what = "flash loader image", .size = kLoaderImageSize};
   return {.what = "boot block", .size = kBootBlockSize};
 }
 
@@ -37,20 +37,21 @@ ImageResult read_asset_file(const std::filesystem::path& path, const AssetRule& 
 ImageResult load_maker_asset(MakerAsset which, const MakerAssets& assets, bool real_hardware,
                              std::vector<uint8_t>& out) {
   const AssetRule rule = rule_for(which);
-  const std::filesystem::path& path = which == MakerAsset::LoaderImage ? assets.loader_image : assets.boot_block;
+  const std::filesystem::path& path = which == MakerAsset::kLoaderImage ? assets.loader_image : assets.boot_block;
   if (path.empty()) {
     if (real_hardware) {
       return ImageResult::failure("The built-in " + std::string(rule.what) +
                                   " is for the virtual bench only: name the maker's file in the settings to "
                                   "program a real camera.");
     }
-    std::span<const uint8_t> builtin = which == MakerAsset::LoaderImage ? builtin_loader_image() : builtin_boot_block();
+    std::span<const uint8_t> builtin =
+        which == MakerAsset::kLoaderImage ? builtin_loader_image() : builtin_boot_block();
     out.assign(builtin.begin(), builtin.end());
     return {};
   }
   ImageResult read = read_asset_file(path, rule, out);
   if (!read.ok()) return read;
-  if (which == MakerAsset::LoaderImage && !(out[0] == kHeaderMark && out[1] == kHeaderIbex)) {
+  if (which == MakerAsset::kLoaderImage && !(out[0] == kHeaderMark && out[1] == kHeaderIbex)) {
     out.clear();
     return ImageResult::failure("The maker's flash loader image \"" + path.string() +
                                 "\" does not start with the header 0x89 0x26.");

@@ -18,7 +18,7 @@ struct MakerAssets {
   std::filesystem::path boot_block{};
 };
 
-enum class MakerAsset { LoaderImage, BootBlock };
+enum class MakerAsset { kLoaderImage, kBootBlock };
 
 constexpr uint32_t kLoaderImageSize = 8 * 1024;
 constexpr uint32_t kBootBlockSize = 0x2000;

@@ -11,15 +11,15 @@ namespace {
 
 QMessageBox::Icon qt_icon(ui::MessageIcon icon) {
   switch (icon) {
-    case ui::MessageIcon::Error:
+    case ui::MessageIcon::kError:
       return QMessageBox::Critical;
-    case ui::MessageIcon::Warning:
+    case ui::MessageIcon::kWarning:
       return QMessageBox::Warning;
-    case ui::MessageIcon::Information:
+    case ui::MessageIcon::kInformation:
       return QMessageBox::Information;
-    case ui::MessageIcon::Question:
+    case ui::MessageIcon::kQuestion:
       return QMessageBox::Question;
-    case ui::MessageIcon::None:
+    case ui::MessageIcon::kNone:
       break;
   }
   return QMessageBox::NoIcon;
@@ -27,13 +27,13 @@ QMessageBox::Icon qt_icon(ui::MessageIcon icon) {
 
 QMessageBox::StandardButtons qt_buttons(ui::MessageButtons buttons) {
   switch (buttons) {
-    case ui::MessageButtons::YesNo:
+    case ui::MessageButtons::kYesNo:
       return QMessageBox::Yes | QMessageBox::No;
-    case ui::MessageButtons::OkCancel:
+    case ui::MessageButtons::kOkCancel:
       return QMessageBox::Ok | QMessageBox::Cancel;
-    case ui::MessageButtons::YesNoCancel:
+    case ui::MessageButtons::kYesNoCancel:
       return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-    case ui::MessageButtons::Ok:
+    case ui::MessageButtons::kOk:
       break;
   }
   return QMessageBox::Ok;
@@ -42,13 +42,13 @@ QMessageBox::StandardButtons qt_buttons(ui::MessageButtons buttons) {
 ui::Answer answer_of(int button) {
   switch (button) {
     case QMessageBox::Yes:
-      return ui::Answer::Yes;
+      return ui::Answer::kYes;
     case QMessageBox::No:
-      return ui::Answer::No;
+      return ui::Answer::kNo;
     case QMessageBox::Cancel:
-      return ui::Answer::Cancel;
+      return ui::Answer::kCancel;
     default:
-      return ui::Answer::Ok;
+      return ui::Answer::kOk;
   }
 }
 

@@ -49,6 +49,34 @@ bool has_caption(ControlKind kind) {
 
 QColor qt_colour(ui::Rgb rgb) { return QColor(rgb.r, rgb.g, rgb.b); }
 
+// The text of each row's first cell: what a list or combo box shows.
+QStringList first_cells(const ui::Control& state) {
+  QStringList rows;
+  for (const auto& row : state.rows) rows << (row.empty() ? QString() : QString::fromStdString(row[0]));
+  return rows;
+}
+
+void apply_ink(QWidget* widget, ui::Rgb text_colour) {
+  QPalette palette = widget->palette();
+  const QColor ink = qt_colour(text_colour);
+  if (palette.color(QPalette::WindowText) == ink && palette.color(QPalette::Text) == ink) return;
+  palette.setColor(QPalette::WindowText, ink);
+  palette.setColor(QPalette::Text, ink);
+  widget->setPalette(palette);
+}
+
+void apply_progress(QProgressBar* bar, const ui::Control& state) {
+  bar->setValue(std::clamp(state.progress, 0, 100));
+  const QColor back = qt_colour(state.background_color);
+  // A style sheet is costly to apply: only when the colour changes.
+  if (bar->property("background").value<QColor>() == back) return;
+  bar->setProperty("background", back);
+  bar->setStyleSheet(QStringLiteral("QProgressBar { background-color: %1; border: 1px solid #777; "
+                                    "text-align: center; color: black; font-weight: bold; }"
+                                    "QProgressBar::chunk { background-color: #1f6fd0; }")
+                         .arg(back.name()));
+}
+
 }  // namespace
 
 WindowView::WindowView(ui::Window& window, ui::Controller& controller, const DialogLayout& layout, ViewHooks hooks,
@@ -280,51 +308,25 @@ void WindowView::refresh(int id) {
 
 void WindowView::apply(const ControlLayout& control, QWidget* widget, const ui::Control& state) {
   const QSignalBlocker blocker(widget);
-  if (control.kind == ControlKind::kPreviewFrame) {
-    const camera::CapturePreview* preview = hooks_.preview ? hooks_.preview() : nullptr;
-    // The frame shows only when there is a picture or a verdict to show.
-    const bool showing =
-        preview != nullptr && !preview->popup() && (preview->running() || preview->verdict().has_value());
-    widget->setVisible(state.visible && showing);
-  } else {
-    widget->setVisible(state.visible);
-  }
+  widget->setVisible(state.visible && (control.kind != ControlKind::kPreviewFrame || preview_showing()));
   widget->setEnabled(state.enabled);
   apply_text(control, widget, state);
   if (auto* box = qobject_cast<QAbstractButton*>(widget); box != nullptr && box->isCheckable()) {
     box->setChecked(state.checked);
   }
-  QPalette palette = widget->palette();
-  const QColor ink = qt_colour(state.text_color);
-  if (palette.color(QPalette::WindowText) != ink || palette.color(QPalette::Text) != ink) {
-    palette.setColor(QPalette::WindowText, ink);
-    palette.setColor(QPalette::Text, ink);
-    widget->setPalette(palette);
-  }
+  apply_ink(widget, state.text_color);
   switch (control.kind) {
-    case ControlKind::kProgress: {
-      auto* bar = static_cast<QProgressBar*>(widget);
-      bar->setValue(std::clamp(state.progress, 0, 100));
-      const QColor back = qt_colour(state.background_color);
-      // A style sheet is costly to apply: only when the colour changes.
-      if (bar->property("background").value<QColor>() == back) break;
-      bar->setProperty("background", back);
-      bar->setStyleSheet(QStringLiteral("QProgressBar { background-color: %1; border: 1px solid #777; "
-                                        "text-align: center; color: black; font-weight: bold; }"
-                                        "QProgressBar::chunk { background-color: #1f6fd0; }")
-                             .arg(back.name()));
+    case ControlKind::kProgress:
+      apply_progress(static_cast<QProgressBar*>(widget), state);
       break;
-    }
     case ControlKind::kStatusPicture:
       static_cast<StatusPicture*>(widget)->set_picture(state.picture);
       break;
     case ControlKind::kListBox: {
       auto* list = static_cast<QListWidget*>(widget);
-      QStringList rows;
-      for (const auto& row : state.rows) rows << (row.empty() ? QString() : QString::fromStdString(row[0]));
       QStringList shown;
       for (int i = 0; i < list->count(); ++i) shown << list->item(i)->text();
-      if (shown != rows) {
+      if (const QStringList rows = first_cells(state); shown != rows) {
         list->clear();
         list->addItems(rows);
       }
@@ -333,11 +335,9 @@ void WindowView::apply(const ControlLayout& control, QWidget* widget, const ui::
     }
     case ControlKind::kComboBox: {
       auto* combo = static_cast<QComboBox*>(widget);
-      QStringList rows;
-      for (const auto& row : state.rows) rows << (row.empty() ? QString() : QString::fromStdString(row[0]));
       QStringList shown;
       for (int i = 0; i < combo->count(); ++i) shown << combo->itemText(i);
-      if (shown != rows) {
+      if (const QStringList rows = first_cells(state); shown != rows) {
         combo->clear();
         combo->addItems(rows);
       }
@@ -361,6 +361,12 @@ void WindowView::apply(const ControlLayout& control, QWidget* widget, const ui::
     default:
       break;
   }
+}
+
+// The preview frame shows only when there is a picture or a verdict to show.
+bool WindowView::preview_showing() const {
+  const camera::CapturePreview* preview = hooks_.preview ? hooks_.preview() : nullptr;
+  return preview != nullptr && !preview->popup() && (preview->running() || preview->verdict().has_value());
 }
 
 void WindowView::apply_text(const ControlLayout& control, QWidget* widget, const ui::Control& state) {

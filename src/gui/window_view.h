@@ -81,6 +81,7 @@ class WindowView : public QDialog {
   void apply(const ControlLayout& control, QWidget* widget, const ui::Control& state);
   void apply_text(const ControlLayout& control, QWidget* widget, const ui::Control& state);
   void append_log(QWidget* widget, const std::string& text);
+  bool preview_showing() const;
   void update_popup_preview();
 
   ui::Window& window_;

@@ -29,9 +29,9 @@ struct StringColumn {
   int slot;
 };
 constexpr std::array<StringColumn, 3> kStringColumns{{
-    {StringKind::SerialNumber, flash::kSerialString},
-    {StringKind::Manufacturer, flash::kManufacturerString},
-    {StringKind::Product, flash::kProductString},
+    {StringKind::kSerialNumber, flash::kSerialString},
+    {StringKind::kManufacturer, flash::kManufacturerString},
+    {StringKind::kProduct, flash::kProductString},
 }};
 
 // An id of 0 was not read.

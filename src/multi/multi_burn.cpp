@@ -79,7 +79,7 @@ bool MultiWindow::refuse_large_image(const fs::path& path) {
   }
   show_log();
   update_port_rows();
-  window_->message_box(text, "Error", ui::MessageIcon::Error);
+  window_->message_box(text, "Error", ui::MessageIcon::kError);
   return true;
 }
 
@@ -89,11 +89,11 @@ void MultiWindow::burn_multiple() {
   std::optional<std::vector<uint8_t>> global_image;
   if (global_path) global_image = read_image(*global_path, kGlobalImageSize);
   if (!global_image) {
-    window_->message_box("Open BIN file failed.", "Error", ui::MessageIcon::Error);
+    window_->message_box("Open BIN file failed.", "Error", ui::MessageIcon::kError);
     return;
   }
   if (expected_count_.load() < 1) {
-    window_->message_box("There is no camera, plug in or Re-Scan", "Error", ui::MessageIcon::Error);
+    window_->message_box("There is no camera, plug in or Re-Scan", "Error", ui::MessageIcon::kError);
     return;
   }
   stop_workers();  // the previous sequence has ended; reap its threads

@@ -22,12 +22,12 @@ struct StringFlagBox {
 };
 
 constexpr std::array<StringFlagBox, 6> kStringFlagBoxes{{
-    {.id = ids::kManufacturerBurn, .kind = config::StringKind::Manufacturer, .auto_plus = false},
-    {.id = ids::kProductBurn, .kind = config::StringKind::Product, .auto_plus = false},
-    {.id = ids::kSerialBurn, .kind = config::StringKind::SerialNumber, .auto_plus = false},
-    {.id = ids::kManufacturerAutoPlus, .kind = config::StringKind::Manufacturer, .auto_plus = true},
-    {.id = ids::kProductAutoPlus, .kind = config::StringKind::Product, .auto_plus = true},
-    {.id = ids::kSerialAutoPlus, .kind = config::StringKind::SerialNumber, .auto_plus = true},
+    {.id = ids::kManufacturerBurn, .kind = config::StringKind::kManufacturer, .auto_plus = false},
+    {.id = ids::kProductBurn, .kind = config::StringKind::kProduct, .auto_plus = false},
+    {.id = ids::kSerialBurn, .kind = config::StringKind::kSerialNumber, .auto_plus = false},
+    {.id = ids::kManufacturerAutoPlus, .kind = config::StringKind::kManufacturer, .auto_plus = true},
+    {.id = ids::kProductAutoPlus, .kind = config::StringKind::kProduct, .auto_plus = true},
+    {.id = ids::kSerialAutoPlus, .kind = config::StringKind::kSerialNumber, .auto_plus = true},
 }};
 
 const StringFlagBox* string_flag_box(int id) {

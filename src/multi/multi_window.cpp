@@ -67,7 +67,7 @@ void MultiWindow::on_init(ui::Window& window) {
     std::lock_guard lock(log_mutex_);
     log_.clear();
   }
-  append_log(config::settings_file_notice(config::find_settings_file(config::SettingsReader::MultiWindow)) +
+  append_log(config::settings_file_notice(config::find_settings_file(config::SettingsReader::kMultiWindow)) +
              config::device_set_count_notice(settings_.device_set_count));
   mode_ = memory_.load(store_) ? kModeReady : kModeLearning;
   window.set_title(std::string(settings_.pf_burn == 1 ? "Arvelon Parallel Flash Multi-Burning Tool "
@@ -82,7 +82,7 @@ void MultiWindow::on_init(ui::Window& window) {
 }
 
 void MultiWindow::read_settings() {
-  const config::SettingsFile file = config::find_settings_file(config::SettingsReader::MultiWindow);
+  const config::SettingsFile file = config::find_settings_file(config::SettingsReader::kMultiWindow);
   settings_ = config::read_multi_window_settings(file);
   settings_path_ = file.path;
   definition_key_ = flash::kBuiltinDefinitionKey;
@@ -185,7 +185,7 @@ void MultiWindow::on_close(ui::Window& window) {
 // ---- device changes ----
 
 void MultiWindow::on_device_change(const device::DeviceEvent& event) {
-  pending_changes_.push_back(event.kind == device::DeviceEvent::Kind::Arrival);
+  pending_changes_.push_back(event.kind == device::DeviceEvent::Kind::kArrival);
   if (!change_running_) next_device_change();
 }
 
@@ -512,8 +512,8 @@ void MultiWindow::ask_about_unknown_ports() {
   if (unknown_port_cameras_.empty()) return;
   mode_ = kModeLearning;
   ui::Answer answer = window_->message_box("I don't know this port!, do you want to check saved port ?", "Question",
-                                           ui::MessageIcon::Question, ui::MessageButtons::YesNo);
-  if (answer == ui::Answer::Yes) port_setting();
+                                           ui::MessageIcon::kQuestion, ui::MessageButtons::kYesNo);
+  if (answer == ui::Answer::kYes) port_setting();
 }
 
 void MultiWindow::update_port_rows() {
@@ -572,7 +572,7 @@ void MultiWindow::rescan() {
 void MultiWindow::tool_setting() {
   // New settings and a scan would change what the workers are reading.
   if (burning_.load()) return;
-  config::SettingsFile file = config::find_settings_file(config::SettingsReader::MultiWindow);
+  config::SettingsFile file = config::find_settings_file(config::SettingsReader::kMultiWindow);
   config::StringRuleSet rules = settings_.strings;
   toolconfig::ToolConfigDialog dialog(file.path, rules);
   ui::Window child(window_->loop(), window_->prompter());

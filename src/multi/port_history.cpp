@@ -16,9 +16,9 @@ struct RuleColumn {
   std::string PortJob::*value;
 };
 
-constexpr RuleColumn kRuleColumns[] = {{config::StringKind::SerialNumber, "serial", &PortJob::serial},
-                                       {config::StringKind::Manufacturer, "manufacturer", &PortJob::manufacturer},
-                                       {config::StringKind::Product, "product", &PortJob::product}};
+constexpr RuleColumn kRuleColumns[] = {{config::StringKind::kSerialNumber, "serial", &PortJob::serial},
+                                       {config::StringKind::kManufacturer, "manufacturer", &PortJob::manufacturer},
+                                       {config::StringKind::kProduct, "product", &PortJob::product}};
 
 }  // namespace
 

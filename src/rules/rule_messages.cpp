@@ -17,12 +17,12 @@ std::string stars_not_contiguous(std::string_view marker) {
 }
 
 std::string reached_maximum(std::string_view file_name, RuleType type) {
-  std::string_view run = type == RuleType::Decimal ? "9999" : "FFFF";
+  std::string_view run = type == RuleType::kDecimal ? "9999" : "FFFF";
   return "\r\nReach max number (" + std::string(run) + "...) in " + std::string(file_name) + ", stop burning! \r\n";
 }
 
 std::string bad_starred_characters(std::string_view file_name, RuleType type) {
-  std::string_view digits = type == RuleType::Decimal ? "0~9" : "0~f";
+  std::string_view digits = type == RuleType::kDecimal ? "0~9" : "0~f";
   return "\r\nThe  chars must be " + std::string(digits) + " in " + std::string(file_name) + " \r\n";
 }
 

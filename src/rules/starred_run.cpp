@@ -11,7 +11,7 @@ bool is_hex_digit(char c) { return is_decimal_digit(c) || (c >= 'a' && c <= 'f')
 // Steps one character up; true when it wrapped to '0' and carries. A
 // character that is not a digit of the base is left alone and ends the step.
 bool step_character(char& c, RuleType type) {
-  if (type == RuleType::Decimal) {
+  if (type == RuleType::kDecimal) {
     if (c == '9') {
       c = '0';
       return true;
@@ -59,7 +59,7 @@ void increment_starred(std::string& text, std::span<const size_t> starred, RuleT
 bool starred_at_maximum(std::string_view text, std::span<const size_t> starred, RuleType type) {
   for (size_t p : starred) {
     char c = p < text.size() ? text[p] : '\0';
-    bool maximum = type == RuleType::Decimal ? c == '9' : (c == 'F' || c == 'f');
+    bool maximum = type == RuleType::kDecimal ? c == '9' : (c == 'F' || c == 'f');
     if (!maximum) return false;
   }
   return true;
@@ -69,7 +69,7 @@ bool starred_valid(std::string_view text, std::span<const size_t> starred, RuleT
   if (starred.size() > kMaxStarredRun) return false;
   for (size_t p : starred) {
     char c = p < text.size() ? text[p] : '\0';
-    if (!(type == RuleType::Decimal ? is_decimal_digit(c) : is_hex_digit(c))) return false;
+    if (!(type == RuleType::kDecimal ? is_decimal_digit(c) : is_hex_digit(c))) return false;
   }
   return true;
 }

@@ -45,7 +45,7 @@ constexpr Caption kCaptions[] = {
 size_t index_of(StringKind kind) { return static_cast<size_t>(kind); }
 
 void error_box(Window& window, const std::string& text) {
-  window.message_box(text, "Error", MessageIcon::Error, MessageButtons::Ok);
+  window.message_box(text, "Error", MessageIcon::kError, MessageButtons::kOk);
 }
 
 // The 8-bit text a rule file holds. A character outside ISO-8859-1, or white
@@ -73,7 +73,7 @@ void StringRuleDialog::on_init(Window& window) {
   for (const Caption& caption : kCaptions) window.set_text(caption.id, std::string(caption.text));
   window.set_enabled(ids::kOk, false);
   for (const StringRuleGroupIds& group : kStringRuleGroups) {
-    bool hex = rules_[group.kind].rule_type == RuleType::Hex;
+    bool hex = rules_[group.kind].rule_type == RuleType::kHex;
     window.set_checked(group.hex, hex);
     window.set_checked(group.decimal, !hex);
   }
@@ -116,7 +116,7 @@ void StringRuleDialog::load_rule_file(Window& window, const StringRuleGroupIds& 
 }
 
 void StringRuleDialog::on_change(Window& window, const StringRuleGroupIds& group) {
-  previews_[index_of(group.kind)] = initialised_ ? check_lengths(window, group) : Preview::Invalid;
+  previews_[index_of(group.kind)] = initialised_ ? check_lengths(window, group) : Preview::kInvalid;
   update_ok(window);
 }
 
@@ -124,18 +124,18 @@ StringRuleDialog::Preview StringRuleDialog::check_lengths(Window& window, const 
   const std::string marker_text = window.text(group.marker);
   const std::string string_text = window.text(group.string);
   // A kind with neither marker nor string has nothing to show or to save.
-  if (marker_text.empty() && string_text.empty()) return Preview::Empty;
+  if (marker_text.empty() && string_text.empty()) return Preview::kEmpty;
   std::optional<std::string> string = rule_text(window, string_text);
-  if (!string || string->empty()) return Preview::Invalid;
+  if (!string || string->empty()) return Preview::kInvalid;
   if (string->size() > kMaxRuleLength) {
     error_box(window, "String length must <= 30");
-    return Preview::Invalid;
+    return Preview::kInvalid;
   }
   std::optional<std::string> marker = rule_text(window, marker_text);
-  if (!marker || marker->empty()) return Preview::Invalid;
+  if (!marker || marker->empty()) return Preview::kInvalid;
   if (marker->size() > kMaxRuleLength) {
     error_box(window, "Marker length must <= 30");
-    return Preview::Invalid;
+    return Preview::kInvalid;
   }
   return refresh_preview(window, group);
 }
@@ -143,21 +143,21 @@ StringRuleDialog::Preview StringRuleDialog::check_lengths(Window& window, const 
 StringRuleDialog::Preview StringRuleDialog::refresh_preview(Window& window, const StringRuleGroupIds& group) {
   std::string marker = utf8_to_latin1(window.text(group.marker)).value_or("");
   std::string string = utf8_to_latin1(window.text(group.string)).value_or("");
-  if (marker.size() != string.size()) return Preview::Invalid;
+  if (marker.size() != string.size()) return Preview::kInvalid;
   const bool auto_plus = window.checked(group.auto_plus);
   // Without Auto+1 the string is its own marker: no stars, so it never changes.
   const std::string preview_marker = auto_plus ? marker : string;
-  const RuleType type = window.checked(group.decimal) ? RuleType::Decimal : RuleType::Hex;
+  const RuleType type = window.checked(group.decimal) ? RuleType::kDecimal : RuleType::kHex;
   std::string lines, log;
   for (int i = 0; i < kPreviewCount; ++i) {
     if (!preview_rule_value(preview_marker, string, type, auto_plus, log)) {
-      window.message_box(log, std::string(kApplicationTitle), MessageIcon::None, MessageButtons::Ok);
-      return Preview::Invalid;
+      window.message_box(log, std::string(kApplicationTitle), MessageIcon::kNone, MessageButtons::kOk);
+      return Preview::kInvalid;
     }
     lines += latin1_to_utf8(string) + "\n";
   }
   window.set_text(group.preview, lines);
-  return Preview::Valid;
+  return Preview::kValid;
 }
 
 void StringRuleDialog::enable_group(Window& window, const StringRuleGroupIds& group) {
@@ -173,8 +173,8 @@ void StringRuleDialog::update_ok(Window& window) {
     const Preview preview = previews_[index_of(group.kind)];
     // A string that is written needs its rule: saved without one, every
     // later burn would fail on the missing rule file.
-    const bool unset_but_written = preview == Preview::Empty && window.checked(group.enable);
-    any_invalid |= preview == Preview::Invalid || unset_but_written;
+    const bool unset_but_written = preview == Preview::kEmpty && window.checked(group.enable);
+    any_invalid |= preview == Preview::kInvalid || unset_but_written;
   }
   window.set_enabled(ids::kOk, !any_invalid);
 }
@@ -183,7 +183,7 @@ void StringRuleDialog::save(Window& window) {
   if (!window.enabled(ids::kOk)) return;
   for (const StringRuleGroupIds& group : kStringRuleGroups) {
     config::StringRule& rule = rules_[group.kind];
-    rule.rule_type = window.checked(group.decimal) ? RuleType::Decimal : RuleType::Hex;
+    rule.rule_type = window.checked(group.decimal) ? RuleType::kDecimal : RuleType::kHex;
     rule.burn = window.checked(group.enable) ? 1 : 0;
     rule.auto_plus = window.checked(group.auto_plus) ? 1 : 0;
   }
@@ -196,7 +196,7 @@ void StringRuleDialog::save(Window& window) {
     failures.push_back("Could not write the settings file " + settings_file_.string() + ".");
   }
   for (const StringRuleGroupIds& group : kStringRuleGroups) {
-    if (previews_[index_of(group.kind)] == Preview::Empty) continue;
+    if (previews_[index_of(group.kind)] == Preview::kEmpty) continue;
     const std::string& file = rules_[group.kind].file;
     std::string marker = utf8_to_latin1(window.text(group.marker)).value_or("");
     std::string string = utf8_to_latin1(window.text(group.string)).value_or("");
@@ -206,7 +206,7 @@ void StringRuleDialog::save(Window& window) {
     }
   }
   if (failures.empty()) {
-    window.message_box("Save OK", std::string(kApplicationTitle), MessageIcon::None, MessageButtons::Ok);
+    window.message_box("Save OK", std::string(kApplicationTitle), MessageIcon::kNone, MessageButtons::kOk);
   } else {
     std::string text;
     for (const std::string& failure : failures) text += (text.empty() ? "" : "\n") + failure;

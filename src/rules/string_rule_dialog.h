@@ -33,9 +33,9 @@ struct StringRuleGroupIds {
 };
 
 inline constexpr std::array<StringRuleGroupIds, 3> kStringRuleGroups{{
-    {config::StringKind::Manufacturer, 1124, 1140, 1001, 1007, 1111, 1112, 1143, 1114},
-    {config::StringKind::Product, 1125, 1141, 1002, 1008, 1119, 1120, 1144, 1115},
-    {config::StringKind::SerialNumber, 1126, 1142, 1003, 1009, 1121, 1122, 1145, 1116},
+    {config::StringKind::kManufacturer, 1124, 1140, 1001, 1007, 1111, 1112, 1143, 1114},
+    {config::StringKind::kProduct, 1125, 1141, 1002, 1008, 1119, 1120, 1144, 1115},
+    {config::StringKind::kSerialNumber, 1126, 1142, 1003, 1009, 1121, 1122, 1145, 1116},
 }};
 
 class StringRuleDialog : public ui::Controller {
@@ -49,7 +49,7 @@ class StringRuleDialog : public ui::Controller {
   void on_command(ui::Window& window, int control_id) override;
 
  private:
-  enum class Preview { Empty, Invalid, Valid };
+  enum class Preview { kEmpty, kInvalid, kValid };
 
   void load_rule_file(ui::Window& window, const StringRuleGroupIds& group);
   void on_change(ui::Window& window, const StringRuleGroupIds& group);
@@ -61,7 +61,7 @@ class StringRuleDialog : public ui::Controller {
 
   config::StringRuleSet& rules_;
   std::filesystem::path settings_file_;
-  std::array<Preview, 3> previews_{Preview::Invalid, Preview::Invalid, Preview::Invalid};
+  std::array<Preview, 3> previews_{Preview::kInvalid, Preview::kInvalid, Preview::kInvalid};
   bool initialised_ = false;
 };
 

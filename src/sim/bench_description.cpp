@@ -176,13 +176,13 @@ class Parser {
   const std::string& file_;
   std::string& error_;
   BenchDescription bench_;
-  enum class In { Top, Hub, Camera } in_ = In::Top;
+  enum class In { kTop, kHub, kCamera } in_ = In::kTop;
   Flash flash_;
   std::set<std::string, std::less<>> seen_keys_;
 };
 
 bool Parser::section(int line, std::string_view header) {
-  if (in_ == In::Camera && !finish_camera()) return false;
+  if (in_ == In::kCamera && !finish_camera()) return false;
   seen_keys_.clear();
   std::vector<std::string_view> w = words(header);
   if (w.size() == 2 && w[0] == "hub") {
@@ -192,7 +192,7 @@ bool Parser::section(int line, std::string_view header) {
       }
     }
     bench_.hubs.push_back(HubConfig{.name = std::string(w[1]), .root_port = 1, .ports = 8, .description_line = line});
-    in_ = In::Hub;
+    in_ = In::kHub;
     return true;
   }
   if (w.size() == 3 && w[0] == "camera") {
@@ -204,7 +204,7 @@ bool Parser::section(int line, std::string_view header) {
     camera.description_line = line;
     bench_.cameras.push_back(camera);
     flash_ = Flash{};
-    in_ = In::Camera;
+    in_ = In::kCamera;
     return true;
   }
   return fail(line, "unknown section [" + std::string(header) + "]: expected [hub NAME] or [camera HUB PORT]");
@@ -217,20 +217,20 @@ bool Parser::setting(int line, std::string_view key, std::string_view value) {
   }
   std::string why;
   switch (in_) {
-    case In::Top:
+    case In::kTop:
       if (key == "next-id") {
         if (number_into(value, bench_.next_id, UINT32_MAX)) return true;
         return fail(line, "next-id must be a number");
       }
       return fail(line, "unknown setting '" + std::string(key) + "' outside a section");
-    case In::Hub: {
+    case In::kHub: {
       HubConfig& hub = bench_.hubs.back();
       if (key == "ports" && number_into(value, hub.ports, 255) && hub.ports >= 1) return true;
       if (key == "root-port" && number_into(value, hub.root_port, 255) && hub.root_port >= 1) return true;
       if (key == "ports" || key == "root-port") return fail(line, std::string(key) + " must be a number from 1 to 255");
       return fail(line, "unknown hub setting '" + std::string(key) + "'");
     }
-    case In::Camera: {
+    case In::kCamera: {
       if (is_flash_key(key)) {
         if (flash_setting(flash_, key, value)) return true;
         return fail(line, "bad value '" + std::string(value) + "' for " + std::string(key));
@@ -310,7 +310,7 @@ std::optional<BenchDescription> Parser::run(std::string_view text) {
     if (eq == std::string::npos) return fail(line_number, "expected 'key = value'"), std::nullopt;
     if (!setting(line_number, trim(line.substr(0, eq)), trim(line.substr(eq + 1)))) return std::nullopt;
   }
-  if (in_ == In::Camera && !finish_camera()) return std::nullopt;
+  if (in_ == In::kCamera && !finish_camera()) return std::nullopt;
   if (!check(bench_)) return std::nullopt;
   return bench_;
 }
@@ -371,7 +371,7 @@ std::string format_bench_description(const BenchDescription& bench) {
     out << "xu = " << enum_name(kXuKindNames, c.xu) << "\n";
     out << "interfaces = " << (c.second_function ? "0,2" : "0") << "\n";
     if (c.virtual_camera) out << "virtual = yes\n";
-    if (c.setup_class != device::SetupClass::Image) {
+    if (c.setup_class != device::SetupClass::kImage) {
       out << "setup-class = " << enum_name(kSetupClassNames, c.setup_class) << "\n";
     }
     for (const auto& [selector, length] : c.sizes) out << "size = " << int{selector} << "=" << length << "\n";

@@ -30,7 +30,7 @@ std::vector<Node> nodes_of(const FilterShape& shape) {
 
 bool reaches_our_unit(const FilterShape& shape) {
   return shape.camera != nullptr && !shape.virtual_camera && shape.interface_number == 0 &&
-         shape.transport != Transport::Tunnel;
+         shape.transport != Transport::kTunnel;
 }
 
 class BenchTopology final : public device::TopologyInfo {
@@ -65,27 +65,27 @@ class BenchKsControl final : public device::KsControl {
 
   [[nodiscard]] Status property(const device::KsNodeRequest& request, std::span<uint8_t> data,
                                 uint32_t& bytes_returned) override {
-    if (!reaches_our_unit(shape_) || request.node_id != kXuNode || shape_.xu == XuKind::None) {
+    if (!reaches_our_unit(shape_) || request.node_id != kXuNode || shape_.xu == XuKind::kNone) {
       return kStatusSetNotFound;
     }
-    const Guid& own = shape_.xu == XuKind::Alternate ? protocol::kXuAlternateGuid : protocol::kXuPrimaryGuid;
+    const Guid& own = shape_.xu == XuKind::kAlternate ? protocol::kXuAlternateGuid : protocol::kXuPrimaryGuid;
     if (request.property_set != own) return kStatusSetNotFound;
     if (request.id > 255) return E_FAIL_STATUS;
     uint8_t selector = static_cast<uint8_t>(request.id);
     uint32_t length = 0;
     if (request.flags == protocol::kKsPropertyGetTopology && data.empty()) {
-      Status s = shape_.camera->transfer(shape_.generation, "ks", XuRequest::GetLen, selector, data, length);
+      Status s = shape_.camera->transfer(shape_.generation, "ks", XuRequest::kGetLen, selector, data, length);
       if (s != kOk) return s;
       bytes_returned = length;
       return kStatusMoreData;
     }
     if (request.flags == protocol::kKsPropertyGetTopology) {
-      Status s = shape_.camera->transfer(shape_.generation, "ks", XuRequest::GetCur, selector, data, length);
+      Status s = shape_.camera->transfer(shape_.generation, "ks", XuRequest::kGetCur, selector, data, length);
       if (s == kOk) bytes_returned = static_cast<uint32_t>(data.size());
       return s;
     }
     if (request.flags == protocol::kKsPropertySetTopology) {
-      return shape_.camera->transfer(shape_.generation, "ks", XuRequest::SetCur, selector, data, length);
+      return shape_.camera->transfer(shape_.generation, "ks", XuRequest::kSetCur, selector, data, length);
     }
     return kStatusInvalidArgument;
   }
@@ -113,11 +113,11 @@ class BenchTunnel final : public device::XuTunnel {
       case protocol::kRequestGetCur:
         if (count > 4096) return answered_ = kStatusInvalidArgument;
         answer_.assign(count, 0);
-        answered_ = shape_.camera->transfer(shape_.generation, "tunnel", XuRequest::GetCur, selector, answer_, length);
+        answered_ = shape_.camera->transfer(shape_.generation, "tunnel", XuRequest::kGetCur, selector, answer_, length);
         return answered_;
       case protocol::kRequestGetLen: {
         std::vector<uint8_t> none;
-        answered_ = shape_.camera->transfer(shape_.generation, "tunnel", XuRequest::GetLen, selector, none, length);
+        answered_ = shape_.camera->transfer(shape_.generation, "tunnel", XuRequest::kGetLen, selector, none, length);
         answer_ = {static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8)};
         return answered_;
       }
@@ -125,7 +125,7 @@ class BenchTunnel final : public device::XuTunnel {
         if (packet.size() < 4 + count) return kStatusInvalidArgument;
         std::vector<uint8_t> payload(packet.begin() + 4, packet.begin() + 4 + static_cast<long>(count));
         answered_ = E_FAIL_STATUS;
-        return shape_.camera->transfer(shape_.generation, "tunnel", XuRequest::SetCur, selector, payload, length);
+        return shape_.camera->transfer(shape_.generation, "tunnel", XuRequest::kSetCur, selector, payload, length);
       }
       default:
         return kStatusInvalidArgument;
@@ -150,10 +150,10 @@ class BenchCaptureFilter final : public device::CaptureFilter {
  public:
   explicit BenchCaptureFilter(const FilterShape& shape) {
     ks_ = std::make_shared<BenchKsControl>(shape);
-    bool tunnel_only = shape.transport == Transport::Tunnel && shape.interface_number == 0 && !shape.virtual_camera;
+    bool tunnel_only = shape.transport == Transport::kTunnel && shape.interface_number == 0 && !shape.virtual_camera;
     if (!tunnel_only) topology_ = std::make_shared<BenchTopology>(nodes_of(shape));
     bool has_tunnel = shape.camera != nullptr && shape.interface_number == 0 && !shape.virtual_camera &&
-                      shape.transport != Transport::Ks;
+                      shape.transport != Transport::kKs;
     if (has_tunnel) tunnel_ = std::make_shared<BenchTunnel>(shape);
   }
   std::shared_ptr<device::KsControl> ks_control() override { return ks_; }

@@ -22,8 +22,8 @@ struct FilterShape {
   uint64_t generation = 0;
   uint8_t interface_number = 0;
   bool virtual_camera = false;
-  Transport transport = Transport::Ks;
-  XuKind xu = XuKind::Primary;
+  Transport transport = Transport::kKs;
+  XuKind xu = XuKind::kPrimary;
 };
 
 // Topology nodes of a video function: camera terminal, processing unit, a

@@ -98,9 +98,9 @@ class BenchHub final : public device::Hub {
       }
       case 2: {
         const CameraConfig& c = f->camera->config;
-        const Guid& guid = c.xu == XuKind::Primary     ? protocol::kXuPrimaryGuid
-                           : c.xu == XuKind::Alternate ? protocol::kXuAlternateGuid
-                                                       : foreign_xu_guid();
+        const Guid& guid = c.xu == XuKind::kPrimary     ? protocol::kXuPrimaryGuid
+                           : c.xu == XuKind::kAlternate ? protocol::kXuAlternateGuid
+                                                        : foreign_xu_guid();
         out = configuration_descriptor(guid, c.second_function);
         break;
       }

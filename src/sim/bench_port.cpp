@@ -177,7 +177,7 @@ void BenchPort::collect_changes(BenchCamera& camera, std::vector<device::DeviceE
       if (mi == 2 && !camera.config.second_function) continue;
       CameraNames names = usb_camera_names(*hub, camera.config, change.generation, change.identity, mi);
       events.push_back(device::DeviceEvent{
-          .kind = change.arrival ? device::DeviceEvent::Kind::Arrival : device::DeviceEvent::Kind::Removal,
+          .kind = change.arrival ? device::DeviceEvent::Kind::kArrival : device::DeviceEvent::Kind::kRemoval,
           .device_path = names.device_path});
     }
   }
@@ -206,7 +206,7 @@ void BenchPort::reload() {
       ++it;
       continue;
     }
-    if (it->second.config.virtual_camera) virtual_event(it->second.config, device::DeviceEvent::Kind::Removal);
+    if (it->second.config.virtual_camera) virtual_event(it->second.config, device::DeviceEvent::Kind::kRemoval);
     if (it->second.sim) {
       it->second.sim->unplug();
       collect_changes(it->second, events);
@@ -230,7 +230,7 @@ void BenchPort::reload() {
       trace("bench: camera %s left out: %s\n", c.label().c_str(), error.c_str());
       continue;
     }
-    if (c.virtual_camera) virtual_event(c, device::DeviceEvent::Kind::Arrival);
+    if (c.virtual_camera) virtual_event(c, device::DeviceEvent::Kind::kArrival);
   }
 }
 
@@ -398,7 +398,7 @@ std::unique_ptr<device::Hub> BenchPort::open_hub(const std::string& name) {
 std::unique_ptr<device::VideoSource> BenchPort::open_video_source(const device::VideoInputDevice& device) {
   std::lock_guard lock(state_->mutex);
   std::optional<LiveFunction> f = state_->find(device.device_path, clock::now());
-  if (!f || !f->camera->sim || f->snapshot.state != BootState::Image) return nullptr;
+  if (!f || !f->camera->sim || f->snapshot.state != BootState::kImage) return nullptr;
   return std::make_unique<SyntheticVideo>(f->camera->sim, f->snapshot.generation);
 }
 

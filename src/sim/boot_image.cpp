@@ -235,7 +235,7 @@ TwoStage two_stage(std::span<const uint8_t> flash) {
 }
 
 BootResult loader(const UsbIdentity& identity) {
-  return BootResult{.state = BootState::Loader, .identity = identity, .bank = 0};
+  return BootResult{.state = BootState::kLoader, .identity = identity, .bank = 0};
 }
 
 UsbIdentity ids_only(uint16_t vid, uint16_t pid, uint16_t bcd) {
@@ -252,9 +252,9 @@ UsbIdentity ids_only(uint16_t vid, uint16_t pid, uint16_t bcd) {
 BootResult boot_through_loader(std::span<const uint8_t> flash, BootTarget target) {
   std::optional<UsbIdentity> block = boot_block_identity(flash);
   if (!block) return loader(ids_only(protocol::MakerVid, protocol::kLoaderPid, protocol::kLoaderBcd));
-  if (target == BootTarget::Normal) {
+  if (target == BootTarget::kNormal) {
     if (auto app = boot_block_image(View(flash))) {
-      if (plausible(*app)) return BootResult{.state = BootState::Image, .identity = *app, .bank = 0};
+      if (plausible(*app)) return BootResult{.state = BootState::kImage, .identity = *app, .bank = 0};
     }
   }
   return loader(*block);
@@ -263,8 +263,8 @@ BootResult boot_through_loader(std::span<const uint8_t> flash, BootTarget target
 BootResult boot_half(const ChipProfile& profile, std::span<const uint8_t> flash, BootTarget target,
                      bool two_stage_layout) {
   if (profile.loader_on_isp_enable) return boot_through_loader(flash, target);
-  if (target == BootTarget::RomLoader) return loader(boot_code_identity(profile));
-  if (target == BootTarget::FlashLoader) {
+  if (target == BootTarget::kRomLoader) return loader(boot_code_identity(profile));
+  if (target == BootTarget::kFlashLoader) {
     TwoStage layout = two_stage(flash);
     View info = View(flash).from(0x7000);
     bool descriptor = info.at(0x20) == 0x12 && info.at(0x21) == 0x01;
@@ -273,12 +273,12 @@ BootResult boot_half(const ChipProfile& profile, std::span<const uint8_t> flash,
   if (two_stage_layout) {
     TwoStage layout = two_stage(flash);
     if (layout.info) {
-      if (layout.stage) return BootResult{.state = BootState::Image, .identity = *layout.stage, .bank = 0};
+      if (layout.stage) return BootResult{.state = BootState::kImage, .identity = *layout.stage, .bank = 0};
       return loader(plausible(layout.loader) ? layout.loader : boot_code_identity(profile));
     }
   }
-  if (auto id = image_identity(flash)) return BootResult{.state = BootState::Image, .identity = *id, .bank = 0};
-  return BootResult{.state = BootState::BootCode, .identity = boot_code_identity(profile), .bank = 0};
+  if (auto id = image_identity(flash)) return BootResult{.state = BootState::kImage, .identity = *id, .bank = 0};
+  return BootResult{.state = BootState::kBootCode, .identity = boot_code_identity(profile), .bank = 0};
 }
 
 }  // namespace
@@ -325,10 +325,10 @@ BootResult boot_camera(const ChipProfile& profile, std::span<const uint8_t> flas
   uint8_t first = settings.preferred_bank & 1;
   BootResult result = boot_half(profile, flash.subspan(first * half, half), target, settings.two_stage);
   result.bank = first;
-  if (result.state == BootState::Image || target != BootTarget::Normal) return result;
+  if (result.state == BootState::kImage || target != BootTarget::kNormal) return result;
   uint8_t other = first ^ 1;
   BootResult second = boot_half(profile, flash.subspan(other * half, half), target, settings.two_stage);
-  if (second.state != BootState::Image) return result;
+  if (second.state != BootState::kImage) return result;
   second.bank = other;
   return second;
 }

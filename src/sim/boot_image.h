@@ -19,21 +19,21 @@
 // come back as expected.
 namespace burnbox::sim {
 
-enum class BootState { Image, BootCode, Loader };
+enum class BootState { kImage, kBootCode, kLoader };
 
 // The live state words of a bench camera.
 inline constexpr std::array<EnumName<BootState>, 3> kBootStateNames{
-    {{BootState::Image, "image"}, {BootState::BootCode, "boot-code"}, {BootState::Loader, "loader"}}};
+    {{BootState::kImage, "image"}, {BootState::kBootCode, "boot-code"}, {BootState::kLoader, "loader"}}};
 
 // Where a restart is headed.
 enum class BootTarget {
-  Normal,       // boot the flash
-  RomLoader,    // the controller's own loader
-  FlashLoader,  // the loader stage kept in the flash (two-stage layouts)
+  kNormal,       // boot the flash
+  kRomLoader,    // the controller's own loader
+  kFlashLoader,  // the loader stage kept in the flash (two-stage layouts)
 };
 
 struct BootResult {
-  BootState state = BootState::BootCode;
+  BootState state = BootState::kBootCode;
   UsbIdentity identity;
   uint8_t bank = 0;  // the flash half booted from, on two-bank controllers
 };

@@ -14,15 +14,15 @@
 
 namespace burnbox::sim {
 
-enum class Transport { Ks, Tunnel, Both };
-enum class XuKind { Primary, Alternate, None };
+enum class Transport { kKs, kTunnel, kBoth };
+enum class XuKind { kPrimary, kAlternate, kNone };
 
 inline constexpr std::array<EnumName<Transport>, 3> kTransportNames{
-    {{Transport::Ks, "ks"}, {Transport::Tunnel, "tunnel"}, {Transport::Both, "both"}}};
+    {{Transport::kKs, "ks"}, {Transport::kTunnel, "tunnel"}, {Transport::kBoth, "both"}}};
 inline constexpr std::array<EnumName<XuKind>, 3> kXuKindNames{
-    {{XuKind::Primary, "primary"}, {XuKind::Alternate, "alternate"}, {XuKind::None, "none"}}};
+    {{XuKind::kPrimary, "primary"}, {XuKind::kAlternate, "alternate"}, {XuKind::kNone, "none"}}};
 inline constexpr std::array<EnumName<device::SetupClass>, 2> kSetupClassNames{
-    {{device::SetupClass::Image, "image"}, {device::SetupClass::Camera, "camera"}}};
+    {{device::SetupClass::kImage, "image"}, {device::SetupClass::kCamera, "camera"}}};
 
 // Faults armed on a camera. Transfer numbers count the camera's extension-unit
 // transfers from the moment the fault was armed (the bench opened, or the
@@ -52,11 +52,11 @@ struct CameraConfig {
   FlashPart part;
   std::string flash_file;  // relative to the bench folder
   uint32_t block = 1024;   // length of selector 15
-  Transport transport = Transport::Ks;
-  XuKind xu = XuKind::Primary;
+  Transport transport = Transport::kKs;
+  XuKind xu = XuKind::kPrimary;
   bool second_function = false;  // a video function on interface 2 as well
   bool virtual_camera = false;   // a software camera, not on USB
-  device::SetupClass setup_class = device::SetupClass::Image;
+  device::SetupClass setup_class = device::SetupClass::kImage;
   std::map<uint8_t, uint16_t> sizes;  // control lengths that differ from the usual
   uint8_t protection = 0;             // status register bits at plug time
   std::string trace;                  // transfer log file, empty for none

@@ -49,7 +49,7 @@ void Controller::write8(uint16_t address, uint8_t value) {
     return;
   }
   if (profile_.loader_mode_requests && address == reg::kStageRequest && value == 0x78) {
-    sink_.request_restart(BootTarget::FlashLoader, device_times().restart_drop);
+    sink_.request_restart(BootTarget::kFlashLoader, device_times().restart_drop);
     return;
   }
   if (read_only(address)) return;
@@ -61,11 +61,11 @@ void Controller::write8(uint16_t address, uint8_t value) {
       uint32_t count = registers_[reg::kRestartCount] | registers_[reg::kRestartCount + 1] << 8 |
                        registers_[reg::kRestartCount + 2] << 16;
       uint8_t mode = registers_[reg::kRestartMode];
-      if (mode == 2 || mode == 6) sink_.request_restart(BootTarget::Normal, device_times().restart_timer_tick * count);
+      if (mode == 2 || mode == 6) sink_.request_restart(BootTarget::kNormal, device_times().restart_timer_tick * count);
     }
   } else if (profile_.loader_mode_requests && address == reg::kModeRequest) {
-    if (value == 0x5A) sink_.request_restart(BootTarget::RomLoader, device_times().restart_drop);
-    if (value == 0xA5) sink_.request_restart(BootTarget::Normal, device_times().restart_drop);
+    if (value == 0x5A) sink_.request_restart(BootTarget::kRomLoader, device_times().restart_drop);
+    if (value == 0xA5) sink_.request_restart(BootTarget::kNormal, device_times().restart_drop);
   }
 }
 

@@ -116,8 +116,8 @@ const FlashPart kParts[] = {
     {.type = 178, .name = "EN25F20A", .size = 256 * KiB, .command_class = 3, .id_9f = id(0x1C, 0x31, 0x12)},
     {.type = 179, .name = "AMIC A25LS512", .size = 64 * KiB, .command_class = 4, .id_90 = id(0x42, 0x05, 0xC2)},
     // Parallel NOR parts of the multi-chip modules: not on the SPI bus at all.
-    {.type = 254, .name = "parallel flash, 16-bit", .size = 128 * KiB, .bus = FlashBus::Parallel16},
-    {.type = 255, .name = "parallel flash, 8-bit", .size = 128 * KiB, .bus = FlashBus::Parallel8},
+    {.type = 254, .name = "parallel flash, 16-bit", .size = 128 * KiB, .bus = FlashBus::kParallel16},
+    {.type = 255, .name = "parallel flash, 8-bit", .size = 128 * KiB, .bus = FlashBus::kParallel8},
 };
 
 #pragma GCC diagnostic pop
@@ -196,7 +196,7 @@ std::string flash_id_text(const FlashId& id) {
 }
 
 std::string describe_flash_id(const FlashPart& part) {
-  if (part.bus != FlashBus::Serial) return "parallel";
+  if (part.bus != FlashBus::kSerial) return "parallel";
   if (part.id_9f) return "9F=" + flash_id_text(*part.id_9f);
   if (part.id_90) return "90=" + flash_id_text(*part.id_90);
   if (part.id_ab) return "AB=" + flash_id_text(*part.id_ab);

@@ -13,7 +13,7 @@ namespace burnbox::sim {
 
 using FlashId = std::array<uint8_t, 3>;
 
-enum class FlashBus { Serial, Parallel16, Parallel8 };
+enum class FlashBus { kSerial, kParallel16, kParallel8 };
 
 struct FlashPart {
   uint8_t type = 0;  // the product's flash type number; 0 for a part the table does not know
@@ -25,7 +25,7 @@ struct FlashPart {
   std::optional<FlashId> id_9f;
   std::optional<FlashId> id_90;
   std::optional<FlashId> id_ab;
-  FlashBus bus = FlashBus::Serial;
+  FlashBus bus = FlashBus::kSerial;
 };
 
 // What a part's command class means for the chip itself: which erase opcodes

@@ -49,11 +49,11 @@ Status Loader::enable(uint8_t value) {
     // Family 'm' firmware restarts on its own when register 0x2C00 bit 1 says so.
     if (active_ && received_data_ && (controller_.reg(reg::kRestartOption) & reg::kRestartsItself) != 0) restart = true;
     active_ = false;
-    if (restart) host_.request_restart(BootTarget::Normal, device_times().restart_drop);
+    if (restart) host_.request_restart(BootTarget::kNormal, device_times().restart_drop);
     return kOk;
   }
   if (profile_.loader_on_isp_enable && !host_.in_loader_mode()) {
-    host_.request_restart(BootTarget::RomLoader, device_times().restart_drop);
+    host_.request_restart(BootTarget::kRomLoader, device_times().restart_drop);
     return kOk;
   }
   active_ = true;

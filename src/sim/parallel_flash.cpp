@@ -28,8 +28,8 @@ bool matches(std::span<const uint8_t> triples, std::span<const Write> expected, 
 void ParallelFlash::set_sequences(std::span<const uint8_t> bytes) {
   erase_valid_ = program_valid_ = false;
   if (bytes.size() != 27) return;
-  uint16_t first = bus_ == FlashBus::Parallel16 ? 0x0555 : 0x5555;
-  uint16_t second = bus_ == FlashBus::Parallel16 ? 0x02AA : 0x2AAA;
+  uint16_t first = bus_ == FlashBus::kParallel16 ? 0x0555 : 0x5555;
+  uint16_t second = bus_ == FlashBus::kParallel16 ? 0x02AA : 0x2AAA;
   erase_valid_ = matches(bytes.subspan(0, 18), kChipErase, first, second);
   program_valid_ = matches(bytes.subspan(18, 9), kProgramPrefix, first, second);
 }

@@ -12,24 +12,24 @@ namespace {
 using namespace protocol;
 
 std::unique_ptr<SerialFlash> make_serial(const CameraConfig& config, FlashMemory& memory, DeviceClock& clock) {
-  if (config.part.bus != FlashBus::Serial) return nullptr;
+  if (config.part.bus != FlashBus::kSerial) return nullptr;
   auto chip = std::make_unique<SerialFlash>(config.part, memory, clock);
   chip->set_protection_bits(config.protection);
   return chip;
 }
 
 std::unique_ptr<ParallelFlash> make_parallel(const CameraConfig& config, FlashMemory& memory) {
-  if (config.part.bus == FlashBus::Serial) return nullptr;
+  if (config.part.bus == FlashBus::kSerial) return nullptr;
   return std::make_unique<ParallelFlash>(config.part.bus, memory);
 }
 
 const char* request_name(XuRequest request) {
   switch (request) {
-    case XuRequest::GetCur:
+    case XuRequest::kGetCur:
       return "GET_CUR";
-    case XuRequest::GetLen:
+    case XuRequest::kGetLen:
       return "GET_LEN";
-    case XuRequest::SetCur:
+    case XuRequest::kSetCur:
       return "SET_CUR";
   }
   return "";
@@ -62,7 +62,7 @@ SimCamera::SimCamera(const CameraConfig& config, std::unique_ptr<FlashMemory> me
       loader_(profile_, service_, parallel_.get(), *memory_, serial_ != nullptr, controller_, clock_, *this),
       persisted_protection_(config.protection) {
   arm_faults();
-  if (!config_.virtual_camera) boot(BootTarget::Normal);
+  if (!config_.virtual_camera) boot(BootTarget::kNormal);
 }
 
 SimCamera::~SimCamera() {
@@ -86,7 +86,7 @@ void SimCamera::boot(BootTarget target) {
   boot_ = boot_camera(profile_, memory_->cells(), target, settings);
   boot_bank_ = boot_.bank;
   if (settings.two_banks) controller_.set_reg(reg::kBankSelect, boot_.bank);
-  if (boot_.state == BootState::Image) {
+  if (boot_.state == BootState::kImage) {
     // The running firmware's exposure statistics.
     controller_.set_reg(reg::kExposureHigh, 0x0F);
     controller_.set_reg(reg::kExposureLow, 0xC0);
@@ -183,7 +183,7 @@ void SimCamera::update(const CameraConfig& config, std::vector<std::shared_ptr<T
   arm_faults();
   if (power_back && !powered_) {
     powered_ = true;
-    returning_ = std::make_pair(clock::now(), BootTarget::Normal);
+    returning_ = std::make_pair(clock::now(), BootTarget::kNormal);
     if (schedule_listener_) schedule_listener_();
   }
 }
@@ -249,7 +249,7 @@ std::optional<uint32_t> SimCamera::control_length(uint8_t selector) const {
 }
 
 bool SimCamera::length_allowed(XuRequest request, uint8_t selector, size_t size) const {
-  bool get = request == XuRequest::GetCur;
+  bool get = request == XuRequest::kGetCur;
   switch (selector) {
     case XU_DFU_ACCESS_CONTROL:
       return !get && size >= 1 && size <= 4096;
@@ -330,7 +330,7 @@ Status SimCamera::set(uint8_t selector, std::span<const uint8_t> data) {
 }
 
 Status SimCamera::dispatch(XuRequest request, uint8_t selector, std::span<uint8_t> data, uint32_t& length) {
-  if (request == XuRequest::GetLen) {
+  if (request == XuRequest::kGetLen) {
     std::optional<uint32_t> l = control_length(selector);
     if (!l) return E_FAIL_STATUS;
     length = *l;
@@ -338,7 +338,7 @@ Status SimCamera::dispatch(XuRequest request, uint8_t selector, std::span<uint8_
   }
   // A control the unit does not have, or a length it does not take, stalls.
   if (!control_length(selector) || !length_allowed(request, selector, data.size())) return E_FAIL_STATUS;
-  if (request == XuRequest::GetCur) return get(selector, data);
+  if (request == XuRequest::kGetCur) return get(selector, data);
   return set(selector, data);
 }
 
@@ -387,12 +387,12 @@ Status SimCamera::transfer(uint64_t generation, const char* via, XuRequest reque
     record.time = time;
     if (!logs_.empty()) {
       uint8_t length_bytes[2] = {static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8)};
-      if (request == XuRequest::GetLen) {
+      if (request == XuRequest::kGetLen) {
         record.size = status == kOk ? length : 0;
         if (status == kOk) record.bytes = std::span<const uint8_t>(length_bytes, 2);
         log(record);
       } else {
-        if (request == XuRequest::SetCur || status == kOk) record.bytes = data;
+        if (request == XuRequest::kSetCur || status == kOk) record.bytes = data;
         log(record);
       }
     }

@@ -23,7 +23,7 @@
 
 namespace burnbox::sim {
 
-enum class XuRequest { GetCur, GetLen, SetCur };
+enum class XuRequest { kGetCur, kGetLen, kSetCur };
 
 // A change of the camera's presence on the bus: it left, or it enumerated
 // as device instance `generation`.
@@ -54,7 +54,7 @@ class SimCamera final : private RestartSink, private LoaderHost {
   struct Snapshot {
     bool present = false;
     uint64_t generation = 0;
-    BootState state = BootState::BootCode;
+    BootState state = BootState::kBootCode;
     UsbIdentity identity;
     bool powered = true;
   };
@@ -82,7 +82,7 @@ class SimCamera final : private RestartSink, private LoaderHost {
  private:
   void request_restart(BootTarget target, Micros delay) override;
   void cancel_restart() override;
-  bool in_loader_mode() const override { return boot_.state == BootState::Loader; }
+  bool in_loader_mode() const override { return boot_.state == BootState::kLoader; }
 
   void boot(BootTarget target);
   void leave_bus();

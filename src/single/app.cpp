@@ -10,7 +10,7 @@ App::App(std::vector<std::string> args, Windows windows, ui::Prompter& prompter)
     : args_(std::move(args)), windows_(std::move(windows)), prompter_(prompter) {}
 
 bool App::refuse_second_instance() {
-  prompter_.message_box({kAnotherInstanceText, "Error", ui::MessageIcon::Error, ui::MessageButtons::Ok});
+  prompter_.message_box({kAnotherInstanceText, "Error", ui::MessageIcon::kError, ui::MessageButtons::kOk});
   return true;
 }
 
@@ -18,7 +18,7 @@ int App::run() {
   instance_lock_ = std::make_unique<platform::InstanceLock>();
   const bool another_runs = instance_lock_->another_instance_runs();
 
-  const config::SettingsFile settings = config::find_settings_file(config::SettingsReader::StartUp);
+  const config::SettingsFile settings = config::find_settings_file(config::SettingsReader::kStartUp);
   config::apply_maker_ids(settings);
   if (config::read_multiple_mode(settings) != 0) {
     if (another_runs && refuse_second_instance()) return kExitAnotherInstance;

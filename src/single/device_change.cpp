@@ -24,7 +24,7 @@ bool SingleWindow::on_device_change(const device::DeviceEvent& event) {
     event_missed_ = true;
     return false;
   }
-  if (event.kind == device::DeviceEvent::Kind::Arrival) {
+  if (event.kind == device::DeviceEvent::Kind::kArrival) {
     window_->set_timer(timers::kArrival, kArrivalMs);
   } else {
     window_->set_timer(timers::kRemoval, kRemovalMs);

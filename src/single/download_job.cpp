@@ -68,7 +68,7 @@ void SingleWindow::download_all() {
     if (settings_.enable_extension == 1 && flash::set_flash_type(link, cam.state(), flash::kFlashTypeCustom) == kOk) {
       flash_type_ = flash::kFlashTypeCustom;
     } else if (window_->message_box("Unknown flash type!\nDo you really want to download?", "Warning",
-                                    ui::MessageIcon::Warning, ui::MessageButtons::YesNo) != ui::Answer::Yes) {
+                                    ui::MessageIcon::kWarning, ui::MessageButtons::kYesNo) != ui::Answer::kYes) {
       if (cmd_.command_line_mode) end_process(kExitUnknownFlash, "Unknown flash type, download refused");
       return;
     } else {
@@ -197,8 +197,8 @@ void SingleWindow::walk_next() {
 
 BurnMode SingleWindow::burn_mode() const {
   const config::StringRuleSet& s = settings_.strings;
-  if (settings_.burn_sn == 1 || s[config::StringKind::Product].burn == 1 ||
-      s[config::StringKind::Manufacturer].burn == 1 || s[config::StringKind::SerialNumber].burn == 1) {
+  if (settings_.burn_sn == 1 || s[config::StringKind::kProduct].burn == 1 ||
+      s[config::StringKind::kManufacturer].burn == 1 || s[config::StringKind::kSerialNumber].burn == 1) {
     return BurnMode::kChangeStrings;
   }
   return rework_ ? BurnMode::kRework : BurnMode::kDownload;
@@ -228,12 +228,12 @@ bool SingleWindow::check_pid_vid() {
   config::write_burn_log(text);
   if (cmd_.command_line_mode) {
     config::write_burn_log(text);
-    if (cmd_.message_boxes) window_->message_box(text, "Error", ui::MessageIcon::Error);
+    if (cmd_.message_boxes) window_->message_box(text, "Error", ui::MessageIcon::kError);
     end_process(kExitDeviceNotMatch, "Please check pid/vid !");
     return false;
   }
   append_log(text);
-  window_->message_box(text, "Error", ui::MessageIcon::Error);
+  window_->message_box(text, "Error", ui::MessageIcon::kError);
   show_status(pictures::kFail);
   return false;
 }
@@ -248,7 +248,7 @@ int SingleWindow::start_job() {
   if (!device_matched_) {
     append_log("\r\n *** Device not match.\r\n");
     if (!cmd_.command_line_mode) return kExitDeviceNotMatch;
-    if (cmd_.message_boxes) window_->message_box("Device not match.", "Error", ui::MessageIcon::Error);
+    if (cmd_.message_boxes) window_->message_box("Device not match.", "Error", ui::MessageIcon::kError);
     config::write_status_line("Device not match.", record_mode());
     end_process(kExitDeviceNotMatch, "Device not match.");
     return kExitDeviceNotMatch;
@@ -275,7 +275,7 @@ int SingleWindow::start_job() {
   serial_text_ = text.substr(0, kSerialTextChars);
   if (rework_ && settings_.check_pid_vid == 1 && !check_pid_vid()) return kExitDeviceNotMatch;
   if (!image_loaded_) {
-    window_->message_box("Please load file first!", "Error", ui::MessageIcon::Error);
+    window_->message_box("Please load file first!", "Error", ui::MessageIcon::kError);
     const std::string missing = image_path_.empty() ? cmd_.image_argument : image_path_;
     refuse_in_command_line(kExitNoImage, "Please load file first! (\"" + missing + "\" not loaded)");
     return kExitNoImage;
@@ -286,7 +286,7 @@ int SingleWindow::start_job() {
   if (!image_fits_camera_) {
     config::write_burn_log("it seems bin file not match IC");
     if (window_->message_box("It seems that the bincode is NOT for the IC\nDo you really want to download?", "Warning",
-                             ui::MessageIcon::Warning, ui::MessageButtons::YesNo) != ui::Answer::Yes) {
+                             ui::MessageIcon::kWarning, ui::MessageButtons::kYesNo) != ui::Answer::kYes) {
       append_log("\"" + image_path_ + "\" is not for this camera's chip.\r\n");
       refuse_in_command_line(kExitNoImage, "\"" + image_path_ + "\" is not for this camera's chip.");
       return kExitNoImage;
@@ -558,19 +558,19 @@ void SingleWindow::report_job_success() {
   } else if (settings_.burn_sn == 1) {
     append_log("Download (Change SN) complete.\r\n");
     config::write_status_line("Download (Change SN) complete.", mode);
-  } else if (s[config::StringKind::SerialNumber].burn == 1) {
-    reread_rule(config::StringKind::SerialNumber);
+  } else if (s[config::StringKind::kSerialNumber].burn == 1) {
+    reread_rule(config::StringKind::kSerialNumber);
     append_log("Download (Change iS) complete.\r\n");
     config::write_status_line("Download (Change iS) complete.", mode);
     config::write_stress_log("Download (Change iS) complete.", mode);
   }
-  if (s[config::StringKind::Manufacturer].burn == 1) {
-    reread_rule(config::StringKind::Manufacturer);
+  if (s[config::StringKind::kManufacturer].burn == 1) {
+    reread_rule(config::StringKind::kManufacturer);
     append_log("Download (Change iM) complete.\r\n");
     config::write_status_line("Download (Change iM) complete.", mode);
   }
-  if (s[config::StringKind::Product].burn == 1) {
-    reread_rule(config::StringKind::Product);
+  if (s[config::StringKind::kProduct].burn == 1) {
+    reread_rule(config::StringKind::kProduct);
     append_log("Download (Change iP) complete.\r\n");
     config::write_status_line("Download (Change iP) complete.", mode);
   } else {
@@ -604,9 +604,9 @@ void SingleWindow::report_job_failure() {
   const Outcome outcomes[] = {
       {rework_, "Rework fail.", kExitReworkFailed},
       {settings_.burn_sn == 1, "Download (Change SN) fail.", kExitStringFailed},
-      {s[config::StringKind::Manufacturer].burn == 1, "Download (Change iM) fail.", kExitStringFailed},
-      {s[config::StringKind::Product].burn == 1, "Download (Change iP) fail.", kExitStringFailed},
-      {s[config::StringKind::SerialNumber].burn == 1, "Download (Change iS) fail.", kExitStringFailed},
+      {s[config::StringKind::kManufacturer].burn == 1, "Download (Change iM) fail.", kExitStringFailed},
+      {s[config::StringKind::kProduct].burn == 1, "Download (Change iP) fail.", kExitStringFailed},
+      {s[config::StringKind::kSerialNumber].burn == 1, "Download (Change iS) fail.", kExitStringFailed},
       {true, "Download fail.", kExitJobFailed}};
   for (const Outcome& outcome : outcomes) {
     if (!outcome.applies) continue;
@@ -626,15 +626,15 @@ void SingleWindow::report_job_failure() {
 
 void SingleWindow::show_job_end_box(bool succeeded) {
   if (succeeded) {
-    window_->message_box(rework_ ? "Rework complete!" : "Download complete!", "Success", ui::MessageIcon::Information);
+    window_->message_box(rework_ ? "Rework complete!" : "Download complete!", "Success", ui::MessageIcon::kInformation);
   } else if (settings_.fail_retry == 1 && retry_count_ < settings_.retry_times) {
-    window_->message_box(result_line_, "Fail", ui::MessageIcon::Error);
+    window_->message_box(result_line_, "Fail", ui::MessageIcon::kError);
   } else if (settings_.fail_retry == 1) {
     window_->message_box(
         format(rework_ ? "Rework Fail! retry %d times" : "Download Fail! retry %d times", retry_count_), "Fail",
-        ui::MessageIcon::Error);
+        ui::MessageIcon::kError);
   } else {
-    window_->message_box(rework_ ? "Rework Fail!" : "Download Fail!", "Fail", ui::MessageIcon::Error);
+    window_->message_box(rework_ ? "Rework Fail!" : "Download Fail!", "Fail", ui::MessageIcon::kError);
   }
 }
 

@@ -13,11 +13,11 @@ namespace {
 
 const char* kind_name(config::StringKind kind) {
   switch (kind) {
-    case config::StringKind::SerialNumber:
+    case config::StringKind::kSerialNumber:
       return "serial";
-    case config::StringKind::Manufacturer:
+    case config::StringKind::kManufacturer:
       return "manufacturer";
-    case config::StringKind::Product:
+    case config::StringKind::kProduct:
       return "product";
   }
   return "serial";

@@ -20,11 +20,11 @@ namespace {
 
 int slot_of(config::StringKind kind) {
   switch (kind) {
-    case config::StringKind::SerialNumber:
+    case config::StringKind::kSerialNumber:
       return flash::kSerialString;
-    case config::StringKind::Manufacturer:
+    case config::StringKind::kManufacturer:
       return flash::kManufacturerString;
-    case config::StringKind::Product:
+    case config::StringKind::kProduct:
       return flash::kProductString;
   }
   return flash::kSerialString;

@@ -230,7 +230,7 @@ bool SingleWindow::refuse_unmatched_camera() {
   window_->set_enabled(ids::kDownload, false);
   append_log("\r\n *** Device not match.\r\n");
   if (cmd_.command_line_mode) {
-    if (cmd_.message_boxes) window_->message_box("Device not match.", "Error", ui::MessageIcon::Error);
+    if (cmd_.message_boxes) window_->message_box("Device not match.", "Error", ui::MessageIcon::kError);
     config::write_status_line("Device not match.", record_mode());
     end_process(kExitDeviceNotMatch, "Device not match.");
     return true;
@@ -358,9 +358,9 @@ void SingleWindow::fill_new_strings() {
     int slot;
     int control;
   };
-  constexpr Row kRows[] = {{config::StringKind::Manufacturer, flash::kManufacturerString, ids::kNewManufacturer},
-                           {config::StringKind::Product, flash::kProductString, ids::kNewProduct},
-                           {config::StringKind::SerialNumber, flash::kSerialString, ids::kNewSerial}};
+  constexpr Row kRows[] = {{config::StringKind::kManufacturer, flash::kManufacturerString, ids::kNewManufacturer},
+                           {config::StringKind::kProduct, flash::kProductString, ids::kNewProduct},
+                           {config::StringKind::kSerialNumber, flash::kSerialString, ids::kNewSerial}};
   for (const Row& row : kRows) {
     const config::StringRule& rule = settings_.strings[row.kind];
     std::string text;

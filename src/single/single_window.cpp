@@ -158,7 +158,7 @@ void SingleWindow::start_devices() {
   window_->set_checked(ids::kOutputLogFile, false);
   config::set_burn_log_enabled(false);
 
-  settings_file_ = config::find_settings_file(config::SettingsReader::SingleWindow);
+  settings_file_ = config::find_settings_file(config::SettingsReader::kSingleWindow);
   append_log(config::settings_load_banner(settings_file_));
   if (const std::string notice = config::settings_file_notice(settings_file_); !notice.empty()) {
     append_log(notice);
@@ -331,8 +331,8 @@ void SingleWindow::apply_visibility() {
                  ids::kNewSerial}) {
     w.set_visible(id, settings_.show_sn == 1);
   }
-  const bool any_string = s[config::StringKind::SerialNumber].burn == 1 ||
-                          s[config::StringKind::Manufacturer].burn == 1 || s[config::StringKind::Product].burn == 1;
+  const bool any_string = s[config::StringKind::kSerialNumber].burn == 1 ||
+                          s[config::StringKind::kManufacturer].burn == 1 || s[config::StringKind::kProduct].burn == 1;
   w.set_visible(ids::kStringOnly, settings_.show_string_rule == 1);
   w.set_enabled(ids::kStringOnly, any_string);
   w.set_checked(ids::kStringOnly, any_string && settings_.download_string_only == 1);

@@ -29,7 +29,7 @@ void WindowCamera::release() {
 
 bool WindowCamera::opened() const {
   return cam->engine && cam->engine->channel != nullptr &&
-         cam->engine->channel->transport != camera::XuTransport::Unbound;
+         cam->engine->channel->transport != camera::XuTransport::kUnbound;
 }
 
 camera::FamilyCode WindowCamera::family() const {

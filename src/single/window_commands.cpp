@@ -204,8 +204,8 @@ void SingleWindow::open_string_rules() {
   rules::StringRuleDialog dialog(settings_.strings, settings_file_.path);
   const int result = run_dialog(dialog);
   const config::StringRuleSet& s = settings_.strings;
-  const bool any = s[config::StringKind::SerialNumber].burn == 1 || s[config::StringKind::Manufacturer].burn == 1 ||
-                   s[config::StringKind::Product].burn == 1;
+  const bool any = s[config::StringKind::kSerialNumber].burn == 1 || s[config::StringKind::kManufacturer].burn == 1 ||
+                   s[config::StringKind::kProduct].burn == 1;
   window_->set_enabled(ids::kStringOnly, any);
   if (!any) {
     window_->set_checked(ids::kStringOnly, false);
@@ -233,17 +233,17 @@ void SingleWindow::open_custom_flash() {
 }
 
 void SingleWindow::open_settings_file() {
-  window_->message_box(settings_file_.path.string(), "", ui::MessageIcon::None);
+  window_->message_box(settings_file_.path.string(), "", ui::MessageIcon::kNone);
   // The editor is waited for beside the window; what the operator does
   // meanwhile follows once it has closed.
   after_work([this, file = settings_file_.path]() -> Step {
     platform::EditorOutcome outcome = platform::open_in_editor(file);
     return [this, outcome] {
       if (outcome.kind == platform::EditorOutcome::Kind::kFailed) {
-        window_->message_box(outcome.error, "Error", ui::MessageIcon::Error);
+        window_->message_box(outcome.error, "Error", ui::MessageIcon::kError);
         return;
       }
-      window_->message_box("ok", "", ui::MessageIcon::None);
+      window_->message_box("ok", "", ui::MessageIcon::kNone);
     };
   });
 }

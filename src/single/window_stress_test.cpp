@@ -32,7 +32,7 @@ void SingleWindow::stress_button_caption() {
 
 bool SingleWindow::stress_set_up() {
   if (!stress_.start(window_->text(ids::kStressTimes), window_->selected_row(ids::kCameraList))) {
-    window_->message_box("Please set test times", "Error", ui::MessageIcon::Error);
+    window_->message_box("Please set test times", "Error", ui::MessageIcon::kError);
     return false;
   }
   window_->set_enabled(ids::kStressTimes, false);

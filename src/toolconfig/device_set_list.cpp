@@ -58,7 +58,7 @@ void DeviceSetList::fill(ui::Window& window, const std::filesystem::path& file) 
     std::vector<std::string> cells{std::to_string(n)};
     for (const DeviceSetColumn& column : kDeviceSetColumns) {
       if (column.key == nullptr) continue;
-      size_t chars = column.key->type == config::ValueType::Text ? kNameCellChars : kIdCellChars;
+      size_t chars = column.key->type == config::ValueType::kText ? kNameCellChars : kIdCellChars;
       cells.push_back(config::read_device_text(file, *column.key, n, column.key->tool_default, chars));
     }
     window.add_row(id_, std::move(cells));

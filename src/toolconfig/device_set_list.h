@@ -38,6 +38,9 @@ inline constexpr std::array<DeviceSetColumn, 8> kDeviceSetColumns{{
 inline constexpr int kBackendColumn = 1;
 inline constexpr int kVidColumn = 2;
 inline constexpr int kPidColumn = 3;
+inline constexpr int kBcdColumn = 4;
+inline constexpr int kNewVidColumn = 5;
+inline constexpr int kNewPidColumn = 6;
 
 // A VID, PID, BCD, new VID or new PID cell: empty, or at most 20 hexadecimal
 // digits (no "0x", no spaces) with a value of at most FFFF.

@@ -43,9 +43,9 @@ struct StringOption {
 };
 
 constexpr StringOption kStringOptions[] = {
-    {StringKind::Manufacturer, ids::kAutoUpdateManufacturer, 1088, 1077, 1080},
-    {StringKind::Product, ids::kAutoUpdateProduct, 1089, 1078, 1081},
-    {StringKind::SerialNumber, ids::kAutoUpdateSerialNumber, 1090, 1079, 1082},
+    {StringKind::kManufacturer, ids::kAutoUpdateManufacturer, 1088, 1077, 1080},
+    {StringKind::kProduct, ids::kAutoUpdateProduct, 1089, 1078, 1081},
+    {StringKind::kSerialNumber, ids::kAutoUpdateSerialNumber, 1090, 1079, 1082},
 };
 
 struct Browse {
@@ -196,7 +196,7 @@ class SaveRun {
   explicit SaveRun(Window& window) : window_(window) {}
 
   void fail(const std::string& message) {
-    window_.message_box(message, "Error", MessageIcon::Error, MessageButtons::Ok);
+    window_.message_box(message, "Error", MessageIcon::kError, MessageButtons::kOk);
     check_failed_ = true;
   }
   void text(const config::SettingKey& key, std::string_view value) { changes_.set_text(key, value); }
@@ -219,6 +219,72 @@ class SaveRun {
   config::SettingsChanges changes_;
   bool check_failed_ = false;
 };
+
+void save_string_rules(SaveRun& run, const Window& window) {
+  for (const StringOption& option : kStringOptions) {
+    const config::StringKindInfo& info = config::string_kind_info(option.kind);
+    const std::string file = window.text(option.edit);
+    if (window.checked(option.box) && file.empty()) {
+      run.fail("Auto Update " + std::string(info.short_name) + " is enabled but no file.");
+    }
+    run.flag(*info.burn, option.box);
+    run.text(*info.file, file);
+  }
+}
+
+// A pop-up preview takes the size typed in; without it the defaults are stored.
+void save_preview_size(SaveRun& run, const Window& window) {
+  run.flag(keys::PreviewPopup, ids::kPopupPreview);
+  if (window.checked(ids::kPopupPreview)) {
+    run.size(keys::PreviewWidth, ids::kPreviewWidth, "Preview window width can be numeric characters only.");
+    run.size(keys::PreviewHeightMulti, ids::kPreviewHeight, "Preview window height can be numeric characters only.");
+  } else {
+    run.text(keys::PreviewWidth, kDefaultPreviewWidth);
+    run.text(keys::PreviewHeightMulti, kDefaultPreviewHeight);
+  }
+}
+
+void save_options(SaveRun& run, Window& window) {
+  run.flag(keys::MultipleMode, ids::kMultipleMode);
+  run.flag(keys::DownloadAll, ids::kDownloadAll);
+  if (window.checked(ids::kDownloadAll)) window.set_checked(ids::kPreviewAfterDownload, false);
+  run.number(keys::MultiDeviceCount, shown_number(window, ids::kMaxCameraCount));
+  run.flag(keys::Preview, ids::kPreviewAfterDownload);
+  run.number(keys::PreviewTimeToolConfig, shown_number(window, ids::kPreviewTime));
+  const FlagBox flags[] = {
+      {ids::kFindDeviceInSet, &keys::FindDeviceInSet},
+      {ids::kAutoDownload, &keys::AutoDL},
+      {ids::kShowLedTest, &keys::LEDTest},
+      {ids::kShowDump, &keys::ShowDump},
+      {ids::kShowStrings, &keys::ShowSN},
+      {ids::kShowStressTest, &keys::StressTest},
+      {ids::kShowRework, &keys::ShowRework},
+      {ids::kEnableExtension, &keys::EnableExtension},
+      {ids::kDownloadStringOnly, &keys::DownloadStringOnly},
+  };
+  for (const FlagBox& box : flags) run.flag(*box.key, box.id);
+}
+
+// Every set names its backend and carries valid ids; the new ids that are
+// not valid are emptied rather than refused.
+void check_device_sets(SaveRun& run, Window& window, int rows) {
+  for (int row = 0; row < rows; ++row) {
+    const std::string n = std::to_string(row + 1);
+    if (window.cell(ids::kDeviceList, row, kBackendColumn).empty()) {
+      run.fail("Error Set " + n + " : Incorrect Backend, Its cannot be empty.");
+    }
+    for (auto [column, name] : {std::pair{kVidColumn, "VID"}, std::pair{kPidColumn, "PID"}}) {
+      if (!valid_id_cell(window.cell(ids::kDeviceList, row, column))) {
+        run.fail("Error Set " + n + " : Incorrect " + name +
+                 "\nIts character can only be 0~9, a~f (A~F)\nIts length can only <= 4");
+      }
+    }
+    for (int column : {kBcdColumn, kNewVidColumn, kNewPidColumn}) {
+      if (!valid_id_cell(window.cell(ids::kDeviceList, row, column)))
+        window.set_cell(ids::kDeviceList, row, column, "");
+    }
+  }
+}
 
 }  // namespace
 
@@ -360,76 +426,24 @@ void ToolConfigDialog::reset(Window& window) {
 
 void ToolConfigDialog::save(Window& window) {
   SaveRun run(window);
-
   const std::string bin = window.text(ids::kGlobalBin);
   if (bin.empty()) run.fail("Error Global bin");
   run.text(keys::BIN, bin);
-
-  for (const StringOption& option : kStringOptions) {
-    const config::StringKindInfo& info = config::string_kind_info(option.kind);
-    const std::string file = window.text(option.edit);
-    if (window.checked(option.box) && file.empty()) {
-      run.fail("Auto Update " + std::string(info.short_name) + " is enabled but no file.");
-    }
-    run.flag(*info.burn, option.box);
-    run.text(*info.file, file);
-  }
-
-  run.flag(keys::PreviewPopup, ids::kPopupPreview);
-  if (window.checked(ids::kPopupPreview)) {
-    run.size(keys::PreviewWidth, ids::kPreviewWidth, "Preview window width can be numeric characters only.");
-    run.size(keys::PreviewHeightMulti, ids::kPreviewHeight, "Preview window height can be numeric characters only.");
-  } else {
-    run.text(keys::PreviewWidth, kDefaultPreviewWidth);
-    run.text(keys::PreviewHeightMulti, kDefaultPreviewHeight);
-  }
-
-  run.flag(keys::MultipleMode, ids::kMultipleMode);
-  run.flag(keys::DownloadAll, ids::kDownloadAll);
-  if (window.checked(ids::kDownloadAll)) window.set_checked(ids::kPreviewAfterDownload, false);
-  run.number(keys::MultiDeviceCount, shown_number(window, ids::kMaxCameraCount));
-  run.flag(keys::Preview, ids::kPreviewAfterDownload);
-  run.number(keys::PreviewTimeToolConfig, shown_number(window, ids::kPreviewTime));
-  const FlagBox flags[] = {
-      {ids::kFindDeviceInSet, &keys::FindDeviceInSet},
-      {ids::kAutoDownload, &keys::AutoDL},
-      {ids::kShowLedTest, &keys::LEDTest},
-      {ids::kShowDump, &keys::ShowDump},
-      {ids::kShowStrings, &keys::ShowSN},
-      {ids::kShowStressTest, &keys::StressTest},
-      {ids::kShowRework, &keys::ShowRework},
-      {ids::kEnableExtension, &keys::EnableExtension},
-      {ids::kDownloadStringOnly, &keys::DownloadStringOnly},
-  };
-  for (const FlagBox& box : flags) run.flag(*box.key, box.id);
-
+  save_string_rules(run, window);
+  save_preview_size(run, window);
+  save_options(run, window);
   const int rows = sets_.size(window);
-  for (int row = 0; row < rows; ++row) {
-    const std::string n = std::to_string(row + 1);
-    if (window.cell(ids::kDeviceList, row, kBackendColumn).empty()) {
-      run.fail("Error Set " + n + " : Incorrect Backend, Its cannot be empty.");
-    }
-    for (auto [column, name] : {std::pair{kVidColumn, "VID"}, std::pair{kPidColumn, "PID"}}) {
-      if (!valid_id_cell(window.cell(ids::kDeviceList, row, column))) {
-        run.fail("Error Set " + n + " : Incorrect " + name +
-                 "\nIts character can only be 0~9, a~f (A~F)\nIts length can only <= 4");
-      }
-    }
-    for (int column : {4, 5, 6}) {
-      if (!valid_id_cell(window.cell(ids::kDeviceList, row, column)))
-        window.set_cell(ids::kDeviceList, row, column, "");
-    }
-  }
+  check_device_sets(run, window, rows);
   sets_.save(window, run.changes());
   run.number(keys::DeviceSetCount, rows);
 
   const bool saved = run.changes().apply(settings_file_);
   if (saved) {
     window.message_box("Please reopen application to accept new configuration.", "Setting has been saved",
-                       MessageIcon::Information, MessageButtons::Ok);
+                       MessageIcon::kInformation, MessageButtons::kOk);
   } else {
     window.message_box("Could not write the settings file " + settings_file_.string() + ".", "Error",
-                       MessageIcon::Error, MessageButtons::Ok);
+                       MessageIcon::kError, MessageButtons::kOk);
   }
   fill_from_settings(window);
   window.end_dialog(saved && !run.check_failed() ? ui::IDOK : ui::IDCANCEL);

@@ -11,15 +11,15 @@ namespace {
 
 const char* icon_word(MessageIcon icon) {
   switch (icon) {
-    case MessageIcon::Error:
+    case MessageIcon::kError:
       return "error";
-    case MessageIcon::Warning:
+    case MessageIcon::kWarning:
       return "warning";
-    case MessageIcon::Information:
+    case MessageIcon::kInformation:
       return "information";
-    case MessageIcon::Question:
+    case MessageIcon::kQuestion:
       return "question";
-    case MessageIcon::None:
+    case MessageIcon::kNone:
       break;
   }
   return "message";
@@ -27,15 +27,15 @@ const char* icon_word(MessageIcon icon) {
 
 Answer default_for(MessageButtons buttons) {
   switch (buttons) {
-    case MessageButtons::Ok:
-      return Answer::Ok;
-    case MessageButtons::OkCancel:
-      return Answer::Cancel;
-    case MessageButtons::YesNo:
-    case MessageButtons::YesNoCancel:
-      return Answer::No;
+    case MessageButtons::kOk:
+      return Answer::kOk;
+    case MessageButtons::kOkCancel:
+      return Answer::kCancel;
+    case MessageButtons::kYesNo:
+    case MessageButtons::kYesNoCancel:
+      return Answer::kNo;
   }
-  return Answer::No;
+  return Answer::kNo;
 }
 
 bool interactive() { return ::isatty(STDIN_FILENO) == 1; }
@@ -44,14 +44,14 @@ bool interactive() { return ::isatty(STDIN_FILENO) == 1; }
 
 Answer HeadlessPrompter::message_box(const MessageBox& box) {
   std::fprintf(stderr, "[%s] %s: %s\n", icon_word(box.icon), box.caption.c_str(), box.text.c_str());
-  if (box.buttons == MessageButtons::Ok || !interactive()) return default_for(box.buttons);
-  bool yes_no = box.buttons != MessageButtons::OkCancel;
+  if (box.buttons == MessageButtons::kOk || !interactive()) return default_for(box.buttons);
+  bool yes_no = box.buttons != MessageButtons::kOkCancel;
   std::fprintf(stderr, yes_no ? "Yes or No? [y/N] " : "OK or Cancel? [o/C] ");
   std::string line;
   if (!std::getline(std::cin, line) || line.empty()) return default_for(box.buttons);
   char c = static_cast<char>(line[0] | 0x20);
-  if (yes_no) return c == 'y' ? Answer::Yes : Answer::No;
-  return c == 'o' ? Answer::Ok : Answer::Cancel;
+  if (yes_no) return c == 'y' ? Answer::kYes : Answer::kNo;
+  return c == 'o' ? Answer::kOk : Answer::kCancel;
 }
 
 std::optional<std::string> HeadlessPrompter::file_dialog(const FileDialog& dialog) {

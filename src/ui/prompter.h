@@ -5,15 +5,15 @@
 
 namespace burnbox::ui {
 
-enum class MessageIcon { None, Error, Warning, Information, Question };
-enum class MessageButtons { Ok, YesNo, OkCancel, YesNoCancel };
-enum class Answer { Ok, Cancel, Yes, No };
+enum class MessageIcon { kNone, kError, kWarning, kInformation, kQuestion };
+enum class MessageButtons { kOk, kYesNo, kOkCancel, kYesNoCancel };
+enum class Answer { kOk, kCancel, kYes, kNo };
 
 struct MessageBox {
   std::string text;
   std::string caption;
-  MessageIcon icon = MessageIcon::None;
-  MessageButtons buttons = MessageButtons::Ok;
+  MessageIcon icon = MessageIcon::kNone;
+  MessageButtons buttons = MessageButtons::kOk;
 };
 
 struct FileDialog {

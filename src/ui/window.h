@@ -68,7 +68,7 @@ class Window {
 
   // Questions to the operator.
   Answer message_box(const std::string& text, const std::string& caption, MessageIcon icon,
-                     MessageButtons buttons = MessageButtons::Ok);
+                     MessageButtons buttons = MessageButtons::kOk);
   std::optional<std::string> file_dialog(const FileDialog& dialog) { return prompter_.file_dialog(dialog); }
 
   // Runs `controller` modally in this window: on_init, then events until

@@ -98,11 +98,11 @@ TEST_F(BenchCameraTest, EveryUnitShapeAndTransportIsReached) {
   const struct {
     XuTransport transport;
     FamilyCode family;
-  } expected[] = {{XuTransport::Ks, camera::FamilyCode::kI},
-                  {XuTransport::Tunnel, camera::FamilyCode::kK},
-                  {XuTransport::KsWithTunnel, camera::FamilyCode::kK},
-                  {XuTransport::Ks, camera::FamilyCode::kM},
-                  {XuTransport::Ks, camera::FamilyCode::kN}};
+  } expected[] = {{XuTransport::kKs, camera::FamilyCode::kI},
+                  {XuTransport::kTunnel, camera::FamilyCode::kK},
+                  {XuTransport::kKsWithTunnel, camera::FamilyCode::kK},
+                  {XuTransport::kKs, camera::FamilyCode::kM},
+                  {XuTransport::kKs, camera::FamilyCode::kN}};
   for (int i = 0; i < 5; ++i) {
     Camera cam(list);
     ASSERT_EQ(cam.open(camera::FamilyCode::kAny, i), 0) << i;

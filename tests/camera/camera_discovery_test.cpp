@@ -112,7 +112,7 @@ TEST(GetInfoByPathTest, SecondInterfaceCountsItsPortFromTheFunction) {
 
 TEST(GetInfoByPathTest, SearchesTheCameraClassWhenTheImageClassHasNoMatch) {
   FakeDevicePort port;
-  UsbCameraSpec spec{.setup_class = SetupClass::Camera};
+  UsbCameraSpec spec{.setup_class = SetupClass::kCamera};
   add_usb_camera(port, spec);
   CameraIdentity identity;
   ASSERT_EQ(get_info_by_path(port, identity, testing::device_path_of(spec)), 0);
@@ -121,7 +121,7 @@ TEST(GetInfoByPathTest, SearchesTheCameraClassWhenTheImageClassHasNoMatch) {
   UsbCameraSpec image{.instance_part = "7&55555555&0&0000"};
   add_usb_camera(port, image);
   CameraIdentity none;
-  ASSERT_EQ(get_info_by_path(port, none, testing::device_path_of(image), SetupClass::Camera), 0);
+  ASSERT_EQ(get_info_by_path(port, none, testing::device_path_of(image), SetupClass::kCamera), 0);
   EXPECT_TRUE(none.device_id.empty());
 }
 
@@ -133,11 +133,11 @@ TEST(GetInfoByPathTest, UnmatchedOrUnreadableRecordsLeaveTheIdentityZeroed) {
   EXPECT_EQ(get_info_by_path(port, identity, "\\\\?\\usb#vid_1b3f&pid_2e02&mi_00#9&99&0&0000#{x}"), 0);
   EXPECT_TRUE(identity.device_id.empty());
 
-  port.records[SetupClass::Image][0].address.reset();
+  port.records[SetupClass::kImage][0].address.reset();
   EXPECT_EQ(get_info_by_path(port, identity, testing::device_path_of(spec)), 0);
   EXPECT_EQ(identity.port, 0);
 
-  port.records_status[SetupClass::Image] = E_FAIL_STATUS;
+  port.records_status[SetupClass::kImage] = E_FAIL_STATUS;
   EXPECT_EQ(get_info_by_path(port, identity, "\\\\?\\usb#other"), 1);
 }
 

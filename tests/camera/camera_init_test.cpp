@@ -28,7 +28,7 @@ TEST_F(CameraInitTest, OpensListedCameraAndDecidesItsFamily) {
   EXPECT_EQ(camera::letter(family), 'k');
   EXPECT_EQ(cam.engine->friendly_name, "Lynx Cam");
   EXPECT_EQ(cam.engine->device_path, testing::device_path_of({}));
-  EXPECT_EQ(cam.engine->channel->transport, XuTransport::Ks);
+  EXPECT_EQ(cam.engine->channel->transport, XuTransport::kKs);
   EXPECT_EQ(cam.engine->tunnel, nullptr);
   EXPECT_EQ(cam.job_engine, nullptr);
 
@@ -79,7 +79,7 @@ TEST_F(CameraInitTest, ReplugedCameraIsFoundAgainByHubPortAndInterface) {
   ASSERT_EQ(cam.open(camera::FamilyCode::kM, 1), 0);
   EXPECT_EQ(cam.engine->device_path, testing::device_path_of({.instance_part = "8&c7&0&0000"}));
   // On another port it is not the listed camera.
-  port.records[device::SetupClass::Image][1].address = 4;
+  port.records[device::SetupClass::kImage][1].address = 4;
   EXPECT_EQ(cam.open(camera::FamilyCode::kM, 1), 1);
 }
 
@@ -116,7 +116,7 @@ TEST_F(CameraInitTest, RefusedTunnelCameraLeavesNothingToTheNext) {
       add_usb_camera(port, {.instance_part = "7&e1&0&0000", .chip_identity = 0x95}, testing::tunnel_only_filter);
   Camera cam(list);
   ASSERT_EQ(cam.open(camera::FamilyCode::kG, 7), 0);
-  EXPECT_EQ(cam.engine->channel->transport, XuTransport::Tunnel);
+  EXPECT_EQ(cam.engine->channel->transport, XuTransport::kTunnel);
   EXPECT_EQ(cam.engine->channel->tunnel, port.devices[1].filter->tun);
   EXPECT_EQ(cam.engine->tunnel, nullptr);
   EXPECT_EQ(camera::letter(cam.engine->channel->family), 'g');
@@ -132,7 +132,7 @@ TEST_F(CameraInitTest, SecondInitWithoutReleaseKeepsEngineAndChannel) {
   ASSERT_EQ(cam.open(camera::FamilyCode::kAny, 0), 0);
   EXPECT_EQ(cam.engine.get(), engine);
   EXPECT_EQ(cam.engine->channel, channel);
-  EXPECT_EQ(channel->transport, XuTransport::KsWithTunnel);
+  EXPECT_EQ(channel->transport, XuTransport::kKsWithTunnel);
 }
 
 TEST_F(CameraInitTest, InformationOfTheOpenedCameraCarriesItsFriendlyName) {

@@ -31,7 +31,7 @@ TEST(ChannelBindingTest, ValidatesEveryKnownUnitShape) {
     ExtensionUnitChannel channel;
     std::shared_ptr<device::XuTunnel> engine_tunnel;
     BindOutcome outcome = bind_channel(channel, *filter, engine_tunnel);
-    EXPECT_EQ(outcome, c.valid ? BindOutcome::Bound : BindOutcome::ValidationFailed) << c.name;
+    EXPECT_EQ(outcome, c.valid ? BindOutcome::kBound : BindOutcome::kValidationFailed) << c.name;
     if (c.valid) {
       EXPECT_EQ(channel.node_id, 2u) << c.name;
     }
@@ -45,14 +45,14 @@ TEST(ChannelBindingTest, TransportFollowsWhatTheFilterOffers) {
     XuTransport transport;
     bool tunnel_attached;
   } cases[] = {
-      {testing::ks_filter(xu), XuTransport::Ks, false},
-      {testing::ks_tunnel_filter(xu), XuTransport::KsWithTunnel, true},
-      {testing::tunnel_only_filter(xu), XuTransport::Tunnel, true},
+      {testing::ks_filter(xu), XuTransport::kKs, false},
+      {testing::ks_tunnel_filter(xu), XuTransport::kKsWithTunnel, true},
+      {testing::tunnel_only_filter(xu), XuTransport::kTunnel, true},
   };
   for (Case& c : cases) {
     ExtensionUnitChannel channel;
     std::shared_ptr<device::XuTunnel> engine_tunnel;
-    ASSERT_EQ(bind_channel(channel, *c.filter, engine_tunnel), BindOutcome::Bound);
+    ASSERT_EQ(bind_channel(channel, *c.filter, engine_tunnel), BindOutcome::kBound);
     EXPECT_EQ(channel.transport, c.transport);
     EXPECT_EQ(channel.tunnel != nullptr, c.tunnel_attached);
     EXPECT_EQ(channel.ks_control, c.filter->ks);
@@ -67,17 +67,17 @@ TEST(ChannelBindingTest, UnusableFiltersAreReportedApart) {
   bare->tun.reset();
   ExtensionUnitChannel channel;
   std::shared_ptr<device::XuTunnel> engine_tunnel;
-  EXPECT_EQ(bind_channel(channel, *no_ks, engine_tunnel), BindOutcome::NoKsControl);
-  EXPECT_EQ(bind_channel(channel, *bare, engine_tunnel), BindOutcome::NoTransport);
+  EXPECT_EQ(bind_channel(channel, *no_ks, engine_tunnel), BindOutcome::kNoKsControl);
+  EXPECT_EQ(bind_channel(channel, *bare, engine_tunnel), BindOutcome::kNoTransport);
 }
 
 TEST(ChannelBindingTest, RebindingKeepsKernelStreaming) {
   auto xu = std::make_shared<FakeXu>();
   ExtensionUnitChannel channel;
   std::shared_ptr<device::XuTunnel> engine_tunnel;
-  ASSERT_EQ(bind_channel(channel, *testing::ks_filter(xu), engine_tunnel), BindOutcome::Bound);
-  ASSERT_EQ(bind_channel(channel, *testing::ks_filter(xu), engine_tunnel), BindOutcome::Bound);
-  EXPECT_EQ(channel.transport, XuTransport::Ks);
+  ASSERT_EQ(bind_channel(channel, *testing::ks_filter(xu), engine_tunnel), BindOutcome::kBound);
+  ASSERT_EQ(bind_channel(channel, *testing::ks_filter(xu), engine_tunnel), BindOutcome::kBound);
+  EXPECT_EQ(channel.transport, XuTransport::kKs);
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ struct UsbCameraSpec {
   std::string hub_id = "USB\\VID_05E3&PID_0608\\5&1C2D3E4F&0&2";
   std::string friendly_name = "Bench Camera";
   std::string location = "0000.0014.0000.002.003.000.000.000.000";
-  device::SetupClass setup_class = device::SetupClass::Image;
+  device::SetupClass setup_class = device::SetupClass::kImage;
   uint8_t chip_identity = 0xC5;
 };
 

@@ -64,7 +64,7 @@ TEST(FamilyDecisionTest, DecidesFamilyAndChipSelect) {
     ExtensionUnitChannel channel;
     channel.ks_control = std::make_shared<testing::FakeKsControl>(xu, 2);
     channel.node_id = 2;
-    channel.transport = XuTransport::Ks;
+    channel.transport = XuTransport::kKs;
     channel.cs_hold_value = 1;
     decide_family(c.identity, channel);
     EXPECT_EQ(channel.family, c.family) << int(c.identity);

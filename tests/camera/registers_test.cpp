@@ -16,7 +16,7 @@ class RegisterTest : public ::testing::Test {
   RegisterTest() {
     channel.ks_control = std::make_shared<testing::FakeKsControl>(xu, 2);
     channel.node_id = 2;
-    channel.transport = XuTransport::Ks;
+    channel.transport = XuTransport::kKs;
   }
   std::shared_ptr<FakeXu> xu = std::make_shared<FakeXu>();
   ExtensionUnitChannel channel;

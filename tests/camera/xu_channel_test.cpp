@@ -20,7 +20,7 @@ class KsChannelTest : public ::testing::Test {
   KsChannelTest() {
     ks = std::make_shared<FakeKsControl>(xu, 2);
     channel.ks_control = ks;
-    channel.transport = XuTransport::Ks;
+    channel.transport = XuTransport::kKs;
     channel.node_id = 2;
   }
   std::shared_ptr<FakeXu> xu = std::make_shared<FakeXu>();
@@ -94,7 +94,7 @@ TEST_F(KsChannelTest, MissingPropertyInterfaceAnswersEPointer) {
 class TunnelChannelTest : public ::testing::Test {
  protected:
   TunnelChannelTest() {
-    channel.transport = XuTransport::Tunnel;
+    channel.transport = XuTransport::kTunnel;
     EXPECT_EQ(channel.attach_tunnel(tunnel), 0);
   }
   std::shared_ptr<FakeXu> xu = std::make_shared<FakeXu>();

@@ -20,7 +20,7 @@ class SettingsFileTest : public EnvTest {
  protected:
   SettingsFile write_settings(const std::string& contents, const std::string& name = "setting.ini") {
     env.write_file("home/" + name, contents);
-    return find_settings_file(SettingsReader::SingleWindow);
+    return find_settings_file(SettingsReader::kSingleWindow);
   }
 };
 
@@ -39,22 +39,22 @@ TEST_F(SettingsFileTest, EachReaderSearchesInItsOwnOrder) {
   for (const Case& c : cases) {
     std::filesystem::remove_all(env.home());
     for (const std::string& name : c.present) env.write_file("home/" + name, "[SETTING]\n");
-    EXPECT_EQ(find_settings_file(SettingsReader::StartUp).path, env.home() / c.start_up);
-    SettingsFile single = find_settings_file(SettingsReader::SingleWindow);
+    EXPECT_EQ(find_settings_file(SettingsReader::kStartUp).path, env.home() / c.start_up);
+    SettingsFile single = find_settings_file(SettingsReader::kSingleWindow);
     EXPECT_EQ(single.path, env.home() / c.window);
     EXPECT_EQ(single.kind, c.window_kind);
     EXPECT_EQ(settings_load_banner(single), " Load " + c.window + " \r\n\r\n");
-    EXPECT_EQ(find_settings_file(SettingsReader::MultiWindow).path, env.home() / c.window);
+    EXPECT_EQ(find_settings_file(SettingsReader::kMultiWindow).path, env.home() / c.window);
   }
 }
 
 TEST_F(SettingsFileTest, WithoutAFileEveryKeyTakesItsDefault) {
-  SettingsFile start_up = find_settings_file(SettingsReader::StartUp);
+  SettingsFile start_up = find_settings_file(SettingsReader::kStartUp);
   EXPECT_FALSE(start_up.found);
   EXPECT_EQ(read_multiple_mode(start_up), 0);
-  EXPECT_EQ(find_settings_file(SettingsReader::MultiWindow).path, env.home() / "setting.ini");
+  EXPECT_EQ(find_settings_file(SettingsReader::kMultiWindow).path, env.home() / "setting.ini");
 
-  SettingsFile single_file = find_settings_file(SettingsReader::SingleWindow);
+  SettingsFile single_file = find_settings_file(SettingsReader::kSingleWindow);
   EXPECT_EQ(single_file.path, env.home());
   EXPECT_EQ(settings_load_banner(single_file), "");
   SingleWindowSettings single = read_single_window_settings(single_file);
@@ -67,12 +67,12 @@ TEST_F(SettingsFileTest, WithoutAFileEveryKeyTakesItsDefault) {
   EXPECT_EQ(single.preview_width, 640);
   EXPECT_EQ(single.preview_height, 640);
   EXPECT_EQ(single.retry_times, 1);
-  EXPECT_EQ(single.strings[StringKind::SerialNumber].file, "iSerialNumber.txt");
-  EXPECT_EQ(single.strings[StringKind::Manufacturer].file, "iManufacturer.txt");
-  EXPECT_EQ(single.strings[StringKind::Product].file, "iProduct.txt");
+  EXPECT_EQ(single.strings[StringKind::kSerialNumber].file, "iSerialNumber.txt");
+  EXPECT_EQ(single.strings[StringKind::kManufacturer].file, "iManufacturer.txt");
+  EXPECT_EQ(single.strings[StringKind::kProduct].file, "iProduct.txt");
   EXPECT_FALSE(single.developer_mode);
 
-  MultiWindowSettings multi = read_multi_window_settings(find_settings_file(SettingsReader::MultiWindow));
+  MultiWindowSettings multi = read_multi_window_settings(find_settings_file(SettingsReader::kMultiWindow));
   EXPECT_EQ(multi.multi_device_count, 8);
   EXPECT_EQ(multi.preview_height, 480);
   EXPECT_FALSE(std::filesystem::exists(env.home() / "setting.ini"));
@@ -122,8 +122,8 @@ TEST_F(SettingsFileTest, StoredValuesBecomeTheValuesUsed) {
   EXPECT_EQ(s.retry_times, 1);
   EXPECT_EQ(s.sf_type, 0x2Au);
   EXPECT_EQ(s.preview_time_ms, 999000u);
-  EXPECT_EQ(s.strings[StringKind::Product].rule_type, RuleType::Hex);
-  EXPECT_EQ(s.strings[StringKind::SerialNumber].rule_type, RuleType::Decimal);
+  EXPECT_EQ(s.strings[StringKind::kProduct].rule_type, RuleType::kHex);
+  EXPECT_EQ(s.strings[StringKind::kSerialNumber].rule_type, RuleType::kDecimal);
   for (const StringRule& rule : s.strings.rules) EXPECT_EQ(rule.burn, 0);
   EXPECT_TRUE(s.device_sets.empty());
   EXPECT_FALSE(s.developer_mode);
@@ -144,7 +144,7 @@ TEST_F(SettingsFileTest, KindAndLocationRulesDependOnTheFile) {
   EXPECT_EQ(s.burn_sn, 1);
   EXPECT_EQ(s.sf_type, 0x2Au);
   EXPECT_EQ(s.pf_string_loc, 2);
-  EXPECT_EQ(s.strings[StringKind::SerialNumber].burn, 1);
+  EXPECT_EQ(s.strings[StringKind::kSerialNumber].burn, 1);
   EXPECT_TRUE(s.developer_mode);
 }
 
@@ -165,12 +165,12 @@ TEST_F(SettingsFileTest, StationsNameTheMakersIds) {
   EXPECT_EQ(ids.maker_vid, 0x0C45);
   EXPECT_EQ(ids.reference_pid, MakerIds{}.reference_pid);
   EXPECT_EQ(ids.customer_vid, MakerIds{}.customer_vid);
-  EXPECT_EQ(load_maker_ids(find_settings_file(SettingsReader::StartUp, env.root())).maker_vid, MakerIds{}.maker_vid);
+  EXPECT_EQ(load_maker_ids(find_settings_file(SettingsReader::kStartUp, env.root())).maker_vid, MakerIds{}.maker_vid);
 }
 
 TEST_F(SettingsFileTest, MultiWindowStopsAtEightCameras) {
   env.write_file("home/setting.ini", "[SETTING]\nMultiDeviceCount=12\n[PREVIEW]\nPreviewHeight=600\n");
-  MultiWindowSettings multi = read_multi_window_settings(find_settings_file(SettingsReader::MultiWindow));
+  MultiWindowSettings multi = read_multi_window_settings(find_settings_file(SettingsReader::kMultiWindow));
   EXPECT_EQ(multi.multi_device_count, 8);
   EXPECT_EQ(multi.preview_height, 600);
 }

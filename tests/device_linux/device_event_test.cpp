@@ -28,9 +28,9 @@ TEST_F(DeviceEventTest, VideoFunctionsArriveAndLeaveByTheirDevicePaths) {
   sysfs.remove("1-1.2");
   port->handle_uevent(interface_event("remove", "1-1.2:1.0", "1b3f/2e02/100", "14/1/0"));
   ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(events[0].kind, DeviceEvent::Kind::Arrival);
+  EXPECT_EQ(events[0].kind, DeviceEvent::Kind::kArrival);
   EXPECT_EQ(events[0].device_path, kCameraPath);
-  EXPECT_EQ(events[1].kind, DeviceEvent::Kind::Removal);
+  EXPECT_EQ(events[1].kind, DeviceEvent::Kind::kRemoval);
   EXPECT_EQ(events[1].device_path, kCameraPath);
 }
 

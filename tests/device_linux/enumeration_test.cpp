@@ -37,7 +37,7 @@ TEST_F(StationTest, FriendlyNameFallsBackToTheCardName) {
 TEST_F(StationTest, RecordsCarryWindowsFormIdsAndThePortOnTheParentHub) {
   auto port = make_port();
   std::vector<DeviceRecord> records;
-  ASSERT_EQ(port->present_devices(SetupClass::Image, records), kOk);
+  ASSERT_EQ(port->present_devices(SetupClass::kImage, records), kOk);
   ASSERT_EQ(records.size(), 4u);
 
   EXPECT_EQ(records[0].instance_id, "USB\\VID_1B3F&PID_2E02&MI_00\\6&1-1.2&0&0000");
@@ -52,7 +52,7 @@ TEST_F(StationTest, RecordsCarryWindowsFormIdsAndThePortOnTheParentHub) {
   EXPECT_EQ(records[2].address, 3u);
 
   std::vector<DeviceRecord> camera_class;
-  EXPECT_EQ(port->present_devices(SetupClass::Camera, camera_class), kOk);
+  EXPECT_EQ(port->present_devices(SetupClass::kCamera, camera_class), kOk);
   EXPECT_TRUE(camera_class.empty());
 }
 
@@ -62,7 +62,7 @@ TEST_F(StationTest, EachPathContainsItsOwnRecordsInstanceIdAndNoOther) {
   std::vector<VideoInputDevice> devices;
   std::vector<DeviceRecord> records;
   ASSERT_EQ(port->enumerate_video_inputs(devices), kOk);
-  ASSERT_EQ(port->present_devices(SetupClass::Image, records), kOk);
+  ASSERT_EQ(port->present_devices(SetupClass::kImage, records), kOk);
   for (const VideoInputDevice& device : devices) {
     std::string converted = replace_all(device.device_path, '#', '\\');
     int matches = 0;
@@ -101,7 +101,7 @@ TEST_F(StationTest, SingleInterfaceDeviceHasNoInterfacePart) {
   sysfs.add_camera(spec, {{.name = "2-2:1.0", .driver = ""}}, {});
   auto port = make_port();
   std::vector<DeviceRecord> records;
-  ASSERT_EQ(port->present_devices(SetupClass::Image, records), kOk);
+  ASSERT_EQ(port->present_devices(SetupClass::kImage, records), kOk);
   ASSERT_EQ(records.size(), 5u);
   EXPECT_EQ(records[4].instance_id, "USB\\VID_1B3F&PID_2E30\\2-2");
   EXPECT_EQ(records[4].hardware_ids[0], "USB\\VID_1B3F&PID_2E30&REV_0100");
@@ -124,7 +124,7 @@ TEST_F(EnvTest, MachineWithoutUsbListsNothingAndOpensNothing) {
     EXPECT_EQ(port.enumerate_video_inputs(devices), kFail);
     EXPECT_TRUE(devices.empty());
     std::vector<DeviceRecord> records;
-    EXPECT_EQ(port.present_devices(SetupClass::Image, records), kOk);
+    EXPECT_EQ(port.present_devices(SetupClass::kImage, records), kOk);
     EXPECT_TRUE(records.empty());
     EXPECT_EQ(port.bind_capture_filter({kCameraPath, "x"}), nullptr);
     EXPECT_EQ(port.open_video_source({kCameraPath, "x"}), nullptr);

@@ -100,11 +100,11 @@ TEST(BootBlockMarks, AfterTheBootBlockAndTheLoaderSwitch) {
 
   const uint8_t image_header[2] = {0x89, 0x16};
   const uint8_t other[2] = {0xFF, 0xFF};
-  EXPECT_EQ(boot_switch({'Q', 'R'}, true, 0, image_header), BootSwitch::Clear);
-  EXPECT_EQ(boot_switch({'P', 'Q'}, true, 0x10, image_header), BootSwitch::Restore);
-  EXPECT_EQ(boot_switch({'P', 'Q'}, true, 0, other), BootSwitch::Restore);
-  EXPECT_EQ(boot_switch({'P', 'Q'}, true, 0, image_header), BootSwitch::Leave);
-  EXPECT_EQ(boot_switch({'P', 'Q'}, false, 0x10, other), BootSwitch::Leave);
+  EXPECT_EQ(boot_switch({'Q', 'R'}, true, 0, image_header), BootSwitch::kClear);
+  EXPECT_EQ(boot_switch({'P', 'Q'}, true, 0x10, image_header), BootSwitch::kRestore);
+  EXPECT_EQ(boot_switch({'P', 'Q'}, true, 0, other), BootSwitch::kRestore);
+  EXPECT_EQ(boot_switch({'P', 'Q'}, true, 0, image_header), BootSwitch::kLeave);
+  EXPECT_EQ(boot_switch({'P', 'Q'}, false, 0x10, other), BootSwitch::kLeave);
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ TEST_F(CustomFlashDialogTest, SaveChecksEachFieldAndKeepsWhatWasWrittenBefore) {
   dialog->save(window);  // the file exists: the default answer is No
   EXPECT_EQ(last_message(), "save abort");
   EXPECT_EQ(value("abc", "FLASH_COMMAND", "READ"), "<missing>");
-  prompter.answers = {ui::Answer::Yes};
+  prompter.answers = {ui::Answer::kYes};
   dialog->save(window);
   EXPECT_NE(last_message().find("Incorrect INSTRUCTION command"), std::string::npos) << last_message();
 }
@@ -135,7 +135,7 @@ TEST_F(CustomFlashDialogTest, LoadAndDeleteNeedTheFile) {
   dialog->remove(window);  // answered No
   EXPECT_EQ(last_message(), "delete abort");
   EXPECT_TRUE(fs::exists(file("abc")));
-  prompter.answers = {ui::Answer::Yes};
+  prompter.answers = {ui::Answer::kYes};
   dialog->remove(window);
   EXPECT_EQ(prompter.boxes[prompter.boxes.size() - 1].text.rfind("Delete \"", 0), 0u);
   EXPECT_FALSE(fs::exists(file("abc")));

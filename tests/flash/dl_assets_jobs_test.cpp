@@ -67,9 +67,9 @@ TEST(MakerAssets, BuiltInStandInsHaveTheirLayout) {
 
 TEST_F(AssetsAndJobs, RealCamerasGetOnlyTheMakersFiles) {
   std::vector<uint8_t> out;
-  EXPECT_TRUE(load_maker_asset(MakerAsset::BootBlock, {}, false, out).ok());
+  EXPECT_TRUE(load_maker_asset(MakerAsset::kBootBlock, {}, false, out).ok());
   EXPECT_EQ(out.size(), kBootBlockSize);
-  ImageResult refused = load_maker_asset(MakerAsset::BootBlock, {}, true, out);
+  ImageResult refused = load_maker_asset(MakerAsset::kBootBlock, {}, true, out);
   EXPECT_FALSE(refused.ok());
   EXPECT_NE(refused.message.find("virtual bench"), std::string::npos) << refused.message;
 
@@ -77,9 +77,9 @@ TEST_F(AssetsAndJobs, RealCamerasGetOnlyTheMakersFiles) {
   maker[100] ^= 0xFF;
   const auto good = env.write_file("maker/loader.bin", std::string(maker.begin(), maker.end()));
   const auto short_file = env.write_file("maker/short.bin", std::string(100, 'x'));
-  EXPECT_TRUE(load_maker_asset(MakerAsset::LoaderImage, {.loader_image = good}, true, out).ok());
+  EXPECT_TRUE(load_maker_asset(MakerAsset::kLoaderImage, {.loader_image = good}, true, out).ok());
   EXPECT_EQ(out, maker);
-  ImageResult wrong = load_maker_asset(MakerAsset::LoaderImage, {.loader_image = short_file}, true, out);
+  ImageResult wrong = load_maker_asset(MakerAsset::kLoaderImage, {.loader_image = short_file}, true, out);
   EXPECT_FALSE(wrong.ok());
   EXPECT_NE(wrong.message.find(short_file.string()), std::string::npos) << wrong.message;
 

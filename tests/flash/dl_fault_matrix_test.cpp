@@ -103,7 +103,7 @@ class FaultMatrix : public DownloadBench, public ::testing::WithParamInterface<M
 
   // What the controller would run from this flash after a restart.
   sim::BootResult boots(const std::vector<uint8_t>& flash) {
-    return sim::boot_camera(sim::chip_profile(GetParam().family), flash, sim::BootTarget::Normal, {});
+    return sim::boot_camera(sim::chip_profile(GetParam().family), flash, sim::BootTarget::kNormal, {});
   }
 };
 
@@ -155,8 +155,8 @@ TEST_P(FaultMatrix, EveryTransferFailsInTurn) {
       }
       ++failed;
       const sim::BootResult boot = boots(flash);
-      const bool old_image = boot.state == sim::BootState::Image && boot.identity.pid == old_ids.pid;
-      const bool boot_code = boot.state != sim::BootState::Image;
+      const bool old_image = boot.state == sim::BootState::kImage && boot.identity.pid == old_ids.pid;
+      const bool boot_code = boot.state != sim::BootState::kImage;
       EXPECT_TRUE(old_image || boot_code || holds_new)
           << "boots " << std::hex << boot.identity.vid << ":" << boot.identity.pid << " from a half-written flash";
     }

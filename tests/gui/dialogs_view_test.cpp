@@ -66,7 +66,7 @@ TEST_F(ToolConfigView, DeviceSetCellsAreEditedInPlaceAndSaved) {
       "BACKEND_2=m\nVID_2=3333\nPID_2=4444\n");
   config::StringRuleSet rules = config::load_string_rule_set(env.home() / "setting.ini");
   toolconfig::ToolConfigDialog dialog(env.home() / "setting.ini", rules);
-  prompter.default_answer = ui::Answer::Ok;
+  prompter.default_answer = ui::Answer::kOk;
   constexpr int kVid = 2, kPid = 3;
   Script script;
   script.steps = {{[] { return true; },
@@ -131,7 +131,7 @@ TEST_F(StringRuleView, OkIsOfferedOnlyForValidGroupsAndSavesTheRuleFile) {
   settings("[SETTING]\nBIN=sf.bin\n[STRING]\niSBurn=1\niSFile=iSerialNumber.txt\n");
   config::StringRuleSet rules = config::load_string_rule_set(env.home() / "setting.ini");
   rules::StringRuleDialog dialog(rules, env.home() / "setting.ini");
-  prompter.default_answer = ui::Answer::Ok;
+  prompter.default_answer = ui::Answer::kOk;
   const rules::StringRuleGroupIds& serial = rules::kStringRuleGroups[2];
   Script script;
   script.steps = {{[] { return true; },
@@ -162,7 +162,7 @@ using CustomFlashView = DialogView;
 
 TEST_F(CustomFlashView, ShowsItsDefaultsAndSavesADefinition) {
   flash::CustomFlashDialog dialog(nullptr, env.home());
-  prompter.default_answer = ui::Answer::Ok;
+  prompter.default_answer = ui::Answer::kOk;
   Script script;
   script.steps = {{[] { return true; },
                    [&] {

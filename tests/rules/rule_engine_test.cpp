@@ -17,8 +17,8 @@ using burnbox::testing::EnvTest;
 using burnbox::testing::TestEnv;
 using config::StringRule;
 
-constexpr RuleType Hex = RuleType::Hex;
-constexpr RuleType Dec = RuleType::Decimal;
+constexpr RuleType Hex = RuleType::kHex;
+constexpr RuleType Dec = RuleType::kDecimal;
 
 std::string step(std::string text, std::string_view marker, RuleType type) {
   increment_starred(text, starred_positions(marker), type);

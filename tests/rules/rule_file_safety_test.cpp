@@ -21,7 +21,7 @@ using burnbox::testing::EnvTest;
 using burnbox::testing::TestEnv;
 
 const config::StringRule kSerial{
-    .burn = 1, .auto_plus = 1, .rule_type = RuleType::Decimal, .file = "iSerialNumber.txt"};
+    .burn = 1, .auto_plus = 1, .rule_type = RuleType::kDecimal, .file = "iSerialNumber.txt"};
 
 // Takes `count` values as a camera preparation does, appending each to `out`.
 void take_values(int count, std::vector<std::string>& out) {

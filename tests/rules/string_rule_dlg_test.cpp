@@ -31,11 +31,11 @@ class StringRuleDlgTest : public EnvTest {
       env.write_file(std::string("home/") + name, "CKF3A****-AF\r\nCKF3A0005-AF\r\n");
     }
     env.write_file("home/setting.ini", "[SETTING]\r\nBin=fw.bin\r\n");
-    rules_set[StringKind::Manufacturer] = {
-        .burn = 1, .auto_plus = 1, .rule_type = RuleType::Hex, .file = "iManufacturer.txt"};
-    rules_set[StringKind::Product] = {.burn = 1, .auto_plus = 0, .rule_type = RuleType::Hex, .file = "iProduct.txt"};
-    rules_set[StringKind::SerialNumber] = {
-        .burn = 0, .auto_plus = 1, .rule_type = RuleType::Decimal, .file = "iSerialNumber.txt"};
+    rules_set[StringKind::kManufacturer] = {
+        .burn = 1, .auto_plus = 1, .rule_type = RuleType::kHex, .file = "iManufacturer.txt"};
+    rules_set[StringKind::kProduct] = {.burn = 1, .auto_plus = 0, .rule_type = RuleType::kHex, .file = "iProduct.txt"};
+    rules_set[StringKind::kSerialNumber] = {
+        .burn = 0, .auto_plus = 1, .rule_type = RuleType::kDecimal, .file = "iSerialNumber.txt"};
   }
 
   void open() { dialog.on_init(window); }
@@ -138,8 +138,8 @@ TEST_F(StringRuleDlgTest, OkWritesTheKeysAndAllThreeRuleFiles) {
   EXPECT_EQ(config::read_int(f, config::keys::iPAutoPlus), 0);
   EXPECT_EQ(config::read_int(f, config::keys::SwapIMIS), 0);
   EXPECT_EQ(config::read_text(f, config::keys::BIN), "fw.bin");
-  EXPECT_EQ(rules_set[StringKind::Manufacturer].rule_type, RuleType::Decimal);
-  EXPECT_EQ(rules_set[StringKind::Product].burn, 0);
+  EXPECT_EQ(rules_set[StringKind::kManufacturer].rule_type, RuleType::kDecimal);
+  EXPECT_EQ(rules_set[StringKind::kProduct].burn, 0);
 }
 
 TEST_F(StringRuleDlgTest, CancelWritesNothing) {
@@ -164,7 +164,7 @@ TEST_F(StringRuleDlgTest, AKindWithoutARuleFileBlocksOkOnlyWhileItIsWritten) {
 }
 
 TEST_F(StringRuleDlgTest, ARuleFileThatCannotBeWrittenIsReported) {
-  rules_set[StringKind::SerialNumber].file = "missing/iSerialNumber.txt";
+  rules_set[StringKind::kSerialNumber].file = "missing/iSerialNumber.txt";
   env.write_file("home/missing/iSerialNumber.txt", "SN**\r\nSN01\r\n");
   open();
   std::filesystem::remove_all(env.home() / "missing");

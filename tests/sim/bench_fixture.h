@@ -35,10 +35,10 @@ class BenchTest : public burnbox::testing::EnvTest {
                             const Guid& set = protocol::kXuPrimaryGuid) {
     return XuDriver([ks, node, set](XuRequest r, uint8_t selector, std::span<uint8_t> data, uint32_t& length) {
       device::KsNodeRequest request{.property_set = set, .id = selector, .flags = 0, .node_id = node};
-      request.flags = r == XuRequest::SetCur ? protocol::kKsPropertySetTopology : protocol::kKsPropertyGetTopology;
+      request.flags = r == XuRequest::kSetCur ? protocol::kKsPropertySetTopology : protocol::kKsPropertyGetTopology;
       uint32_t returned = 0;
-      Status s = ks->property(request, r == XuRequest::GetLen ? std::span<uint8_t>() : data, returned);
-      if (r == XuRequest::GetLen) {
+      Status s = ks->property(request, r == XuRequest::kGetLen ? std::span<uint8_t>() : data, returned);
+      if (r == XuRequest::kGetLen) {
         if (s != kStatusMoreData) return s;
         length = returned;
         return kOk;

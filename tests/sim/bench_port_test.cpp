@@ -87,7 +87,7 @@ TEST_F(BenchPortTest, CameraNamesHaveTheFormsTheCameraCodeReads) {
   EXPECT_EQ(devices[0].friendly_name, "Cam");
 
   std::vector<device::DeviceRecord> records;
-  ASSERT_EQ(port->present_devices(device::SetupClass::Image, records), kOk);
+  ASSERT_EQ(port->present_devices(device::SetupClass::kImage, records), kOk);
   ASSERT_EQ(records.size(), 2u);
   const device::DeviceRecord& r = records[0];
   EXPECT_THAT(replace_all(path, '#', '\\'), HasSubstr(to_lower_ascii(r.instance_id)));
@@ -212,9 +212,9 @@ TEST_F(BenchPortTest, RestartReachesTheListenerAsRemovalAndArrivalOfANewInstance
   xu.reset_chip();
   auto events = log.wait_for(2);
   ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(events[0].kind, device::DeviceEvent::Kind::Removal);
+  EXPECT_EQ(events[0].kind, device::DeviceEvent::Kind::kRemoval);
   EXPECT_EQ(events[0].device_path, before);
-  EXPECT_EQ(events[1].kind, device::DeviceEvent::Kind::Arrival);
+  EXPECT_EQ(events[1].kind, device::DeviceEvent::Kind::kArrival);
   EXPECT_NE(events[1].device_path, before);
   EXPECT_EQ(xu.read_reg(0x20FF), 0) << "the old instance is gone";
   EXPECT_EQ(xu.last_status, kStatusDeviceNotFunctioning);
@@ -232,7 +232,7 @@ TEST_F(BenchPortTest, CamerasPluggedAndUnpluggedWhileTheBenchRunsAreEvents) {
   ASSERT_EQ(sim({"plug", "--port", "5", "--family", "n"}), 0);
   auto events = log.wait_for(1);
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].kind, device::DeviceEvent::Kind::Arrival);
+  EXPECT_EQ(events[0].kind, device::DeviceEvent::Kind::kArrival);
   std::vector<device::VideoInputDevice> devices;
   // The list is checked below.
   (void)port->enumerate_video_inputs(devices);
@@ -242,7 +242,7 @@ TEST_F(BenchPortTest, CamerasPluggedAndUnpluggedWhileTheBenchRunsAreEvents) {
   ASSERT_EQ(sim({"unplug", "--port", "5"}), 0);
   events = log.wait_for(2);
   ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(events[1].kind, device::DeviceEvent::Kind::Removal);
+  EXPECT_EQ(events[1].kind, device::DeviceEvent::Kind::kRemoval);
   EXPECT_EQ(events[1].device_path, events[0].device_path);
   EXPECT_EQ(port->enumerate_video_inputs(devices), kFail);
 }
@@ -305,7 +305,7 @@ TEST_F(BenchPortTest, FaultsSetWhileTheBenchRunsCountFromThenOn) {
   }
   auto events = log.wait_for(1);
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].kind, device::DeviceEvent::Kind::Removal);
+  EXPECT_EQ(events[0].kind, device::DeviceEvent::Kind::kRemoval);
   std::string out;
   sim({"show"}, &out);
   EXPECT_THAT(out, HasSubstr(" off\n"));
@@ -313,7 +313,7 @@ TEST_F(BenchPortTest, FaultsSetWhileTheBenchRunsCountFromThenOn) {
   ASSERT_EQ(sim({"fault", "--port", "2", "--clear"}), 0);
   events = log.wait_for(2);
   ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(events[1].kind, device::DeviceEvent::Kind::Arrival);
+  EXPECT_EQ(events[1].kind, device::DeviceEvent::Kind::kArrival);
   std::string trace = burnbox::testing::TestEnv::read_file(all);
   EXPECT_THAT(trace, HasSubstr("GET_LEN sel=3 size=0 status=0x80004005"));
 }

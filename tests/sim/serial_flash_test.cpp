@@ -203,7 +203,7 @@ TEST(ParallelFlash, WorksOnlyWithTheSequencesOfItsBusWidth) {
     return s;
   };
   FlashMemory memory(128 * 1024);
-  ParallelFlash wide(FlashBus::Parallel16, memory);
+  ParallelFlash wide(FlashBus::kParallel16, memory);
   wide.set_sequences(sequence(0x5555, 0x2AAA));
   std::vector<uint8_t> data{1, 2, 3};
   wide.program(0, data);

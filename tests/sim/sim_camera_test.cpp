@@ -142,7 +142,7 @@ TEST(SimCamera, RestartLeavesTheBusAndComesBackAsANewInstanceWithTheBootedImage)
   Bench bench(config_for('j', 137), testing::header_image({0x1234, 0x5678, 0x0102}, {"Maker", "Cam", "SN1"}));
   auto before = bench.camera->snapshot(clock::now());
   ASSERT_TRUE(before.present);
-  EXPECT_EQ(before.state, BootState::Image);
+  EXPECT_EQ(before.state, BootState::kImage);
   EXPECT_EQ(before.identity.pid, 0x5678);
   EXPECT_EQ(before.identity.string_text(2), "SN1");
   bench.camera->take_changes();
@@ -155,7 +155,7 @@ TEST(SimCamera, RestartLeavesTheBusAndComesBackAsANewInstanceWithTheBootedImage)
   auto after = bench.later();
   EXPECT_TRUE(after.present);
   EXPECT_EQ(after.generation, before.generation + 1);
-  EXPECT_EQ(after.state, BootState::BootCode);
+  EXPECT_EQ(after.state, BootState::kBootCode);
   EXPECT_EQ(after.identity.vid, protocol::MakerVid);
   EXPECT_EQ(after.identity.pid, chip_profile('j').boot_code_pid);
   auto changes = bench.camera->take_changes();
@@ -166,7 +166,7 @@ TEST(SimCamera, RestartLeavesTheBusAndComesBackAsANewInstanceWithTheBootedImage)
   // The instance bound before the restart is gone for good.
   uint32_t length = 0;
   std::vector<uint8_t> value(1);
-  EXPECT_EQ(bench.camera->transfer(before.generation, "ks", XuRequest::GetCur, 3, value, length),
+  EXPECT_EQ(bench.camera->transfer(before.generation, "ks", XuRequest::kGetCur, 3, value, length),
             kStatusDeviceNotFunctioning);
 }
 
@@ -174,7 +174,7 @@ TEST(SimCamera, BootMarkerKeepsTheCameraInItsBootCode) {
   std::vector<uint8_t> image = testing::header_image({0x1234, 0x5678, 0x0102}, {"A", "B", "C"});
   image[0] = 0xF9;
   Bench bench(config_for('k', 137), image);
-  EXPECT_EQ(bench.later().state, BootState::BootCode);
+  EXPECT_EQ(bench.later().state, BootState::kBootCode);
 }
 
 TEST(SimCamera, FamilyNLoaderModeRequests) {
@@ -183,26 +183,26 @@ TEST(SimCamera, FamilyNLoaderModeRequests) {
   XuDriver xu = bench.driver();
   xu.write_reg(0x20D8, 0x5A);
   auto loader = bench.later();
-  EXPECT_EQ(loader.state, BootState::Loader);
+  EXPECT_EQ(loader.state, BootState::kLoader);
   EXPECT_EQ(loader.identity.vid, protocol::MakerVid);
   xu = bench.driver();
   EXPECT_EQ(xu.read_reg(0x20FF), chip_profile('n').chip) << "the loader answers with the same chip";
   xu.write_reg(0x20D8, 0xA5);
-  EXPECT_EQ(bench.later().state, BootState::Image);
+  EXPECT_EQ(bench.later().state, BootState::kImage);
 }
 
 TEST(SimCamera, FamilyLBootsThroughItsLoader) {
   Ids app{0x1B40, 0x9001, 0x0300};
   Bench bench(config_for('l', 137), testing::boot_block_image(app));
   auto running = bench.later();
-  EXPECT_EQ(running.state, BootState::Image);
+  EXPECT_EQ(running.state, BootState::kImage);
   EXPECT_EQ(running.identity.pid, 0x9001);
   XuDriver xu = bench.driver();
   EXPECT_EQ(xu.read_reg(0x004F), 0x20) << "the flash keeps a boot block";
 
   xu.set(9, {1});
   auto loader = bench.later();
-  EXPECT_EQ(loader.state, BootState::Loader);
+  EXPECT_EQ(loader.state, BootState::kLoader);
   EXPECT_EQ(loader.identity.pid, protocol::ReferencePid);
   EXPECT_EQ(loader.identity.bcd, 0xBEF1);
 
@@ -221,14 +221,14 @@ TEST(SimCamera, FamilyLBootsThroughItsLoader) {
   }
   xu.set(9, {0});
   auto updated = bench.later();
-  EXPECT_EQ(updated.state, BootState::Image);
+  EXPECT_EQ(updated.state, BootState::kImage);
   EXPECT_EQ(updated.identity.pid, 0x9002);
 }
 
 TEST(SimCamera, FamilyLWithoutBootBlockAnswersAsTheControllersLoader) {
   Bench bench(config_for('l', 137));
   auto s = bench.later();
-  EXPECT_EQ(s.state, BootState::Loader);
+  EXPECT_EQ(s.state, BootState::kLoader);
   EXPECT_EQ(s.identity.pid, protocol::kLoaderPid);
   EXPECT_EQ(s.identity.bcd, protocol::kLoaderBcd);
 }
@@ -366,13 +366,13 @@ TEST(SimCameraRoutes, TwoStageLayoutBootsTheStageItsInfoBlockSelects) {
   flash[0x7067] = 0x00;
   flash[0x706B] = 1;
   Bench bench(c, flash);
-  EXPECT_EQ(bench.later().state, BootState::Image);
+  EXPECT_EQ(bench.later().state, BootState::kImage);
   EXPECT_EQ(bench.later().identity.pid, 0x7777);
 
   XuDriver xu = bench.driver();
   EXPECT_EQ(xu.read_reg32(0x807000), (std::vector<uint8_t>{0xFF, 0xFF, 'Y', 'C'}));
   xu.write_reg(0x20DA, 0x78);
-  EXPECT_EQ(bench.later().state, BootState::Loader);
+  EXPECT_EQ(bench.later().state, BootState::kLoader);
 }
 
 TEST(SimCameraRoutes, TwoBankControllerWritesTheSelectedBankAndBootsIt) {
@@ -380,7 +380,7 @@ TEST(SimCameraRoutes, TwoBankControllerWritesTheSelectedBankAndBootsIt) {
   c.registers.push_back({0x2051, 0x40});
   Bench bench(c);
   XuDriver xu = bench.driver();
-  EXPECT_EQ(bench.later().state, BootState::BootCode);
+  EXPECT_EQ(bench.later().state, BootState::kBootCode);
   xu.write_reg(0x2C09, 1);
   xu.load_table(XuDriver::class_table(0));
   std::vector<uint8_t> image = testing::header_image({0x1B40, 0x4242, 0x0001}, {"A", "B", "C"}, 0x1000);

@@ -21,11 +21,11 @@ class XuDriver {
 
   Status set(uint8_t selector, std::vector<uint8_t> data) {
     uint32_t unused = 0;
-    return transfer_(XuRequest::SetCur, selector, data, unused);
+    return transfer_(XuRequest::kSetCur, selector, data, unused);
   }
   Status get(uint8_t selector, std::vector<uint8_t>& out) {
     uint32_t unused = 0;
-    return transfer_(XuRequest::GetCur, selector, out, unused);
+    return transfer_(XuRequest::kGetCur, selector, out, unused);
   }
   std::vector<uint8_t> get(uint8_t selector, size_t n) {
     std::vector<uint8_t> out(n);
@@ -35,7 +35,7 @@ class XuDriver {
   uint32_t size(uint8_t selector) {
     uint32_t length = 0;
     std::vector<uint8_t> none;
-    last_status = transfer_(XuRequest::GetLen, selector, none, length);
+    last_status = transfer_(XuRequest::kGetLen, selector, none, length);
     return length;
   }
 

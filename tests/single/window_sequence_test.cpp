@@ -108,7 +108,7 @@ TEST_F(Sequences, CameraRemovedWhileTheJobEndsLeavesItsEndAsItWas) {
   JobEndScript script{
       .during_end =
           [](SingleWindowSession& s) {
-            s.dialog().on_device_change({.kind = device::DeviceEvent::Kind::Removal, .device_path = {}});
+            s.dialog().on_device_change({.kind = device::DeviceEvent::Kind::kRemoval, .device_path = {}});
             click(s, ids::kCameraList);
           },
       .over = [this](SingleWindowSession&) { return count("USB Driver Connected") >= 2; },

@@ -4,7 +4,7 @@ namespace burnbox::ui {
 
 Answer ScriptedPrompter::message_box(const MessageBox& box) {
   boxes.push_back(box);
-  if (answers.empty()) return box.buttons == MessageButtons::Ok ? Answer::Ok : default_answer;
+  if (answers.empty()) return box.buttons == MessageButtons::kOk ? Answer::kOk : default_answer;
   Answer answer = answers.front();
   answers.erase(answers.begin());
   return answer;

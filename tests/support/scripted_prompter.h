@@ -19,7 +19,7 @@ class ScriptedPrompter : public Prompter {
   std::vector<FileDialog> dialogs;
   std::vector<Answer> answers;                      // taken from the front
   std::vector<std::optional<std::string>> choices;  // file dialog results, from the front
-  Answer default_answer = Answer::No;
+  Answer default_answer = Answer::kNo;
 };
 
 }  // namespace burnbox::ui

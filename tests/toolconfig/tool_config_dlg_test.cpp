@@ -147,7 +147,7 @@ TEST_F(ToolConfigTest, FailedChecksAreReportedButEverythingIsSaved) {
                                                   "Preview window height can be numeric characters only.",
                                                   "Please reopen application to accept new configuration."}));
   EXPECT_EQ(prompter.boxes[0].caption, "Error");
-  EXPECT_EQ(prompter.boxes[0].icon, ui::MessageIcon::Error);
+  EXPECT_EQ(prompter.boxes[0].icon, ui::MessageIcon::kError);
   EXPECT_EQ(platform::get_private_profile_string(settings(), "PREVIEW", "PreviewWidth", "", 20), "64x0");
   EXPECT_EQ(config::read_int(settings(), keys::iMBurn), 1);
 }

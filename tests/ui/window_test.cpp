@@ -20,7 +20,7 @@ class CountingDialog : public Controller {
   }
   void on_command(Window& window, int control_id) override {
     if (control_id == IDOK) {
-      answer = window.message_box("Really?", "Question", MessageIcon::Question, MessageButtons::YesNo);
+      answer = window.message_box("Really?", "Question", MessageIcon::kQuestion, MessageButtons::kYesNo);
       window.end_dialog(IDOK);
     }
   }
@@ -31,18 +31,18 @@ class CountingDialog : public Controller {
     }
   }
   int ticks = 0;
-  Answer answer = Answer::Cancel;
+  Answer answer = Answer::kCancel;
 };
 
 TEST(HeadlessWindow, RunsTimersAndPostedTasksUntilTheDialogEnds) {
   EventLoop loop;
   ScriptedPrompter prompter;
-  prompter.answers = {Answer::Yes};
+  prompter.answers = {Answer::kYes};
   Window window(loop, prompter);
   CountingDialog dialog;
   EXPECT_EQ(window.run_modal(dialog), IDOK);
   EXPECT_EQ(dialog.ticks, 3);
-  EXPECT_EQ(dialog.answer, Answer::Yes);
+  EXPECT_EQ(dialog.answer, Answer::kYes);
   EXPECT_EQ(window.text(1001), "started");
   ASSERT_EQ(prompter.boxes.size(), 1u);
   EXPECT_EQ(prompter.boxes[0].caption, "Question");

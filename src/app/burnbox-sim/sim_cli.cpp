@@ -443,7 +443,7 @@ int verb_show(const std::vector<std::string>& args, std::ostream& out) {
       const BootSettings settings =
           boot_settings_from(profile, [&](uint16_t address) { return reg::power_on_value(c->registers, address); });
       auto it = live.find(c->id);
-      BootTarget target = it != live.end() && it->second == "loader" ? BootTarget::RomLoader : BootTarget::Normal;
+      BootTarget target = it != live.end() && it->second == "loader" ? BootTarget::kRomLoader : BootTarget::kNormal;
       BootResult boot = boot_camera(profile, cells, target, settings);
       id = boot.identity;
       state = it != live.end() ? it->second : std::string(enum_name(kBootStateNames, boot.state));

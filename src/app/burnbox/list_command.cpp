@@ -48,7 +48,7 @@ flash::DefinitionKey definition_key(const std::filesystem::path& settings) {
 // The settings that decide the flash type and the name the single-camera
 // window shows.
 ListSettings list_settings() {
-  config::SettingsFile settings = config::find_settings_file(config::SettingsReader::SingleWindow);
+  config::SettingsFile settings = config::find_settings_file(config::SettingsReader::kSingleWindow);
   return {.show = flash_show_settings(settings.path), .definition_key = definition_key(settings.path)};
 }
 

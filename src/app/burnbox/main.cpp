@@ -237,7 +237,7 @@ int run_station_command(const Options& options, burnbox::ui::Prompter& prompter,
     std::fprintf(stderr, "burnbox: %s\n", burnbox::single::kAnotherInstanceText);
     return 1;
   }
-  burnbox::config::apply_maker_ids(burnbox::config::find_settings_file(burnbox::config::SettingsReader::StartUp));
+  burnbox::config::apply_maker_ids(burnbox::config::find_settings_file(burnbox::config::SettingsReader::kStartUp));
   std::string error;
   auto port = burnbox::app::choose_device_port(options.bench, error);
   if (!port) return bench_unavailable(error);

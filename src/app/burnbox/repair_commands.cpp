@@ -86,7 +86,7 @@ std::optional<int> choose_camera(const std::vector<camera::CameraListEntry>& ent
 }
 
 flash::DefinitionKey station_definition_key() {
-  const config::SettingsFile settings = config::find_settings_file(config::SettingsReader::SingleWindow);
+  const config::SettingsFile settings = config::find_settings_file(config::SettingsReader::kSingleWindow);
   const std::string text = config::read_text(settings.path, config::keys::ExtensionKey);
   return flash::definition_key_from_setting(text).value_or(flash::kBuiltinDefinitionKey);
 }

@@ -3,17 +3,17 @@
 namespace burnbox::app {
 
 ui::Answer UnattendedPrompter::message_box(const ui::MessageBox& box) {
-  const bool question = box.buttons == ui::MessageButtons::YesNo || box.buttons == ui::MessageButtons::YesNoCancel;
+  const bool question = box.buttons == ui::MessageButtons::kYesNo || box.buttons == ui::MessageButtons::kYesNoCancel;
   std::fprintf(out_, "*** %s: %s%s\n", box.caption.c_str(), box.text.c_str(),
                question ? " (answered No: unattended)" : "");
   std::fflush(out_);
   switch (box.buttons) {
-    case ui::MessageButtons::Ok:
-      return ui::Answer::Ok;
-    case ui::MessageButtons::OkCancel:
-      return ui::Answer::Cancel;
+    case ui::MessageButtons::kOk:
+      return ui::Answer::kOk;
+    case ui::MessageButtons::kOkCancel:
+      return ui::Answer::kCancel;
     default:
-      return ui::Answer::No;
+      return ui::Answer::kNo;
   }
 }
 

@@ -126,7 +126,7 @@ std::shared_ptr<CaptureFilter> LinuxDevicePort::bind_capture_filter(const VideoI
 
 Status LinuxDevicePort::present_devices(SetupClass setup_class, std::vector<DeviceRecord>& out) {
   out.clear();
-  if (setup_class != SetupClass::Image) return kOk;
+  if (setup_class != SetupClass::kImage) return kOk;
   for (const VideoFunction& function : scan_video_functions(sysfs_)) out.push_back(record_of(function));
   return kOk;
 }
@@ -193,7 +193,7 @@ void LinuxDevicePort::handle_uevent(const Uevent& event) {
   auto change = video_function_event(event);
   if (!change) return;
   std::string path;
-  if (change->kind == DeviceEvent::Kind::Arrival) {
+  if (change->kind == DeviceEvent::Kind::kArrival) {
     auto function = read_video_function(sysfs_, change->interface_name);
     path = function ? function->device_path() : device_path(change->id);
     std::lock_guard lock(mutex_);

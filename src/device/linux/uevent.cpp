@@ -37,9 +37,9 @@ std::string property(const Uevent& event, const char* key) {
 std::optional<VideoFunctionEvent> video_function_event(const Uevent& event) {
   VideoFunctionEvent out;
   if (event.action == "add") {
-    out.kind = DeviceEvent::Kind::Arrival;
+    out.kind = DeviceEvent::Kind::kArrival;
   } else if (event.action == "remove") {
-    out.kind = DeviceEvent::Kind::Removal;
+    out.kind = DeviceEvent::Kind::kRemoval;
   } else {
     return std::nullopt;
   }

@@ -22,7 +22,7 @@ struct Uevent {
 // function's ids from the event alone (sysfs is gone at removal). Drivers
 // binding and unbinding (our own detaching among them) are no such event.
 struct VideoFunctionEvent {
-  DeviceEvent::Kind kind = DeviceEvent::Kind::Arrival;
+  DeviceEvent::Kind kind = DeviceEvent::Kind::kArrival;
   std::string interface_name;
   UsbFunctionId id;  // composite unless known otherwise
 };

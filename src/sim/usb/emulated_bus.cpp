@@ -111,10 +111,10 @@ void show_holder(const fs::path& interface_dir, const fs::path& drivers_dir, con
   std::error_code ignored;
   fs::remove(interface_dir / "driver", ignored);
   fs::remove_all(interface_dir / "video4linux", ignored);
-  if (holder == Holder::None || !fs::is_directory(interface_dir, ignored)) return;
-  fs::path driver = drivers_dir / (holder == Holder::ClassDriver ? kClassDriverName : kUsbfsDriverName);
+  if (holder == Holder::kNone || !fs::is_directory(interface_dir, ignored)) return;
+  fs::path driver = drivers_dir / (holder == Holder::kClassDriver ? kClassDriverName : kUsbfsDriverName);
   fs::create_directory_symlink(fs::relative(driver, interface_dir), interface_dir / "driver", ignored);
-  if (holder != Holder::ClassDriver || video_number < 0) return;
+  if (holder != Holder::kClassDriver || video_number < 0) return;
   // The capture node and the metadata node, as the class driver makes them.
   for (int n : {video_number, video_number + 1}) {
     fs::path node = interface_dir / "video4linux" / ("video" + std::to_string(n));
@@ -415,7 +415,7 @@ void EmulatedBus::add_interfaces(Attached& camera, const UsbCameraDevice& device
     camera.interface_paths.push_back(path);
     g_free(path);
     // The class driver binds after the interface is announced, as it probes.
-    if (device.class_driver_binds()) hooks.holder_changed(i.number, Holder::ClassDriver);
+    if (device.class_driver_binds()) hooks.holder_changed(i.number, Holder::kClassDriver);
   }
 }
 

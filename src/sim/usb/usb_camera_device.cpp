@@ -34,11 +34,11 @@ constexpr uint8_t kConfigurationValue = 1;
 
 const Guid& unit_guid(XuKind kind) {
   switch (kind) {
-    case XuKind::Primary:
+    case XuKind::kPrimary:
       return protocol::kXuPrimaryGuid;
-    case XuKind::Alternate:
+    case XuKind::kAlternate:
       return protocol::kXuAlternateGuid;
-    case XuKind::None:
+    case XuKind::kNone:
       break;
   }
   return foreign_xu_guid();
@@ -136,23 +136,23 @@ int UsbCameraDevice::extension_unit(const SetupPacket& setup, std::span<uint8_t>
   // Only the first function has the bench's unit; the other units of the
   // configuration (camera terminal, processing unit, a foreign extension
   // unit) take no request of this protocol.
-  if (unit != kOwnUnitId || interface_number != kFirstFunctionInterface || config_.xu == XuKind::None) return -EPIPE;
+  if (unit != kOwnUnitId || interface_number != kFirstFunctionInterface || config_.xu == XuKind::kNone) return -EPIPE;
   XuRequest request;
   switch (setup.request) {
     case protocol::kRequestGetCur:
-      request = XuRequest::GetCur;
+      request = XuRequest::kGetCur;
       break;
     case protocol::kRequestGetLen:
-      request = XuRequest::GetLen;
+      request = XuRequest::kGetLen;
       break;
     case protocol::kRequestSetCur:
-      request = XuRequest::SetCur;
+      request = XuRequest::kSetCur;
       break;
     default:
       return -EPIPE;
   }
   uint32_t length = 0;
-  if (request == XuRequest::GetLen) {
+  if (request == XuRequest::kGetLen) {
     if (data.size() < 2) return -EPIPE;
     Status status = camera_->transfer(generation_, "usb", request, selector, {}, length);
     if (status != kOk) return -urb_errno_of(status);

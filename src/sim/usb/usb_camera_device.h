@@ -48,7 +48,7 @@ class UsbCameraDevice {
   const std::vector<UsbInterface>& interfaces() const { return interfaces_; }
   // True when the class driver (uvcvideo) binds its interfaces: a camera
   // offering kernel streaming. A tunnel-only camera has no class driver.
-  bool class_driver_binds() const { return config_.transport != Transport::Tunnel; }
+  bool class_driver_binds() const { return config_.transport != Transport::kTunnel; }
   const CameraConfig& config() const { return config_; }
 
   // Runs one control request: `data` is what a host-to-device request sends

@@ -49,11 +49,11 @@ struct Resolved {
 
 const char* holder_name(Holder holder) {
   switch (holder) {
-    case Holder::ClassDriver:
+    case Holder::kClassDriver:
       return kClassDriverName;
-    case Holder::Usbfs:
+    case Holder::kUsbfs:
       return kUsbfsDriverName;
-    case Holder::None:
+    case Holder::kNone:
       break;
   }
   return "none";
@@ -63,7 +63,7 @@ const char* holder_name(Holder holder) {
 
 UsbdevfsNode::UsbdevfsNode(std::shared_ptr<UsbCameraDevice> device, std::string name, int device_number, Hooks hooks)
     : device_(std::move(device)), name_(std::move(name)), device_number_(device_number), hooks_(std::move(hooks)) {
-  Holder initial = device_->class_driver_binds() ? Holder::ClassDriver : Holder::None;
+  Holder initial = device_->class_driver_binds() ? Holder::kClassDriver : Holder::kNone;
   for (const UsbInterface& i : device_->interfaces()) holders_[i.number] = initial;
 }
 
@@ -101,7 +101,7 @@ void UsbdevfsNode::mark_gone() {
 Holder UsbdevfsNode::holder(uint8_t interface_number) {
   std::lock_guard lock(mutex_);
   auto it = holders_.find(interface_number);
-  return it == holders_.end() ? Holder::None : it->second;
+  return it == holders_.end() ? Holder::kNone : it->second;
 }
 
 void UsbdevfsNode::log(const std::string& line) {
@@ -156,7 +156,7 @@ void UsbdevfsNode::on_vanished(UMockdevIoctlBase*, UMockdevIoctlClient* client, 
   for (const auto& [number, holder] : node->claimed_by_) {
     if (holder == client) claims.push_back(number);
   }
-  for (uint8_t number : claims) node->set_holder(number, Holder::None, nullptr);
+  for (uint8_t number : claims) node->set_holder(number, Holder::kNone, nullptr);
   auto it = node->clients_.find(client);
   if (it == node->clients_.end()) return;
   for (UMockdevIoctlData* urb : it->second.reapable) g_object_unref(urb);
@@ -309,7 +309,7 @@ bool UsbdevfsNode::has_interface(uint32_t number) const { return number <= 0xFF 
 
 void UsbdevfsNode::set_holder(uint8_t interface_number, Holder holder, UMockdevIoctlClient* client) {
   holders_[interface_number] = holder;
-  if (holder == Holder::Usbfs) {
+  if (holder == Holder::kUsbfs) {
     claimed_by_[interface_number] = client;
   } else {
     claimed_by_.erase(interface_number);
@@ -330,13 +330,13 @@ long UsbdevfsNode::claim(UMockdevIoctlClient* client, UMockdevIoctlData* arg, in
     return -1;
   }
   auto n = static_cast<uint8_t>(interface_number);
-  if (holders_[n] == Holder::Usbfs && claimed_by_[n] == client) return 0;
-  if (holders_[n] != Holder::None) {
+  if (holders_[n] == Holder::kUsbfs && claimed_by_[n] == client) return 0;
+  if (holders_[n] != Holder::kNone) {
     // The class driver, or another program, holds it.
     error = EBUSY;
     return -1;
   }
-  set_holder(n, Holder::Usbfs, client);
+  set_holder(n, Holder::kUsbfs, client);
   return 0;
 }
 
@@ -348,11 +348,11 @@ long UsbdevfsNode::release(UMockdevIoctlClient* client, UMockdevIoctlData* arg, 
   }
   unsigned interface_number = *number.as<unsigned>();
   auto n = static_cast<uint8_t>(interface_number);
-  if (!has_interface(interface_number) || holders_[n] != Holder::Usbfs || claimed_by_[n] != client) {
+  if (!has_interface(interface_number) || holders_[n] != Holder::kUsbfs || claimed_by_[n] != client) {
     error = EINVAL;
     return -1;
   }
-  set_holder(n, Holder::None, nullptr);
+  set_holder(n, Holder::kNone, nullptr);
   return 0;
 }
 
@@ -368,7 +368,7 @@ long UsbdevfsNode::get_driver(UMockdevIoctlData* arg, int& error) {
     return -1;
   }
   Holder holder = holders_[static_cast<uint8_t>(q->interface)];
-  if (holder == Holder::None) {
+  if (holder == Holder::kNone) {
     error = ENODATA;
     return -1;
   }
@@ -391,20 +391,20 @@ long UsbdevfsNode::driver_request(UMockdevIoctlData* arg, int& error) {
   auto n = static_cast<uint8_t>(c->ifno);
   switch (static_cast<unsigned long>(c->ioctl_code)) {
     case USBDEVFS_DISCONNECT:
-      if (holders_[n] == Holder::None) {
+      if (holders_[n] == Holder::kNone) {
         error = ENODATA;
         return -1;
       }
-      set_holder(n, Holder::None, nullptr);
+      set_holder(n, Holder::kNone, nullptr);
       return 0;
     case USBDEVFS_CONNECT:
-      if (holders_[n] != Holder::None) {
+      if (holders_[n] != Holder::kNone) {
         error = EBUSY;
         return -1;
       }
       // As the kernel: 1 when a driver took the interface, 0 when none would.
       if (!device_->class_driver_binds()) return 0;
-      set_holder(n, Holder::ClassDriver, nullptr);
+      set_holder(n, Holder::kClassDriver, nullptr);
       return 1;
     default:
       error = ENOTTY;

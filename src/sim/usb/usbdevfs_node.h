@@ -20,7 +20,7 @@ namespace burnbox::sim::usb {
 
 // Who holds an interface of the camera: nobody, the class driver, or a
 // program through usbfs (a claim).
-enum class Holder { None, ClassDriver, Usbfs };
+enum class Holder { kNone, kClassDriver, kUsbfs };
 
 // The usbfs node (/dev/bus/usb/BBB/DDD) of one camera instance: answers the
 // requests libusb sends on it as the kernel does. Control requests, sent
