@@ -25,12 +25,13 @@ class Camera {
 
   // Opens the camera at `index` of the list (counting first if the list was
   // never filled), or the first camera that fits `wanted` when the index is
-  // outside the list. 0 opened, 1 failed, 160 `wanted` is not 'e' to 'n'.
+  // outside the list. kOk opened, kFail failed, kUnsupported when `wanted`
+  // is not a family a caller may ask for (is_requestable).
   [[nodiscard]] Status open(FamilyCode wanted, int index);
-  // Closes and frees the engine; the next open builds a new one. Returns 0.
+  // Closes and frees the engine; the next open builds a new one. Always kOk.
   [[nodiscard]] Status close();
   // Makes the engine the one jobs use, and lends its channel to the second
-  // engine state. Callers do this after open returned 0.
+  // engine state. Callers do this after open returned kOk.
   void publish();
 
   // The identity of the opened camera's device, with its friendly name.

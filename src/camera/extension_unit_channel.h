@@ -51,7 +51,7 @@ class ExtensionUnitChannel {
   // node count cannot be read.
   [[nodiscard]] Status find_extension_node_id(device::TopologyInfo& topology, uint8_t selector, uint32_t expected_size);
 
-  // Keeps a reference to `tunnel` (replacing any earlier one). Returns 0.
+  // Keeps a reference to `tunnel` (replacing any earlier one). Always kOk.
   [[nodiscard]] Status attach_tunnel(std::shared_ptr<device::XuTunnel> tunnel);
   // Lets go of the property interface and the tunnel.
   void close();

@@ -12,7 +12,7 @@ class FlashCamera;
 // checksum (selector 11) compared with the XOR of everything sent. Every
 // retry counts as an error, and a download that needed one fails even when
 // the checksums match. With the reset-after flag the camera restarts at the
-// end. Results: 0 success, 1 failure, 160 when the command table could not be
+// end. Results: kOk, kFail, kUnsupported when the command table could not be
 // set.
 [[nodiscard]] Status download_dfu(FlashCamera& fc, DownloadJob& job);
 

@@ -17,7 +17,7 @@ class FlashCamera;
 // block last, read back once more, so that an interrupted or failed download
 // leaves a flash the controller does not boot a half-written image from.
 //
-// Results: 0 success, 1 failure, 160 a flash type the families other than
+// Results: kOk, kFail, kUnsupported for a flash type the families other than
 // 'n' do not handle, or the failing status of the last transfer. The status
 // byte ends at 25 (the result tells success from failure) or, for the early
 // refusals, at 27. Family 'n' first restarts the camera into its loader and

@@ -13,8 +13,8 @@ class FlashCamera;
 // Streams the 8 KiB flash loader image (the maker's file named in the
 // settings, or on the bench this project's stand-in) to the camera's loader
 // and checks the loader's checksum; then marks the flash as the family's
-// boot code expects. 0 success, 1 failure (also when the image may not be
-// sent: `fc.refusal` says why), 160 when the command table could not be set.
+// boot code expects. kOk, kFail (also when the image may not be
+// sent: `fc.refusal` says why), kUnsupported when the command table could not be set.
 [[nodiscard]] Status download_loader_image(FlashCamera& fc, uint8_t flash_type, ReportByte* checksum_out,
                                            ReportByte* device_checksum_out, ReportByte* status);
 

@@ -15,7 +15,7 @@ class FlashCamera;
 // parallel flash the device first computes its own checksum of what it
 // wrote; the engine waits for its busy flag at most `timeout_s` seconds.
 // The device checksum must equal the XOR of everything sent, and no transfer
-// may have needed a retry. 0 success, 1 failure, 160 when the command table
+// may have needed a retry. kOk, kFail, kUnsupported when the command table
 // could not be set.
 [[nodiscard]] Status download_loader_stream(FlashCamera& fc, DownloadJob& job, uint32_t timeout_s);
 

@@ -13,8 +13,8 @@ class FlashCamera;
 // block in the first 8 KiB and the stream starts at 8 KiB. A failing block is
 // sent again after 5 s (up to seven times near the start of the stream, once
 // later on); a checksum mismatch repeats the whole transfer once. Every retry
-// counts as a failure. The camera must already run its loader. 0 success, 1
-// failure. The percentage runs 80 × bytes sent / length.
+// counts as a failure. The camera must already run its loader. kOk or
+// kFail. The percentage runs 80 × bytes sent / length.
 [[nodiscard]] Status download_staged_parallel_flash(FlashCamera& fc, DownloadJob& job, char first_mark,
                                                     char second_mark);
 

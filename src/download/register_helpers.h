@@ -20,7 +20,7 @@ class XuLink;
 [[nodiscard]] Status clear_flash_header(FlashCamera& fc);
 [[nodiscard]] Status clear_flash_header(XuLink& link);
 // Family 'k': clear_flash_header, then clear_burn_bits; family 'm':
-// clear_burn_bits; other families nothing. Returns 0.
+// clear_burn_bits; other families nothing. Always kOk.
 [[nodiscard]] Status prepare_burn(FlashCamera& fc);
 
 // The windows' picture check after a download: more than one of the exposure

@@ -15,7 +15,7 @@ class FlashCamera;
 // Control held as the dump started), and a flash
 // without the layout through the controller's loader, which it restarts into
 // and finds again on its port; the camera is then left in the loader with
-// the post-download settings applied and released. 0 read, 1 failed.
+// the post-download settings applied and released. kOk read, kFail failed.
 [[nodiscard]] Status read_flash(FlashCamera& fc, std::span<uint8_t> out, uint8_t flash_type, uint32_t size,
                                 bool operator_override = false);
 

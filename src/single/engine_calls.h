@@ -23,12 +23,12 @@ struct DownloadArgs {
   bool size_from_type = false;  // ClearAllFlash
 };
 
-// 0 success, 1 failure, 160 unsupported, or a failing transfer's status.
+// kOk, kFail, kUnsupported, or a failing transfer's status.
 [[nodiscard]] Status download_firmware(WindowCamera& cam, const DownloadArgs& args, flash::DownloadReport& bytes);
-// Family 'j': 0, 1 or 160.
+// Family 'j': kOk, kFail or kUnsupported.
 [[nodiscard]] Status download_dfu_puma(WindowCamera& cam, std::span<uint8_t> image, uint8_t flash_type,
                                        flash::DownloadReport& bytes);
-// Family 'm' parallel flash: 0, 1 or 160.
+// Family 'm' parallel flash: kOk, kFail or kUnsupported.
 [[nodiscard]] Status download_loader_stream(WindowCamera& cam, std::span<uint8_t> image, uint8_t flash_type,
                                             flash::DownloadReport& bytes, int timeout_seconds);
 // Family 'm' parallel flash: streams the flash loader image first.

@@ -326,7 +326,7 @@ class SingleWindow : public ui::Controller, private JobHost {
   uint8_t bank_layout_ = 0, chip_identity_ = 0;
 
   std::string image_path_;
-  flash::FwImage image_;  // its size is imageSize
+  flash::FwImage image_;
   bool image_loaded_ = false;
   bool image_fits_camera_ = false;
   bool image_has_boot_header_ = false;
