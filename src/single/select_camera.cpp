@@ -285,7 +285,7 @@ bool SingleWindow::dump_mode_read() {
   const uint32_t size = flash::flash_size_for_type(link, cam.state(), type);
   std::vector<uint8_t> buffer(size, 0xFF);
   const bool read = read_whole_flash(cam, buffer, type);
-  if (cam.family() == camera::FamilyCode::kN) busy_ = false;
+  if (camera::runs_flash_loader(cam.family())) busy_ = false;
   if (!read) {
     append_log("Read flash fail.\r\n");
     config::write_burn_log("Read flash fail.");

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/text.h"
+#include "camera/family_facts.h"
 #include "camera/register_map.h"
 #include "config/burn_log.h"
 #include "config/settings_access.h"
@@ -106,8 +107,9 @@ void SingleWindow::start_dump() {
 // window stays usable, but leaves the camera to the dump until it is over.
 void SingleWindow::dump_flash_to_file(std::string path) {
   WindowCamera& cam = *selected_camera_;
-  const bool family_n = cam.family() == camera::FamilyCode::kN;
-  if (family_n) busy_ = true;
+  // A flash loader family's read restarts the camera: plugging must leave it alone meanwhile.
+  const bool restarts_for_read = camera::runs_flash_loader(cam.family());
+  if (restarts_for_read) busy_ = true;
   std::vector<uint8_t>& buffer = dump_buffer_;
   std::fill(buffer.begin(), buffer.end(), 0xFF);
   bool read = false;
@@ -122,7 +124,7 @@ void SingleWindow::dump_flash_to_file(std::string path) {
     if (size > buffer.size()) buffer.resize(size, 0xFF);
     read = read_whole_flash(cam, std::span<uint8_t>(buffer).first(size), job_flash_type_);
   }
-  if (family_n) busy_ = false;
+  if (restarts_for_read) busy_ = false;
   std::string text;
   int picture = pictures::kSuccess;
   if (!read) {

@@ -81,7 +81,7 @@ bool SingleWindow::stress_compare_flash(WindowCamera* cam, bool with_failure_dum
   std::vector<uint8_t> buffer(kCompareRead, 0xFF);
   // The failure dump shows what could be read; 0xFF where nothing was.
   (void)engine::read_flash(*cam, buffer, job_flash_type_, kCompareRead);
-  if (cam->family() == camera::FamilyCode::kN) {
+  if (camera::runs_flash_loader(cam->family())) {
     busy_ = false;
     buffer.resize(2 * kCompareRead, 0xFF);
   }

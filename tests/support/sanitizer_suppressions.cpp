@@ -1,0 +1,32 @@
+// What the sanitizers must not report, compiled into every test executable.
+// The sanitizer runtimes ask for these at start-up; in a build without them
+// the functions are never called. (CTest cannot hand the tests more than one
+// environment variable through test discovery, so the suppressions do not
+// travel as LSAN_OPTIONS or TSAN_OPTIONS.)
+
+// NOLINTBEGIN(bugprone-reserved-identifier): names the sanitizer runtimes look up.
+extern "C" {
+
+const char* __lsan_default_suppressions();
+const char* __tsan_default_suppressions();
+
+// Fontconfig keeps what Qt's font database asks of it for the process's
+// life: leaks in a system library, not in our code.
+const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+// Qt is not built with ThreadSanitizer: its thread pool and its raster
+// painter's worker threads synchronise in ways the sanitizer cannot see, so
+// it reports races inside Qt's own objects. umockdev and GLib, which carry
+// the emulated USB bus, lock with futexes the sanitizer does not see either.
+// Our code is not suppressed.
+const char* __tsan_default_suppressions() {
+  return "race:libQt6Core.so.6\n"
+         "race:libQt6Gui.so.6\n"
+         "called_from_lib:libQt6Core.so.6\n"
+         "called_from_lib:libQt6Gui.so.6\n"
+         "race:libumockdev.so.0\n"
+         "called_from_lib:libumockdev.so.0\n"
+         "called_from_lib:libglib-2.0.so.0\n";
+}
+}
+// NOLINTEND(bugprone-reserved-identifier)
