@@ -67,6 +67,9 @@ void BM_DumpTransfer(benchmark::State& state) {
     return;
   }
   const std::string dump = kBin.string() + "/burnbox --home " + home.string() + " -dump";
+  // The dump is written into the working folder: this run's own, not the caller's.
+  const fs::path caller_folder = fs::current_path();
+  fs::current_path(home);
   double bench_us = 0, bus_us = 0, emulation_us = 0;
   long transfers = 0;
   for (auto _ : state) {
@@ -92,6 +95,7 @@ void BM_DumpTransfer(benchmark::State& state) {
   state.counters["bus_us"] = bus_us / n;
   state.counters["emulation_us"] = emulation_us / n;
   state.counters["tool_us"] = (bus_us - emulation_us) / n;
+  fs::current_path(caller_folder);
   fs::remove_all(root);
 }
 BENCHMARK(BM_DumpTransfer)->Unit(benchmark::kMillisecond)->Iterations(5);
