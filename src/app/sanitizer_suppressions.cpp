@@ -1,8 +1,9 @@
-// What the sanitizers must not report, compiled into every test executable.
-// The sanitizer runtimes ask for these at start-up; in a build without them
-// the functions are never called. (CTest cannot hand the tests more than one
-// environment variable through test discovery, so the suppressions do not
-// travel as LSAN_OPTIONS or TSAN_OPTIONS.)
+// What the sanitizers must not report: races and leaks inside system
+// libraries. Linked into the programs and every test executable of a
+// sanitizer build only; the runtimes ask for these at start-up. (Compiled in
+// rather than given as LSAN_OPTIONS or TSAN_OPTIONS: the tests run the
+// programs as child processes, and CTest's test discovery hands a test no
+// more than one environment variable.)
 
 // NOLINTBEGIN(bugprone-reserved-identifier): names the sanitizer runtimes look up.
 extern "C" {
