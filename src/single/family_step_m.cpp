@@ -9,8 +9,6 @@ namespace burnbox::single {
 namespace {
 
 constexpr size_t kSerialFlashImageLimit = 0x10000;
-constexpr uint8_t kParallelTypeA = 0xFE;
-constexpr uint8_t kParallelTypeB = 0xFF;
 // Serial parts that the controller can only take after a restart into its
 // boot code.
 constexpr uint8_t kRomBurnTypes[] = {0x84, 0x85};
@@ -21,8 +19,8 @@ constexpr uint8_t kUnknownTypeStandIn = 126;
 StepOutcome JobWorker::family_step_m() {
   config::write_burn_log("    Kiwi download");
   const bool mcm = setup_.settings.is_mcm == 1;
-  if (mcm || setup_.image.size() > kSerialFlashImageLimit) setup_.sf_type = kParallelTypeA;
-  if (mcm || setup_.sf_type == kParallelTypeA || setup_.sf_type == kParallelTypeB) {
+  if (mcm || setup_.image.size() > kSerialFlashImageLimit) setup_.sf_type = flash::kFlashTypeParallel16;
+  if (mcm || setup_.sf_type == flash::kFlashTypeParallel16 || setup_.sf_type == flash::kFlashTypeParallel8) {
     if (engine::prepare_parallel_flash(camera(), report_) != kOk) {
       const std::string& refusal = camera().fc->refusal;
       return abort(refusal.empty() ? "The camera did not come back for its flash loader." : refusal);
