@@ -30,6 +30,7 @@
 #include "sim/bench_port.h"
 #include "stall_benchmarks.h"
 #include "stall_probe.h"
+#include "stall_script.h"
 #include "support/remembered_ports.h"
 #include "support/scripted_prompter.h"
 #include "ui/event_loop.h"
@@ -39,7 +40,6 @@ namespace burnbox::bench {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kPorts = 8;
 constexpr uint64_t kScriptTimer = 0xFFFF0004;
@@ -108,34 +108,15 @@ double longest_stall_ms(const Scenario& scenario, bool& finished) {
     ui::ScriptedPrompter prompter;
     ui::Window window(loop, prompter);
     StallProbe probe(loop);
-    enum class Step { kWaitReady, kSettle, kRunning, kAfter } step = Step::kWaitReady;
-    Clock::time_point since = Clock::now();
-    loop.set_timer(kScriptTimer, 10, [&] {
-      const Clock::time_point now = Clock::now();
-      switch (step) {
-        case Step::kWaitReady:
-          if (scenario.ready(dialog, window)) step = Step::kSettle, since = now;
-          break;
-        case Step::kSettle:
-          if (now - since < std::chrono::milliseconds(500)) break;
-          probe.reset();
-          step = Step::kRunning;
-          scenario.act(dialog, window, bench);
-          break;
-        case Step::kRunning:
-          if (scenario.done(dialog)) step = Step::kAfter, since = now;
-          break;
-        case Step::kAfter:
-          // What the action leaves running on the window's timers counts too.
-          if (now - since < std::chrono::milliseconds(1500)) break;
-          result = probe.longest_ms();
-          finished = true;
-          dialog.on_close(window);
-          break;
-      }
-    });
+    StallScript script(probe, {.ready = [&] { return scenario.ready(dialog, window); },
+                               .act = [&] { scenario.act(dialog, window, bench); },
+                               .done = [&] { return scenario.done(dialog); },
+                               .close = [&] { dialog.on_close(window); }});
+    loop.set_timer(kScriptTimer, 10, [&] { script.tick(); });
     window.run_modal(dialog);
     loop.kill_timer(kScriptTimer);
+    result = script.result();
+    finished = script.finished();
   }
   port.reset();
   std::error_code ignored;

@@ -31,6 +31,7 @@
 #include "single/single_window_session.h"
 #include "stall_benchmarks.h"
 #include "stall_probe.h"
+#include "stall_script.h"
 #include "support/scripted_prompter.h"
 #include "ui/event_loop.h"
 #include "ui/prompter.h"
@@ -40,7 +41,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace ids = single::ids;
-using Clock = std::chrono::steady_clock;
 
 // What the operator does, and how the window shows it is over.
 struct Scenario {
@@ -100,41 +100,23 @@ double longest_stall_ms(const Scenario& scenario, bool& finished) {
       log += text;
     });
     StallProbe probe(session.loop());
-    enum class Step { kWaitReady, kSettle, kRunning, kAfter } step = Step::kWaitReady;
-    Clock::time_point since = Clock::now();
-    std::thread helper;
+    std::string seen;
+    StallScript script(probe, {.ready = [&] { return seen.find("USB Driver Connected") != std::string::npos; },
+                               .act = [&] { scenario.act(session, bench); },
+                               .done = [&] { return scenario.done(session, seen); },
+                               .close = [&] { session.request_close(); }});
     constexpr uint64_t kScriptTimer = 0xFFFF0003;
     session.loop().set_timer(kScriptTimer, 10, [&] {
-      std::string seen;
       {
         std::lock_guard lock(log_mutex);
         seen = log;
       }
-      const Clock::time_point now = Clock::now();
-      switch (step) {
-        case Step::kWaitReady:
-          if (seen.find("USB Driver Connected") != std::string::npos) step = Step::kSettle, since = now;
-          break;
-        case Step::kSettle:
-          if (now - since < std::chrono::milliseconds(500)) break;
-          probe.reset();
-          step = Step::kRunning;
-          scenario.act(session, bench);
-          break;
-        case Step::kRunning:
-          if (scenario.done(session, seen)) step = Step::kAfter, since = now;
-          break;
-        case Step::kAfter:
-          // What the action leaves running on the window's timers counts too.
-          if (now - since < std::chrono::milliseconds(1500)) break;
-          result = probe.longest_ms();
-          finished = true;
-          session.request_close();
-          break;
-      }
+      script.tick();
     });
     session.run();
     session.loop().kill_timer(kScriptTimer);
+    result = script.result();
+    finished = script.finished();
   }
   port.reset();
   std::error_code ignored;
