@@ -2,9 +2,10 @@
 // runs it, one camera of each family on a bench, a 64 KiB image, real time
 // unless BURNBOX_TIME_SCALE says otherwise. Reports where the wall time goes:
 //   wall_ms       the process from start to exit;
-//   waits_ms      the specified waits: the sleeps the run reports (its exit
-//                 object's waits_ms: the window's thread and the job's) and
-//                 the command line's two start timers;
+//   waits_ms      the specified waits: those the run reports (its exit
+//                 object's waits_ms: the sleeps of the window's thread and
+//                 the job's, and the job's pauses on the window's timers)
+//                 and the command line's two start timers;
 //   device_ms     device time of every transfer of the process (the camera's
 //                 transfer log);
 //   tool_ms       CPU time of the process (user and system), the tool's own

@@ -42,6 +42,7 @@ class PendingRecord {
   void start();
   bool started() const { return started_; }
   BurnRecord& record() { return record_; }
+  const BurnRecord& record() const { return record_; }
   timeline::JobTimeline& timeline() { return timeline_; }
   // Stops the timeline, records the job and starts nothing new until the
   // next start().

@@ -32,6 +32,20 @@ void put_record(std::vector<uint8_t>& block, size_t at, std::span<const uint8_t>
   }
 }
 
+// The record's words, each followed by its complement, after its tag.
+std::optional<std::vector<uint16_t>> record_words(const ImageView& view, size_t at, std::span<const uint8_t> tag,
+                                                  size_t words) {
+  if (!view.matches(at, tag)) return std::nullopt;
+  std::vector<uint16_t> out;
+  for (size_t i = 0; i < words; ++i) {
+    const std::optional<uint16_t> word = view.le16(at + tag.size() + 2 * i);
+    const std::optional<uint16_t> complement = view.le16(at + tag.size() + 2 * (words + i));
+    if (!word || !complement || *word != static_cast<uint16_t>(~*complement)) return std::nullopt;
+    out.push_back(*word);
+  }
+  return out;
+}
+
 }  // namespace
 
 UsbIds ids_in_image(std::span<const uint8_t> image, const ImageLayout& layout) {
@@ -73,6 +87,14 @@ std::vector<uint8_t> make_identity_block(const UsbIds& ids, const ImageLayout& l
     }
   }
   return block;
+}
+
+std::optional<UsbIds> ids_in_identity_block(std::span<const uint8_t> block) {
+  const ImageView view(block);
+  const std::optional<std::vector<uint16_t>> ids = record_words(view, kIdRecordAt, kIdRecordTag, 2);
+  const std::optional<std::vector<uint16_t>> bcd = record_words(view, kBcdRecordAt, kBcdRecordTag, 1);
+  if (!ids || !bcd) return std::nullopt;
+  return UsbIds{(*ids)[0], (*ids)[1], (*bcd)[0]};
 }
 
 }  // namespace burnbox::flash

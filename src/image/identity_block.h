@@ -37,4 +37,8 @@ std::optional<UsbIds> adopt_descriptor_ids(std::span<uint8_t> image, const Image
 // manufacturer and serial-number strings exchange places.
 std::vector<uint8_t> make_identity_block(const UsbIds& ids, const ImageLayout& layout, uint8_t fill, bool swap);
 
+// The ids such a block holds; nothing when either record is not intact (a
+// blank or torn block, which the boot code ignores).
+std::optional<UsbIds> ids_in_identity_block(std::span<const uint8_t> block);
+
 }  // namespace burnbox::flash

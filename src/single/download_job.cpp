@@ -445,6 +445,9 @@ void SingleWindow::begin_job() {
 void SingleWindow::start_job_worker() {
   job_.join();
   note_job_camera();
+  // The worker books its phases and sleeps on the job's timeline as well as
+  // on the run's.
+  timeline::ThreadTimeline timed(&job_record_.timeline());
   job_.start(job_setup(), *this);
   for (int id : {ids::kDownload, ids::kPreview, ids::kRework, ids::kCameraList, ids::kDump}) {
     window_->set_enabled(id, false);
@@ -493,6 +496,7 @@ void SingleWindow::complete_job() {
   // before anything here touches the camera or the image.
   job_.join();
   take_back_job_results();
+  note_job_result();
   walk_.current_done();
   timeline::ThreadTimeline timed(&job_record_.timeline());
   timeline::enter(timeline::Phase::kFinish);
@@ -504,11 +508,12 @@ void SingleWindow::complete_job() {
   after_job_pause(kBeforeVerdictMs, [this, succeeded] { complete_job_report(succeeded); });
 }
 
-// A pause of the job counts as a specified wait in its timeline, as a sleep
-// of a thread working for the job does.
+// A pause of the job counts as a specified wait in its timeline and in the
+// run's, as a sleep of a thread working for the job does.
 void SingleWindow::after_job_pause(uint32_t ms, Step then) {
   after_pause(ms, [this, since = clock::now(), then = std::move(then)] {
-    job_record_.timeline().add_wait(clock::now() - since);
+    timeline::ThreadTimeline timed(&job_record_.timeline());
+    timeline::note_wait(clock::now() - since);
     then();
   });
 }

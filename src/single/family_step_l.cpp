@@ -49,6 +49,7 @@ StepOutcome JobWorker::family_step_l() {
     } else if (engine::write_range(camera(), setup_.string_block, type, kStringBlockStart, kStringBlockEnd, report_) ==
                kOk) {
       host_->job_log("update flash ok\r\n");
+      setup_.string_block_written = true;
       result = kOk;
     } else {
       host_->job_log("update flash fail!\r\n");

@@ -3,6 +3,7 @@
 // written when the job has its verdict.
 #include "base/text.h"
 #include "config/burn_log.h"
+#include "config/stress_log.h"
 #include "history/image_hash.h"
 #include "image/image_layout.h"
 #include "image/string_slot.h"
@@ -58,15 +59,7 @@ void SingleWindow::note_job_camera() {
               .product = window_->text(ids::kCurProduct),
               .serial = window_->text(ids::kCurSerial)};
   r.after = {};
-  r.after.vid = image_vid_;
-  r.after.pid = image_pid_;
-  r.after.bcd = image_bcd_;
-  if (matched_set_ >= 0 && static_cast<size_t>(matched_set_) < settings_.device_sets.size()) {
-    const config::DeviceSet& set = settings_.device_sets[static_cast<size_t>(matched_set_)];
-    if (set.new_vid != 0) r.after.vid = set.new_vid;
-    if (set.new_pid != 0) r.after.pid = set.new_pid;
-    if (set.new_bcd != 0) r.after.bcd = set.new_bcd;
-  }
+  note_written_ids(image_.bytes, false);
   r.after.manufacturer = slot_or(layout_, flash::kManufacturerString, r.before.manufacturer);
   r.after.product = slot_or(layout_, flash::kProductString, r.before.product);
   r.after.serial = slot_or(layout_, flash::kSerialString, r.before.serial);
@@ -75,6 +68,26 @@ void SingleWindow::note_job_camera() {
     if (value.kind == "manufacturer") r.after.manufacturer = value.value;
     if (value.kind == "product") r.after.product = value.value;
   }
+}
+
+// A device set's new ids reach the camera only where the family's download
+// writes them (into the image, or the string block it writes beside it): the
+// record keeps the ids of what was written, as the camera enumerates with
+// them after its restart.
+void SingleWindow::note_written_ids(std::span<const uint8_t> written_image, bool string_block_written) {
+  flash::UsbIds ids = ids_image_gives(written_image);
+  if (string_block_written) {
+    if (std::optional<flash::UsbIds> in_block = flash::ids_in_identity_block(string_block_)) ids = *in_block;
+  }
+  history::BurnRecord& r = job_record_.record();
+  r.after.vid = ids.vid;
+  r.after.pid = ids.pid;
+  r.after.bcd = ids.bcd;
+}
+
+void SingleWindow::note_job_result() {
+  const JobSetup& ended = job_.setup();
+  note_written_ids(ended.image, ended.string_block_written);
 }
 
 // The record goes into the database beside the window: the write waits
@@ -88,7 +101,7 @@ void SingleWindow::finish_job_record(bool succeeded, Step then) {
   after_work([this, succeeded, then = std::move(then)]() -> Step {
     history::Recorded recorded = job_record_.finish(succeeded);
     return [this, recorded = std::move(recorded), then] {
-      if (!recorded.error.empty()) append_log(recorded.error + "\r\n");
+      if (!recorded.error.empty()) report_unrecorded_job(recorded.error);
       if (!recorded.warning.empty()) {
         append_log("\r\n *** " + recorded.warning + " ***\r\n");
         config::write_burn_log("  " + recorded.warning);
@@ -96,6 +109,15 @@ void SingleWindow::finish_job_record(bool succeeded, Step then) {
       then();
     };
   });
+}
+
+// A job the history could not keep is said where the operator and the
+// line's scripts look: the log box, the burn log and the run's log.
+void SingleWindow::report_unrecorded_job(const std::string& error) {
+  const std::string text = "The job's burn history record was not written: " + error;
+  append_log("\r\n *** " + text + " ***\r\n");
+  config::write_burn_log("  " + text);
+  config::write_status_line(" " + text, record_mode());
 }
 
 }  // namespace burnbox::single

@@ -34,6 +34,7 @@ struct JobSetup {
   bool rework = false;
   config::SingleWindowSettings settings;
   std::vector<uint8_t> string_block;  // family 'l': the identity and string block
+  bool string_block_written = false;  // the block is in the camera's flash now
   config::RecordMode record_mode;
   int64_t start_time = 0;  // wall seconds when the operator started the job
 };

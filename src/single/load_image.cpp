@@ -67,35 +67,34 @@ bool SingleWindow::load_image(const std::string& path) {
 // device descriptor that is not the boot code's own; the others use the
 // fields the image's layout names.
 void SingleWindow::find_image_ids() {
-  image_vid_ = image_pid_ = image_bcd_ = 0;
-  const flash::ImageView view(image_.bytes);
+  const flash::UsbIds ids = ids_image_gives(image_.bytes);
+  image_vid_ = ids.vid;
+  image_pid_ = ids.pid;
+  image_bcd_ = ids.bcd;
+}
+
+flash::UsbIds SingleWindow::ids_image_gives(std::span<const uint8_t> bytes) const {
+  const flash::ImageView view(bytes);
   if (camera::has_parallel_flash(family_code_)) {
     const size_t end = std::min(kDescriptorSearch, view.size());
     for (size_t from = 0; from < end;) {
       std::optional<size_t> at = flash::find_pattern(view, flash::kUsb2Descriptor, from, end);
-      if (!at) return;
+      if (!at) return {};
       const uint16_t vid = view.le16(*at + flash::kDescriptorVid).value_or(0);
       const uint16_t pid = view.le16(*at + flash::kDescriptorPid).value_or(0);
       const uint16_t bcd = view.le16(*at + flash::kDescriptorBcd).value_or(0);
       const bool boot_code = vid == maker_ids().maker_vid && pid == maker_ids().reference_pid && bcd >= kBootCodeBcd;
-      if (!boot_code) {
-        image_vid_ = vid;
-        image_pid_ = pid;
-        image_bcd_ = bcd;
-        return;
-      }
+      if (!boot_code) return {vid, pid, bcd};
       from = *at + 1;
     }
-    return;
+    return {};
   }
   const bool big_endian = image_code_ == flash::ImageCode::kM;
   auto word = [&](const std::optional<uint32_t>& at, bool be) -> uint16_t {
     if (!at) return 0;
     return (be ? view.be16(*at) : view.le16(*at)).value_or(0);
   };
-  image_vid_ = word(layout_.vid_offset, false);
-  image_pid_ = word(layout_.pid_offset, big_endian);
-  image_bcd_ = word(layout_.bcd_offset, big_endian);
+  return {word(layout_.vid_offset, false), word(layout_.pid_offset, big_endian), word(layout_.bcd_offset, big_endian)};
 }
 
 }  // namespace burnbox::single

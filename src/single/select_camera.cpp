@@ -214,8 +214,9 @@ void SingleWindow::show_camera_ids(WindowCamera& cam) {
   window_->set_text(ids::kDevPid, format("%.4X", camera_pid_));
   const std::string bcd_text = format("%.4X", camera_bcd_);
   window_->set_text(ids::kDevBcd, bcd_text);
-  append_log("(Camera) Current bcdDevice version = " + bcd_text + "\r\n");
-  config::write_burn_log("(Camera) Current bcdDevice version = " + bcd_text);
+  const std::string version = "(Camera) Current bcdDevice version = " + bcd_text + "\r\n";
+  append_log(version);
+  config::write_burn_log(version);
   flash::CameraFlashReader reader(cam.link(), flash_type_);
   std::string type_number;
   // A type number that was not read is shown empty.

@@ -149,6 +149,7 @@ class SingleWindow : public ui::Controller, private JobHost {
 
   // Image (load_image.cpp).
   void find_image_ids();
+  flash::UsbIds ids_image_gives(std::span<const uint8_t> bytes) const;
 
   // Job (download_job.cpp).
   void download_all();
@@ -212,7 +213,11 @@ class SingleWindow : public ui::Controller, private JobHost {
   // explained.
   void log_spent_rule_values();
   void note_job_camera();
+  // What the ended job gave the camera: the ids of what it wrote.
+  void note_job_result();
+  void note_written_ids(std::span<const uint8_t> written_image, bool string_block_written);
   void finish_job_record(bool succeeded, Step then);
+  void report_unrecorded_job(const std::string& error);
 
   // The window's side of a running job (job_host.cpp), on the job's thread.
   void job_log(const std::string& text) override { append_log(text); }

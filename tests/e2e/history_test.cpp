@@ -416,5 +416,119 @@ TEST_F(History, MultiOnceJsonAndHistoryGiveEachPort) {
   for (const auto& [row, serial] : serial_by_row) EXPECT_EQ(serials[serial], 1) << row << " " << serial;
 }
 
+// The camera's identity as burnbox-sim shows it: "VID:PID bcdDevice BCD
+// "MANUFACTURER" "PRODUCT" "SERIAL"", as a record's "after" gives it.
+std::string shown_identity(const json& after) {
+  return after["vid"].get<std::string>() + ":" + after["pid"].get<std::string>() + " bcdDevice " +
+         after["bcd"].get<std::string>() + " \"" + after["manufacturer"].get<std::string>() + "\" \"" +
+         after["product"].get<std::string>() + "\" \"" + after["serial"].get<std::string>() + "\"";
+}
+
+// A device set's new ids reach the camera only where its family's download
+// writes them; the record says what the camera enumerates with after its
+// burn, never what the set asked for.
+TEST_F(History, TheRecordSaysWhatTheCameraGotNotWhatTheDeviceSetAsked) {
+  struct Case {
+    const char* family;
+    const char* backend;  // a chip of the family, which the device set names
+  };
+  for (const Case& c : {Case{"k", "AVC6120B-LQ64"}, Case{"h", "AVC4130CA-QF56"}, Case{"i", "AVC5210A-QF40"}}) {
+    SCOPED_TRACE(c.family);
+    only_camera_on(1, c.family);
+    serial_station(std::string("FindDeviceInSet=1\nDeviceSetCount=1\n[DEVICE]\nBACKEND_1=") + c.backend +
+                   "\nBIN_1=cam.bin\nNEW_VID_1=1234\nNEW_PID_1=C999\n");
+    std::string out, err;
+    ASSERT_EQ(burnbox_stdout({"-s", "cam.bin", "--json"}, out, &err), 0) << err;
+    const std::vector<json> burns = of_type(checked_lines(out), "burn");
+    ASSERT_EQ(burns.size(), 1u) << out;
+    EXPECT_TRUE(contains(shown(1), shown_identity(burns[0]["after"]))) << burns[0]["after"].dump() << "\n" << shown(1);
+  }
+}
+
+// The cameras of a batch come back with the image's manufacturer and
+// product strings and their new serial numbers: their records and the
+// batch's port lines say so.
+TEST_F(History, MultiOnceRecordsTheStringsEachCameraCameBackWith) {
+  sample_image("cam.bin");
+  settings(
+      "[SETTING]\nBIN=cam.bin\nMultipleMode=1\nMultiDeviceCount=1\n[STRING]\niSBurn=1\niSAutoPlus=1\n"
+      "iSBurnRuleType=1\n");
+  rule_file("iSerialNumber.txt", "LINE-****", "LINE-0007");
+  std::unique_ptr<Process> learning = start_burnbox({"--learn-ports", "1"});
+  ASSERT_TRUE(wait_for_output(*learning, "Please use the same camera plug in!")) << learning->output();
+  plug(1, "h");
+  ASSERT_TRUE(wait_for_output(*learning, "Port 01 remember!")) << learning->output();
+  ASSERT_EQ(learning->wait(120), 0) << learning->output();
+
+  std::string out, err;
+  ASSERT_EQ(burnbox_stdout({"--multi-once", "--json"}, out, &err), 0) << err;
+  const std::vector<json> ports = checked_lines(out);
+  ASSERT_EQ(ports.size(), 1u) << out;
+  EXPECT_EQ(ports[0]["manufacturer"], "Burnbox Test") << out;
+  EXPECT_EQ(ports[0]["product"], "Test Camera") << out;
+  EXPECT_EQ(ports[0]["serial"], "LINE-0007") << out;
+  const std::vector<json> records = history_json();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(shown_identity(records[0]["after"]),
+            "1b40:c123 bcdDevice 0102 \"Burnbox Test\" \"Test Camera\" \"LINE-0007\"")
+      << records[0].dump();
+  EXPECT_TRUE(contains(shown(1), shown_identity(records[0]["after"]))) << shown(1);
+}
+
+// A window job's timeline has each phase it went through, in the order of a
+// burn, with its specified waits apart; every wait of the job is also one of
+// the run's, which the exit object sums.
+TEST_F(History, AWindowJobBooksEachPhaseWithItsWaitsApart) {
+  // Long enough (scaled) that every wait shows in whole milliseconds.
+  ::setenv("BURNBOX_TIME_SCALE", "0.05", 1);
+  for (const char* family : {"k", "i"}) {
+    SCOPED_TRACE(family);
+    only_camera_on(1, family);
+    serial_station();
+    std::string out, err;
+    ASSERT_EQ(burnbox_stdout({"-s", "cam.bin", "--json"}, out, &err), 0) << err;
+    const std::vector<json> lines = checked_lines(out);
+    const std::vector<json> burns = of_type(lines, "burn");
+    const std::vector<json> exits = of_type(lines, "exit");
+    ASSERT_EQ(burns.size(), 1u) << out;
+    ASSERT_EQ(exits.size(), 1u) << out;
+    std::vector<std::string> phases;
+    uint64_t job_waits = 0;
+    for (const json& entry : burns[0]["timeline"]) {
+      const std::string phase = entry["phase"].get<std::string>();
+      if (!entry["wait"].get<bool>()) {
+        phases.push_back(phase);
+        continue;
+      }
+      job_waits += entry["ms"].get<uint64_t>();
+      // A wait follows the work of its own phase.
+      ASSERT_FALSE(phases.empty()) << burns[0]["timeline"].dump();
+      EXPECT_EQ(phase, phases.back() + "_wait") << burns[0]["timeline"].dump();
+    }
+    EXPECT_EQ(phases, (std::vector<std::string>{"preparation", "erase_program", "verify", "restart_refind", "finish"}))
+        << burns[0]["timeline"].dump();
+    // The pauses of the job's end (1 s, then 100 ms twice) are its finish's.
+    bool finish_waited = false;
+    for (const json& entry : burns[0]["timeline"]) finish_waited |= entry["phase"] == "finish_wait";
+    EXPECT_TRUE(finish_waited) << burns[0]["timeline"].dump();
+    EXPECT_GE(exits[0]["waits_ms"].get<uint64_t>(), job_waits) << burns[0]["timeline"].dump() << exits[0].dump();
+  }
+  ::setenv("BURNBOX_TIME_SCALE", "0.001", 1);
+}
+
+// A history that cannot be written does not fail a good burn, but the
+// operator and the line's scripts learn of it where they look.
+TEST_F(History, AHistoryThatCannotBeWrittenIsSaidInTheLogBoxAndTheRunsLog) {
+  only_camera_on(1, "k");
+  serial_station();
+  fs::create_directories(env.home() / "burn_history.db");
+  std::string output;
+  EXPECT_EQ(burnbox({"-s", "cam.bin"}, &output), 0) << output;
+  const std::string said = "The job's burn history record was not written: burn history ";
+  EXPECT_TRUE(contains(output, said)) << output;
+  const std::string run_log = home_file("CmdModeLog.log");
+  EXPECT_TRUE(contains(run_log, said + (env.home() / "burn_history.db").string())) << run_log;
+}
+
 }  // namespace
 }  // namespace burnbox::e2e

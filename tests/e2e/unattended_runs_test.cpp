@@ -177,6 +177,24 @@ TEST_F(UnattendedRun, ARefusedRuleFileNamesItsCauseInTheLogFiles) {
   }
 }
 
+// The version records carry their own line end, and the burn log ends each
+// line once more, as it does for every text that has one.
+TEST_F(UnattendedRun, BurnLogVersionRecordsEndWithTheirOwnLineEndAndTheLogs) {
+  plug(1, "k");
+  serial_station("WriteLog=1\n");
+  std::string output;
+  ASSERT_EQ(burnbox({"-s", "cam.bin"}, &output), 0) << output;
+  const std::string log = home_file("burn_log.txt");
+  for (const char* record : {"] (Camera) Current bcdDevice version = ", "] (File) New bcdDevice version = "}) {
+    SCOPED_TRACE(record);
+    const size_t at = log.find(record);
+    ASSERT_NE(at, std::string::npos) << log;
+    const size_t end = log.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos) << log;
+    EXPECT_EQ(log.substr(end, 4), "\r\n\r\n") << log.substr(at, end + 4 - at);
+  }
+}
+
 TEST_F(UnattendedRun, DumpSaysWhichCameraItReadAndWhereItWrote) {
   plug(1, "k");
   std::string output;

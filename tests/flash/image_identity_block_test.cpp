@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+
 #include "flash/image_builder.h"
 #include "image/identity_block.h"
 #include "image/image_marks.h"
@@ -40,7 +43,37 @@ TEST_P(IdentityBlock, CarriesTheIdRecordsWithTheirComplementsOverTheFill) {
   EXPECT_EQ(block[0xEB06], fill);
 }
 
+TEST_P(IdentityBlock, ReadsBackTheIdsItCarries) {
+  const UsbIds ids{0x1234, 0xABCD, 0x0102};
+  const std::optional<UsbIds> read = ids_in_identity_block(make_identity_block(ids, ImageLayout{}, GetParam(), false));
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->vid, ids.vid);
+  EXPECT_EQ(read->pid, ids.pid);
+  EXPECT_EQ(read->bcd, ids.bcd);
+}
+
 INSTANTIATE_TEST_SUITE_P(Fill, IdentityBlock, ::testing::Values(uint8_t{0x00}, uint8_t{0xFF}));
+
+// A blank block, a short one, or one whose record lost a byte holds no ids:
+// the camera's boot code ignores it.
+TEST(IdentityBlockIds, NoneInABlockWithoutIntactRecords) {
+  const std::vector<uint8_t> good = make_identity_block({0x1234, 0xABCD, 0x0102}, ImageLayout{}, 0xFF, false);
+  struct Case {
+    const char* name;
+    size_t size;
+    size_t torn;  // a byte set to 0xFF, or none
+  };
+  constexpr size_t kNone = SIZE_MAX;
+  for (const Case& c : {Case{"blank", 0, kNone}, Case{"short", 0xEA08, kNone}, Case{"vid torn", 0x10000, 0xEA02},
+                        Case{"complement torn", 0x10000, 0xEA09}, Case{"bcd tag torn", 0x10000, 0xEB01}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> block = c.size == 0
+                                     ? std::vector<uint8_t>(0x10000, 0xFF)
+                                     : std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(c.size));
+    if (c.torn != kNone) block[c.torn] = 0xFF;
+    EXPECT_FALSE(ids_in_identity_block(block).has_value());
+  }
+}
 
 TEST(IdentityBlockStrings, PlacesTheSlotsAndSwapsMakerAndSerialOnRequest) {
   const ImageLayout layout = slots_at({0xE000, 0xE100, 0xE200});

@@ -276,9 +276,10 @@ void print_jobs_as_json() {
   });
 }
 
-// The specified waits the run took on the window's thread and on its jobs'
-// threads, in real milliseconds: the part of the wall time the protocol asks
-// for (benchmarks split a run's time with it).
+// The specified waits the run took on the window's thread, on its timers
+// (a job's pauses) and on its jobs' threads, in real milliseconds: the part
+// of the wall time the protocol asks for (benchmarks split a run's time with
+// it).
 uint64_t run_waits_ms(const burnbox::timeline::JobTimeline& run) {
   burnbox::clock::Duration waits{};
   for (const burnbox::timeline::PhaseTime& phase : run.phases()) waits += phase.wait;

@@ -83,18 +83,20 @@ std::string hex4(uint16_t value) {
   return text;
 }
 
+// What the port's camera got, as its burn record keeps it.
 std::string port_json(int row, const PortJob& job, bool passed, bool back) {
+  const history::CameraIds& got = job.record.record().after;
   nlohmann::ordered_json object = {{"type", "port"},
                                    {"port", row + 1},
                                    {"state", job.state.load()},
                                    {"result", passed ? "pass" : "fail"},
                                    {"returned", back},
                                    {"image", job.image_file},
-                                   {"vid", history::id_text(job.new_vid)},
-                                   {"pid", history::id_text(job.new_pid)},
-                                   {"serial", job.serial},
-                                   {"manufacturer", job.manufacturer},
-                                   {"product", job.product}};
+                                   {"vid", history::id_text(got.vid)},
+                                   {"pid", history::id_text(got.pid)},
+                                   {"serial", got.serial},
+                                   {"manufacturer", got.manufacturer},
+                                   {"product", got.product}};
   return history::json_line(object);
 }
 
@@ -260,6 +262,7 @@ class MultiOnce final : public ui::Controller {
       if (!counted) continue;
       ++taking_part;
       const PortJob& job = dlg_.job(row);
+      const history::CameraIds& got = job.record.record().after;
       const int state = job.state.load();
       // A camera that never came back ends in 38 when neither preview nor
       // verify looked at it; a station must not count that as a pass.
@@ -275,8 +278,8 @@ class MultiOnce final : public ui::Controller {
                    "iProduct %s\n",
                    row + 1, state, passed ? "pass" : "fail", burned ? "" : " (not burned)",
                    !burned || back ? "" : " (camera not back on its port)", shown_value(job.image_file).c_str(),
-                   hex4(job.new_vid).c_str(), hex4(job.new_pid).c_str(), shown_value(job.serial).c_str(),
-                   shown_value(job.manufacturer).c_str(), shown_value(job.product).c_str());
+                   hex4(got.vid).c_str(), hex4(got.pid).c_str(), shown_value(got.serial).c_str(),
+                   shown_value(got.manufacturer).c_str(), shown_value(got.product).c_str());
     }
     if (taking_part == 0) all_passed = false;
     std::fflush(out_);
