@@ -445,6 +445,10 @@ void SingleWindow::begin_job() {
 void SingleWindow::start_job_worker() {
   job_.join();
   note_job_camera();
+  open_job_record([this] { run_job_worker(); });
+}
+
+void SingleWindow::run_job_worker() {
   job_.start(job_setup(), *this);
   for (int id : {ids::kDownload, ids::kPreview, ids::kRework, ids::kCameraList, ids::kDump}) {
     window_->set_enabled(id, false);

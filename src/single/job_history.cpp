@@ -77,6 +77,34 @@ void SingleWindow::note_job_camera() {
   }
 }
 
+// The record is kept before the camera is written, beside the window (the
+// write waits for the disk and for another process's write to the same
+// file): whatever ends the process from then on, the job is in the
+// history. Why it could not be kept is said when the job ends, where the
+// record is written again.
+void SingleWindow::open_job_record(Step then) {
+  after_work([this, then = std::move(then)]() -> Step {
+    (void)job_record_.open();
+    return then;
+  });
+}
+
+// The window closes while its job runs: the job is finished first, its
+// record completed with the job's own verdict, and the window ends with
+// the code it holds (38 while a job runs).
+void SingleWindow::close_after_job() {
+  window_->kill_timer(timers::kProgress);
+  after_work([this]() -> Step {
+    job_.join();
+    job_record_.record().exit_code = exit_code_.load();
+    history::Recorded recorded = job_record_.finish(job_.succeeded());
+    return [this, recorded = std::move(recorded)] {
+      if (!recorded.error.empty()) append_log(recorded.error + "\r\n");
+      end_process(exit_code_, "stopped during the job");
+    };
+  });
+}
+
 // The record goes into the database beside the window: the write waits
 // for the disk and for another station's write to the same file.
 void SingleWindow::finish_job_record(bool succeeded, Step then) {

@@ -158,6 +158,7 @@ class SingleWindow : public ui::Controller, private JobHost {
   void on_settle_timer();
   int continue_job();
   void start_job_worker();
+  void run_job_worker();
   // What waits for the family 'l' flash read beside the window.
   enum class AfterFlashInfo { kDownloadAll, kContinueJob };
   void wait_for_flash_info(AfterFlashInfo then);
@@ -213,6 +214,8 @@ class SingleWindow : public ui::Controller, private JobHost {
   void log_spent_rule_values();
   void note_job_camera();
   void finish_job_record(bool succeeded, Step then);
+  void open_job_record(Step then);
+  void close_after_job();
 
   // The window's side of a running job (job_host.cpp), on the job's thread.
   void job_log(const std::string& text) override { append_log(text); }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -244,18 +245,62 @@ TEST_F(History, RunKilledMidBurnLeavesTheHistoryWhole) {
   EXPECT_EQ(integrity, "ok");
 
   const std::vector<json> records = history_json();
-  ASSERT_EQ(records.size(), 3u);
+  ASSERT_EQ(records.size(), 4u);
   std::map<std::string, int> seen;
   for (const json& record : records) {
+    if (record["port"] == 3) continue;
     EXPECT_EQ(record["result"], "pass") << record.dump();
     EXPECT_FALSE(record["timeline"].empty()) << record.dump();
     ++seen[record["after"]["serial"].get<std::string>()];
   }
   for (const std::string& serial : issued) EXPECT_EQ(seen[serial], 1) << serial;
   // The killed run took LINE-0009 before it died: the rule file never hands
-  // it out again, and no record claims it.
+  // it out again, and its record, begun before the camera was written,
+  // says the job never ended and which serial number it took.
   EXPECT_EQ(issued, (std::vector<std::string>{"LINE-0007", "LINE-0008", "LINE-0010"}));
   EXPECT_EQ(seen.count("LINE-0009"), 0u);
+  const json& killed = records[2];
+  EXPECT_EQ(killed["port"], 3) << killed.dump();
+  EXPECT_EQ(killed["result"], "interrupted") << killed.dump();
+  ASSERT_EQ(killed["rule_values"].size(), 1u) << killed.dump();
+  EXPECT_EQ(killed["rule_values"][0]["value"], "LINE-0009");
+  std::string shown;
+  ASSERT_EQ(burnbox({"--history", "--result", "fail"}, &shown), 0) << shown;
+  EXPECT_EQ(shown, "No burn recorded.\n");
+  ASSERT_EQ(burnbox({"--history"}, &shown), 0) << shown;
+  EXPECT_TRUE(contains(shown, " interrupted command-line\n")) << shown;
+  const std::vector<json> days = of_type(history_json({"--summary"}), "yield_day");
+  ASSERT_EQ(days.size(), 1u);
+  EXPECT_EQ(days[0]["passed"], 3);
+  EXPECT_EQ(days[0]["interrupted"], 1);
+}
+
+// A run stopped by a signal in the middle of its burn finishes the job
+// first, ends with 38 and leaves the job's record with its own verdict.
+TEST_F(History, RunStoppedMidBurnRecordsItsJob) {
+  serial_station();
+  int port = 0;
+  for (int signal_number : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal_number);
+    only_camera_on(++port, "k");
+    ::setenv("BURNBOX_TIME_SCALE", "1", 1);
+    std::unique_ptr<Process> run = start_burnbox({"-s", "cam.bin"});
+    ::setenv("BURNBOX_TIME_SCALE", "0.001", 1);
+    ASSERT_TRUE(wait_for_output(*run, "Start Download")) << run->output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(run->running()) << run->output();
+    run->signal(signal_number);
+    EXPECT_EQ(run->wait(120), 38) << run->output();
+    const std::vector<json> records = history_json();
+    ASSERT_EQ(records.size(), static_cast<size_t>(port));
+    const json& stopped = records.back();
+    EXPECT_EQ(stopped["port"], port) << stopped.dump();
+    EXPECT_EQ(stopped["result"], "pass") << stopped.dump();
+    EXPECT_EQ(stopped["exit_code"], 38) << stopped.dump();
+    EXPECT_EQ(stopped["after"]["serial"], port == 1 ? "LINE-0007" : "LINE-0008") << stopped.dump();
+    EXPECT_TRUE(contains(Station::shown(port), stopped["after"]["serial"].get<std::string>()));
+  }
+  EXPECT_EQ(history_json().size(), 2u);
 }
 
 TEST_F(History, RolledBackRuleFileWarnsOfTheReusedSerialNumber) {
@@ -311,6 +356,55 @@ TEST_F(History, EmptyHistoryListsNothingAndBadFiltersAreRefused) {
   EXPECT_TRUE(contains(err, "--since yesterday")) << err;
   EXPECT_EQ(burnbox_stdout({"--history", "--result", "maybe"}, out, &err), 64);
   EXPECT_EQ(burnbox_stdout({"--summary"}, out, &err), 64);
+}
+
+// What a supervisor mistypes or cannot read is named, never shown as an
+// empty history.
+TEST_F(History, HistoryThatCannotBeReadSaysWhy) {
+  std::string out, err;
+  const std::string typo = (env.root() / "no-such-station").string();
+  EXPECT_EQ(burnbox_stdout({"--home", typo, "--history"}, out, &err), 66);
+  EXPECT_TRUE(contains(err, typo)) << err;
+  EXPECT_EQ(out, "");
+
+  fs::create_directory(env.home() / "burn_history.db");
+  EXPECT_EQ(burnbox_stdout({"--history"}, out, &err), 66);
+  EXPECT_TRUE(contains(err, "burn_history.db is a folder")) << err;
+  fs::remove(env.home() / "burn_history.db");
+
+  struct Bound {
+    const char* option;
+    const char* value;
+    int code;
+  };
+  const Bound bounds[] = {{"--since", "2024-02-30", 64},       {"--since", "2023-02-29", 64},
+                          {"--until", "2024-13-01", 64},       {"--since", "2024-05-17T25:00", 64},
+                          {"--since", "2024-05-17T09:61", 64}, {"--until", "2024-05-17T09:30:60", 64},
+                          {"--since", "2024-02-29", 0},        {"--until", "2024-05-17T23:59:59Z", 0}};
+  for (const Bound& bound : bounds) {
+    EXPECT_EQ(burnbox_stdout({"--history", bound.option, bound.value}, out, &err), bound.code)
+        << bound.option << " " << bound.value << ": " << err;
+    if (bound.code != 0) {
+      EXPECT_TRUE(contains(err, std::string(bound.option) + " " + bound.value)) << err;
+    }
+  }
+}
+
+// A supervisor's account may read the station's history without write
+// access to its folder.
+TEST_F(History, ReadOnlyStationFolderIsRead) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  serial_station();
+  only_camera_on(1, "k");
+  std::string output;
+  ASSERT_EQ(burnbox({"-s", "cam.bin"}, &output), 0) << output;
+  fs::permissions(env.home() / "burn_history.db", fs::perms::owner_read | fs::perms::group_read);
+  fs::permissions(env.home(), fs::perms::owner_read | fs::perms::owner_exec);
+  std::string out, err;
+  const int code = burnbox_stdout({"--history", "--serial", "LINE-0007"}, out, &err);
+  fs::permissions(env.home(), fs::perms::owner_all);
+  EXPECT_EQ(code, 0) << err;
+  EXPECT_TRUE(contains(out, "serial   LINE-0007\n")) << out << err;
 }
 
 TEST_F(History, FailedBurnIsRecordedAsAFailureWithItsExitCode) {
