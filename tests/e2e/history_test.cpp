@@ -13,6 +13,8 @@
 #include <thread>
 
 #include "e2e/station.h"
+#include "history/burn_record.h"
+#include "history/history_store.h"
 
 // The station's burn history through the executable: what a line supervisor
 // and the line's scripts read after burns, a run killed in the middle of a
@@ -405,6 +407,85 @@ TEST_F(History, ReadOnlyStationFolderIsRead) {
   fs::permissions(env.home(), fs::perms::owner_all);
   EXPECT_EQ(code, 0) << err;
   EXPECT_TRUE(contains(out, "serial   LINE-0007\n")) << out << err;
+}
+
+int history_file_version(const fs::path& file) {
+  sqlite3* db = nullptr;
+  int version = -1;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_exec(
+        db, "PRAGMA user_version",
+        [](void* out, int, char** values, char**) {
+          *static_cast<int*>(out) = std::atoi(values[0]);
+          return 0;
+        },
+        &version, nullptr);
+  }
+  sqlite3_close(db);
+  return version;
+}
+
+void set_history_file_version(const fs::path& file, int version) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, ("PRAGMA user_version = " + std::to_string(version)).c_str(), nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+}
+
+// A station whose history a newer burnbox has written: an older one burns
+// on, says the record could not be kept and why, and leaves the file as
+// the newer one made it.
+TEST_F(History, NewerHistoryIsLeftAsItIsAndTheJobSaysSo) {
+  serial_station();
+  only_camera_on(1, "k");
+  std::string output;
+  ASSERT_EQ(burnbox({"-s", "cam.bin"}, &output), 0) << output;
+  const fs::path file = env.home() / "burn_history.db";
+  set_history_file_version(file, 9);
+  only_camera_on(2, "k");
+  ASSERT_EQ(burnbox({"-s", "cam.bin"}, &output), 0) << output;
+  EXPECT_TRUE(contains(output, "record of this job could not be kept")) << output;
+  EXPECT_TRUE(contains(output, "version 9")) << output;
+  EXPECT_EQ(history_file_version(file), 9);
+  std::string out, err;
+  EXPECT_EQ(burnbox_stdout({"--history"}, out, &err), 65);
+  EXPECT_TRUE(contains(err, "version 9")) << err;
+  EXPECT_EQ(out, "");
+}
+
+// A reader that stops early (head) ends the listing, whether the pipe's
+// signal or its write error tells burnbox.
+TEST_F(History, ListingStopsWhenItsReaderStops) {
+  std::string error;
+  std::unique_ptr<history::HistoryStore> store = history::HistoryStore::open(env.home() / "burn_history.db", error);
+  ASSERT_NE(store, nullptr) << error;
+  ASSERT_TRUE(store->append_generated(
+      5000,
+      [](size_t i, history::BurnRecord& r) {
+        r.time = "2024-05-17T09:30:12.345Z";
+        r.hub = "hub1";
+        r.after.serial = "LINE-" + std::to_string(i);
+        r.passed = true;
+      },
+      error))
+      << error;
+  store.reset();
+  if (!fs::exists(env.bench() / "bench.txt")) sim("new");
+  const std::string burnbox_command = quoted((burnbox::testing::bin_dir() / "burnbox").string()) + " --home " +
+                                      quoted(env.home().string()) + " --bench " + quoted(env.bench().string()) +
+                                      " --history --json";
+  for (const std::string& pipe : {std::string("trap '' PIPE; "), std::string()}) {
+    std::string status;
+    const std::string command =
+        "bash -c " + quoted(pipe + burnbox_command + " 2>" + quoted((env.root() / "err.txt").string()) +
+                            " | head -n 1 >/dev/null; echo ${PIPESTATUS[0]}");
+    ASSERT_EQ(burnbox::testing::run_command(command, &status), 0) << status;
+    // Ignored, the signal leaves the write error: the listing ends with 0;
+    // else the signal ends it (128 + 13).
+    EXPECT_EQ(status, pipe.empty() ? "141\n" : "0\n") << pipe;
+    EXPECT_EQ(burnbox::testing::TestEnv::read_file(env.root() / "err.txt"), "") << pipe;
+  }
 }
 
 TEST_F(History, FailedBurnIsRecordedAsAFailureWithItsExitCode) {
