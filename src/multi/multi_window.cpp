@@ -179,9 +179,6 @@ void MultiWindow::on_timer(ui::Window& window, uint32_t timer_id) {
 void MultiWindow::on_close(ui::Window& window) {
   window.loop().kill_timer(wait_timer_key());
   stop_workers();
-  // A batch stopped in the middle keeps the record of every port it began,
-  // with the state the port reached.
-  record_ports();
   window.end_dialog(ui::IDCANCEL);
 }
 

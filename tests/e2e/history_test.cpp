@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -589,6 +590,36 @@ TEST_F(History, MultiOnceJsonAndHistoryGiveEachPort) {
   std::map<std::string, int> serials;
   for (const json& record : records) ++serials[record["after"]["serial"].get<std::string>()];
   for (const auto& [row, serial] : serial_by_row) EXPECT_EQ(serials[serial], 1) << row << " " << serial;
+}
+
+// A batch stopped by a signal while its ports burn keeps a record of each
+// port it began, with the state the port reached and the serial it took.
+TEST_F(History, MultiOnceStoppedMidBatchRecordsEachPort) {
+  sample_image("cam.bin");
+  settings(
+      "[SETTING]\nBIN=cam.bin\nMultipleMode=1\nMultiDeviceCount=2\n[STRING]\niSBurn=1\niSAutoPlus=1\n"
+      "iSBurnRuleType=1\n");
+  rule_file("iSerialNumber.txt", "LINE-****", "LINE-0007");
+  learn({1, 2});
+  plug(1, "h");
+  plug(2, "k");
+  ::setenv("BURNBOX_TIME_SCALE", "1", 1);
+  std::unique_ptr<Process> batch = start_burnbox({"--multi-once"});
+  ::setenv("BURNBOX_TIME_SCALE", "0.001", 1);
+  ASSERT_TRUE(wait_for_output(*batch, "port 02: writing")) << batch->output();
+  batch->signal(SIGTERM);
+  EXPECT_EQ(batch->wait(120), 1) << batch->output();
+
+  const std::vector<json> records = history_json();
+  ASSERT_EQ(records.size(), 2u) << batch->output();
+  std::set<std::string> serials;
+  for (const json& record : records) {
+    EXPECT_EQ(record["source"], "multi");
+    EXPECT_TRUE(record["port_state"].is_number_integer()) << record.dump();
+    ASSERT_EQ(record["rule_values"].size(), 1u) << record.dump();
+    serials.insert(record["rule_values"][0]["value"].get<std::string>());
+  }
+  EXPECT_EQ(serials, (std::set<std::string>{"LINE-0007", "LINE-0008"}));
 }
 
 }  // namespace
