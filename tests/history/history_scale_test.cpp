@@ -223,6 +223,20 @@ TEST_F(HistoryScaleTest, VersionOneFileIsMigratedWithItsRecords) {
   EXPECT_EQ(again.serial_reused_from, 1);
 }
 
+// A supervisor's --history is the first to open an old file that it may
+// write: it brings the file up to date and lists it.
+TEST_F(HistoryScaleTest, ReaderBringsAVersionOneFileUpToDate) {
+  write_version1_file(file());
+  std::string error;
+  std::unique_ptr<HistoryStore> store = HistoryStore::open_existing(file(), error);
+  ASSERT_NE(store, nullptr) << error;
+  EXPECT_EQ(version_on_disk(), kHistoryVersion);
+  std::vector<BurnRecord> records;
+  ASSERT_TRUE(store->query({}, records, error)) << error;
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].timeline.size(), 4u);
+}
+
 TEST_F(HistoryScaleTest, NewerFileIsNeitherWrittenNorRestamped) {
   ASSERT_NE(generated_store(3), nullptr);
   {
