@@ -4,7 +4,8 @@
 // build/bench-history/N/ and made again when the schema changes. Reports per
 // size:
 //   HistorySerial        --history --serial S (one record)
-//   HistorySinceResult   --history --since LASTDAY --result fail (a day's failures)
+//   HistorySinceResult   --history --since LASTDAY --until NEXTDAY --result fail
+//                        (a day's failures)
 //   HistoryReusedCheck   a job's record: opened, completed with its reused-serial
 //                        check; syncs_per_write counts the syncs SQLite asked for
 //   HistorySummary       --summary
@@ -119,8 +120,9 @@ std::unique_ptr<HistoryStore> reader(int64_t count) {
   return store;
 }
 
-std::string last_day(int64_t count) {
-  return utc_text(kFirstDay + (count - 1) * 86400 / kRecordsPerDay, 0).substr(0, 10);
+// The UTC day of the last record, or the one `after` days later.
+std::string last_day(int64_t count, int after = 0) {
+  return utc_text(kFirstDay + (count - 1) * 86400 / kRecordsPerDay + after * 86400, 0).substr(0, 10);
 }
 
 size_t listed(HistoryStore& store, const HistoryFilter& filter, benchmark::State& state) {
@@ -162,6 +164,7 @@ void HistorySinceResult(benchmark::State& state) {
   std::unique_ptr<HistoryStore> store = reader(count);
   HistoryFilter filter;
   filter.since = last_day(count);
+  filter.until = last_day(count, 1);
   filter.passed = false;
   size_t records = 0;
   for (auto _ : state) records = listed(*store, filter, state);

@@ -237,6 +237,18 @@ TEST_F(HistoryScaleTest, ReaderBringsAVersionOneFileUpToDate) {
   EXPECT_EQ(records[0].timeline.size(), 4u);
 }
 
+// A folder where the history file should be is named as such, for the
+// job that would write it and for the reader alike.
+TEST_F(HistoryScaleTest, FolderInThePlaceOfTheFileIsNamed) {
+  std::filesystem::create_directory(file());
+  std::string error;
+  EXPECT_EQ(HistoryStore::open(file(), error), nullptr);
+  EXPECT_NE(error.find("burn_history.db is a folder, not a history file"), std::string::npos) << error;
+  error.clear();
+  EXPECT_EQ(HistoryStore::open_existing(file(), error), nullptr);
+  EXPECT_NE(error.find("burn_history.db is a folder, not a history file"), std::string::npos) << error;
+}
+
 TEST_F(HistoryScaleTest, NewerFileIsNeitherWrittenNorRestamped) {
   ASSERT_NE(generated_store(3), nullptr);
   {
