@@ -100,6 +100,7 @@ void SingleWindow::close_after_job() {
     history::Recorded recorded = job_record_.finish(job_.succeeded());
     return [this, recorded = std::move(recorded)] {
       if (!recorded.error.empty()) append_log(recorded.error + "\r\n");
+      if (!recorded.warning.empty()) append_log("\r\n *** " + recorded.warning + " ***\r\n");
       end_process(exit_code_, "stopped during the job");
     };
   });
