@@ -590,6 +590,21 @@ TEST_F(History, MultiOnceJsonAndHistoryGiveEachPort) {
   std::map<std::string, int> serials;
   for (const json& record : records) ++serials[record["after"]["serial"].get<std::string>()];
   for (const auto& [row, serial] : serial_by_row) EXPECT_EQ(serials[serial], 1) << row << " " << serial;
+
+  const std::vector<json> by_port = history_json({"--summary", "--by", "port"});
+  ASSERT_EQ(by_port.size(), 2u);
+  std::set<int> summed_ports;
+  for (const json& row : by_port) {
+    EXPECT_EQ(row["type"], "yield_port");
+    EXPECT_EQ(row["passed"], 1);
+    EXPECT_EQ(row["yield"], 1.0);
+    summed_ports.insert(row["port"].get<int>());
+  }
+  EXPECT_EQ(summed_ports, (std::set<int>{records[0]["port"].get<int>(), records[1]["port"].get<int>()}));
+  std::string shown;
+  ASSERT_EQ(burnbox({"--history", "--summary", "--by", "port"}, &shown), 0) << shown;
+  EXPECT_TRUE(contains(shown, "Per port:\n")) << shown;
+  EXPECT_FALSE(contains(shown, "Per day")) << shown;
 }
 
 // A batch stopped by a signal while its ports burn keeps a record of each
