@@ -37,6 +37,18 @@ const RuleValue* BurnRecord::issued_serial() const {
   return nullptr;
 }
 
+const char* result_name(const BurnRecord& record) {
+  switch (record.ending) {
+    case Ending::kRunning:
+      return "running";
+    case Ending::kInterrupted:
+      return "interrupted";
+    case Ending::kFinished:
+      break;
+  }
+  return record.passed ? "pass" : "fail";
+}
+
 std::string serial_reuse_warning(const BurnRecord& record) {
   const RuleValue* serial = record.issued_serial();
   if (serial == nullptr || !record.serial_reused_from) return {};

@@ -38,6 +38,12 @@ struct TimelineEntry {
   uint64_t ms = 0;
 };
 
+// Whether a record's job has its verdict. A record is kept from the moment
+// its job starts writing the camera: until the job ends it is running, and
+// when its process died without ending it (power lost, killed) it stays
+// interrupted.
+enum class Ending { kFinished, kRunning, kInterrupted };
+
 struct BurnRecord {
   int64_t id = 0;    // given by the store
   std::string time;  // start of the job, UTC, "2024-05-17T09:30:12.345Z"
@@ -54,6 +60,7 @@ struct BurnRecord {
   std::string image_sha256;
   std::vector<RuleValue> rule_values;
   bool passed = false;
+  Ending ending = Ending::kFinished;
   std::optional<int> exit_code;   // single-camera window and command line
   std::optional<int> port_state;  // multi-camera window: the port's final state
   uint64_t duration_ms = 0;
@@ -66,6 +73,9 @@ struct BurnRecord {
   // The serial number a rule file issued in this job, if any.
   const RuleValue* issued_serial() const;
 };
+
+// "pass", "fail", "running" or "interrupted".
+const char* result_name(const BurnRecord& record);
 
 // The warning a reused serial number gives, in the log and the history.
 std::string serial_reuse_warning(const BurnRecord& record);

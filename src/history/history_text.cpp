@@ -14,17 +14,21 @@ std::string ids_text(const CameraIds& ids) {
 }
 
 std::string verdict_text(const BurnRecord& r) {
-  std::string text = r.passed ? "pass" : "fail";
+  std::string text = result_name(r);
   if (r.exit_code) text += format(" (exit %d)", *r.exit_code);
   if (r.port_state) text += format(" (state %d)", *r.port_state);
   return text;
 }
 
+// A job that was interrupted gave no good camera: it counts against the
+// yield, and is shown when there is one.
 std::string yield_line(const YieldRow& row, const std::string& label) {
-  const int64_t total = row.passed + row.failed;
+  const int64_t total = row.passed + row.failed + row.interrupted;
   const double percent = total == 0 ? 0.0 : 100.0 * static_cast<double>(row.passed) / static_cast<double>(total);
-  return format("  %s  passed %lld  failed %lld  yield %.1f%%\n", label.c_str(), static_cast<long long>(row.passed),
-                static_cast<long long>(row.failed), percent);
+  const std::string interrupted =
+      row.interrupted == 0 ? std::string() : format("  interrupted %lld", static_cast<long long>(row.interrupted));
+  return format("  %s  passed %lld  failed %lld%s  yield %.1f%%\n", label.c_str(), static_cast<long long>(row.passed),
+                static_cast<long long>(row.failed), interrupted.c_str(), percent);
 }
 
 }  // namespace
@@ -50,11 +54,20 @@ std::string record_text(const BurnRecord& r) {
   return text;
 }
 
-std::string summary_text(const HistorySummary& summary) {
-  std::string text = "Per day (UTC):\n";
-  for (const YieldRow& row : summary.days) text += yield_line(row, row.key);
-  text += "Per image:\n";
-  for (const YieldRow& row : summary.images) text += yield_line(row, row.image_file + " sha256 " + row.key);
+std::string summary_text(const HistorySummary& summary, SummaryParts parts) {
+  std::string text;
+  if (parts.days) {
+    text += "Per day (UTC):\n";
+    for (const YieldRow& row : summary.days) text += yield_line(row, row.key);
+  }
+  if (parts.images) {
+    text += "Per image:\n";
+    for (const YieldRow& row : summary.images) text += yield_line(row, row.image_file + " sha256 " + row.key);
+  }
+  if (parts.ports) {
+    text += "Per port:\n";
+    for (const YieldRow& row : summary.ports) text += yield_line(row, format("%s port %d", row.key.c_str(), row.port));
+  }
   return text;
 }
 

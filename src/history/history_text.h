@@ -11,7 +11,15 @@ namespace burnbox::history {
 // The record's lines: a head line with the verdict, the camera, what it
 // received and the image's hash; its timeline; its warning, if any.
 std::string record_text(const BurnRecord& record);
-// Passes, failures and yield per day, then per image.
-std::string summary_text(const HistorySummary& summary);
+// Which groups a summary shows.
+struct SummaryParts {
+  bool days = true;
+  bool images = true;
+  bool ports = false;
+};
+
+// Passes, failures and yield per day, per image and per port, as `parts`
+// asks.
+std::string summary_text(const HistorySummary& summary, SummaryParts parts = {});
 
 }  // namespace burnbox::history

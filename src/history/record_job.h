@@ -21,7 +21,12 @@ struct Recorded {
 // Appends `record` to the history in the program folder (filling its time
 // when empty and its station) and hands it to the listener. Never throws: a
 // history that cannot be written must not fail the burn, it is reported.
+// A record that open_job_record() kept (its id set) is completed instead.
 Recorded record_job(BurnRecord& record);
+
+// Keeps `record` in the history as running: its job starts writing the
+// camera now. Fills its id, time and station. Never throws.
+Recorded open_job_record(BurnRecord& record);
 
 // Hears every recorded job of this process (burnbox --json prints them).
 // Called on the thread that ends the job; one call at a time.
@@ -44,6 +49,11 @@ class PendingRecord {
   BurnRecord& record() { return record_; }
   const BurnRecord& record() const { return record_; }
   timeline::JobTimeline& timeline() { return timeline_; }
+  // The job starts writing the camera: its record is kept from now on, so
+  // that whatever ends the process, the job is in the history.
+  Recorded open();
+  // Between open() and finish(): the job writes its camera.
+  bool writing() const { return writing_; }
   // Stops the timeline, records the job and starts nothing new until the
   // next start().
   Recorded finish(bool passed);
@@ -52,6 +62,7 @@ class PendingRecord {
   BurnRecord record_;
   timeline::JobTimeline timeline_;
   bool started_ = false;
+  bool writing_ = false;
 };
 
 }  // namespace burnbox::history

@@ -18,7 +18,7 @@ json or_null(const std::optional<T>& value) {
 }
 
 double yield_of(const YieldRow& row) {
-  const int64_t total = row.passed + row.failed;
+  const int64_t total = row.passed + row.failed + row.interrupted;
   return total == 0 ? 0.0 : static_cast<double>(row.passed) / static_cast<double>(total);
 }
 
@@ -53,7 +53,7 @@ json record_json(const BurnRecord& r) {
           {"after", ids_json(r.after)},
           {"image", {{"file", r.image_file}, {"sha256", r.image_sha256}}},
           {"rule_values", rule_values},
-          {"result", r.passed ? "pass" : "fail"},
+          {"result", result_name(r)},
           {"exit_code", or_null(r.exit_code)},
           {"port_state", or_null(r.port_state)},
           {"duration_ms", r.duration_ms},
@@ -67,12 +67,20 @@ json yield_day_json(const YieldRow& row) {
           {"day", row.key},
           {"passed", row.passed},
           {"failed", row.failed},
+          {"interrupted", row.interrupted},
           {"yield", yield_of(row)}};
 }
 
 json yield_image_json(const YieldRow& row) {
   return {{"type", "yield_image"}, {"sha256", row.key},    {"file", row.image_file},
-          {"passed", row.passed},  {"failed", row.failed}, {"yield", yield_of(row)}};
+          {"passed", row.passed},  {"failed", row.failed}, {"interrupted", row.interrupted},
+          {"yield", yield_of(row)}};
+}
+
+json yield_port_json(const YieldRow& row) {
+  return {{"type", "yield_port"},  {"hub", row.key},       {"port", row.port},
+          {"passed", row.passed},  {"failed", row.failed}, {"interrupted", row.interrupted},
+          {"yield", yield_of(row)}};
 }
 
 }  // namespace burnbox::history

@@ -11,9 +11,11 @@ namespace burnbox::history {
 
 // {"type": "burn", ...}
 nlohmann::ordered_json record_json(const BurnRecord& record);
-// {"type": "yield_day", ...} and {"type": "yield_image", ...}
+// {"type": "yield_day", ...}, {"type": "yield_image", ...} and
+// {"type": "yield_port", ...}
 nlohmann::ordered_json yield_day_json(const YieldRow& row);
 nlohmann::ordered_json yield_image_json(const YieldRow& row);
+nlohmann::ordered_json yield_port_json(const YieldRow& row);
 
 // One line of output: the object's compact text and a newline. Bytes that
 // are not UTF-8 (a camera's own strings) are replaced, never fatal.

@@ -210,6 +210,7 @@ bool MultiWindow::prepare_port(int row, const std::vector<uint8_t>& global_image
   job.flash_type = burner_.flash_type(job);
   // A job without an image still runs: its download fails and the port ends
   // in 27 like any other failed download.
+  open_port_record(row);
   burner_.store(job);
   return true;
 }

@@ -144,6 +144,7 @@ class MultiWindow : public ui::Controller {
   void start_port_record(int row);
   void note_port_camera(int row, const PortCamera& camera);
   std::vector<timeline::JobTimeline*> port_timelines();
+  void open_port_record(int row);
   void record_ports();
 
   // The parallel-flash variant.

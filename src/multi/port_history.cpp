@@ -84,6 +84,10 @@ void MultiWindow::note_port_camera(int row, const PortCamera& camera) {
   }
 }
 
+// The port's job is about to write its camera: its record is kept from now
+// on, whatever ends the process.
+void MultiWindow::open_port_record(int row) { (void)jobs_[static_cast<size_t>(row)].record.open(); }
+
 std::vector<timeline::JobTimeline*> MultiWindow::port_timelines() {
   std::vector<timeline::JobTimeline*> timelines;
   for (int row = 0; row < kPortCount; ++row) {

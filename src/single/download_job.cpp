@@ -445,6 +445,10 @@ void SingleWindow::begin_job() {
 void SingleWindow::start_job_worker() {
   job_.join();
   note_job_camera();
+  open_job_record([this] { run_job_worker(); });
+}
+
+void SingleWindow::run_job_worker() {
   // The worker books its phases and sleeps on the job's timeline as well as
   // on the run's.
   timeline::ThreadTimeline timed(&job_record_.timeline());

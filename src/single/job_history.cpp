@@ -90,6 +90,36 @@ void SingleWindow::note_job_result() {
   note_written_ids(ended.image, ended.string_block_written);
 }
 
+// The record is kept before the camera is written, beside the window (the
+// write waits for the disk and for another process's write to the same
+// file): whatever ends the process from then on, the job is in the
+// history. Why it could not be kept is said when the job ends, where the
+// record is written again.
+void SingleWindow::open_job_record(Step then) {
+  after_work([this, then = std::move(then)]() -> Step {
+    (void)job_record_.open();
+    return then;
+  });
+}
+
+// The window closes while its job runs: the job is finished first, its
+// record completed with the job's own verdict, and the window ends with
+// the code it holds (38 while a job runs).
+void SingleWindow::close_after_job() {
+  window_->kill_timer(timers::kProgress);
+  after_work([this]() -> Step {
+    job_.join();
+    note_job_result();
+    job_record_.record().exit_code = exit_code_.load();
+    history::Recorded recorded = job_record_.finish(job_.succeeded());
+    return [this, recorded = std::move(recorded)] {
+      if (!recorded.error.empty()) report_unrecorded_job(recorded.error);
+      if (!recorded.warning.empty()) append_log("\r\n *** " + recorded.warning + " ***\r\n");
+      end_process(exit_code_, "stopped during the job");
+    };
+  });
+}
+
 // The record goes into the database beside the window: the write waits
 // for the disk and for another station's write to the same file.
 void SingleWindow::finish_job_record(bool succeeded, Step then) {
@@ -113,8 +143,7 @@ void SingleWindow::finish_job_record(bool succeeded, Step then) {
 
 // A job the history could not keep is said where the operator and the
 // line's scripts look: the log box, the burn log and the run's log.
-void SingleWindow::report_unrecorded_job(const std::string& error) {
-  const std::string text = "The job's burn history record was not written: " + error;
+void SingleWindow::report_unrecorded_job(const std::string& text) {
   append_log("\r\n *** " + text + " ***\r\n");
   config::write_burn_log("  " + text);
   config::write_status_line(" " + text, record_mode());

@@ -526,6 +526,7 @@ void SingleWindow::on_close(ui::Window& window) {
   // A job's end or a refresh under way finishes first: its result files
   // and burn record are written as they would be without the close.
   if (deferred([this, &window] { on_close(window); })) return;
+  if (job_record_.writing()) return close_after_job();
   end_process(exit_code_, cameras_.empty() ? "stopped while waiting for a camera, no camera was found" : "stopped");
 }
 

@@ -159,6 +159,7 @@ class SingleWindow : public ui::Controller, private JobHost {
   void on_settle_timer();
   int continue_job();
   void start_job_worker();
+  void run_job_worker();
   // What waits for the family 'l' flash read beside the window.
   enum class AfterFlashInfo { kDownloadAll, kContinueJob };
   void wait_for_flash_info(AfterFlashInfo then);
@@ -217,7 +218,9 @@ class SingleWindow : public ui::Controller, private JobHost {
   void note_job_result();
   void note_written_ids(std::span<const uint8_t> written_image, bool string_block_written);
   void finish_job_record(bool succeeded, Step then);
-  void report_unrecorded_job(const std::string& error);
+  void report_unrecorded_job(const std::string& text);
+  void open_job_record(Step then);
+  void close_after_job();
 
   // The window's side of a running job (job_host.cpp), on the job's thread.
   void job_log(const std::string& text) override { append_log(text); }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -8,10 +9,13 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <thread>
 
 #include "e2e/station.h"
+#include "history/burn_record.h"
+#include "history/history_store.h"
 
 // The station's burn history through the executable: what a line supervisor
 // and the line's scripts read after burns, a run killed in the middle of a
@@ -244,18 +248,62 @@ TEST_F(History, RunKilledMidBurnLeavesTheHistoryWhole) {
   EXPECT_EQ(integrity, "ok");
 
   const std::vector<json> records = history_json();
-  ASSERT_EQ(records.size(), 3u);
+  ASSERT_EQ(records.size(), 4u);
   std::map<std::string, int> seen;
   for (const json& record : records) {
+    if (record["port"] == 3) continue;
     EXPECT_EQ(record["result"], "pass") << record.dump();
     EXPECT_FALSE(record["timeline"].empty()) << record.dump();
     ++seen[record["after"]["serial"].get<std::string>()];
   }
   for (const std::string& serial : issued) EXPECT_EQ(seen[serial], 1) << serial;
   // The killed run took LINE-0009 before it died: the rule file never hands
-  // it out again, and no record claims it.
+  // it out again, and its record, begun before the camera was written,
+  // says the job never ended and which serial number it took.
   EXPECT_EQ(issued, (std::vector<std::string>{"LINE-0007", "LINE-0008", "LINE-0010"}));
   EXPECT_EQ(seen.count("LINE-0009"), 0u);
+  const json& killed = records[2];
+  EXPECT_EQ(killed["port"], 3) << killed.dump();
+  EXPECT_EQ(killed["result"], "interrupted") << killed.dump();
+  ASSERT_EQ(killed["rule_values"].size(), 1u) << killed.dump();
+  EXPECT_EQ(killed["rule_values"][0]["value"], "LINE-0009");
+  std::string shown;
+  ASSERT_EQ(burnbox({"--history", "--result", "fail"}, &shown), 0) << shown;
+  EXPECT_EQ(shown, "No burn recorded.\n");
+  ASSERT_EQ(burnbox({"--history"}, &shown), 0) << shown;
+  EXPECT_TRUE(contains(shown, " interrupted command-line\n")) << shown;
+  const std::vector<json> days = of_type(history_json({"--summary"}), "yield_day");
+  ASSERT_EQ(days.size(), 1u);
+  EXPECT_EQ(days[0]["passed"], 3);
+  EXPECT_EQ(days[0]["interrupted"], 1);
+}
+
+// A run stopped by a signal in the middle of its burn finishes the job
+// first, ends with 38 and leaves the job's record with its own verdict.
+TEST_F(History, RunStoppedMidBurnRecordsItsJob) {
+  serial_station();
+  int port = 0;
+  for (int signal_number : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal_number);
+    only_camera_on(++port, "k");
+    ::setenv("BURNBOX_TIME_SCALE", "1", 1);
+    std::unique_ptr<Process> run = start_burnbox({"-s", "cam.bin"});
+    ::setenv("BURNBOX_TIME_SCALE", "0.001", 1);
+    ASSERT_TRUE(wait_for_output(*run, "Start Download")) << run->output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(run->running()) << run->output();
+    run->signal(signal_number);
+    EXPECT_EQ(run->wait(120), 38) << run->output();
+    const std::vector<json> records = history_json();
+    ASSERT_EQ(records.size(), static_cast<size_t>(port));
+    const json& stopped = records.back();
+    EXPECT_EQ(stopped["port"], port) << stopped.dump();
+    EXPECT_EQ(stopped["result"], "pass") << stopped.dump();
+    EXPECT_EQ(stopped["exit_code"], 38) << stopped.dump();
+    EXPECT_EQ(stopped["after"]["serial"], port == 1 ? "LINE-0007" : "LINE-0008") << stopped.dump();
+    EXPECT_TRUE(contains(Station::shown(port), stopped["after"]["serial"].get<std::string>()));
+  }
+  EXPECT_EQ(history_json().size(), 2u);
 }
 
 TEST_F(History, RolledBackRuleFileWarnsOfTheReusedSerialNumber) {
@@ -311,6 +359,134 @@ TEST_F(History, EmptyHistoryListsNothingAndBadFiltersAreRefused) {
   EXPECT_TRUE(contains(err, "--since yesterday")) << err;
   EXPECT_EQ(burnbox_stdout({"--history", "--result", "maybe"}, out, &err), 64);
   EXPECT_EQ(burnbox_stdout({"--summary"}, out, &err), 64);
+}
+
+// What a supervisor mistypes or cannot read is named, never shown as an
+// empty history.
+TEST_F(History, HistoryThatCannotBeReadSaysWhy) {
+  std::string out, err;
+  const std::string typo = (env.root() / "no-such-station").string();
+  EXPECT_EQ(burnbox_stdout({"--home", typo, "--history"}, out, &err), 66);
+  EXPECT_TRUE(contains(err, typo)) << err;
+  EXPECT_EQ(out, "");
+
+  fs::create_directory(env.home() / "burn_history.db");
+  EXPECT_EQ(burnbox_stdout({"--history"}, out, &err), 66);
+  EXPECT_TRUE(contains(err, "burn_history.db is a folder")) << err;
+  fs::remove(env.home() / "burn_history.db");
+
+  struct Bound {
+    const char* option;
+    const char* value;
+    int code;
+  };
+  const Bound bounds[] = {{"--since", "2024-02-30", 64},       {"--since", "2023-02-29", 64},
+                          {"--until", "2024-13-01", 64},       {"--since", "2024-05-17T25:00", 64},
+                          {"--since", "2024-05-17T09:61", 64}, {"--until", "2024-05-17T09:30:60", 64},
+                          {"--since", "2024-02-29", 0},        {"--until", "2024-05-17T23:59:59Z", 0}};
+  for (const Bound& bound : bounds) {
+    EXPECT_EQ(burnbox_stdout({"--history", bound.option, bound.value}, out, &err), bound.code)
+        << bound.option << " " << bound.value << ": " << err;
+    if (bound.code != 0) {
+      EXPECT_TRUE(contains(err, std::string(bound.option) + " " + bound.value)) << err;
+    }
+  }
+}
+
+// A supervisor's account may read the station's history without write
+// access to its folder.
+TEST_F(History, ReadOnlyStationFolderIsRead) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  serial_station();
+  only_camera_on(1, "k");
+  std::string output;
+  ASSERT_EQ(burnbox({"-s", "cam.bin"}, &output), 0) << output;
+  fs::permissions(env.home() / "burn_history.db", fs::perms::owner_read | fs::perms::group_read);
+  fs::permissions(env.home(), fs::perms::owner_read | fs::perms::owner_exec);
+  std::string out, err;
+  const int code = burnbox_stdout({"--history", "--serial", "LINE-0007"}, out, &err);
+  fs::permissions(env.home(), fs::perms::owner_all);
+  EXPECT_EQ(code, 0) << err;
+  EXPECT_TRUE(contains(out, "serial   LINE-0007\n")) << out << err;
+}
+
+int history_file_version(const fs::path& file) {
+  sqlite3* db = nullptr;
+  int version = -1;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_exec(
+        db, "PRAGMA user_version",
+        [](void* out, int, char** values, char**) {
+          *static_cast<int*>(out) = std::atoi(values[0]);
+          return 0;
+        },
+        &version, nullptr);
+  }
+  sqlite3_close(db);
+  return version;
+}
+
+void set_history_file_version(const fs::path& file, int version) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, ("PRAGMA user_version = " + std::to_string(version)).c_str(), nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+}
+
+// A station whose history a newer burnbox has written: an older one burns
+// on, says the record could not be kept and why, and leaves the file as
+// the newer one made it.
+TEST_F(History, NewerHistoryIsLeftAsItIsAndTheJobSaysSo) {
+  serial_station();
+  only_camera_on(1, "k");
+  std::string output;
+  ASSERT_EQ(burnbox({"-s", "cam.bin"}, &output), 0) << output;
+  const fs::path file = env.home() / "burn_history.db";
+  set_history_file_version(file, 9);
+  only_camera_on(2, "k");
+  ASSERT_EQ(burnbox({"-s", "cam.bin"}, &output), 0) << output;
+  EXPECT_TRUE(contains(output, "record of this job could not be kept")) << output;
+  EXPECT_TRUE(contains(output, "version 9")) << output;
+  EXPECT_EQ(history_file_version(file), 9);
+  std::string out, err;
+  EXPECT_EQ(burnbox_stdout({"--history"}, out, &err), 65);
+  EXPECT_TRUE(contains(err, "version 9")) << err;
+  EXPECT_EQ(out, "");
+}
+
+// A reader that stops early (head) ends the listing, whether the pipe's
+// signal or its write error tells burnbox.
+TEST_F(History, ListingStopsWhenItsReaderStops) {
+  std::string error;
+  std::unique_ptr<history::HistoryStore> store = history::HistoryStore::open(env.home() / "burn_history.db", error);
+  ASSERT_NE(store, nullptr) << error;
+  ASSERT_TRUE(store->append_generated(
+      5000,
+      [](size_t i, history::BurnRecord& r) {
+        r.time = "2024-05-17T09:30:12.345Z";
+        r.hub = "hub1";
+        r.after.serial = "LINE-" + std::to_string(i);
+        r.passed = true;
+      },
+      error))
+      << error;
+  store.reset();
+  if (!fs::exists(env.bench() / "bench.txt")) sim("new");
+  const std::string burnbox_command = quoted((burnbox::testing::bin_dir() / "burnbox").string()) + " --home " +
+                                      quoted(env.home().string()) + " --bench " + quoted(env.bench().string()) +
+                                      " --history --json";
+  for (const std::string& pipe : {std::string("trap '' PIPE; "), std::string()}) {
+    std::string status;
+    const std::string command =
+        "bash -c " + quoted(pipe + burnbox_command + " 2>" + quoted((env.root() / "err.txt").string()) +
+                            " | head -n 1 >/dev/null; echo ${PIPESTATUS[0]}");
+    ASSERT_EQ(burnbox::testing::run_command(command, &status), 0) << status;
+    // Ignored, the signal leaves the write error: the listing ends with 0;
+    // else the signal ends it (128 + 13).
+    EXPECT_EQ(status, pipe.empty() ? "141\n" : "0\n") << pipe;
+    EXPECT_EQ(burnbox::testing::TestEnv::read_file(env.root() / "err.txt"), "") << pipe;
+  }
 }
 
 TEST_F(History, FailedBurnIsRecordedAsAFailureWithItsExitCode) {
@@ -414,6 +590,51 @@ TEST_F(History, MultiOnceJsonAndHistoryGiveEachPort) {
   std::map<std::string, int> serials;
   for (const json& record : records) ++serials[record["after"]["serial"].get<std::string>()];
   for (const auto& [row, serial] : serial_by_row) EXPECT_EQ(serials[serial], 1) << row << " " << serial;
+
+  const std::vector<json> by_port = history_json({"--summary", "--by", "port"});
+  ASSERT_EQ(by_port.size(), 2u);
+  std::set<int> summed_ports;
+  for (const json& row : by_port) {
+    EXPECT_EQ(row["type"], "yield_port");
+    EXPECT_EQ(row["passed"], 1);
+    EXPECT_EQ(row["yield"], 1.0);
+    summed_ports.insert(row["port"].get<int>());
+  }
+  EXPECT_EQ(summed_ports, (std::set<int>{records[0]["port"].get<int>(), records[1]["port"].get<int>()}));
+  std::string shown;
+  ASSERT_EQ(burnbox({"--history", "--summary", "--by", "port"}, &shown), 0) << shown;
+  EXPECT_TRUE(contains(shown, "Per port:\n")) << shown;
+  EXPECT_FALSE(contains(shown, "Per day")) << shown;
+}
+
+// A batch stopped by a signal while its ports burn keeps a record of each
+// port it began, with the state the port reached and the serial it took.
+TEST_F(History, MultiOnceStoppedMidBatchRecordsEachPort) {
+  sample_image("cam.bin");
+  settings(
+      "[SETTING]\nBIN=cam.bin\nMultipleMode=1\nMultiDeviceCount=2\n[STRING]\niSBurn=1\niSAutoPlus=1\n"
+      "iSBurnRuleType=1\n");
+  rule_file("iSerialNumber.txt", "LINE-****", "LINE-0007");
+  learn({1, 2});
+  plug(1, "h");
+  plug(2, "k");
+  ::setenv("BURNBOX_TIME_SCALE", "1", 1);
+  std::unique_ptr<Process> batch = start_burnbox({"--multi-once"});
+  ::setenv("BURNBOX_TIME_SCALE", "0.001", 1);
+  ASSERT_TRUE(wait_for_output(*batch, "port 02: writing")) << batch->output();
+  batch->signal(SIGTERM);
+  EXPECT_EQ(batch->wait(120), 1) << batch->output();
+
+  const std::vector<json> records = history_json();
+  ASSERT_EQ(records.size(), 2u) << batch->output();
+  std::set<std::string> serials;
+  for (const json& record : records) {
+    EXPECT_EQ(record["source"], "multi");
+    EXPECT_TRUE(record["port_state"].is_number_integer()) << record.dump();
+    ASSERT_EQ(record["rule_values"].size(), 1u) << record.dump();
+    serials.insert(record["rule_values"][0]["value"].get<std::string>());
+  }
+  EXPECT_EQ(serials, (std::set<std::string>{"LINE-0007", "LINE-0008"}));
 }
 
 // The camera's identity as burnbox-sim shows it: "VID:PID bcdDevice BCD
@@ -524,7 +745,7 @@ TEST_F(History, AHistoryThatCannotBeWrittenIsSaidInTheLogBoxAndTheRunsLog) {
   fs::create_directories(env.home() / "burn_history.db");
   std::string output;
   EXPECT_EQ(burnbox({"-s", "cam.bin"}, &output), 0) << output;
-  const std::string said = "The job's burn history record was not written: burn history ";
+  const std::string said = "The burn history record of this job could not be kept: burn history ";
   EXPECT_TRUE(contains(output, said)) << output;
   const std::string run_log = home_file("CmdModeLog.log");
   EXPECT_TRUE(contains(run_log, said + (env.home() / "burn_history.db").string())) << run_log;

@@ -85,7 +85,9 @@ TEST_F(HistoryStoreTest, ValuesThatLookLikeSqlAreKeptAsText) {
   BurnRecord record = record_with_serial(serial);
   ASSERT_TRUE(store->append(record, error)) << error;
   std::vector<BurnRecord> records;
-  ASSERT_TRUE(store->query({.serial = serial, .since = std::nullopt, .passed = std::nullopt}, records, error)) << error;
+  HistoryFilter by_serial;
+  by_serial.serial = serial;
+  ASSERT_TRUE(store->query(by_serial, records, error)) << error;
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].after.serial, serial);
 }

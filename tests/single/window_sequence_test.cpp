@@ -104,6 +104,28 @@ TEST_F(Sequences, DownloadClickedWhileTheJobEndsStartsNoJobInBetween) {
   EXPECT_EQ(burned[0].port, 1);
 }
 
+// The operator closes the window while its job writes the camera: the job
+// is finished first and its record kept with the job's own verdict, and the
+// window ends with 38.
+TEST_F(Sequences, WindowClosedDuringTheJobKeepsTheJobsRecord) {
+  enum class Stage { kIdle, kStarted } stage = Stage::kIdle;
+  auto writing = [this, &stage](SingleWindowSession& s) {
+    if (stage == Stage::kIdle && logged("USB Driver Connected")) {
+      click(s, ids::kDownload);
+      stage = Stage::kStarted;
+      return false;
+    }
+    return stage == Stage::kStarted && s.window().timer_running(timers::kProgress);
+  };
+  EXPECT_EQ(run_until({}, writing), kExitJobRunning) << log();
+  const std::vector<history::BurnRecord> burned = records();
+  ASSERT_EQ(burned.size(), 1u) << log();
+  EXPECT_EQ(burned[0].ending, history::Ending::kFinished);
+  EXPECT_TRUE(burned[0].passed) << log();
+  EXPECT_EQ(burned[0].exit_code, kExitJobRunning);
+  EXPECT_EQ(burned[0].source, history::JobSource::kSingleWindow);
+}
+
 TEST_F(Sequences, CameraRemovedWhileTheJobEndsLeavesItsEndAsItWas) {
   JobEndScript script{
       .during_end =

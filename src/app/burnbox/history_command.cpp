@@ -1,9 +1,14 @@
 #include "app/burnbox/history_command.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
+#include <system_error>
 
+#include "app/burnbox/tool_exit_codes.h"
 #include "history/history_text.h"
 #include "history/record_json.h"
 
@@ -12,54 +17,118 @@ namespace {
 
 constexpr int kExitUnreadable = 1;
 
-void print_records(const std::vector<history::BurnRecord>& records, bool json, std::FILE* out) {
-  if (!json && records.empty()) std::fputs("No burn recorded.\n", out);
-  for (const history::BurnRecord& record : records) {
-    const std::string text = json ? history::json_line(history::record_json(record)) : history::record_text(record);
-    std::fputs(text.c_str(), out);
+// Why the station folder cannot be read; empty when it can.
+std::string folder_problem(const std::filesystem::path& folder) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(folder, error);
+  if (status.type() == std::filesystem::file_type::not_found)
+    return "station folder " + folder.string() + " does not exist";
+  if (error) return "station folder " + folder.string() + " cannot be read: " + error.message();
+  if (status.type() != std::filesystem::file_type::directory) {
+    return "station folder " + folder.string() + " is not a folder";
+  }
+  if (::access(folder.c_str(), R_OK | X_OK) != 0) {
+    return "station folder " + folder.string() + " cannot be read: " + std::strerror(errno);
+  }
+  return {};
+}
+
+// Standard output as the listing writes it: a reader that has gone (a
+// closed pipe) ends the listing quietly, any other failure is an error.
+class Output {
+ public:
+  explicit Output(std::FILE* out) : out_(out) {}
+  bool put(const std::string& text) {
+    if (failed_) return false;
+    if (std::fputs(text.c_str(), out_) == EOF) {
+      failed_ = true;
+      error_ = errno;
+    }
+    return !failed_;
+  }
+  bool flush() {
+    if (!failed_ && std::fflush(out_) == EOF) {
+      failed_ = true;
+      error_ = errno;
+    }
+    return !failed_;
+  }
+  // 0 when written or when the reader went; kExitOutputFailed otherwise.
+  int code(std::FILE* err) const {
+    if (!failed_ || error_ == EPIPE) return 0;
+    std::fprintf(err, "burnbox: standard output cannot be written: %s\n", std::strerror(error_));
+    return kExitOutputFailed;
+  }
+
+ private:
+  std::FILE* out_;
+  bool failed_ = false;
+  int error_ = 0;
+};
+
+history::SummaryParts parts_of(const HistoryOptions& options) {
+  if (!options.summary_by) return {};
+  return {.days = *options.summary_by == "day",
+          .images = *options.summary_by == "image",
+          .ports = *options.summary_by == "port"};
+}
+
+void print_summary(const history::HistorySummary& summary, const HistoryOptions& options, Output& out) {
+  const history::SummaryParts parts = parts_of(options);
+  if (!options.json) {
+    out.put(history::summary_text(summary, parts));
+    return;
+  }
+  if (parts.days) {
+    for (const history::YieldRow& row : summary.days) out.put(history::json_line(history::yield_day_json(row)));
+  }
+  if (parts.images) {
+    for (const history::YieldRow& row : summary.images) out.put(history::json_line(history::yield_image_json(row)));
+  }
+  if (parts.ports) {
+    for (const history::YieldRow& row : summary.ports) out.put(history::json_line(history::yield_port_json(row)));
   }
 }
 
-void print_summary(const history::HistorySummary& summary, bool json, std::FILE* out) {
-  if (!json) {
-    std::fputs(history::summary_text(summary).c_str(), out);
-    return;
-  }
-  for (const history::YieldRow& row : summary.days)
-    std::fputs(history::json_line(history::yield_day_json(row)).c_str(), out);
-  for (const history::YieldRow& row : summary.images) {
-    std::fputs(history::json_line(history::yield_image_json(row)).c_str(), out);
-  }
+int failed(std::FILE* err, const std::string& error, int code) {
+  std::fprintf(err, "burnbox: %s\n", error.c_str());
+  return code;
+}
+
+int list_records(history::HistoryStore* store, const HistoryOptions& options, Output& out, std::FILE* err) {
+  bool any = false;
+  std::string error;
+  auto print = [&](const history::BurnRecord& record) {
+    any = true;
+    return out.put(options.json ? history::json_line(history::record_json(record)) : history::record_text(record));
+  };
+  if (store && !store->each(options.filter, print, error)) return failed(err, error, kExitUnreadable);
+  if (!options.json && !any) out.put("No burn recorded.\n");
+  return 0;
 }
 
 }  // namespace
 
 int run_history_command(const std::filesystem::path& program_folder, const HistoryOptions& options, std::FILE* out,
                         std::FILE* err) {
-  std::string error;
-  std::unique_ptr<history::HistoryStore> store =
-      history::HistoryStore::open_existing(history::history_file(program_folder), error);
-  if (!store && !error.empty()) {
-    std::fprintf(err, "burnbox: %s\n", error.c_str());
-    return kExitUnreadable;
+  if (std::string problem = folder_problem(program_folder); !problem.empty()) {
+    return failed(err, problem, kExitInputMissing);
   }
+  std::string error;
+  bool newer = false;
+  std::unique_ptr<history::HistoryStore> store =
+      history::HistoryStore::open_existing(history::history_file(program_folder), error, &newer);
+  if (!store && !error.empty()) return failed(err, error, newer ? kExitImageUnusable : kExitInputMissing);
+  Output output(out);
   if (options.summary) {
     history::HistorySummary summary;
-    if (store && !store->summary(options.filter, summary, error)) {
-      std::fprintf(err, "burnbox: %s\n", error.c_str());
-      return kExitUnreadable;
-    }
-    print_summary(summary, options.json, out);
-  } else {
-    std::vector<history::BurnRecord> records;
-    if (store && !store->query(options.filter, records, error)) {
-      std::fprintf(err, "burnbox: %s\n", error.c_str());
-      return kExitUnreadable;
-    }
-    print_records(records, options.json, out);
+    if (store && !store->summary(options.filter, summary, error)) return failed(err, error, kExitUnreadable);
+    print_summary(summary, options, output);
+  } else if (int code = list_records(store.get(), options, output, err); code != 0) {
+    return code;
   }
-  std::fflush(out);
-  return 0;
+  output.flush();
+  return output.code(err);
 }
 
 }  // namespace burnbox::app

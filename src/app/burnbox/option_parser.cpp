@@ -87,8 +87,8 @@ class Parser {
   }
 
   static bool known_valued(std::string_view name) {
-    for (std::string_view known :
-         {"--home", "--bench", "--inspect", "--serial", "--since", "--result", "--dump", "--verify", "--port"}) {
+    for (std::string_view known : {"--home", "--bench", "--inspect", "--serial", "--since", "--until", "--result",
+                                   "--limit", "--last", "--by", "--dump", "--verify", "--port"}) {
       if (name == known) return true;
     }
     return false;
@@ -110,11 +110,20 @@ class Parser {
       o.inspect = value;
     } else if (name == "--serial") {
       o.history_options.filter.serial = value;
-    } else if (name == "--since") {
-      if (!history::valid_since(value)) {
-        return fail("--since " + value + ": not a date (YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS], UTC)");
+    } else if (name == "--since" || name == "--until") {
+      if (!history::valid_time_bound(value)) {
+        return fail(std::string(name) + " " + value +
+                    ": not a date or time (YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS], UTC, a day of the calendar)");
       }
-      o.history_options.filter.since = value;
+      (name == "--since" ? o.history_options.filter.since : o.history_options.filter.until) = value;
+    } else if (name == "--limit" || name == "--last") {
+      std::optional<int64_t> count = record_count(value);
+      if (!count) return fail(std::string(name) + " " + value + ": say how many records (1 or more)");
+      (name == "--limit" ? o.history_options.filter.limit : o.history_options.filter.last) = count;
+    } else if (name == "--by") {
+      if (value != "day" && value != "image" && value != "port")
+        return fail("--by " + value + ": say day, image or port");
+      o.history_options.summary_by = value;
     } else if (name == "--result") {
       if (value != "pass" && value != "fail") return fail("--result " + value + ": say pass or fail");
       o.history_options.filter.passed = value == "pass";
@@ -125,6 +134,14 @@ class Parser {
     } else if (name == "--port") {
       port_choice(value);
     }
+  }
+
+  static std::optional<int64_t> record_count(const std::string& text) {
+    if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789") != std::string::npos) {
+      return std::nullopt;
+    }
+    const int64_t count = std::stoll(text);
+    return count > 0 ? std::optional<int64_t>(count) : std::nullopt;
   }
 
   // --learn-ports [N]: N is optional, but a value that follows must be a
@@ -191,9 +208,13 @@ class Parser {
     if (o.verify_file) commands.emplace_back("--verify");
     if (commands.size() > 1) return fail(commands[0] + " and " + commands[1] + " cannot be combined");
     const HistoryOptions& h = o.history_options;
-    if (!o.history && (h.summary || h.filter.serial || h.filter.since || h.filter.passed)) {
-      return fail("--summary, --serial, --since and --result go with --history");
+    const history::HistoryFilter& f = h.filter;
+    if (!o.history && (h.summary || f.serial || f.since || f.until || f.passed || f.limit || f.last || h.summary_by)) {
+      return fail("--summary, --by, --serial, --since, --until, --result, --limit and --last go with --history");
     }
+    if (f.limit && f.last) return fail("give either --limit or --last, not both");
+    if (h.summary && (f.limit || f.last)) return fail("--limit and --last list records; --summary counts them all");
+    if (h.summary_by && !h.summary) return fail("--by goes with --summary");
     if (o.port && !o.repair()) return fail("--port goes with --dump, --erase or --verify");
     if (commands.empty()) return;
     if (o.repair()) {
