@@ -22,6 +22,7 @@ constexpr int kUsage = 64;
 constexpr int kImageUnusable = 65;
 constexpr int kInputMissing = 66;
 constexpr int kBenchUnavailable = 69;
+constexpr int kCannotCreate = 73;
 
 class UnattendedRun : public Station {
  protected:
@@ -283,6 +284,30 @@ TEST_F(UnattendedRun, RepairCommandsDumpVerifyAndEraseTheChosenCamera) {
   EXPECT_EQ(burnbox({"--verify", "absent.bin", "--port", port}, &output), kInputMissing) << output;
   EXPECT_EQ(burnbox({"--erase", "--port", hub + ":5"}, &output), 31) << output;
   EXPECT_TRUE(contains(output, "no camera on " + hub + ":5")) << output;
+}
+
+// A folder where a file belongs is the tool's own error, named, before any
+// camera is read: never an abort.
+TEST_F(UnattendedRun, FileCommandsGivenAFolderNameItWithTheirCode) {
+  plug(1, "k");
+  const fs::path folder = env.root() / "images";
+  fs::create_directories(folder);
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string said;
+  };
+  const Case cases[] = {
+      {{"--verify", folder.string()}, kInputMissing, "cannot read " + folder.string() + ": is a folder"},
+      {{"--dump", folder.string()}, kCannotCreate, "cannot write the dump to " + folder.string() + ": it is a folder"},
+      {{"--inspect", folder.string()}, kInputMissing, folder.string()},
+  };
+  for (const Case& c : cases) {
+    std::string output;
+    EXPECT_EQ(burnbox(c.args, &output), c.code) << c.args[0] << "\n" << output;
+    EXPECT_TRUE(contains(output, c.said)) << output;
+    EXPECT_FALSE(contains(output, "reading the flash")) << output;
+  }
 }
 
 TEST_F(UnattendedRun, AJobRefusedBeforeItStartsUsesUpNoSerialNumber) {
