@@ -286,6 +286,24 @@ TEST_F(UnattendedRun, RepairCommandsDumpVerifyAndEraseTheChosenCamera) {
   EXPECT_TRUE(contains(output, "no camera on " + hub + ":5")) << output;
 }
 
+// A product string may hold any byte: the text listings print control
+// characters escaped, so that a camera stays one row of its columns.
+TEST_F(UnattendedRun, ListingsKeepACameraStringWithTabsAndLineFeedsOnItsRow) {
+  sample_image("tab.bin", "0102", "1B40", "C123", "Test\tCam\nX");
+  plug(2, "k", {"--image", (env.home() / "tab.bin").string()});
+  std::string out;
+  ASSERT_EQ(burnbox({"--list"}, &out), 0) << out;
+  EXPECT_EQ(count(out, "\n"), 2u) << out;
+  const std::string row = out.substr(out.find('\n') + 1);
+  EXPECT_EQ(count(row, "\t"), 9u) << row;
+  EXPECT_EQ(row.rfind("0\tTest\\x09Cam\\x0AX\t1b40:c123\t", 0), 0u) << row;
+  // The hub and device ids keep their backslashes: --port takes them back.
+  EXPECT_TRUE(contains(row, "\tUSB\\VID_")) << row;
+
+  ASSERT_EQ(burnbox({"--inspect", "tab.bin"}, &out), 0) << out;
+  EXPECT_TRUE(contains(out, "\"Test\\x09Cam\\x0AX\"")) << out;
+}
+
 // A folder where a file belongs is the tool's own error, named, before any
 // camera is read: never an abort.
 TEST_F(UnattendedRun, FileCommandsGivenAFolderNameItWithTheirCode) {
