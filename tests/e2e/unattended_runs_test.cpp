@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -23,6 +24,7 @@ constexpr int kImageUnusable = 65;
 constexpr int kInputMissing = 66;
 constexpr int kBenchUnavailable = 69;
 constexpr int kCannotCreate = 73;
+constexpr int kNoPermission = 77;
 
 class UnattendedRun : public Station {
  protected:
@@ -284,6 +286,32 @@ TEST_F(UnattendedRun, RepairCommandsDumpVerifyAndEraseTheChosenCamera) {
   EXPECT_EQ(burnbox({"--verify", "absent.bin", "--port", port}, &output), kInputMissing) << output;
   EXPECT_EQ(burnbox({"--erase", "--port", hub + ":5"}, &output), 31) << output;
   EXPECT_TRUE(contains(output, "no camera on " + hub + ":5")) << output;
+}
+
+// The private folder keeps the burn log's first copy, the instance lock and
+// the window's socket: one that another account made is refused, and a link
+// planted in the user's own is not followed.
+TEST_F(UnattendedRun, ThePrivateFolderIsTheUsersAloneAndItsLinksAreNotFollowed) {
+  plug(1, "k");
+  serial_station("WriteLog=1\n");
+  const fs::path folder = env.runtime() / "burnbox";
+  fs::create_directories(folder);
+  ASSERT_EQ(::chown(folder.c_str(), 12345, 12345), 0);
+  std::string output;
+  EXPECT_EQ(burnbox({"-silent", "-s", "cam.bin"}, &output), kNoPermission) << output;
+  EXPECT_TRUE(contains(output, "the private folder " + folder.string() + " belongs to another user (uid 12345"))
+      << output;
+  EXPECT_TRUE(contains(output, "set XDG_RUNTIME_DIR to a folder of your own")) << output;
+  EXPECT_EQ(shown(1).find("LINE-0007"), std::string::npos) << "nothing was burned";
+
+  fs::remove_all(folder);
+  fs::create_directory(folder);
+  fs::permissions(folder, fs::perms::owner_all);
+  const fs::path victim = env.write_file("victim.txt", "another user's file\n");
+  fs::create_symlink(victim, folder / "burn_log.txt");
+  EXPECT_EQ(burnbox({"-silent", "-s", "cam.bin"}, &output), 0) << output;
+  EXPECT_EQ(TestEnv::read_file(victim), "another user's file\n");
+  EXPECT_TRUE(contains(home_file("burn_log.txt"), "Current bcdDevice version")) << home_file("burn_log.txt");
 }
 
 // A product string may hold any byte: the text listings print control

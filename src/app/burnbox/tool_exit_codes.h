@@ -11,5 +11,6 @@ inline constexpr int kExitImageUnusable =
 inline constexpr int kExitInputMissing = 66;      // a file to read (--inspect, --verify) cannot be read
 inline constexpr int kExitBenchUnavailable = 69;  // the bench or the machine's cameras cannot be opened
 inline constexpr int kExitCannotCreate = 73;      // the file of --dump cannot be written
+inline constexpr int kExitNoPermission = 77;      // the private folder is not the user's alone
 
 }  // namespace burnbox::app
