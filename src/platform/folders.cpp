@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -181,6 +182,28 @@ fs::path program_folder() {
 void set_program_folder(const fs::path& folder) {
   std::lock_guard lock(folder_mutex);
   configured_program_folder = folder;
+}
+
+bool is_system_folder(const fs::path& folder) {
+  const fs::path usr = "/usr";
+  const fs::path absolute = folder.lexically_normal();
+  auto [end, _] = std::mismatch(usr.begin(), usr.end(), absolute.begin(), absolute.end());
+  if (end == usr.end()) return true;
+  return ::access(folder.c_str(), W_OK) != 0;
+}
+
+std::string program_folder_problem() {
+  {
+    std::lock_guard lock(folder_mutex);
+    if (!configured_program_folder.empty()) return {};
+  }
+  if (!env_path("BURNBOX_HOME").empty()) return {};
+  const fs::path folder = executable_folder();
+  if (!is_system_folder(folder)) return {};
+  return "no program folder is given, and the program's own folder " + folder.string() +
+         " is a system folder, where burnbox keeps no settings, rule files, logs or results: give --home DIR or "
+         "set BURNBOX_HOME to a station folder of your own (for instance /srv/burnbox/line1, made from "
+         "/usr/share/burnbox/demo/station; see burnbox-station(5))";
 }
 
 fs::path runtime_folder() {

@@ -12,6 +12,15 @@ namespace burnbox::platform {
 std::filesystem::path program_folder();
 void set_program_folder(const std::filesystem::path& folder);
 
+// A system folder, where an installed program keeps no files of its own:
+// one under /usr, or one the process may not write.
+bool is_system_folder(const std::filesystem::path& folder);
+
+// Why the program folder cannot hold a station's files: neither --home nor
+// BURNBOX_HOME names one and the executable's folder is a system folder. A
+// sentence saying what to do instead; empty when the folder may be used.
+std::string program_folder_problem();
+
 // The temporary folder (GetTempPathW): a private folder of the user created
 // with mode 0700 ($XDG_RUNTIME_DIR/burnbox, else ~/.cache/burnbox/tmp), never
 // the shared /tmp.

@@ -32,6 +32,23 @@ TEST_F(EnvTest, PrivateFoldersLiveInTheUsersRuntimeFolder) {
   ::setenv("HOME", saved_home.c_str(), 1);
 }
 
+// An installed program's folder is no place for a station's files.
+TEST_F(EnvTest, SystemFoldersAreThoseUnderUsrOrNotWritable) {
+  struct Case {
+    fs::path folder;
+    bool system;
+  };
+  const Case cases[] = {
+      {"/usr", true},           {"/usr/bin", true},
+      {"/usr/local/bin", true}, {"/usr/bin/../lib", true},
+      {env.home(), false},      {env.root() / "missing", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_system_folder(c.folder), c.system) << c.folder;
+  // The test programs run from the build folder, which is no system folder.
+  ::unsetenv("BURNBOX_HOME");
+  EXPECT_EQ(program_folder_problem(), "");
+}
+
 // A private folder that another account made, or that others may write, may
 // hold their files: it is refused, named, and never repaired.
 TEST_F(EnvTest, APrivateFolderThatIsNotTheUsersAloneIsRefused) {
