@@ -402,7 +402,11 @@ class UnattendedBatch : public UnattendedRun {
 TEST_F(UnattendedBatch, EachPortPrintsALineAsItsStateChanges) {
   batch_station(1);
   learn({1});
-  plug(1, "h");
+  // The batch looks at its ports every 100 ms (scaled, a tenth of a
+  // millisecond here): a camera ten thousand times slower than the bench's
+  // writes for over a real second, which no look misses on a loaded machine.
+  ::setenv("BURNBOX_TIME_SCALE", "0.001", 1);
+  plug(1, "h", {"--time-factor", "10000"});
   std::string output;
   EXPECT_EQ(burnbox({"--multi-once"}, &output), 0) << output;
   // The port's states as they came, before its verdict.
