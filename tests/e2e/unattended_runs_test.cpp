@@ -165,6 +165,7 @@ TEST_F(UnattendedRun, ARefusedRuleFileNamesItsCauseInTheLogFiles) {
       {nullptr, "iSerialNumber.txt: no such file"},
       {"garbage\r\n", "it holds no second line"},
       {"LINE-**\r\nLINE-99\r\n", "Reach max number (9999...) in iSerialNumber.txt"},
+      {"LINE-**\r\nLINE-99\r\n", "/iSerialNumber.txt: at its maximum: every starred character of \"LINE-99\" is 9"},
       {"LINE-****\r\nLINE-00007\r\n", "the marker has 9 characters, the value 10"},
   };
   for (const Case& c : cases) {
