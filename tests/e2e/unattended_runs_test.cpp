@@ -293,6 +293,7 @@ TEST_F(UnattendedRun, RepairCommandsDumpVerifyAndEraseTheChosenCamera) {
 // the window's socket: one that another account made is refused, and a link
 // planted in the user's own is not followed.
 TEST_F(UnattendedRun, ThePrivateFolderIsTheUsersAloneAndItsLinksAreNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root gives a folder to another user";
   plug(1, "k");
   serial_station("WriteLog=1\n");
   const fs::path folder = env.runtime() / "burnbox";

@@ -72,6 +72,8 @@ TEST_F(EnvTest, APrivateFolderThatIsNotTheUsersAloneIsRefused) {
       {"a file", [&] { env.write_file("runtime/burnbox", ""); }, "is not a folder"},
   };
   for (const Case& c : cases) {
+    // Only root gives a folder away (the tests run as root).
+    if (c.what == std::string("another user's") && ::geteuid() != 0) continue;
     fs::remove_all(folder);
     c.make();
     const std::string problem = check_private_folders();
