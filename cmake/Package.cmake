@@ -38,4 +38,25 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/data/debian/postins
                                        ${PROJECT_SOURCE_DIR}/data/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 
+# Every Debian package carries its copyright file and, being native, its
+# changelog as usr/share/doc/burnbox/changelog.gz. The changelog's one entry
+# is this build's version, dated by its commit (the configure time outside a
+# checkout), so that the same commit always makes the same file.
+find_package(Git QUIET)
+if(GIT_FOUND)
+  execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%cD WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                  OUTPUT_VARIABLE BURNBOX_CHANGELOG_DATE OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+if(NOT BURNBOX_CHANGELOG_DATE)
+  string(TIMESTAMP BURNBOX_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+endif()
+set(BURNBOX_CHANGELOG ${CMAKE_BINARY_DIR}/debian/changelog)
+configure_file(${PROJECT_SOURCE_DIR}/data/debian/changelog.in ${BURNBOX_CHANGELOG} @ONLY)
+# -n: no name or time stamp in the archive, as Debian's tools compress it.
+execute_process(COMMAND gzip -9n -c ${BURNBOX_CHANGELOG} OUTPUT_FILE ${BURNBOX_CHANGELOG}.gz RESULT_VARIABLE gzipped)
+if(NOT gzipped EQUAL 0)
+  message(FATAL_ERROR "gzip could not compress ${BURNBOX_CHANGELOG}")
+endif()
+install(FILES ${BURNBOX_CHANGELOG}.gz ${PROJECT_SOURCE_DIR}/data/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 include(CPack)

@@ -26,6 +26,15 @@ echo "$deb"
 dpkg-deb --field "$deb" Package Version Architecture Depends Recommends
 desktop-file-validate data/desktop/burnbox.desktop
 
+step "lintian"
+# Errors and warnings fail the build; what is only information (the demo's
+# text files outside /usr/share/doc, the compiler's .comment section) does
+# not. The package needs no overrides.
+code=0
+found=$(lintian --fail-on error,warning --tag-display-limit 0 "$deb" 2>&1) || code=$?
+grep -v '^running with root privileges' <<<"$found" || true
+[ "$code" -eq 0 ] || fail "lintian reports errors or warnings in $deb (exit $code)"
+
 step "Install"
 # The package's dependencies may need the archive's lists, which a fresh
 # machine may not have yet.
@@ -55,6 +64,21 @@ done
 step "burnbox --list"
 # The machine's own cameras, through the Linux backend: none on a CI machine.
 timeout 120 burnbox --list || fail "burnbox --list ended with $?"
+
+step "burnbox without a station folder"
+# The installed program's own folder is /usr/bin: without --home or
+# BURNBOX_HOME it refuses to keep its files there, and says what to give.
+code=0
+shown=$(cd / && env -u BURNBOX_HOME burnbox -silent -s camera_fw.bin 2>&1) || code=$?
+echo "$shown"
+[ "$code" -eq 78 ] || fail "burnbox without --home ended with $code, not 78"
+case "$shown" in
+  *"give --home DIR or set BURNBOX_HOME"*) ;;
+  *) fail "burnbox without --home does not say what to give" ;;
+esac
+for f in Result.txt CmdModeLog.log burn_log.txt burn_history.db; do
+  [ ! -e "/usr/bin/$f" ] || fail "burnbox wrote /usr/bin/$f"
+done
 
 step "man burnbox"
 for page in "1 burnbox" "1 burnbox-sim" "5 burnbox-station"; do

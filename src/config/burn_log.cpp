@@ -25,7 +25,7 @@ void write_burn_log(std::string_view text) {
   trace_text(text);
   if (!burn_log_flag) return;
   std::string line = log_line_stamp(std::time(nullptr)) + to_log_bytes(text) + "\r\n";
-  append_to_file(platform::temp_folder() / kBurnLogFile, line);
+  append_to_temp_file(kBurnLogFile, line);
   append_to_file(platform::program_folder() / kBurnLogFile, line);
 }
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "base/text.h"
+#include "platform/folders.h"
 
 namespace burnbox::config {
 
@@ -42,8 +43,9 @@ std::string to_log_bytes(std::string_view utf8) {
   return out;
 }
 
-bool append_to_file(const std::filesystem::path& file, std::string_view bytes) {
-  int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+namespace {
+
+bool append_and_close(int fd, std::string_view bytes) {
   if (fd < 0) return false;
   bool ok = true;
   while (!bytes.empty()) {
@@ -56,6 +58,16 @@ bool append_to_file(const std::filesystem::path& file, std::string_view bytes) {
     bytes.remove_prefix(static_cast<size_t>(n));
   }
   return ::close(fd) == 0 && ok;
+}
+
+}  // namespace
+
+bool append_to_file(const std::filesystem::path& file, std::string_view bytes) {
+  return append_and_close(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644), bytes);
+}
+
+bool append_to_temp_file(std::string_view name, std::string_view bytes) {
+  return append_and_close(platform::open_in_temp_folder(name, O_WRONLY | O_APPEND | O_CREAT), bytes);
 }
 
 }  // namespace burnbox::config

@@ -35,4 +35,8 @@ std::string to_log_bytes(std::string_view utf8);
 // interleave. False when the file cannot be opened or written.
 bool append_to_file(const std::filesystem::path& file, std::string_view bytes);
 
+// The same for the file `name` of the user's private temporary folder: not
+// written when the folder is not private or `name` there is a link.
+bool append_to_temp_file(std::string_view name, std::string_view bytes);
+
 }  // namespace burnbox::config

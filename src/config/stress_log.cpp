@@ -10,7 +10,7 @@ namespace burnbox::config {
 void write_stress_log(std::string_view text, const RecordMode& mode) {
   if (!mode.stress_test) return;
   std::string line = log_line_stamp(std::time(nullptr)) + to_log_bytes(text) + "\r\n";
-  append_to_file(platform::temp_folder() / kStressLogFile, line);
+  append_to_temp_file(kStressLogFile, line);
   append_to_file(platform::program_folder() / kStressLogFile, line);
 }
 

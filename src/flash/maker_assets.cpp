@@ -1,10 +1,12 @@
 #include "flash/maker_assets.h"
 
-#include <fstream>
-#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "flash/builtin_assets.h"
 #include "image/image_marks.h"
+#include "platform/read_file.h"
 
 namespace burnbox::flash {
 namespace {
@@ -20,10 +22,13 @@ AssetRule rule_for(MakerAsset which) {
 }
 
 ImageResult read_asset_file(const std::filesystem::path& path, const AssetRule& rule, std::vector<uint8_t>& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    return ImageResult::failure("Cannot read the maker's " + std::string(rule.what) + " \"" + path.string() + "\".");
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string why;
+  std::optional<std::vector<uint8_t>> read = platform::read_regular_file(path, why);
+  if (!read) {
+    return ImageResult::failure("Cannot read the maker's " + std::string(rule.what) + " \"" + path.string() +
+                                "\": " + why + ".");
+  }
+  std::vector<uint8_t> bytes = std::move(*read);
   if (bytes.size() != rule.size) {
     return ImageResult::failure("The maker's " + std::string(rule.what) + " \"" + path.string() + "\" holds " +
                                 std::to_string(bytes.size()) + " bytes instead of " + std::to_string(rule.size) + ".");

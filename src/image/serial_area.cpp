@@ -38,7 +38,7 @@ const std::vector<uint8_t> kDefaultSerialSlot = {0x00, 0x04, 0x04, 0x03, 0x07, 0
 
 bool save_helper(FamilyCode family, int area, std::span<const uint8_t> bytes) {
   std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  return platform::replace_file_atomically(serial_helper_file(family, area), text);
+  return platform::replace_private_file(serial_helper_file(family, area), text);
 }
 
 // A helper file's bytes when they hold a plausible area: its length byte
@@ -46,6 +46,11 @@ bool save_helper(FamilyCode family, int area, std::span<const uint8_t> bytes) {
 std::optional<std::vector<uint8_t>> load_helper(FamilyCode family, int area, size_t extra) {
   std::error_code error;
   auto path = serial_helper_file(family, area);
+  // Only a file this user left in a private folder is burned back.
+  if (!platform::private_folder_problem(path.parent_path()).empty() ||
+      std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) {
+    return std::nullopt;
+  }
   auto size = std::filesystem::file_size(path, error);
   if (error || size < 2 || size > kLongestKeptSlot + extra) return std::nullopt;
   FwImage file;

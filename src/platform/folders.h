@@ -12,6 +12,15 @@ namespace burnbox::platform {
 std::filesystem::path program_folder();
 void set_program_folder(const std::filesystem::path& folder);
 
+// A system folder, where an installed program keeps no files of its own:
+// one under /usr, or one the process may not write.
+bool is_system_folder(const std::filesystem::path& folder);
+
+// Why the program folder cannot hold a station's files: neither --home nor
+// BURNBOX_HOME names one and the executable's folder is a system folder. A
+// sentence saying what to do instead; empty when the folder may be used.
+std::string program_folder_problem();
+
 // The temporary folder (GetTempPathW): a private folder of the user created
 // with mode 0700 ($XDG_RUNTIME_DIR/burnbox, else ~/.cache/burnbox/tmp), never
 // the shared /tmp.
@@ -19,6 +28,25 @@ std::filesystem::path temp_folder();
 
 // The folder of a per-user runtime file (locks, the window's socket): 0700.
 std::filesystem::path runtime_folder();
+
+// Why `folder` is not a private folder of this user: it is missing, a link,
+// not a folder, another account's, or open to others (any mode bit beyond
+// 0700). Empty when it is one. A folder that is not private is refused, never
+// repaired: whoever could write into it may have planted files there.
+std::string private_folder_problem(const std::filesystem::path& folder);
+
+// The first problem of the private folders (temporary and runtime), as a
+// sentence naming the folder and what to do; empty when both are private.
+std::string check_private_folders();
+
+// Opens `name` in the temporary folder, after checking that the folder is
+// private, without following a link planted there. A descriptor, or -1 with
+// errno set (EPERM: the folder is not private; ELOOP: `name` is a link).
+int open_in_temp_folder(std::string_view name, int flags);
+
+// replace_file_atomically for a file of a private folder: a link there is
+// replaced itself, never followed.
+bool replace_private_file(const std::filesystem::path& file, std::string_view bytes);
 
 // The user's configuration folder of the product, created when missing:
 // $XDG_CONFIG_HOME/burnbox, else ~/.config/burnbox.

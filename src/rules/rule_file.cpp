@@ -96,6 +96,9 @@ bool load_rule_value(std::string_view file_name, RuleBuffers& buffers, RuleType 
   }
   if (starred_at_maximum(buffers.string, starred, type)) {
     log += reached_maximum(file_name, type);
+    log += rule_file_cause(full_path(file_name),
+                           format("at its maximum: every starred character of \"%s\" is %s; give it a new value",
+                                  latin1_to_utf8(buffers.string).c_str(), type == RuleType::kDecimal ? "9" : "F"));
     return false;
   }
   const std::string stored = buffers.string;

@@ -63,6 +63,13 @@ const std::map<std::string, Setter, std::less<>>& camera_setters() {
        }},
       {"protection",
        [](CameraConfig& c, std::string_view v, std::string&) { return number_into(v, c.protection, 0xFF); }},
+      {"time-factor",
+       [](CameraConfig& c, std::string_view v, std::string& why) {
+         if (!number_into(v, c.time_factor, 100000) || c.time_factor == 0) {
+           return why = "time-factor is 1 to 100000", false;
+         }
+         return true;
+       }},
       {"block",
        [](CameraConfig& c, std::string_view v, std::string& why) {
          if (v != "1024" && v != "4096") return why = "block is 1024 or 4096", false;
@@ -366,6 +373,7 @@ std::string format_bench_description(const BenchDescription& bench) {
     }
     out << "flash-file = " << c.flash_file << "\n";
     if (c.protection != 0) out << "protection = " << hex(c.protection, 2) << "\n";
+    if (c.time_factor != 1) out << "time-factor = " << c.time_factor << "\n";
     out << "block = " << c.block << "\n";
     out << "transport = " << enum_name(kTransportNames, c.transport) << "\n";
     out << "xu = " << enum_name(kXuKindNames, c.xu) << "\n";

@@ -59,7 +59,10 @@ struct CameraConfig {
   device::SetupClass setup_class = device::SetupClass::kImage;
   std::map<uint8_t, uint16_t> sizes;  // control lengths that differ from the usual
   uint8_t protection = 0;             // status register bits at plug time
-  std::string trace;                  // transfer log file, empty for none
+  // Each transfer of this camera takes this many times its device time: a
+  // slow camera, whose phases last long enough to be watched.
+  uint32_t time_factor = 1;
+  std::string trace;  // transfer log file, empty for none
   FaultPlan faults;
   int description_line = 0;  // where the camera's section starts
 

@@ -397,7 +397,7 @@ Status SimCamera::transfer(uint64_t generation, const char* via, XuRequest reque
       }
     }
   }
-  spend(time);
+  spend(time * config_.time_factor);
   return status;
 }
 

@@ -7,9 +7,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "base/trace.h"
 #include "platform/folders.h"
@@ -17,10 +21,15 @@
 namespace burnbox::single {
 namespace {
 
+// A client has this long to send its whole request line.
 constexpr int kRequestTimeoutMs = 2000;
 // The window answers between its handlers, which may wait on a camera.
 constexpr int kAnswerTimeoutMs = 30000;
 constexpr size_t kMaxRequest = 32;
+// Clients answered at once, each on a thread of its own; one more is told
+// that the window is busy instead of waiting behind them.
+constexpr size_t kMaxClients = 8;
+constexpr int kListenBacklog = 16;
 
 bool fill_address(const std::filesystem::path& path, sockaddr_un& address) {
   std::memset(&address, 0, sizeof address);
@@ -61,7 +70,7 @@ int listen_at(const std::filesystem::path& path, std::string& error) {
   ::unlink(path.c_str());
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 4) != 0) {
+      ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, kListenBacklog) != 0) {
     error = "cannot listen at " + path.string() + ": " + std::strerror(errno);
     if (fd >= 0) ::close(fd);
     return -1;
@@ -76,13 +85,21 @@ bool same_user(int fd) {
   return credentials.uid == ::geteuid();
 }
 
-// Reads one line (without its end) within the time limit.
-std::optional<std::string> read_line(int fd, int timeout_ms = kRequestTimeoutMs) {
+// Reads one line (without its end) within `timeout_ms` for the whole line;
+// nothing when the time is up, the line is too long, or `wake_fd` (when
+// given) becomes readable because the server stops.
+std::optional<std::string> read_line(int fd, int timeout_ms, int wake_fd = -1) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   std::string line;
   char c = 0;
   while (line.size() <= kMaxRequest) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, timeout_ms) <= 0) return std::nullopt;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return std::nullopt;
+    pollfd p[2] = {{fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+    const int ready = ::poll(p, wake_fd >= 0 ? 2 : 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || (wake_fd >= 0 && p[1].revents != 0)) return std::nullopt;
     ssize_t n = ::read(fd, &c, 1);
     if (n <= 0) return line.empty() ? std::nullopt : std::optional<std::string>(line);
     if (c == '\n') return line;
@@ -106,14 +123,17 @@ bool write_all(int fd, const std::string& text) {
 std::filesystem::path window_socket_path() { return platform::runtime_folder() / "burnbox.sock"; }
 
 std::optional<int> parse_message_number(const std::string& text) {
-  std::string t = text;
-  while (!t.empty() && (t.back() == '\r' || t.back() == ' ')) t.pop_back();
-  if (t.empty()) return std::nullopt;
+  std::string_view t = text;
+  while (!t.empty() && (t.back() == '\r' || t.back() == ' ')) t.remove_suffix(1);
+  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
   const bool hex = t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X');
-  char* end = nullptr;
-  const long value = std::strtol(t.c_str() + (hex ? 2 : 0), &end, hex ? 16 : 10);
-  if (end == nullptr || *end != '\0' || value < 0 || value > 0xFFFF) return std::nullopt;
-  return static_cast<int>(value);
+  if (hex) t.remove_prefix(2);
+  // Digits only: no sign, no space, no byte that ends the text early.
+  if (t.empty() || t.size() > 8 || std::isxdigit(static_cast<unsigned char>(t.front())) == 0) return std::nullopt;
+  int value = 0;
+  const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value, hex ? 16 : 10);
+  if (error != std::errc() || end != t.data() + t.size() || value < 0 || value > 0xFFFF) return std::nullopt;
+  return value;
 }
 
 std::unique_ptr<WindowQueryServer> WindowQueryServer::start(const std::filesystem::path& path, Answerer answerer,
@@ -143,6 +163,9 @@ WindowQueryServer::~WindowQueryServer() {
   const uint64_t one = 1;
   (void)!::write(wake_fd_, &one, sizeof one);
   if (thread_.joinable()) thread_.join();
+  // The clients see the wake-up too; an answer under way ends once the
+  // window's side gives up on its closing.
+  for (Client& client : clients_) client.thread.join();
   ::close(listen_fd_);
   ::close(wake_fd_);
   ::unlink(path_.c_str());
@@ -159,8 +182,29 @@ void WindowQueryServer::serve() {
     if ((fds[0].revents & POLLIN) == 0) continue;
     int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
-    answer_one(fd);
-    ::close(fd);
+    reap_finished_clients();
+    if (clients_.size() >= kMaxClients) {
+      write_all(fd, "error: busy, ask again\n");
+      ::close(fd);
+      continue;
+    }
+    Client& client = clients_.emplace_back();
+    client.thread = std::thread([this, fd, &done = client.done] {
+      answer_one(fd);
+      ::close(fd);
+      done = true;
+    });
+  }
+}
+
+void WindowQueryServer::reap_finished_clients() {
+  for (auto it = clients_.begin(); it != clients_.end();) {
+    if (it->done) {
+      it->thread.join();
+      it = clients_.erase(it);
+    } else {
+      ++it;
+    }
   }
 }
 
@@ -169,7 +213,7 @@ void WindowQueryServer::answer_one(int fd) {
     trace("window query from another user refused\n");
     return;
   }
-  std::optional<std::string> line = read_line(fd);
+  std::optional<std::string> line = read_line(fd, kRequestTimeoutMs, wake_fd_);
   if (!line) return;
   std::optional<int> message = parse_message_number(*line);
   if (!message) {

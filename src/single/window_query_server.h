@@ -3,6 +3,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,13 +39,22 @@ class WindowQueryServer {
  private:
   WindowQueryServer(int listen_fd, int wake_fd, std::filesystem::path path, Answerer answerer);
   void serve();
+  void reap_finished_clients();
   void answer_one(int fd);
+
+  // A client being answered on its own thread; only the server's thread
+  // starts and reaps them.
+  struct Client {
+    std::thread thread;
+    std::atomic<bool> done{false};
+  };
 
   int listen_fd_;
   int wake_fd_;
   std::filesystem::path path_;
   Answerer answerer_;
   std::thread thread_;
+  std::list<Client> clients_;
 };
 
 // Sends `message` to the window listening at `socket`; its answer, or

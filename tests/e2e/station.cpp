@@ -42,10 +42,10 @@ void Station::rule_file(const std::string& name, const std::string& marker, cons
 }
 
 void Station::sample_image(const std::string& name, const std::string& bcd, const std::string& vid,
-                           const std::string& pid) {
+                           const std::string& pid, const std::string& product) {
   const std::string command = quoted((burnbox::testing::source_dir() / "data/demo/make-sample-image.sh").string()) +
                               " " + quoted((env.home() / name).string()) + " " + vid + " " + pid + " " + bcd +
-                              " 'Burnbox Test' 'Test Camera' SN0001";
+                              " 'Burnbox Test' " + quoted(product) + " SN0001";
   std::string output;
   ASSERT_EQ(burnbox::testing::run_command(command, &output), 0) << output;
 }

@@ -30,7 +30,7 @@ class Station : public burnbox::testing::EnvTest {
   void rule_file(const std::string& name, const std::string& marker, const std::string& value);
   // The sample image in the program folder.
   void sample_image(const std::string& name, const std::string& bcd = "0102", const std::string& vid = "1B40",
-                    const std::string& pid = "C123");
+                    const std::string& pid = "C123", const std::string& product = "Test Camera");
 
   // burnbox --bench BENCH ARGS... to its end; its exit code and output.
   // It runs in the program folder.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -22,6 +23,8 @@ constexpr int kUsage = 64;
 constexpr int kImageUnusable = 65;
 constexpr int kInputMissing = 66;
 constexpr int kBenchUnavailable = 69;
+constexpr int kCannotCreate = 73;
+constexpr int kNoPermission = 77;
 
 class UnattendedRun : public Station {
  protected:
@@ -162,6 +165,7 @@ TEST_F(UnattendedRun, ARefusedRuleFileNamesItsCauseInTheLogFiles) {
       {nullptr, "iSerialNumber.txt: no such file"},
       {"garbage\r\n", "it holds no second line"},
       {"LINE-**\r\nLINE-99\r\n", "Reach max number (9999...) in iSerialNumber.txt"},
+      {"LINE-**\r\nLINE-99\r\n", "/iSerialNumber.txt: at its maximum: every starred character of \"LINE-99\" is 9"},
       {"LINE-****\r\nLINE-00007\r\n", "the marker has 9 characters, the value 10"},
   };
   for (const Case& c : cases) {
@@ -303,6 +307,75 @@ TEST_F(UnattendedRun, RepairCommandsDumpVerifyAndEraseTheChosenCamera) {
   EXPECT_TRUE(contains(output, "no camera on " + hub + ":5")) << output;
 }
 
+// The private folder keeps the burn log's first copy, the instance lock and
+// the window's socket: one that another account made is refused, and a link
+// planted in the user's own is not followed.
+TEST_F(UnattendedRun, ThePrivateFolderIsTheUsersAloneAndItsLinksAreNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root gives a folder to another user";
+  plug(1, "k");
+  serial_station("WriteLog=1\n");
+  const fs::path folder = env.runtime() / "burnbox";
+  fs::create_directories(folder);
+  ASSERT_EQ(::chown(folder.c_str(), 12345, 12345), 0);
+  std::string output;
+  EXPECT_EQ(burnbox({"-silent", "-s", "cam.bin"}, &output), kNoPermission) << output;
+  EXPECT_TRUE(contains(output, "the private folder " + folder.string() + " belongs to another user (uid 12345"))
+      << output;
+  EXPECT_TRUE(contains(output, "set XDG_RUNTIME_DIR to a folder of your own")) << output;
+  EXPECT_EQ(shown(1).find("LINE-0007"), std::string::npos) << "nothing was burned";
+
+  fs::remove_all(folder);
+  fs::create_directory(folder);
+  fs::permissions(folder, fs::perms::owner_all);
+  const fs::path victim = env.write_file("victim.txt", "another user's file\n");
+  fs::create_symlink(victim, folder / "burn_log.txt");
+  EXPECT_EQ(burnbox({"-silent", "-s", "cam.bin"}, &output), 0) << output;
+  EXPECT_EQ(TestEnv::read_file(victim), "another user's file\n");
+  EXPECT_TRUE(contains(home_file("burn_log.txt"), "Current bcdDevice version")) << home_file("burn_log.txt");
+}
+
+// A product string may hold any byte: the text listings print control
+// characters escaped, so that a camera stays one row of its columns.
+TEST_F(UnattendedRun, ListingsKeepACameraStringWithTabsAndLineFeedsOnItsRow) {
+  sample_image("tab.bin", "0102", "1B40", "C123", "Test\tCam\nX");
+  plug(2, "k", {"--image", (env.home() / "tab.bin").string()});
+  std::string out;
+  ASSERT_EQ(burnbox({"--list"}, &out), 0) << out;
+  EXPECT_EQ(count(out, "\n"), 2u) << out;
+  const std::string row = out.substr(out.find('\n') + 1);
+  EXPECT_EQ(count(row, "\t"), 9u) << row;
+  EXPECT_EQ(row.rfind("0\tTest\\x09Cam\\x0AX\t1b40:c123\t", 0), 0u) << row;
+  // The hub and device ids keep their backslashes: --port takes them back.
+  EXPECT_TRUE(contains(row, "\tUSB\\VID_")) << row;
+
+  ASSERT_EQ(burnbox({"--inspect", "tab.bin"}, &out), 0) << out;
+  EXPECT_TRUE(contains(out, "\"Test\\x09Cam\\x0AX\"")) << out;
+}
+
+// A folder where a file belongs is the tool's own error, named, before any
+// camera is read: never an abort.
+TEST_F(UnattendedRun, FileCommandsGivenAFolderNameItWithTheirCode) {
+  plug(1, "k");
+  const fs::path folder = env.root() / "images";
+  fs::create_directories(folder);
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string said;
+  };
+  const Case cases[] = {
+      {{"--verify", folder.string()}, kInputMissing, "cannot read " + folder.string() + ": is a folder"},
+      {{"--dump", folder.string()}, kCannotCreate, "cannot write the dump to " + folder.string() + ": it is a folder"},
+      {{"--inspect", folder.string()}, kInputMissing, folder.string()},
+  };
+  for (const Case& c : cases) {
+    std::string output;
+    EXPECT_EQ(burnbox(c.args, &output), c.code) << c.args[0] << "\n" << output;
+    EXPECT_TRUE(contains(output, c.said)) << output;
+    EXPECT_FALSE(contains(output, "reading the flash")) << output;
+  }
+}
+
 TEST_F(UnattendedRun, AJobRefusedBeforeItStartsUsesUpNoSerialNumber) {
   plug(1, "k");
   sample_image("cam.bin");
@@ -349,7 +422,11 @@ class UnattendedBatch : public UnattendedRun {
 TEST_F(UnattendedBatch, EachPortPrintsALineAsItsStateChanges) {
   batch_station(1);
   learn({1});
-  plug(1, "h");
+  // The batch looks at its ports every 100 ms (scaled, a tenth of a
+  // millisecond here): a camera ten thousand times slower than the bench's
+  // writes for over a real second, which no look misses on a loaded machine.
+  ::setenv("BURNBOX_TIME_SCALE", "0.001", 1);
+  plug(1, "h", {"--time-factor", "10000"});
   std::string output;
   EXPECT_EQ(burnbox({"--multi-once"}, &output), 0) << output;
   // The port's states as they came, before its verdict.

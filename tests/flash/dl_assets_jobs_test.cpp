@@ -82,6 +82,11 @@ TEST_F(AssetsAndJobs, RealCamerasGetOnlyTheMakersFiles) {
   ImageResult wrong = load_maker_asset(MakerAsset::kLoaderImage, {.loader_image = short_file}, true, out);
   EXPECT_FALSE(wrong.ok());
   EXPECT_NE(wrong.message.find(short_file.string()), std::string::npos) << wrong.message;
+  // A folder named in the settings is refused, naming it, not thrown on.
+  const auto folder = env.root() / "maker";
+  ImageResult not_a_file = load_maker_asset(MakerAsset::kLoaderImage, {.loader_image = folder}, true, out);
+  EXPECT_FALSE(not_a_file.ok());
+  EXPECT_NE(not_a_file.message.find(folder.string() + "\": is a folder"), std::string::npos) << not_a_file.message;
 
   // On a real camera the parallel-flash preparation refuses before it
   // changes anything, and goes ahead with the maker's file.

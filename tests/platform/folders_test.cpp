@@ -1,8 +1,12 @@
 #include "platform/folders.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "support/test_env.h"
@@ -26,6 +30,81 @@ TEST_F(EnvTest, PrivateFoldersLiveInTheUsersRuntimeFolder) {
   ::setenv("XDG_CONFIG_HOME", "relative", 1);
   EXPECT_EQ(config_folder(), env.root() / ".config" / "burnbox");
   ::setenv("HOME", saved_home.c_str(), 1);
+}
+
+// An installed program's folder is no place for a station's files.
+TEST_F(EnvTest, SystemFoldersAreThoseUnderUsrOrNotWritable) {
+  struct Case {
+    fs::path folder;
+    bool system;
+  };
+  const Case cases[] = {
+      {"/usr", true},           {"/usr/bin", true},
+      {"/usr/local/bin", true}, {"/usr/bin/../lib", true},
+      {env.home(), false},      {env.root() / "missing", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_system_folder(c.folder), c.system) << c.folder;
+  // The test programs run from the build folder, which is no system folder.
+  ::unsetenv("BURNBOX_HOME");
+  EXPECT_EQ(program_folder_problem(), "");
+}
+
+// A private folder that another account made, or that others may write, may
+// hold their files: it is refused, named, and never repaired.
+TEST_F(EnvTest, APrivateFolderThatIsNotTheUsersAloneIsRefused) {
+  const fs::path folder = env.runtime() / "burnbox";
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"another user's", [&] { ASSERT_EQ(::chown(temp_folder().c_str(), 12345, 12345), 0); },
+       "belongs to another user (uid 12345"},
+      {"open to others", [&] { fs::permissions(temp_folder(), fs::perms::owner_all | fs::perms::others_all); },
+       "is open to other users (mode 0707"},
+      {"a link",
+       [&] {
+         fs::create_directories(env.root() / "elsewhere");
+         fs::create_directory_symlink(env.root() / "elsewhere", folder);
+       },
+       "is a symbolic link"},
+      {"a file", [&] { env.write_file("runtime/burnbox", ""); }, "is not a folder"},
+  };
+  for (const Case& c : cases) {
+    // Only root gives a folder away (the tests run as root).
+    if (c.what == std::string("another user's") && ::geteuid() != 0) continue;
+    fs::remove_all(folder);
+    c.make();
+    const std::string problem = check_private_folders();
+    EXPECT_NE(problem.find("the private folder " + folder.string() + " " + c.said), std::string::npos)
+        << c.what << ": " << problem;
+    EXPECT_EQ(open_in_temp_folder("burn_log.txt", O_WRONLY | O_CREAT | O_APPEND), -1) << c.what;
+    EXPECT_FALSE(replace_private_file(folder / "AVSN.bin", "planted?")) << c.what;
+  }
+  fs::remove_all(folder);
+  EXPECT_EQ(check_private_folders(), "");
+  EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+// A link planted in the private folder is not followed: the file it points
+// to is neither appended to nor replaced.
+TEST_F(EnvTest, FilesOfThePrivateFolderAreNotOpenedThroughLinks) {
+  const fs::path victim = env.write_file("victim.txt", "theirs");
+  const fs::path folder = temp_folder();
+  fs::create_symlink(victim, folder / "burn_log.txt");
+  fs::create_symlink(victim, folder / "AVSN.bin");
+  EXPECT_EQ(open_in_temp_folder("burn_log.txt", O_WRONLY | O_CREAT | O_APPEND), -1);
+  EXPECT_EQ(errno, ELOOP);
+  ASSERT_TRUE(replace_private_file(folder / "AVSN.bin", "ours"));
+  EXPECT_FALSE(fs::is_symlink(folder / "AVSN.bin"));
+  EXPECT_EQ(TestEnv::read_file(folder / "AVSN.bin"), "ours");
+  EXPECT_EQ(fs::status(folder / "AVSN.bin").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(TestEnv::read_file(victim), "theirs");
+  const int fd = open_in_temp_folder("StressTest.txt", O_WRONLY | O_CREAT | O_APPEND);
+  EXPECT_GE(fd, 0);
+  ::close(fd);
 }
 
 TEST_F(EnvTest, ReplacedFileKeepsItsModeAndItsLink) {

@@ -130,9 +130,15 @@ TEST_F(RuleFileTest, RefusesBadFilesWithTheirMessages) {
       {"SN****\r\n", Hex,
        "\r\nThe length of two line should be the same.\r\nRule file PATH: it holds no second line (the marker, then "
        "the current value, each on a line)\r\n"},
-      {"SN****\r\nSN9999\r\n", Dec, "\r\nReach max number (9999...) in rule.txt, stop burning! \r\n"},
-      {"CKF3A****-AF\r\nCKF3AFFFF-AF", Hex, "\r\nReach max number (FFFF...) in rule.txt, stop burning! \r\n"},
-      {"SN****\r\nSNffFf\r\n", Hex, "\r\nReach max number (FFFF...) in rule.txt, stop burning! \r\n"},
+      {"SN****\r\nSN9999\r\n", Dec,
+       "\r\nReach max number (9999...) in rule.txt, stop burning! \r\nRule file PATH: at its maximum: every starred "
+       "character of \"SN9999\" is 9; give it a new value\r\n"},
+      {"CKF3A****-AF\r\nCKF3AFFFF-AF", Hex,
+       "\r\nReach max number (FFFF...) in rule.txt, stop burning! \r\nRule file PATH: at its maximum: every starred "
+       "character of \"CKF3AFFFF-AF\" is F; give it a new value\r\n"},
+      {"SN****\r\nSNffFf\r\n", Hex,
+       "\r\nReach max number (FFFF...) in rule.txt, stop burning! \r\nRule file PATH: at its maximum: every starred "
+       "character of \"SNffFf\" is F; give it a new value\r\n"},
       {std::string(21, '*') + "\r\n" + std::string(21, '0'), Dec, "\r\nThe  chars must be 0~9 in rule.txt \r\n"},
       {"SN****\r\nSN00A0\r\n", Dec, "\r\nThe  chars must be 0~9 in rule.txt \r\n"},
       {"SN****\r\nSN00G0\r\n", Hex, "\r\nThe  chars must be 0~f in rule.txt \r\n"},
@@ -164,7 +170,7 @@ TEST_F(RuleFileTest, LastValueBeforeTheMaximumIsHandedOutThenRefused) {
   std::string log;
   RuleTake refused(StringRule{.burn = 1, .auto_plus = 1, .rule_type = Dec, .file = "sn.txt"}, log);
   EXPECT_FALSE(refused.ok());
-  EXPECT_EQ(log, "\r\nReach max number (9999...) in sn.txt, stop burning! \r\n");
+  EXPECT_EQ(log.rfind("\r\nReach max number (9999...) in sn.txt, stop burning! \r\nRule file ", 0), 0u) << log;
   // A decimal run 10000 is a value like any other.
   write_rule("ten.txt", "*****\r\n10000\r\n");
   EXPECT_EQ(take("ten.txt", Dec), "10000");

@@ -50,6 +50,8 @@ const char* const kSimUsage =
     "        --flash-class C       its command class: 0, 1 (word programming), 2 (0xD7\n"
     "                              sector erase), 6 (32-byte pages); default 0\n"
     "        --protection 0xNN     status register protection bits at plug time\n"
+    "        --time-factor N       every transfer takes N times its device time (1 to\n"
+    "                              100000): a slow camera whose phases can be watched\n"
     "        --image FILE          the flash holds FILE from address 0 (blank otherwise)\n"
     "        --block 1024|4096     length of selector 15 (default 1024)\n"
     "        --size SEL=N          another length for a control (repeatable); 0 removes\n"
@@ -345,6 +347,7 @@ void set_shape(CameraConfig& c, const Options& o) {
     c.sizes[size->selector] = size->length;
   }
   if (o.has("--protection")) c.protection = static_cast<uint8_t>(number_option(o, "--protection", 0, 0xFF));
+  if (o.has("--time-factor")) c.time_factor = static_cast<uint32_t>(number_option(o, "--time-factor", 1, 100000));
   if (auto v = o.get("--trace")) c.trace = fs::absolute(*v).string();
 }
 
@@ -353,7 +356,8 @@ int verb_plug(const std::vector<std::string>& args, std::ostream& out) {
                      {"--reg", true},        {"--fwpo", false},       {"--flash-type", true},  {"--flash", true},
                      {"--flash-size", true}, {"--flash-class", true}, {"--protection", true},  {"--image", true},
                      {"--block", true},      {"--size", true},        {"--transport", true},   {"--xu", true},
-                     {"--interfaces", true}, {"--virtual", false},    {"--setup-class", true}, {"--trace", true}},
+                     {"--interfaces", true}, {"--virtual", false},    {"--setup-class", true}, {"--trace", true},
+                     {"--time-factor", true}},
                     {"--reg", "--size"}};
   Options o = parse_options("plug", args, rules);
   Bench b(dir_argument(o, "plug"));

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/burnbox/tool_exit_codes.h"
+#include "base/escaped_text.h"
 #include "base/text.h"
 #include "flash/flash_type_table.h"
 #include "history/image_hash.h"
@@ -22,17 +23,9 @@ namespace {
 
 constexpr char kFamilies[] = "fghijklmno";
 
-std::string printable(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F || c == '"' || c == '\\') {
-      out += format("\\x%02X", c);
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
+// The slot's text is printed between quotes: a quote or a backslash in it is
+// escaped as well.
+std::string printable(const std::string& text) { return escape_unprintable(text, "\"\\"); }
 
 void print_word(std::FILE* out, const char* name, std::optional<uint16_t> value, std::optional<uint32_t> offset) {
   if (value && offset) {

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "base/escaped_text.h"
 #include "camera/camera.h"
 #include "camera/camera_list.h"
 #include "camera/count_cameras.h"
@@ -73,7 +74,10 @@ CameraSummary summary_of(camera::CameraList& list, int index, const ListSettings
   return summary;
 }
 
-const char* or_dash(const std::string& text) { return text.empty() ? "-" : text.c_str(); }
+// A column of the text listing: "-" when empty, escaped so that it stays one
+// column of one row. Backslashes stay: the hub and device ids are built with
+// them, and --port and -HWID take them as printed.
+std::string column(const std::string& text) { return text.empty() ? "-" : escape_unprintable(text); }
 
 std::string camera_json(size_t index, const camera::CameraListEntry& entry, const CameraSummary& summary) {
   const bool opened = summary.family != '-';
@@ -114,10 +118,11 @@ int run_list_command(device::DevicePort& port, std::FILE* out, bool json) {
       std::fputs(camera_json(i, entry, summary).c_str(), out);
       continue;
     }
-    std::fprintf(out, "%zu\t%s\t%04x:%04x\t%04x\t%c\t%s\t%s\t%u\t%s\t%s\n", i, or_dash(entry.friendly_name),
+    std::fprintf(out, "%zu\t%s\t%04x:%04x\t%04x\t%c\t%s\t%s\t%u\t%s\t%s\n", i, column(entry.friendly_name).c_str(),
                  entry.identity.vid, entry.identity.pid, entry.identity.bcd_device, summary.family,
-                 summary.flash_type.c_str(), summary.flash_name.c_str(), static_cast<unsigned>(entry.identity.port),
-                 or_dash(entry.identity.hub_id), or_dash(entry.identity.device_id));
+                 summary.flash_type.c_str(), column(summary.flash_name).c_str(),
+                 static_cast<unsigned>(entry.identity.port), column(entry.identity.hub_id).c_str(),
+                 column(entry.identity.device_id).c_str());
   }
   return 0;
 }

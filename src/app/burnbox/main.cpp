@@ -64,7 +64,8 @@ const char* const kUsage =
     "device set, 31 no camera, 38 interrupted during a job, 100 camera streaming,\n"
     "190 nothing done. The tool's own: 64 bad option or value, 65 image no camera\n"
     "takes, 66 file cannot be read, 69 bench or cameras cannot be opened, 73 file\n"
-    "cannot be written.\n"
+    "cannot be written, 77 the private folder is not the user's alone, 78 no --home and\n"
+    "the program's folder is a system folder.\n"
     "\n"
     "Options (a value also as OPTION=VALUE):\n"
     "  --home DIR     program folder (settings file, rule files, logs); also BURNBOX_HOME\n"
@@ -328,6 +329,18 @@ int main(int argc, char** argv) {
     options.history_options.json = options.json;
     return burnbox::app::run_history_command(burnbox::platform::program_folder(), options.history_options, stdout,
                                              stderr);
+  }
+
+  // The windows and the station commands keep their files in the program
+  // folder; the repair commands only read its settings.
+  if (const std::string problem = burnbox::platform::program_folder_problem(); !problem.empty() && !options.repair()) {
+    std::fprintf(stderr, "burnbox: %s\n", problem.c_str());
+    return burnbox::app::kExitNoProgramFolder;
+  }
+  // Every run below keeps its locks, socket and temporary files there.
+  if (const std::string problem = burnbox::platform::check_private_folders(); !problem.empty()) {
+    std::fprintf(stderr, "burnbox: %s\n", problem.c_str());
+    return burnbox::app::kExitNoPermission;
   }
 
   SignalTarget signals;

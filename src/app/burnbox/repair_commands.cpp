@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "flash/flash_type_table.h"
 #include "flash/read_flash.h"
 #include "flash/read_range.h"
+#include "platform/read_file.h"
 #include "single/exit_codes.h"
 
 namespace burnbox::app {
@@ -98,6 +98,13 @@ class RepairRun {
       : list_(port), options_(options), progress_(progress), stop_(stop), err_(err) {}
 
   int run() {
+    // The files are checked before any camera is opened: a mistyped name
+    // costs no flash read.
+    if (options_.verify_file && !read_expected(*options_.verify_file)) return kExitInputMissing;
+    if (options_.dump_file && is_folder(*options_.dump_file)) {
+      return say(kExitCannotCreate,
+                 "cannot write the dump to " + options_.dump_file->string() + ": it is a folder; name a file");
+    }
     uint32_t count = 0;
     // A failed count leaves the list empty, and the camera is not found.
     (void)camera::count_cameras(list_, count);
@@ -179,11 +186,29 @@ class RepairRun {
     return say(single::kExitSuccess, "flash erased");
   }
 
+  static bool is_folder(const fs::path& file) {
+    std::error_code error;
+    return fs::is_directory(file, error);
+  }
+
+  // The file of --verify, into expected_; false, said, when it cannot be read.
+  bool read_expected(const fs::path& file) {
+    std::string why;
+    std::optional<std::vector<uint8_t>> bytes = platform::read_regular_file(file, why);
+    if (!bytes) {
+      say(kExitInputMissing, "cannot read " + file.string() + ": " + why);
+      return false;
+    }
+    if (bytes->empty()) {
+      say(kExitInputMissing, file.string() + " is empty");
+      return false;
+    }
+    expected_ = std::move(*bytes);
+    return true;
+  }
+
   int verify(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return say(kExitInputMissing, "cannot read " + file.string());
-    const std::vector<uint8_t> expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (expected.empty()) return say(kExitInputMissing, file.string() + " is empty");
+    const std::vector<uint8_t>& expected = expected_;
     if (expected.size() > size_) {
       return say(single::kExitJobFailed, format("%s holds %zu bytes, more than the flash's %u", file.string().c_str(),
                                                 expected.size(), static_cast<unsigned>(size_)));
@@ -212,6 +237,7 @@ class RepairRun {
   camera::CameraListEntry entry_;
   uint8_t type_ = 0;
   uint32_t size_ = 0;
+  std::vector<uint8_t> expected_;
 };
 
 }  // namespace

@@ -12,5 +12,7 @@ inline constexpr int kExitInputMissing = 66;      // a file to read (--inspect, 
 inline constexpr int kExitBenchUnavailable = 69;  // the bench or the machine's cameras cannot be opened
 inline constexpr int kExitCannotCreate = 73;      // the file of --dump cannot be written
 inline constexpr int kExitOutputFailed = 74;      // standard output cannot be written (a full disk)
+inline constexpr int kExitNoPermission = 77;      // the private folder is not the user's alone
+inline constexpr int kExitNoProgramFolder = 78;   // no --home, and the program's own folder is a system folder
 
 }  // namespace burnbox::app
