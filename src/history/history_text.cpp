@@ -1,12 +1,17 @@
 #include "history/history_text.h"
 
+#include "base/escaped_text.h"
 #include "base/text.h"
 #include "history/record_json.h"
 
 namespace burnbox::history {
 namespace {
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+// Camera strings and file names may hold any byte: a tab or a line feed
+// printed raw would split a record's line for the scripts that read it.
+std::string quoted(const std::string& text) { return "\"" + escape_unprintable(text, "\"\\") + "\""; }
+
+std::string plain(const std::string& text) { return escape_unprintable(text); }
 
 std::string ids_text(const CameraIds& ids) {
   return id_text(ids.vid) + ":" + id_text(ids.pid) + " bcd " + id_text(ids.bcd) + " " + quoted(ids.manufacturer) + " " +
@@ -36,14 +41,14 @@ std::string yield_line(const YieldRow& row, const std::string& label) {
 std::string record_text(const BurnRecord& r) {
   std::string text = format("#%lld %s %s %s\n", static_cast<long long>(r.id), r.time.c_str(), verdict_text(r).c_str(),
                             source_name(r.source));
-  text += format("  camera   %s port %d, family %c, flash type %d, %s\n", r.hub.c_str(), r.port, r.family, r.flash_type,
-                 r.device_id.c_str());
+  text += format("  camera   %s port %d, family %c, flash type %d, %s\n", plain(r.hub).c_str(), r.port, r.family,
+                 r.flash_type, plain(r.device_id).c_str());
   text += "  before   " + ids_text(r.before) + "\n";
   text += "  after    " + ids_text(r.after) + "\n";
-  text += "  serial   " + (r.after.serial.empty() ? std::string("-") : r.after.serial) + "\n";
-  text += "  image    " + r.image_file + " sha256 " + r.image_sha256 + "\n";
+  text += "  serial   " + (r.after.serial.empty() ? std::string("-") : plain(r.after.serial)) + "\n";
+  text += "  image    " + plain(r.image_file) + " sha256 " + r.image_sha256 + "\n";
   for (const RuleValue& value : r.rule_values) {
-    text += "  rule     " + value.kind + " " + quoted(value.value) + " from " + value.file + "\n";
+    text += "  rule     " + value.kind + " " + quoted(value.value) + " from " + plain(value.file) + "\n";
   }
   text += format("  time     %llu ms:", static_cast<unsigned long long>(r.duration_ms));
   for (const TimelineEntry& entry : r.timeline) {
@@ -62,11 +67,12 @@ std::string summary_text(const HistorySummary& summary, SummaryParts parts) {
   }
   if (parts.images) {
     text += "Per image:\n";
-    for (const YieldRow& row : summary.images) text += yield_line(row, row.image_file + " sha256 " + row.key);
+    for (const YieldRow& row : summary.images) text += yield_line(row, plain(row.image_file) + " sha256 " + row.key);
   }
   if (parts.ports) {
     text += "Per port:\n";
-    for (const YieldRow& row : summary.ports) text += yield_line(row, format("%s port %d", row.key.c_str(), row.port));
+    for (const YieldRow& row : summary.ports)
+      text += yield_line(row, format("%s port %d", plain(row.key).c_str(), row.port));
   }
   return text;
 }

@@ -350,6 +350,16 @@ TEST_F(UnattendedRun, ListingsKeepACameraStringWithTabsAndLineFeedsOnItsRow) {
 
   ASSERT_EQ(burnbox({"--inspect", "tab.bin"}, &out), 0) << out;
   EXPECT_TRUE(contains(out, "\"Test\\x09Cam\\x0AX\"")) << out;
+
+  // The history's record of a burn keeps the camera's strings on its lines.
+  settings("[SETTING]\nBIN=tab.bin\n");
+  ASSERT_EQ(burnbox({"-s", "tab.bin"}, &out), 0) << out;
+  ASSERT_EQ(burnbox({"--history"}, &out), 0) << out;
+  EXPECT_TRUE(contains(out, "\"Test\\x09Cam\\x0AX\"")) << out;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_TRUE(line.rfind("#", 0) == 0 || line.rfind("  ", 0) == 0) << line;
+  }
 }
 
 // A folder where a file belongs is the tool's own error, named, before any
