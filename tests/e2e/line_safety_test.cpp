@@ -176,6 +176,24 @@ INSTANTIATE_TEST_SUITE_P(
                     "Device not match."}),
     [](const ::testing::TestParamInfo<RefusalCase>& refusal) { return std::string(refusal.param.name); });
 
+// An empty or blank rule file is no rule file: no camera is burned with an
+// empty serial number, and the refusal names the file.
+TEST_F(LineSafety, AnEmptyOrBlankRuleFileIsRefusedNamingIt) {
+  plug(1, "k");
+  serial_station();
+  for (const std::string contents : {"", " \r\n\t\r\n"}) {
+    env.write_file("home/iSerialNumber.txt", contents);
+    std::string output;
+    EXPECT_EQ(burnbox({"-s", "cam.bin"}, &output), 10) << output;
+    const std::string cause = (env.home() / "iSerialNumber.txt").string() + ": not a rule file";
+    EXPECT_TRUE(contains(output, cause)) << output;
+    EXPECT_TRUE(contains(home_file("CmdModeLog.log"), cause)) << home_file("CmdModeLog.log");
+    EXPECT_EQ(home_file("Result.txt"), "TestResult = fail");
+    EXPECT_EQ(next_serial_in_rule_file(), contents);
+  }
+  EXPECT_TRUE(contains(shown(1), "boot-code")) << shown(1);
+}
+
 // A burn killed while it replaced the rule file or Result.txt leaves a
 // temporary beside it; the next burn of the station removes those left long
 // ago, and not one another process is writing now.
