@@ -364,7 +364,7 @@ void SingleWindow::fill_new_strings() {
   for (const Row& row : kRows) {
     const config::StringRule& rule = settings_.strings[row.kind];
     std::string text;
-    if (rule.burn == 1) {
+    if (config::rewrites_string(rule)) {
       rules::RuleBuffers buffers;
       std::string ignored_log;
       if (!rules::load_rule_value(rule.file, buffers, rule.rule_type, 0, text, ignored_log)) text.clear();

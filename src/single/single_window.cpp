@@ -331,8 +331,9 @@ void SingleWindow::apply_visibility() {
                  ids::kNewSerial}) {
     w.set_visible(id, settings_.show_sn == 1);
   }
-  const bool any_string = s[config::StringKind::kSerialNumber].burn == 1 ||
-                          s[config::StringKind::kManufacturer].burn == 1 || s[config::StringKind::kProduct].burn == 1;
+  const bool any_string = config::rewrites_string(s[config::StringKind::kSerialNumber]) ||
+                          config::rewrites_string(s[config::StringKind::kManufacturer]) ||
+                          config::rewrites_string(s[config::StringKind::kProduct]);
   w.set_visible(ids::kStringOnly, settings_.show_string_rule == 1);
   w.set_enabled(ids::kStringOnly, any_string);
   w.set_checked(ids::kStringOnly, any_string && settings_.download_string_only == 1);

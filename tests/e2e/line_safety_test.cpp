@@ -186,6 +186,28 @@ TEST_F(LineSafety, StationsSharingARuleFileThroughLinksNeverGiveASerialTwice) {
   EXPECT_TRUE(fs::is_symlink(other_home / "iSerialNumber.txt"));
 }
 
+// A string burn flag of 2 is off for the single-camera job and the
+// multi-camera batch alike: the camera keeps the image's serial number and
+// the rule file stays as it was.
+TEST_F(LineSafety, ABurnFlagOfTwoRewritesNoStringInEitherWindow) {
+  serial_station();
+  const std::string flags = "[STRING]\niSBurn=2\niSAutoPlus=1\niSBurnRuleType=1\n";
+  plug(1, "k");
+  settings("[SETTING]\nBIN=cam.bin\n" + flags);
+  std::string output;
+  EXPECT_EQ(burnbox({"-s", "cam.bin"}, &output), 0) << output;
+  EXPECT_TRUE(contains(shown(1), "\"SN0001\"")) << shown(1);
+  EXPECT_EQ(next_serial_in_rule_file(), rule_file_at(7));
+
+  sim("unplug", {"--port", "1"});
+  settings("[SETTING]\nBIN=cam.bin\nMultipleMode=1\nMultiDeviceCount=1\n" + flags);
+  learn({2});
+  plug(2, "h");
+  EXPECT_EQ(burnbox({"--multi-once"}, &output), 0) << output;
+  EXPECT_TRUE(contains(shown(2), "\"SN0001\"")) << shown(2);
+  EXPECT_EQ(next_serial_in_rule_file(), rule_file_at(7)) << output;
+}
+
 // Every command-line run that ends without a pass leaves "TestResult =
 // fail" and the reason in the command log, whatever an earlier run left.
 struct RefusalCase {
