@@ -364,6 +364,16 @@ int SingleWindow::continue_job() {
     ~DropUnspent() { values.clear(); }
   } drop_unspent{pending_rule_values_};
   spent_rule_values_.clear();
+  // Taken before any rule value: a camera another process burns uses up none.
+  if (!take_job_camera_lock()) return kExitNoCamera;
+  // A job refused from here on lets the camera go again.
+  struct ReleaseUnlessBegun {
+    std::optional<platform::CameraLock>& lock;
+    bool begun = false;
+    ~ReleaseUnlessBegun() {
+      if (!begun) lock.reset();
+    }
+  } release_unless_begun{job_camera_lock_};
   if (settings_.is_mcm != 1 && !prepare_image()) return refuse_unparsed_image(logged);
   announce_burn_mode();
   if (const int refused = refuse_unready_camera(cam); refused != kExitSuccess) return refused;
@@ -374,6 +384,7 @@ int SingleWindow::continue_job() {
     refuse_in_command_line(kExitNoImage, "a rule file could not be advanced: " + cause);
     return kExitNoImage;
   }
+  release_unless_begun.begun = true;
   begin_job();
   return kExitSuccess;
 }
@@ -676,6 +687,8 @@ void SingleWindow::end_after_last_job() {
 
 void SingleWindow::on_settle_timer() {
   window_->kill_timer(timers::kSettle);
+  // The job is over and its camera back: another process may take it now.
+  job_camera_lock_.reset();
   if (preview_setting_ == 0 || !job_succeeded_) idle_ = true;
   append_log("=======================================\r\n");
   show_log();

@@ -232,8 +232,13 @@ void SingleWindow::rebuild_camera_list_then(Step then) {
 std::shared_ptr<SingleWindow::CameraListing> SingleWindow::open_camera_list() {
   auto listing = std::make_shared<CameraListing>();
   uint32_t count = 0;
-  // A failed count leaves the list empty: no camera to show.
-  (void)camera::count_cameras(list_, count);
+  // A failed count leaves the list empty: no camera to show. With -HWID
+  // only the chosen camera is counted (and so opened).
+  if (cmd_.hardware_id_given) {
+    (void)camera::count_cameras(list_, count, [this](const camera::CameraIdentity& id) { return hwid_accepts(id); });
+  } else {
+    (void)camera::count_cameras(list_, count);
+  }
   for (uint32_t i = 0; i < count; ++i)
     listing->cameras.push_back(std::make_unique<WindowCamera>(list_, definition_key_, assets_));
   size_t filled = 0;
