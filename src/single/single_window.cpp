@@ -174,7 +174,14 @@ void SingleWindow::start_devices() {
   if (cameras_.empty() && (cmd_.silent_mode || cmd_.dump_mode)) {
     append_log("No camera found.\r\n");
     config::write_burn_log("No camera found.");
-    end_process(kExitNoCamera, "no camera was found");
+    std::string reason = "no camera was found";
+    // Only the chosen camera is counted: name it.
+    if (cmd_.hardware_id_given) {
+      reason = "no camera's device id matches -HWID \"" + cmd_.hardware_id_filter +
+               "\" (none is attached, or another process is burning it)";
+      append_log(reason + "\r\n");
+    }
+    end_process(kExitNoCamera, reason);
     return;
   }
   exit_code_ = kExitListBuilt;
