@@ -4,10 +4,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "e2e/station.h"
+#include "platform/camera_lock.h"
 #include "sim/test_images.h"
 
 // The multi-camera station run by scripts: learning the hub ports from the
@@ -109,6 +112,34 @@ TEST_F(MultiStation, ACameraThatNeverCameBackIsNoPassWithoutPreviewAndVerify) {
   EXPECT_TRUE(contains(output, "*Warning : Only found 1 devices..")) << output;
   EXPECT_TRUE(contains(output, "port 01: state 38 pass")) << output;
   EXPECT_TRUE(contains(output, "port 02: state 38 fail (camera not back on its port)")) << output;
+}
+
+// A camera that another process of the station is burning (its lock held)
+// is not counted or touched by the batch; the other ports burn.
+TEST_F(MultiStation, ACameraAnotherProcessBurnsIsLeftAlone) {
+  serial_station(2);
+  learn({1, 2});
+  plug(1, "h");
+  plug(2, "h");
+  std::string listed;
+  ASSERT_EQ(burnbox({"--list"}, &listed), 0) << listed;
+  std::istringstream lines(listed);
+  std::string hub;
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> columns;
+    std::istringstream fields(line);
+    for (std::string field; std::getline(fields, field, '\t');) columns.push_back(field);
+    if (columns.size() >= 10 && columns[7] == "2") hub = columns[8];
+  }
+  ASSERT_FALSE(hub.empty()) << listed;
+  std::optional<platform::CameraLock> other_process = platform::CameraLock::try_take(hub, 2);
+  ASSERT_TRUE(other_process.has_value());
+  std::string output;
+  (void)burnbox({"--multi-once"}, &output);
+  EXPECT_FALSE(contains(output, "port 02: state 38 pass")) << output;
+  EXPECT_TRUE(contains(shown(1), "\"LINE-0007\"")) << shown(1);
+  EXPECT_TRUE(contains(shown(2), "boot-code")) << shown(2);
+  EXPECT_EQ(home_file("iSerialNumber.txt"), "LINE-****\r\nLINE-0008\r\n");
 }
 
 // The parallel-flash batch writes each camera's string block before taking
