@@ -49,6 +49,7 @@ const char* qualifies(device::CaptureFilter& filter) {
 }
 
 [[nodiscard]] Status count_cameras(device::DevicePort& port, std::vector<CameraListEntry>& found,
+                                   std::vector<CameraListEntry>& held_elsewhere,
                                    const std::function<bool(const CameraIdentity&)>& takes_part) {
   trace("--> Howmany\n");
   std::vector<device::VideoInputDevice> devices;
@@ -82,6 +83,7 @@ const char* qualifies(device::CaptureFilter& filter) {
     }
     if (!identity.hub_id.empty() && platform::CameraLock::held_elsewhere(identity.hub_id, identity.port)) {
       trace(" burned by another process, find next.\n");
+      held_elsewhere.push_back({device.device_path, std::move(identity), device.friendly_name});
       continue;
     }
     if (const char* ok = qualifies(*filter)) {
@@ -102,10 +104,11 @@ Status count_cameras(CameraList& list, uint32_t& count) { return count_cameras(l
 
 Status count_cameras(CameraList& list, uint32_t& count, const std::function<bool(const CameraIdentity&)>& takes_part) {
   trace("count_cameras() <--");
-  std::vector<CameraListEntry> found;
-  const Status status = count_cameras(list.port(), found, takes_part);
+  std::vector<CameraListEntry> found, held_elsewhere;
+  const Status status = count_cameras(list.port(), found, held_elsewhere, takes_part);
   count = static_cast<uint32_t>(found.size());
   list.replace(std::move(found));
+  list.set_held_elsewhere(std::move(held_elsewhere));
   trace("find %d\n", static_cast<int>(count));
   trace("count_cameras() -->");
   return status;

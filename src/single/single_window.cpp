@@ -171,6 +171,7 @@ void SingleWindow::start_devices() {
              .boot_block = config::read_text(settings_file_.path, config::keys::BootBlock)};
 
   rebuild_camera_list();
+  if (cameras_.empty() && refuse_chosen_camera_held_elsewhere()) return;
   if (cameras_.empty() && (cmd_.silent_mode || cmd_.dump_mode)) {
     append_log("No camera found.\r\n");
     config::write_burn_log("No camera found.");

@@ -180,6 +180,9 @@ class SingleWindow : public ui::Controller, private JobHost {
   // the refusal said and a command-line run ended, when another process
   // burns it.
   bool take_job_camera_lock();
+  // A command-line run whose -HWID camera another process burns ends at
+  // once; true when it ended.
+  bool refuse_chosen_camera_held_elsewhere();
   void show_job_refused();
   void announce_burn_mode();
   void begin_job();

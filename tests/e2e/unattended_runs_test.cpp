@@ -272,8 +272,15 @@ TEST_F(UnattendedRun, ACameraAnotherProcessBurnsIsNotTaken) {
   ASSERT_TRUE(other_process.has_value());
 
   std::string output;
-  EXPECT_EQ(burnbox({"-silent", "-s", "cam.bin", "-HWID", first_camera}, &output), 31) << output;
-  EXPECT_TRUE(contains(output, "matches -HWID \"" + first_camera + "\"")) << output;
+  // Also a run that would wait for a camera: the chosen one is there.
+  for (const std::vector<std::string>& run :
+       {std::vector<std::string>{"-silent", "-s", "cam.bin"}, std::vector<std::string>{"-s", "cam.bin"}}) {
+    std::vector<std::string> args = run;
+    args.insert(args.end(), {"-HWID", first_camera});
+    EXPECT_EQ(burnbox(args, &output), 31) << output;
+    EXPECT_TRUE(contains(output, "the camera -HWID \"" + first_camera + "\" chose (on hub ")) << output;
+    EXPECT_TRUE(contains(output, " port 1) is being burned by another process")) << output;
+  }
   EXPECT_EQ(home_file("iSerialNumber.txt"), "LINE-****\r\nLINE-0007\r\n");
   EXPECT_EQ(burnbox({"-silent", "-s", "cam.bin"}, &output), 0) << output;
   EXPECT_TRUE(contains(shown(1), "boot-code")) << shown(1);
