@@ -29,4 +29,14 @@ void CameraList::replace(std::vector<CameraListEntry> entries) {
   filled_ = true;
 }
 
+std::vector<CameraListEntry> CameraList::held_elsewhere() const {
+  std::lock_guard lock(mutex_);
+  return held_elsewhere_;
+}
+
+void CameraList::set_held_elsewhere(std::vector<CameraListEntry> entries) {
+  std::lock_guard lock(mutex_);
+  held_elsewhere_ = std::move(entries);
+}
+
 }  // namespace burnbox::camera

@@ -34,12 +34,16 @@ class CameraList {
   std::optional<CameraListEntry> entry(int index) const;
   std::vector<CameraListEntry> entries() const;
   void replace(std::vector<CameraListEntry> entries);
+  // The cameras the last count left out because another process burns them.
+  std::vector<CameraListEntry> held_elsewhere() const;
+  void set_held_elsewhere(std::vector<CameraListEntry> entries);
 
  private:
   device::DevicePort& port_;
   mutable std::mutex mutex_;
   bool filled_ = false;
   std::vector<CameraListEntry> entries_;
+  std::vector<CameraListEntry> held_elsewhere_;
 };
 
 }  // namespace burnbox::camera

@@ -10,6 +10,7 @@
 #include "camera/device_path.h"
 #include "camera/extension_unit_channel.h"
 #include "camera/get_info_by_path.h"
+#include "platform/camera_lock.h"
 
 namespace burnbox::camera {
 namespace {
@@ -47,7 +48,9 @@ const char* qualifies(device::CaptureFilter& filter) {
   return nullptr;
 }
 
-[[nodiscard]] Status count_cameras(device::DevicePort& port, std::vector<CameraListEntry>& found) {
+[[nodiscard]] Status count_cameras(device::DevicePort& port, std::vector<CameraListEntry>& found,
+                                   std::vector<CameraListEntry>& held_elsewhere,
+                                   const std::function<bool(const CameraIdentity&)>& takes_part) {
   trace("--> Howmany\n");
   std::vector<device::VideoInputDevice> devices;
   if (port.enumerate_video_inputs(devices) != kOk) {
@@ -69,10 +72,21 @@ const char* qualifies(device::CaptureFilter& filter) {
       continue;
     }
     trace(" this is usb camera\n");
+    CameraIdentity identity;
+    // A camera whose records are not found is still listed, without its place.
+    (void)get_info_by_path(port, identity, device.device_path);
+    // Another process's job drives it: even the requests that qualify it
+    // would take its interface from that job.
+    if (takes_part && !takes_part(identity)) {
+      trace(" not the chosen camera, find next.\n");
+      continue;
+    }
+    if (!identity.hub_id.empty() && platform::CameraLock::held_elsewhere(identity.hub_id, identity.port)) {
+      trace(" burned by another process, find next.\n");
+      held_elsewhere.push_back({device.device_path, std::move(identity), device.friendly_name});
+      continue;
+    }
     if (const char* ok = qualifies(*filter)) {
-      CameraIdentity identity;
-      // A camera whose records are not found is still listed, without its place.
-      (void)get_info_by_path(port, identity, device.device_path);
       found.push_back({device.device_path, std::move(identity), device.friendly_name});
       trace("%s", ok);
     }
@@ -86,12 +100,15 @@ const char* qualifies(device::CaptureFilter& filter) {
 
 }  // namespace
 
-Status count_cameras(CameraList& list, uint32_t& count) {
+Status count_cameras(CameraList& list, uint32_t& count) { return count_cameras(list, count, {}); }
+
+Status count_cameras(CameraList& list, uint32_t& count, const std::function<bool(const CameraIdentity&)>& takes_part) {
   trace("count_cameras() <--");
-  std::vector<CameraListEntry> found;
-  const Status status = count_cameras(list.port(), found);
+  std::vector<CameraListEntry> found, held_elsewhere;
+  const Status status = count_cameras(list.port(), found, held_elsewhere, takes_part);
   count = static_cast<uint32_t>(found.size());
   list.replace(std::move(found));
+  list.set_held_elsewhere(std::move(held_elsewhere));
   trace("find %d\n", static_cast<int>(count));
   trace("count_cameras() -->");
   return status;

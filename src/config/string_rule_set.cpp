@@ -34,6 +34,8 @@ constexpr StringKindInfo kKinds[] = {
 
 const StringKindInfo& string_kind_info(StringKind kind) { return kKinds[static_cast<size_t>(kind)]; }
 
+bool string_burn_on(int stored_flag) { return stored_flag == 1; }
+
 RuleType rule_type_from_setting(int value) { return value == 1 ? RuleType::kDecimal : RuleType::kHex; }
 
 StringRuleSet load_string_rule_set(const std::filesystem::path& file) {
@@ -52,7 +54,7 @@ StringRuleSet load_string_rule_set(const std::filesystem::path& file) {
 void save_string_rule_set(const StringRuleSet& set, SettingsChanges& changes) {
   for (const StringKindInfo& info : kKinds)
     changes.set_flag(*info.rule_type, set[info.kind].rule_type == RuleType::kDecimal);
-  for (const StringKindInfo& info : kKinds) changes.set_flag(*info.burn, set[info.kind].burn != 0);
+  for (const StringKindInfo& info : kKinds) changes.set_flag(*info.burn, rewrites_string(set[info.kind]));
   for (const StringKindInfo& info : kKinds) changes.set_flag(*info.auto_plus, set[info.kind].auto_plus != 0);
   changes.set_flag(keys::SwapIMIS, set.swap_imis != 0);
 }

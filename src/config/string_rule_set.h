@@ -39,7 +39,7 @@ inline constexpr std::array<StringKind, 3> kStringDialogOrder{StringKind::kManuf
                                                               StringKind::kSerialNumber};
 
 struct StringRule {
-  int burn = 0;       // write the string into the image
+  int burn = 0;       // the stored burn flag; read it with rewrites_string
   int auto_plus = 0;  // advance the rule file after each camera
   RuleType rule_type = RuleType::kHex;
   std::string file;  // rule file, relative to the program folder
@@ -52,6 +52,11 @@ struct StringRuleSet {
   StringRule& operator[](StringKind kind) { return rules[static_cast<size_t>(kind)]; }
   const StringRule& operator[](StringKind kind) const { return rules[static_cast<size_t>(kind)]; }
 };
+
+// The one reading of a stored burn flag (iSBurn, iMBurn, iPBurn): 1 rewrites
+// the string; 0, 2 and every other value leave it as the image has it.
+bool string_burn_on(int stored_flag);
+inline bool rewrites_string(const StringRule& rule) { return string_burn_on(rule.burn); }
 
 // A stored rule type above 1 counts as Hex.
 RuleType rule_type_from_setting(int value);

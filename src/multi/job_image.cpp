@@ -44,7 +44,7 @@ std::string vid_pid_text(uint16_t vid, uint16_t pid) {
 bool rule_files_present(const config::StringRuleSet& rules, RowValues& values) {
   for (size_t i = 0; i < kStringColumns.size(); ++i) {
     const config::StringRule& rule = rules[kStringColumns[i].kind];
-    if (rule.burn == 0) {
+    if (!config::rewrites_string(rule)) {
       values.strings[i] = "*NO update*";
     } else if (!std::filesystem::is_regular_file(rules::rule_file_path(rule.file))) {
       values.strings[i] = "txt not found";
@@ -98,7 +98,7 @@ bool preview_job_values(const config::MultiWindowSettings& settings, const confi
   if (!rule_files_present(settings.strings, values)) return false;
   for (size_t i = 0; i < kStringColumns.size(); ++i) {
     const config::StringRule& rule = settings.strings[kStringColumns[i].kind];
-    if (rule.burn == 0) continue;
+    if (!config::rewrites_string(rule)) continue;
     rules::RuleBuffers buffers;
     std::string value;
     if (!rules::load_rule_value(rule.file, buffers, rule.rule_type, steps, value, log)) return false;
@@ -126,7 +126,7 @@ int32_t prepare_job_image(const config::MultiWindowSettings& settings, const con
   const flash::ImageLayout source_layout = layout;
   for (size_t i = 0; i < kStringColumns.size(); ++i) {
     const config::StringRule& rule = settings.strings[kStringColumns[i].kind];
-    if (rule.burn == 0) continue;
+    if (!config::rewrites_string(rule)) continue;
     rules::RuleTake take(rule, log);
     if (!take.ok()) return 0;
     std::string error;
@@ -150,7 +150,8 @@ int32_t prepare_job_image(const config::MultiWindowSettings& settings, const con
   }
 
   bool any_string = false;
-  for (const StringColumn& column : kStringColumns) any_string = any_string || settings.strings[column.kind].burn != 0;
+  for (const StringColumn& column : kStringColumns)
+    any_string = any_string || config::rewrites_string(settings.strings[column.kind]);
   std::vector<uint8_t> rebuilt = image;
   // With no string to write the image keeps its string area as it is.
   flash::ImageResult result;

@@ -193,6 +193,14 @@ bool MultiWindow::prepare_port(int row, const std::vector<uint8_t>& global_image
   // An open camera always has a family; the identity is shown as read.
   (void)cam.read_family(port_camera.family);
   (void)cam.read_identity(port_camera.identity);
+  // A camera another process burns stays that process's: the port fails
+  // before it takes a rule value.
+  job.camera_lock = platform::CameraLock::try_take(port_camera.identity.hub_id, port_camera.identity.port);
+  if (!job.camera_lock) {
+    append_log(format("Camera No. %.2d: the camera on %s is being burned by another process; it is not taken.\r\n",
+                      row + 1, platform::camera_place(port_camera.identity.hub_id, port_camera.identity.port).c_str()));
+    return fail("camera in use");
+  }
   if (needs_flash_head(settings_, port_camera.family)) read_flash_head(job, port_camera.flash_head);
   RowValues values;
   std::string log;
@@ -363,6 +371,7 @@ void MultiWindow::verify_ports() {
 }
 
 void MultiWindow::finish_burn() {
+  for (PortJob& job : jobs_) job.camera_lock.reset();
   update_port_rows();
   record_ports();
   mode_ = kModeFinished;

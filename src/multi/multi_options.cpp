@@ -45,7 +45,7 @@ void MultiWindow::show_options() {
   window_->set_checked(ids::kPreviewCheck, settings_.preview == 1);
   for (const StringFlagBox& box : kStringFlagBoxes) {
     const config::StringRule& rule = settings_.strings[box.kind];
-    window_->set_checked(box.id, (box.auto_plus ? rule.auto_plus : rule.burn) == 1);
+    window_->set_checked(box.id, box.auto_plus ? rule.auto_plus == 1 : config::rewrites_string(rule));
   }
 }
 

@@ -96,6 +96,13 @@ void MultiWindow::enter_loader(int row, ParallelPrep& prep) {
     const bool written =
         flash::write_range(*link, job.second_image, type, kStringBlockStart, kStringBlockEnd, nullptr, nullptr) == kOk;
     append_log(written ? "update flash ok\r\n" : "update flash fail!\r\n");
+    // Burned without its block, the camera would lack the ids and strings
+    // its row shows: the port fails before its camera enters its loader.
+    if (!written) {
+      append_log("Port " + std::to_string(row + 1) + ": string block write failed, the image is not burned.\r\n");
+      fail_prepared_row(row);
+      return;
+    }
   }
   // A failed read leaves the bytes that need no step.
   (void)flash::read_bytes(*link, 0, 2, prep.first_bytes);

@@ -74,7 +74,7 @@ void MultiWindow::note_port_camera(int row, const PortCamera& camera) {
   r.rule_values.clear();
   for (const RuleColumn& column : kRuleColumns) {
     const config::StringRule& rule = settings_.strings[column.kind];
-    if (rule.burn == 0 || (job.*column.value).empty()) continue;
+    if (!config::rewrites_string(rule) || (job.*column.value).empty()) continue;
     r.rule_values.push_back({.kind = column.name, .file = rule.file, .value = job.*column.value});
   }
   for (const history::RuleValue& value : r.rule_values) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "flash/flash_type_table.h"
 #include "history/record_job.h"
 #include "multi/port_state.h"
+#include "platform/camera_lock.h"
 
 namespace burnbox::camera {
 class Camera;
@@ -48,6 +50,9 @@ struct PortJob {
   flash::FlashCamera* fc = nullptr;
   camera::CapturePreview* preview = nullptr;
   std::atomic<int32_t> done{0};
+  // Held from the port's preparation until the batch ends: no other process
+  // of the station takes the camera meanwhile.
+  std::optional<platform::CameraLock> camera_lock;
 
   // What the camera receives, for the station's report.
   std::string image_file;

@@ -103,14 +103,6 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
-// A link to the file stays a link: the file it points to is the one replaced.
-fs::path resolve_link(const fs::path& file) {
-  std::error_code error;
-  if (!fs::is_symlink(fs::symlink_status(file, error))) return file;
-  fs::path target = fs::weakly_canonical(file, error);
-  return error ? file : target;
-}
-
 // The new file takes over the old one's permissions and, where the process may
 // give it, its owner: a settings file edited by a root-run tool stays the
 // operator's.
@@ -254,8 +246,16 @@ fs::path config_folder() {
   return folder;
 }
 
+fs::path file_behind_links(const fs::path& file) {
+  std::error_code error;
+  if (!fs::exists(fs::symlink_status(file, error))) return file;
+  fs::path target = fs::weakly_canonical(file, error);
+  return error ? file : target;
+}
+
 bool replace_file_atomically(const fs::path& requested, std::string_view bytes) {
-  return replace_file(resolve_link(requested), bytes, false);
+  // A link to the file stays a link: the file it leads to is the one replaced.
+  return replace_file(file_behind_links(requested), bytes, false);
 }
 
 bool replace_private_file(const fs::path& file, std::string_view bytes) {

@@ -52,6 +52,11 @@ bool replace_private_file(const std::filesystem::path& file, std::string_view by
 // $XDG_CONFIG_HOME/burnbox, else ~/.config/burnbox.
 std::filesystem::path config_folder();
 
+// The file whose bytes `file` leads to: every symbolic link on the way is
+// followed (a rule file shared by several stations through links is one
+// file). A path that leads nowhere yet is returned as it is.
+std::filesystem::path file_behind_links(const std::filesystem::path& file);
+
 // Writes `bytes` to `file` through a temporary file in the same folder,
 // fsyncs it, renames it over the old file and fsyncs the folder. The new file
 // keeps the old one's permissions; a symbolic link is followed, not replaced.

@@ -70,6 +70,12 @@ bool load_rule_value(std::string_view file_name, RuleBuffers& buffers, RuleType 
     log += rule_file_cause(full_path(file_name), format("a line is longer than %zu characters", kRuleTokenChars));
     return false;
   }
+  // An empty or blank file would hand every camera an empty string.
+  if (read->marker.empty()) {
+    log += rule_file_cause(full_path(file_name),
+                           "not a rule file: it is empty (the marker, then the current value, each on a line)");
+    return false;
+  }
   buffers.marker = read->marker;
   const std::vector<size_t> starred = starred_positions(buffers.marker);
   if (!starred_contiguous(starred)) {

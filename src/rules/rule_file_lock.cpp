@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/folders.h"
 #include "rules/rule_file.h"
 
 namespace burnbox::rules {
@@ -27,7 +28,9 @@ bool lock_exclusive(int fd) {
 }  // namespace
 
 std::filesystem::path RuleFileLock::lock_path(std::string_view rule_file_name) {
-  std::filesystem::path rule = rule_file_path(rule_file_name);
+  // Beside the bytes, not beside a link to them: stations that share one
+  // rule file through links must meet at one lock.
+  std::filesystem::path rule = platform::file_behind_links(rule_file_path(rule_file_name));
   return rule.parent_path() / ("." + rule.filename().string() + ".lock");
 }
 

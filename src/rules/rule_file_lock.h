@@ -7,7 +7,9 @@
 // is advanced, so that two processes (a second instance, or two stations
 // sharing the program folder) never hand out the same value. The lock is an
 // open-file-description lock on a lock file beside the rule file: the rule
-// file itself is replaced on every advance, so it cannot carry the lock.
+// file itself is replaced on every advance, so it cannot carry the lock. A
+// rule file reached through a symbolic link is locked beside the file the
+// link leads to.
 namespace burnbox::rules {
 
 class RuleFileLock {
@@ -24,7 +26,8 @@ class RuleFileLock {
   bool held() const { return fd_ >= 0; }
   void release();
 
-  // ".iSerialNumber.txt.lock" beside "iSerialNumber.txt".
+  // ".iSerialNumber.txt.lock" beside "iSerialNumber.txt" (beside the file
+  // its links lead to).
   static std::filesystem::path lock_path(std::string_view rule_file_name);
 
  private:

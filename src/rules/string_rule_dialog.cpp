@@ -81,7 +81,7 @@ void StringRuleDialog::on_init(Window& window) {
   window.set_visible(ids::kSwap, false);
   for (const StringRuleGroupIds& group : kStringRuleGroups) load_rule_file(window, group);
   for (const StringRuleGroupIds& group : kStringRuleGroups) {
-    window.set_checked(group.enable, rules_[group.kind].burn != 0);
+    window.set_checked(group.enable, config::rewrites_string(rules_[group.kind]));
     window.set_checked(group.auto_plus, rules_[group.kind].auto_plus != 0);
   }
   initialised_ = true;

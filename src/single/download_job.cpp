@@ -37,7 +37,7 @@ constexpr size_t kSerialTextChars = 32;
 
 bool takes_rule_values(const config::StringRuleSet& rules) {
   return std::any_of(config::kStringProcessingOrder.begin(), config::kStringProcessingOrder.end(),
-                     [&](config::StringKind kind) { return rules[kind].burn == 1; });
+                     [&](config::StringKind kind) { return config::rewrites_string(rules[kind]); });
 }
 
 int64_t wall_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
@@ -197,8 +197,9 @@ void SingleWindow::walk_next() {
 
 BurnMode SingleWindow::burn_mode() const {
   const config::StringRuleSet& s = settings_.strings;
-  if (settings_.burn_sn == 1 || s[config::StringKind::kProduct].burn == 1 ||
-      s[config::StringKind::kManufacturer].burn == 1 || s[config::StringKind::kSerialNumber].burn == 1) {
+  if (settings_.burn_sn == 1 || config::rewrites_string(s[config::StringKind::kProduct]) ||
+      config::rewrites_string(s[config::StringKind::kManufacturer]) ||
+      config::rewrites_string(s[config::StringKind::kSerialNumber])) {
     return BurnMode::kChangeStrings;
   }
   return rework_ ? BurnMode::kRework : BurnMode::kDownload;
@@ -311,7 +312,8 @@ void SingleWindow::continue_job_when_rules_free() {
   std::vector<std::string> files;
   for (config::StringKind kind : config::kStringProcessingOrder) {
     const config::StringRule& rule = settings_.strings[kind];
-    if (rule.burn == 1 && std::find(files.begin(), files.end(), rule.file) == files.end()) files.push_back(rule.file);
+    if (config::rewrites_string(rule) && std::find(files.begin(), files.end(), rule.file) == files.end())
+      files.push_back(rule.file);
   }
   after_work([this, files]() -> Step {
     for (const std::string& file : files) rules::RuleFileLock probe(file);
@@ -362,6 +364,16 @@ int SingleWindow::continue_job() {
     ~DropUnspent() { values.clear(); }
   } drop_unspent{pending_rule_values_};
   spent_rule_values_.clear();
+  // Taken before any rule value: a camera another process burns uses up none.
+  if (!take_job_camera_lock()) return kExitNoCamera;
+  // A job refused from here on lets the camera go again.
+  struct ReleaseUnlessBegun {
+    std::optional<platform::CameraLock>& lock;
+    bool begun = false;
+    ~ReleaseUnlessBegun() {
+      if (!begun) lock.reset();
+    }
+  } release_unless_begun{job_camera_lock_};
   if (settings_.is_mcm != 1 && !prepare_image()) return refuse_unparsed_image(logged);
   announce_burn_mode();
   if (const int refused = refuse_unready_camera(cam); refused != kExitSuccess) return refused;
@@ -372,6 +384,7 @@ int SingleWindow::continue_job() {
     refuse_in_command_line(kExitNoImage, "a rule file could not be advanced: " + cause);
     return kExitNoImage;
   }
+  release_unless_begun.begun = true;
   begin_job();
   return kExitSuccess;
 }
@@ -567,18 +580,18 @@ void SingleWindow::report_job_success() {
   } else if (settings_.burn_sn == 1) {
     append_log("Download (Change SN) complete.\r\n");
     config::write_status_line("Download (Change SN) complete.", mode);
-  } else if (s[config::StringKind::kSerialNumber].burn == 1) {
+  } else if (config::rewrites_string(s[config::StringKind::kSerialNumber])) {
     reread_rule(config::StringKind::kSerialNumber);
     append_log("Download (Change iS) complete.\r\n");
     config::write_status_line("Download (Change iS) complete.", mode);
     config::write_stress_log("Download (Change iS) complete.", mode);
   }
-  if (s[config::StringKind::kManufacturer].burn == 1) {
+  if (config::rewrites_string(s[config::StringKind::kManufacturer])) {
     reread_rule(config::StringKind::kManufacturer);
     append_log("Download (Change iM) complete.\r\n");
     config::write_status_line("Download (Change iM) complete.", mode);
   }
-  if (s[config::StringKind::kProduct].burn == 1) {
+  if (config::rewrites_string(s[config::StringKind::kProduct])) {
     reread_rule(config::StringKind::kProduct);
     append_log("Download (Change iP) complete.\r\n");
     config::write_status_line("Download (Change iP) complete.", mode);
@@ -613,9 +626,9 @@ void SingleWindow::report_job_failure() {
   const Outcome outcomes[] = {
       {rework_, "Rework fail.", kExitReworkFailed},
       {settings_.burn_sn == 1, "Download (Change SN) fail.", kExitStringFailed},
-      {s[config::StringKind::kManufacturer].burn == 1, "Download (Change iM) fail.", kExitStringFailed},
-      {s[config::StringKind::kProduct].burn == 1, "Download (Change iP) fail.", kExitStringFailed},
-      {s[config::StringKind::kSerialNumber].burn == 1, "Download (Change iS) fail.", kExitStringFailed},
+      {config::rewrites_string(s[config::StringKind::kManufacturer]), "Download (Change iM) fail.", kExitStringFailed},
+      {config::rewrites_string(s[config::StringKind::kProduct]), "Download (Change iP) fail.", kExitStringFailed},
+      {config::rewrites_string(s[config::StringKind::kSerialNumber]), "Download (Change iS) fail.", kExitStringFailed},
       {true, "Download fail.", kExitJobFailed}};
   for (const Outcome& outcome : outcomes) {
     if (!outcome.applies) continue;
@@ -683,6 +696,8 @@ void SingleWindow::end_after_last_job() {
 
 void SingleWindow::on_settle_timer() {
   window_->kill_timer(timers::kSettle);
+  // The job is over and its camera back: another process may take it now.
+  job_camera_lock_.reset();
   if (preview_setting_ == 0 || !job_succeeded_) idle_ = true;
   append_log("=======================================\r\n");
   show_log();

@@ -71,7 +71,7 @@ bool SingleWindow::take_rule_values() {
   pending_rule_values_.clear();
   for (config::StringKind kind : config::kStringProcessingOrder) {
     const config::StringRule& rule = settings_.strings[kind];
-    if (rule.burn != 1) continue;
+    if (!config::rewrites_string(rule)) continue;
     // Two strings from one rule file take consecutive values: the first is
     // spent before the second is read (its lock would wait for itself).
     const bool file_taken =

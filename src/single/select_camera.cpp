@@ -52,6 +52,25 @@ bool SingleWindow::hwid_accepts(const camera::CameraIdentity& id) const {
   return device.find(filter) != std::string::npos || filter.find(device) != std::string::npos;
 }
 
+// No listed camera has the device id -HWID asked for: none is selected. A
+// run that does not wait for cameras ends; one that waits says what for.
+void SingleWindow::refuse_unmatched_hwid() {
+  selected_camera_ = nullptr;
+  window_->set_enabled(ids::kDownload, false);
+  const std::string reason =
+      "-HWID \"" + cmd_.hardware_id_filter + "\" matches no camera" +
+      (cmd_.hardware_id_filter.size() < kMinHwidChars ? " (it needs 21 characters or more)" : "") +
+      "; no other camera is taken";
+  if (cmd_.silent_mode || cmd_.dump_mode) {
+    append_log(reason + "\r\n");
+    end_process(kExitNoCamera, reason);
+    return;
+  }
+  if (hwid_wait_said_) return;
+  hwid_wait_said_ = true;
+  append_log(reason + "; waiting for it to be plugged in\r\n");
+}
+
 void SingleWindow::select_next_row_and_retry(int row) {
   window_->select_row(ids::kCameraList, row + 1);
   selected_camera_ = nullptr;
@@ -74,14 +93,31 @@ void SingleWindow::select_camera() {
   }
   const bool last_row = selected_index_ + 1 >= static_cast<int>(cameras_.size());
   selected_camera_ = cameras_[static_cast<size_t>(selected_index_)].get();
+  // With -HWID the camera is chosen by its device id, which its list entry
+  // has also when the camera could not be opened (another process may hold
+  // it): another camera's failure must not stop the search.
+  if (!selected_camera_->opened() && cmd_.hardware_id_given) {
+    const std::optional<camera::CameraListEntry> entry = list_.entry(selected_index_);
+    if (!entry || !hwid_accepts(entry->identity)) {
+      if (!last_row) {
+        select_next_row_and_retry(selected_index_);
+      } else {
+        refuse_unmatched_hwid();
+      }
+      return;
+    }
+  }
   if (!selected_camera_->opened()) {
     driver_connected_ = false;
     append_log("Driver Connection Fail\r\n");
     config::write_burn_log("Driver Connection Fail.");
     selected_camera_ = nullptr;
     // Unattended runs that do not wait for cameras would otherwise wait
-    // for ever on a camera that cannot be driven.
-    if ((cmd_.silent_mode || cmd_.dump_mode) && last_row) end_process(kExitNoCamera, "Driver Connection Fail");
+    // for ever on a camera that cannot be driven; the camera -HWID chose is
+    // the run's only one.
+    if (((cmd_.silent_mode || cmd_.dump_mode) && last_row) || (cmd_.command_line_mode && cmd_.hardware_id_given)) {
+      end_process(kExitNoCamera, "Driver Connection Fail");
+    }
     return;
   }
   if (cmd_.dump_mode) {
@@ -194,12 +230,10 @@ bool SingleWindow::identify_selected(WindowCamera& cam, bool last_row, std::stri
       select_next_row_and_retry(selected_index_);
       return false;
     }
-    // The last camera is taken without the test: say so before it is burned,
-    // since the caller asked for another one.
+    // Another camera than the one asked for is never taken.
     if (cmd_.hardware_id_given && !hwid_accepts(identity_)) {
-      append_log("-HWID \"" + cmd_.hardware_id_filter + "\" matches no camera" +
-                 (cmd_.hardware_id_filter.size() < kMinHwidChars ? " (it needs 21 characters or more)" : "") +
-                 "; the last camera of the list is taken: " + identity_.device_id + "\r\n");
+      refuse_unmatched_hwid();
+      return false;
     }
     append_log(format("\r\n=== Select camera %d : %s ===\r\n", selected_index_, identity_.friendly_name.c_str()));
   }
@@ -365,7 +399,7 @@ void SingleWindow::fill_new_strings() {
   for (const Row& row : kRows) {
     const config::StringRule& rule = settings_.strings[row.kind];
     std::string text;
-    if (rule.burn == 1) {
+    if (config::rewrites_string(rule)) {
       rules::RuleBuffers buffers;
       std::string ignored_log;
       if (!rules::load_rule_value(rule.file, buffers, rule.rule_type, 0, text, ignored_log)) text.clear();

@@ -171,10 +171,18 @@ void SingleWindow::start_devices() {
              .boot_block = config::read_text(settings_file_.path, config::keys::BootBlock)};
 
   rebuild_camera_list();
+  if (cameras_.empty() && refuse_chosen_camera_held_elsewhere()) return;
   if (cameras_.empty() && (cmd_.silent_mode || cmd_.dump_mode)) {
     append_log("No camera found.\r\n");
     config::write_burn_log("No camera found.");
-    end_process(kExitNoCamera, "no camera was found");
+    std::string reason = "no camera was found";
+    // Only the chosen camera is counted: name it.
+    if (cmd_.hardware_id_given) {
+      reason = "no camera's device id matches -HWID \"" + cmd_.hardware_id_filter +
+               "\" (none is attached, or another process is burning it)";
+      append_log(reason + "\r\n");
+    }
+    end_process(kExitNoCamera, reason);
     return;
   }
   exit_code_ = kExitListBuilt;
@@ -232,8 +240,13 @@ void SingleWindow::rebuild_camera_list_then(Step then) {
 std::shared_ptr<SingleWindow::CameraListing> SingleWindow::open_camera_list() {
   auto listing = std::make_shared<CameraListing>();
   uint32_t count = 0;
-  // A failed count leaves the list empty: no camera to show.
-  (void)camera::count_cameras(list_, count);
+  // A failed count leaves the list empty: no camera to show. With -HWID
+  // only the chosen camera is counted (and so opened).
+  if (cmd_.hardware_id_given) {
+    (void)camera::count_cameras(list_, count, [this](const camera::CameraIdentity& id) { return hwid_accepts(id); });
+  } else {
+    (void)camera::count_cameras(list_, count);
+  }
   for (uint32_t i = 0; i < count; ++i)
     listing->cameras.push_back(std::make_unique<WindowCamera>(list_, definition_key_, assets_));
   size_t filled = 0;
@@ -331,8 +344,9 @@ void SingleWindow::apply_visibility() {
                  ids::kNewSerial}) {
     w.set_visible(id, settings_.show_sn == 1);
   }
-  const bool any_string = s[config::StringKind::kSerialNumber].burn == 1 ||
-                          s[config::StringKind::kManufacturer].burn == 1 || s[config::StringKind::kProduct].burn == 1;
+  const bool any_string = config::rewrites_string(s[config::StringKind::kSerialNumber]) ||
+                          config::rewrites_string(s[config::StringKind::kManufacturer]) ||
+                          config::rewrites_string(s[config::StringKind::kProduct]);
   w.set_visible(ids::kStringOnly, settings_.show_string_rule == 1);
   w.set_enabled(ids::kStringOnly, any_string);
   w.set_checked(ids::kStringOnly, any_string && settings_.download_string_only == 1);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -31,6 +32,7 @@
 #include "image/fw_image.h"
 #include "image/identity_block.h"
 #include "image/image_layout.h"
+#include "platform/camera_lock.h"
 #include "platform/power_status.h"
 #include "rules/rule_take.h"
 #include "single/burn_mode.h"
@@ -130,6 +132,7 @@ class SingleWindow : public ui::Controller, private JobHost {
 
   // Selection (select_camera.cpp).
   void select_next_row_and_retry(int row);
+  void refuse_unmatched_hwid();
   void show_camera_flash(WindowCamera& cam);
   bool identify_selected(WindowCamera& cam, bool last_row, std::string& set_image);
   void show_camera_ids(WindowCamera& cam);
@@ -175,6 +178,13 @@ class SingleWindow : public ui::Controller, private JobHost {
   // The checks before a job starts, each ending it with its exit code.
   int refuse_unparsed_image(size_t logged);
   int refuse_unready_camera(WindowCamera& cam);
+  // The selected camera's lock for the job (camera_in_use.cpp): false, with
+  // the refusal said and a command-line run ended, when another process
+  // burns it.
+  bool take_job_camera_lock();
+  // A command-line run whose -HWID camera another process burns ends at
+  // once; true when it ended.
+  bool refuse_chosen_camera_held_elsewhere();
   void show_job_refused();
   void announce_burn_mode();
   void begin_job();
@@ -329,6 +339,11 @@ class SingleWindow : public ui::Controller, private JobHost {
   int selected_index_ = 0;
   WindowCamera* selected_camera_ = nullptr;
   camera::CameraIdentity identity_;
+  // Held from a job's start until it has settled: no other process takes
+  // the camera meanwhile.
+  std::optional<platform::CameraLock> job_camera_lock_;
+  // A run waiting for the camera -HWID names says so once.
+  bool hwid_wait_said_ = false;
   uint16_t camera_vid_ = 0, camera_pid_ = 0, camera_bcd_ = 0;
   uint16_t image_vid_ = 0, image_pid_ = 0, image_bcd_ = 0;
   uint8_t bank_layout_ = 0, chip_identity_ = 0;

@@ -206,8 +206,9 @@ void SingleWindow::open_string_rules() {
   rules::StringRuleDialog dialog(settings_.strings, settings_file_.path);
   const int result = run_dialog(dialog);
   const config::StringRuleSet& s = settings_.strings;
-  const bool any = s[config::StringKind::kSerialNumber].burn == 1 || s[config::StringKind::kManufacturer].burn == 1 ||
-                   s[config::StringKind::kProduct].burn == 1;
+  const bool any = config::rewrites_string(s[config::StringKind::kSerialNumber]) ||
+                   config::rewrites_string(s[config::StringKind::kManufacturer]) ||
+                   config::rewrites_string(s[config::StringKind::kProduct]);
   window_->set_enabled(ids::kStringOnly, any);
   if (!any) {
     window_->set_checked(ids::kStringOnly, false);

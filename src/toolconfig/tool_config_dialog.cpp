@@ -8,6 +8,7 @@
 #include "config/settings_access.h"
 #include "config/settings_changes.h"
 #include "config/settings_keys.h"
+#include "config/string_rule_set.h"
 #include "platform/folders.h"
 #include "rules/string_rule_dialog.h"
 #include "toolconfig/tool_config_ids.h"
@@ -341,14 +342,25 @@ void ToolConfigDialog::fill_from_settings(Window& window) {
   }
 
   const FlagBox flags[] = {
-      {ids::kShowDump, &keys::ShowDump},         {ids::kAutoDownload, &keys::AutoDL},
-      {ids::kShowStrings, &keys::ShowSN},        {ids::kShowLedTest, &keys::LEDTest},
-      {ids::kDownloadAll, &keys::DownloadAll},   {ids::kAutoUpdateManufacturer, &keys::iMBurn},
-      {ids::kAutoUpdateProduct, &keys::iPBurn},  {ids::kAutoUpdateSerialNumber, &keys::iSBurn},
-      {ids::kMultipleMode, &keys::MultipleMode}, {ids::kPreviewAfterDownload, &keys::Preview},
+      {ids::kShowDump, &keys::ShowDump},
+      {ids::kAutoDownload, &keys::AutoDL},
+      {ids::kShowStrings, &keys::ShowSN},
+      {ids::kShowLedTest, &keys::LEDTest},
+      {ids::kDownloadAll, &keys::DownloadAll},
+      {ids::kMultipleMode, &keys::MultipleMode},
+      {ids::kPreviewAfterDownload, &keys::Preview},
       {ids::kPopupPreview, &keys::PreviewPopup},
   };
   for (const FlagBox& box : flags) window.set_checked(box.id, config::read_int(f, *box.key) != 0);
+  // The boxes show the burn flags as the jobs read them, so that a save
+  // keeps what the jobs do.
+  const FlagBox burn_flags[] = {
+      {ids::kAutoUpdateManufacturer, &keys::iMBurn},
+      {ids::kAutoUpdateProduct, &keys::iPBurn},
+      {ids::kAutoUpdateSerialNumber, &keys::iSBurn},
+  };
+  for (const FlagBox& box : burn_flags)
+    window.set_checked(box.id, config::string_burn_on(config::read_int(f, *box.key)));
 
   window.set_text(ids::kPreviewWidth, std::to_string(config::read_int(f, keys::PreviewWidth)));
   window.set_text(ids::kPreviewHeight, std::to_string(config::read_int(f, keys::PreviewHeightMulti)));

@@ -148,6 +148,23 @@ TEST_F(SettingsFileTest, KindAndLocationRulesDependOnTheFile) {
   EXPECT_TRUE(s.developer_mode);
 }
 
+// One reading of the string burn flags for the single-camera job and the
+// multi-camera batch: only 1 rewrites a string.
+TEST_F(SettingsFileTest, BothWindowsReadTheStringBurnFlagsAlike) {
+  const std::pair<std::string, bool> cases[] = {{"0", false}, {"1", true}, {"2", false},  {"-1", false},
+                                                {"7", false}, {"", false}, {"abc", false}};
+  for (const auto& [stored, rewrites] : cases) {
+    SettingsFile file =
+        write_settings("[STRING]\niSBurn=" + stored + "\niMBurn=" + stored + "\niPBurn=" + stored + "\n");
+    const SingleWindowSettings single = read_single_window_settings(file);
+    const MultiWindowSettings multi = read_multi_window_settings(find_settings_file(SettingsReader::kMultiWindow));
+    for (StringKind kind : kStringProcessingOrder) {
+      EXPECT_EQ(rewrites_string(single.strings[kind]), rewrites) << "single, " << stored;
+      EXPECT_EQ(rewrites_string(multi.strings[kind]), rewrites) << "multi, " << stored;
+    }
+  }
+}
+
 TEST_F(SettingsFileTest, HexKeysReadIntoTheReadersBuffers) {
   // Well-formed values read alike; an over-long one shows the buffer sizes.
   const auto path = write_settings("[DEVICE]\nVID_1=0x1234\nPID_1=000000000000000000000000ABCD\n").path;

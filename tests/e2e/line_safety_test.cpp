@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "e2e/station.h"
 
@@ -127,6 +129,85 @@ TEST_F(LineSafety, MultiBatchNamesTheCameraOnAnUnlearnedPortAndFails) {
   EXPECT_EQ(next_serial_in_rule_file(), rule_file_at(7)) << output;
 }
 
+// Two multi-camera stations whose rule files are links to one shared file,
+// burning at once: every camera of both gets its own serial number, and the
+// shared file (not the links) holds the next one.
+TEST_F(LineSafety, StationsSharingARuleFileThroughLinksNeverGiveASerialTwice) {
+  namespace fs = std::filesystem;
+  constexpr int kPorts = 4;
+  sample_image("cam.bin");
+  const std::string station = "[SETTING]\nBIN=cam.bin\nMultipleMode=1\nMultiDeviceCount=" + std::to_string(kPorts) +
+                              "\n[STRING]\niSBurn=1\niSAutoPlus=1\niSBurnRuleType=1\n";
+  settings(station);
+  const fs::path shared = env.write_file("shared/serials.txt", rule_file_at(7));
+  // Both stations learn the same hub ports (the second bench is built alike).
+  learn({1, 2, 3, 4});
+  const fs::path other_home = env.root() / "home-b";
+  const fs::path other_bench = env.root() / "bench-b";
+  env.write_file("home-b/setting.ini", station);
+  fs::copy_file(env.home() / "cam.bin", other_home / "cam.bin");
+  fs::create_symlink(shared, env.home() / "iSerialNumber.txt");
+  fs::create_symlink("../shared/serials.txt", other_home / "iSerialNumber.txt");
+  std::string output;
+  ASSERT_EQ(run_to_end(burnbox::testing::bin_dir() / "burnbox-sim", {"new", other_bench.string()}, &output), 0);
+  for (int port = 1; port <= kPorts; ++port) {
+    plug(port, "h");
+    ASSERT_EQ(run_to_end(burnbox::testing::bin_dir() / "burnbox-sim",
+                         {"plug", other_bench.string(), "--port", std::to_string(port), "--family", "h"}, &output),
+              0)
+        << output;
+  }
+
+  // Each station is its own machine: its own runtime folder.
+  fs::create_directories(env.root() / "runtime-b");
+  std::vector<std::unique_ptr<Process>> batches;
+  for (const auto& [home, bench, runtime] : {std::tuple{env.home(), env.bench(), env.runtime()},
+                                             std::tuple{other_home, other_bench, env.root() / "runtime-b"}}) {
+    batches.push_back(std::make_unique<Process>(
+        "/usr/bin/env",
+        std::vector<std::string>{"XDG_RUNTIME_DIR=" + runtime.string(), "BURNBOX_HOME=" + home.string(),
+                                 (burnbox::testing::bin_dir() / "burnbox").string(), "--bench", bench.string(),
+                                 "--multi-once"},
+        env.root() / (home.filename().string() + ".out"), home));
+  }
+  for (auto& batch : batches) EXPECT_EQ(batch->wait(300), 0) << batch->output();
+
+  std::set<std::string> given;
+  for (const fs::path& bench : {env.bench(), other_bench}) {
+    std::string shown_all;
+    ASSERT_EQ(run_to_end(burnbox::testing::bin_dir() / "burnbox-sim", {"show", bench.string()}, &shown_all), 0);
+    for (int n = 7; n < 7 + 2 * kPorts; ++n) {
+      if (contains(shown_all, "\"" + serial(n) + "\"")) given.insert(serial(n));
+    }
+  }
+  EXPECT_EQ(given.size(), static_cast<size_t>(2 * kPorts)) << "a serial number was given twice";
+  EXPECT_EQ(burnbox::testing::TestEnv::read_file(shared), rule_file_at(7 + 2 * kPorts));
+  EXPECT_TRUE(fs::is_symlink(env.home() / "iSerialNumber.txt"));
+  EXPECT_TRUE(fs::is_symlink(other_home / "iSerialNumber.txt"));
+}
+
+// A string burn flag of 2 is off for the single-camera job and the
+// multi-camera batch alike: the camera keeps the image's serial number and
+// the rule file stays as it was.
+TEST_F(LineSafety, ABurnFlagOfTwoRewritesNoStringInEitherWindow) {
+  serial_station();
+  const std::string flags = "[STRING]\niSBurn=2\niSAutoPlus=1\niSBurnRuleType=1\n";
+  plug(1, "k");
+  settings("[SETTING]\nBIN=cam.bin\n" + flags);
+  std::string output;
+  EXPECT_EQ(burnbox({"-s", "cam.bin"}, &output), 0) << output;
+  EXPECT_TRUE(contains(shown(1), "\"SN0001\"")) << shown(1);
+  EXPECT_EQ(next_serial_in_rule_file(), rule_file_at(7));
+
+  sim("unplug", {"--port", "1"});
+  settings("[SETTING]\nBIN=cam.bin\nMultipleMode=1\nMultiDeviceCount=1\n" + flags);
+  learn({2});
+  plug(2, "h");
+  EXPECT_EQ(burnbox({"--multi-once"}, &output), 0) << output;
+  EXPECT_TRUE(contains(shown(2), "\"SN0001\"")) << shown(2);
+  EXPECT_EQ(next_serial_in_rule_file(), rule_file_at(7)) << output;
+}
+
 // Every command-line run that ends without a pass leaves "TestResult =
 // fail" and the reason in the command log, whatever an earlier run left.
 struct RefusalCase {
@@ -175,6 +256,24 @@ INSTANTIATE_TEST_SUITE_P(
                     30,
                     "Device not match."}),
     [](const ::testing::TestParamInfo<RefusalCase>& refusal) { return std::string(refusal.param.name); });
+
+// An empty or blank rule file is no rule file: no camera is burned with an
+// empty serial number, and the refusal names the file.
+TEST_F(LineSafety, AnEmptyOrBlankRuleFileIsRefusedNamingIt) {
+  plug(1, "k");
+  serial_station();
+  for (const std::string contents : {"", " \r\n\t\r\n"}) {
+    env.write_file("home/iSerialNumber.txt", contents);
+    std::string output;
+    EXPECT_EQ(burnbox({"-s", "cam.bin"}, &output), 10) << output;
+    const std::string cause = (env.home() / "iSerialNumber.txt").string() + ": not a rule file";
+    EXPECT_TRUE(contains(output, cause)) << output;
+    EXPECT_TRUE(contains(home_file("CmdModeLog.log"), cause)) << home_file("CmdModeLog.log");
+    EXPECT_EQ(home_file("Result.txt"), "TestResult = fail");
+    EXPECT_EQ(next_serial_in_rule_file(), contents);
+  }
+  EXPECT_TRUE(contains(shown(1), "boot-code")) << shown(1);
+}
 
 // A burn killed while it replaced the rule file or Result.txt leaves a
 // temporary beside it; the next burn of the station removes those left long

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "e2e/station.h"
+#include "platform/camera_lock.h"
+#include "sim/test_images.h"
 
 // The multi-camera station run by scripts: learning the hub ports from the
 // command line, and one batch burned with a verdict per port.
@@ -106,6 +112,72 @@ TEST_F(MultiStation, ACameraThatNeverCameBackIsNoPassWithoutPreviewAndVerify) {
   EXPECT_TRUE(contains(output, "*Warning : Only found 1 devices..")) << output;
   EXPECT_TRUE(contains(output, "port 01: state 38 pass")) << output;
   EXPECT_TRUE(contains(output, "port 02: state 38 fail (camera not back on its port)")) << output;
+}
+
+// A camera that another process of the station is burning (its lock held)
+// is not counted or touched by the batch; the other ports burn.
+TEST_F(MultiStation, ACameraAnotherProcessBurnsIsLeftAlone) {
+  serial_station(2);
+  learn({1, 2});
+  plug(1, "h");
+  plug(2, "h");
+  std::string listed;
+  ASSERT_EQ(burnbox({"--list"}, &listed), 0) << listed;
+  std::istringstream lines(listed);
+  std::string hub;
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> columns;
+    std::istringstream fields(line);
+    for (std::string field; std::getline(fields, field, '\t');) columns.push_back(field);
+    if (columns.size() >= 10 && columns[7] == "2") hub = columns[8];
+  }
+  ASSERT_FALSE(hub.empty()) << listed;
+  std::optional<platform::CameraLock> other_process = platform::CameraLock::try_take(hub, 2);
+  ASSERT_TRUE(other_process.has_value());
+  std::string output;
+  (void)burnbox({"--multi-once"}, &output);
+  EXPECT_FALSE(contains(output, "port 02: state 38 pass")) << output;
+  EXPECT_TRUE(contains(shown(1), "\"LINE-0007\"")) << shown(1);
+  EXPECT_TRUE(contains(shown(2), "boot-code")) << shown(2);
+  EXPECT_EQ(home_file("iSerialNumber.txt"), "LINE-****\r\nLINE-0008\r\n");
+}
+
+// The parallel-flash batch writes each camera's string block before taking
+// it into its loader: a camera whose block write failed would get the image
+// without the ids and strings the batch shows for it, so its port fails and
+// the other ports go on.
+TEST_F(MultiStation, AFailedStringBlockWriteFailsItsParallelFlashPort) {
+  namespace fs = std::filesystem;
+  std::vector<uint8_t> old = sim::testing::boot_block_image({0x1B40, 0x7301, 0x0301});
+  env.write_file("old.bin", std::string(old.begin(), old.end()));
+  std::vector<uint8_t> image = sim::testing::boot_block_image({0x1B40, 0x7302, 0x0302});
+  image[0x2000] = 'Q', image[0x2001] = 'V', image[0x2002] = 'X';
+  env.write_file("home/mcm.bin", std::string(image.begin(), image.end()));
+  settings("[SETTING]\nMultipleMode=1\nMultiDeviceCount=2\n");
+  learn({1, 2});
+  settings(
+      "[PARALLEL_FLASH]\nPF_Burn=1\nPF_STRING_LOC=0\n[SETTING]\nMultipleMode=1\nisMCM=1\nBIN=mcm.bin\n"
+      "MultiDeviceCount=2\n");
+  for (int port : {1, 2}) plug(port, "l", {"--flash-type", "137", "--image", (env.root() / "old.bin").string()});
+  // The first sector erase of the block write on port 2 fails.
+  sim("fault", {"--port", "2", "--fail-transfer", "1", "--selector", "13", "--count", "1"});
+
+  std::string output;
+  EXPECT_EQ(burnbox({"--multi-once"}, &output), 1) << output;
+  EXPECT_EQ(count(output, "update flash ok"), 1u) << output;
+  EXPECT_EQ(count(output, "update flash fail!"), 1u) << output;
+  EXPECT_TRUE(contains(output, "port 01: state 38 pass")) << output;
+  EXPECT_TRUE(contains(output, "port 02: state 39 fail")) << output;
+  // Port 1's camera holds the new application, port 2's its old one.
+  for (const auto& [port, expected] : {std::pair{1, &image}, std::pair{2, &old}}) {
+    const fs::path out = env.root() / ("flash" + std::to_string(port) + ".bin");
+    sim("read", {"--port", std::to_string(port), "--out", out.string()});
+    const std::string chip = burnbox::testing::TestEnv::read_file(out);
+    ASSERT_GE(chip.size(), expected->size());
+    EXPECT_TRUE(std::equal(expected->begin() + 0x2000, expected->end(), chip.begin() + 0x2000,
+                           [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }))
+        << "port " << port;
+  }
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
+#include <vector>
 
 #include "e2e/station.h"
+#include "platform/camera_lock.h"
 
 // What a station script meets when it runs the tool unattended: every wait
 // says why and ends, every refusal names its cause, progress shows on
@@ -252,14 +255,58 @@ TEST_F(UnattendedRun, ADumpOfTwoFlashBanksFailsWhenTheSecondBankIsNotSelected) {
   EXPECT_FALSE(fs::exists(dump)) << "no dump with the first bank twice";
 }
 
-TEST_F(UnattendedRun, AnHwidThatMatchesNoCameraSaysTheLastCameraIsTaken) {
+// -HWID chooses one camera and never another: a run whose filter fits no
+// camera (or is too short to fit any) burns nothing and ends naming it.
+TEST_F(UnattendedRun, AnHwidThatMatchesNoCameraTakesNoOtherCamera) {
   plug(1, "k");
   serial_station();
+  for (const std::string filter : {"usb\\vid_ffff&pid_ffff&mi_00\\none", "usb\\vid_1b3f&pid_0b1"}) {
+    std::string output;
+    EXPECT_EQ(burnbox({"-silent", "-s", "cam.bin", "-HWID", filter}, &output), 31) << output;
+    EXPECT_TRUE(contains(output, "matches -HWID \"" + filter + "\"")) << output;
+    EXPECT_FALSE(contains(output, "Start Download")) << output;
+  }
+  EXPECT_TRUE(contains(shown(1), "boot-code")) << shown(1);
+  EXPECT_EQ(home_file("iSerialNumber.txt"), "LINE-****\r\nLINE-0007\r\n");
+}
+
+// A camera that another process of the station is burning (its lock held)
+// is left alone: a run without -HWID takes the next camera, one whose -HWID
+// chose it ends at once, naming the filter, and uses up no serial number.
+TEST_F(UnattendedRun, ACameraAnotherProcessBurnsIsNotTaken) {
+  plug(1, "k");
+  plug(2, "k");
+  serial_station();
+  std::string listed;
+  ASSERT_EQ(burnbox({"--list"}, &listed), 0) << listed;
+  std::istringstream lines(listed);
+  std::string line, hub, first_camera;
+  while (std::getline(lines, line)) {
+    std::vector<std::string> columns;
+    std::istringstream fields(line);
+    for (std::string field; std::getline(fields, field, '\t');) columns.push_back(field);
+    if (columns.size() < 10 || columns[7] != "1") continue;
+    hub = columns[8];
+    first_camera = columns[9];
+  }
+  ASSERT_FALSE(first_camera.empty()) << listed;
+  std::optional<platform::CameraLock> other_process = platform::CameraLock::try_take(hub, 1);
+  ASSERT_TRUE(other_process.has_value());
+
   std::string output;
-  EXPECT_EQ(burnbox({"-silent", "-s", "cam.bin", "-HWID", "usb\\vid_ffff&pid_ffff&mi_00\\none"}, &output), 0) << output;
-  const size_t fallback = output.find("matches no camera; the last camera of the list is taken: usb\\vid_");
-  ASSERT_NE(fallback, std::string::npos) << output;
-  EXPECT_LT(fallback, output.find("Start Download")) << output;
+  // Also a run that would wait for a camera: the chosen one is there.
+  for (const std::vector<std::string>& run :
+       {std::vector<std::string>{"-silent", "-s", "cam.bin"}, std::vector<std::string>{"-s", "cam.bin"}}) {
+    std::vector<std::string> args = run;
+    args.insert(args.end(), {"-HWID", first_camera});
+    EXPECT_EQ(burnbox(args, &output), 31) << output;
+    EXPECT_TRUE(contains(output, "the camera -HWID \"" + first_camera + "\" chose (on hub ")) << output;
+    EXPECT_TRUE(contains(output, " port 1) is being burned by another process")) << output;
+  }
+  EXPECT_EQ(home_file("iSerialNumber.txt"), "LINE-****\r\nLINE-0007\r\n");
+  EXPECT_EQ(burnbox({"-silent", "-s", "cam.bin"}, &output), 0) << output;
+  EXPECT_TRUE(contains(shown(1), "boot-code")) << shown(1);
+  EXPECT_TRUE(contains(shown(2), "\"LINE-0007\"")) << shown(2);
 }
 
 TEST_F(UnattendedRun, ProgressOfTheJobShowsOnStandardError) {

@@ -120,6 +120,8 @@ TEST_F(RuleFileTest, RefusesBadFilesWithTheirMessages) {
     std::string log;
   };
   const std::string n = "rule.txt";
+  const std::string kEmptyRuleFile =
+      "Rule file PATH: not a rule file: it is empty (the marker, then the current value, each on a line)\r\n";
   const Case cases[] = {
       {"AB**C*\r\nAB12C3\r\n", Hex, "\r\n * must be continuity (  AB**C* )\r\n"},
       {"AB**C*\r\nX\r\n", Hex, "\r\n * must be continuity (  AB**C* )\r\n"},
@@ -142,6 +144,8 @@ TEST_F(RuleFileTest, RefusesBadFilesWithTheirMessages) {
       {std::string(21, '*') + "\r\n" + std::string(21, '0'), Dec, "\r\nThe  chars must be 0~9 in rule.txt \r\n"},
       {"SN****\r\nSN00A0\r\n", Dec, "\r\nThe  chars must be 0~9 in rule.txt \r\n"},
       {"SN****\r\nSN00G0\r\n", Hex, "\r\nThe  chars must be 0~f in rule.txt \r\n"},
+      {"", Hex, kEmptyRuleFile},
+      {" \r\n\t\r\n\r\n", Dec, kEmptyRuleFile},
       {std::string(129, '*') + "\r\nX\r\n", Hex, "Rule file PATH: a line is longer than 128 characters\r\n"},
   };
   // The cause names the file by its full path.
@@ -177,13 +181,11 @@ TEST_F(RuleFileTest, LastValueBeforeTheMaximumIsHandedOutThenRefused) {
   EXPECT_EQ(take("ten.txt", Dec), "10001");
 }
 
-TEST_F(RuleFileTest, FilesWithoutStarsOrWithoutTokensGiveTheirStringUnchanged) {
+TEST_F(RuleFileTest, FilesWithoutStarsGiveTheirStringUnchanged) {
   write_rule("fixed.txt", "ACME\r\nAcme\r\n");
   EXPECT_EQ(take("fixed.txt", Hex), "Acme");
   EXPECT_EQ(take("fixed.txt", Hex), "Acme");
   EXPECT_EQ(rule_contents("fixed.txt"), "ACME\r\nAcme\r\n");
-  write_rule("empty.txt", "");
-  EXPECT_EQ(take("empty.txt", Hex), "");
 }
 
 TEST_F(RuleFileTest, WithoutAutoPlusEveryCameraGetsTheSameValueAndTheFileStaysUntouched) {

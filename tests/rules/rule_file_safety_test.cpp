@@ -24,10 +24,10 @@ const config::StringRule kSerial{
     .burn = 1, .auto_plus = 1, .rule_type = RuleType::kDecimal, .file = "iSerialNumber.txt"};
 
 // Takes `count` values as a camera preparation does, appending each to `out`.
-void take_values(int count, std::vector<std::string>& out) {
+void take_values(int count, std::vector<std::string>& out, const config::StringRule& rule = kSerial) {
   for (int i = 0; i < count; ++i) {
     std::string log;
-    RuleTake take(kSerial, log);
+    RuleTake take(rule, log);
     if (!take.ok()) return;
     out.push_back(take.value());
     if (!take.advance(log)) return;
@@ -44,7 +44,60 @@ class RuleFileSafety : public EnvTest {
     EXPECT_EQ(values.size(), expected);
     EXPECT_EQ(unique.size(), values.size()) << "a value was handed out twice";
   }
+
+  // One process per rule file name, each taking `per_process` values at
+  // once with the others; every value taken.
+  std::vector<std::string> take_in_processes(const std::vector<std::string>& names, int per_process) {
+    std::vector<pid_t> children;
+    for (size_t child = 0; child < names.size(); ++child) {
+      pid_t pid = ::fork();
+      if (pid == 0) {
+        std::vector<std::string> values;
+        config::StringRule rule = kSerial;
+        rule.file = names[child];
+        take_values(per_process, values, rule);
+        {
+          std::ofstream out(env.root() / ("taken" + std::to_string(child)));
+          for (const std::string& value : values) out << value << '\n';
+        }
+        ::_exit(static_cast<int>(values.size()) == per_process ? 0 : 1);
+      }
+      children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::vector<std::string> all;
+    for (size_t child = 0; child < names.size(); ++child) {
+      std::ifstream in(env.root() / ("taken" + std::to_string(child)));
+      for (std::string line; std::getline(in, line);) all.push_back(line);
+    }
+    return all;
+  }
 };
+
+// Two stations whose rule files are links to one shared file (a link to a
+// link for one of them): the lock is where the bytes are, and the advance
+// replaces the shared file, not the links.
+TEST_F(RuleFileSafety, StationsSharingOneFileThroughLinksNeverTakeTheSameValue) {
+  namespace fs = std::filesystem;
+  const fs::path shared = env.write_file("shared/serials.txt", "SN****\r\nSN0000\r\n");
+  fs::create_directories(env.home() / "a");
+  fs::create_directories(env.home() / "b");
+  fs::create_symlink(shared, env.home() / "a" / "iSerialNumber.txt");
+  fs::create_symlink("shared/serials.txt", env.root() / "relative-link.txt");
+  fs::create_symlink(env.root() / "relative-link.txt", env.home() / "b" / "iSerialNumber.txt");
+  EXPECT_EQ(RuleFileLock::lock_path("a/iSerialNumber.txt"), RuleFileLock::lock_path("b/iSerialNumber.txt"));
+  EXPECT_EQ(RuleFileLock::lock_path("a/iSerialNumber.txt").parent_path(), fs::canonical(shared).parent_path());
+
+  expect_unique_and_complete(take_in_processes({"a/iSerialNumber.txt", "b/iSerialNumber.txt"}, 40), 80);
+  EXPECT_EQ(TestEnv::read_file(shared), "SN****\r\nSN0080\r\n");
+  EXPECT_TRUE(fs::is_symlink(env.home() / "a" / "iSerialNumber.txt"));
+  EXPECT_TRUE(fs::is_symlink(env.home() / "b" / "iSerialNumber.txt"));
+  EXPECT_TRUE(fs::is_symlink(env.root() / "relative-link.txt"));
+}
 
 TEST_F(RuleFileSafety, TwoProcessesNeverTakeTheSameValue) {
   constexpr int kPerProcess = 40;

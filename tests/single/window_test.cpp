@@ -79,15 +79,18 @@ TEST_F(Window, HwidChoosesTheCameraWhoseDeviceIdItContains) {
   EXPECT_FALSE(logged(*this, "=== Select camera 1 :"));
 }
 
-TEST_F(Window, ShortHwidNeverMatchesSoTheLastCameraIsTaken) {
+// -HWID never falls back to another camera: a filter too short to match
+// takes none, and a run that does not wait for cameras ends.
+TEST_F(Window, ShortHwidNeverMatchesSoNoCameraIsTaken) {
   plug(1);
   plug(2);
   CommandLineState state = burn("missing.bin");
+  state.silent_mode = true;
   state.hardware_id_given = true;
   state.hardware_id_filter = "usb\\vid_1b3f&pid_0b1";  // 20 characters, found in both
-  EXPECT_EQ(run(state), kExitNoImage);
-  EXPECT_TRUE(logged(*this, "=== Select camera 1 :"));
-  EXPECT_FALSE(logged(*this, "=== Select camera 0 :")) << log();
+  EXPECT_EQ(run(state), kExitNoCamera);
+  EXPECT_FALSE(logged(*this, "=== Select camera")) << log();
+  EXPECT_TRUE(logged(*this, "matches -HWID \"usb\\vid_1b3f&pid_0b1\"")) << log();
 }
 
 TEST_F(Window, AnswersQueriesOfTheSameUserOverItsSocket) {

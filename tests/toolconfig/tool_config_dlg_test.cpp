@@ -257,6 +257,19 @@ TEST_F(ToolConfigTest, SaveAfterTheStringRuleDialogWritesThisDialogsBurnFlag) {
   EXPECT_EQ(config::read_int(settings(), keys::iMBurn), 0);
 }
 
+// The burn boxes show a stored flag as the jobs read it: a 2 rewrites no
+// string, so its box is clear, and a save does not turn the rewrite on.
+TEST_F(ToolConfigTest, BurnFlagsOtherThanOneShowAndSaveAsOff) {
+  open("[STRING]\niMBurn=2\niPBurn=1\niSBurn=-1\n");
+  EXPECT_FALSE(window.checked(ids::kAutoUpdateManufacturer));
+  EXPECT_TRUE(window.checked(ids::kAutoUpdateProduct));
+  EXPECT_FALSE(window.checked(ids::kAutoUpdateSerialNumber));
+  dialog.on_command(window, ids::kSave);
+  EXPECT_EQ(config::read_int(settings(), keys::iMBurn), 0);
+  EXPECT_EQ(config::read_int(settings(), keys::iPBurn), 1);
+  EXPECT_EQ(config::read_int(settings(), keys::iSBurn), 0);
+}
+
 TEST_F(ToolConfigTest, ResetAndCloseDropUnsavedEdits) {
   open("[SETTING]\nBin=fw.bin\n");
   window.set_text(ids::kGlobalBin, "other.bin");

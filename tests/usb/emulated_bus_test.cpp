@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <set>
 #include <sstream>
 
 #include "sim/test_images.h"
@@ -214,6 +215,54 @@ INSTANTIATE_TEST_SUITE_P(
                       Fault{"Stall", {"--fail-transfer", "200", "--count", "50", "--status", "0x80004005"}, "-32"},
                       Fault{"PowerLoss", {"--drop-at", "200"}, "-71"}),
     [](const ::testing::TestParamInfo<Fault>& param) { return std::string(param.param.name); });
+
+// Eight processes of one station (-sa), each choosing its camera with
+// -HWID, burn at once on one bus: each camera is burned once, by its own
+// process, with a serial number of its own; none falls back to another
+// camera or waits without end while the others hold theirs.
+TEST_F(EmulatedBus, EightProcessesEachBurnTheirOwnCameraOnce) {
+  constexpr int kCameras = 8;
+  for (int port = 1; port <= kCameras; ++port) plug(port, "k");
+  sample_image("cam.bin");
+  settings("[SETTING]\nBIN=cam.bin\n[STRING]\niSBurn=1\niSAutoPlus=1\niSBurnRuleType=1\n");
+  rule_file("iSerialNumber.txt", "LINE-****", "LINE-0007");
+  std::string listed;
+  ASSERT_EQ(usb_burnbox({"--list"}, &listed), 0) << listed;
+  std::vector<std::string> ids;
+  for (const std::string& line : lines_of(listed)) {
+    if (contains(line, "\tusb\\")) ids.push_back(line.substr(line.rfind('\t') + 1));
+  }
+  ASSERT_EQ(ids.size(), static_cast<size_t>(kCameras)) << listed;
+
+  std::string script;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const std::string out = (env.root() / ("station-" + std::to_string(i) + ".out")).string();
+    script += "('" + (bin_dir() / "burnbox").string() + "' -sa -s cam.bin -HWID '" + ids[i] + "' > '" + out +
+              "' 2>&1; echo \"exit $?\" >> '" + out + "') &\n";
+  }
+  script += "wait\n";
+  env.write_file("stations.sh", script);
+  std::string output;
+  ASSERT_EQ(run_to_end(bin_dir() / "burnbox-sim",
+                       {"usb", env.bench().string(), "--", "/bin/sh", (env.root() / "stations.sh").string()}, &output,
+                       env.home()),
+            0)
+      << output;
+  std::set<std::string> serials;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const std::string out = TestEnv::read_file(env.root() / ("station-" + std::to_string(i) + ".out"));
+    EXPECT_TRUE(contains(out, "exit 0")) << out;
+    EXPECT_TRUE(contains(out, "=== Select camera 0 ")) << "only its own camera is listed\n" << out;
+  }
+  for (int port = 1; port <= kCameras; ++port) {
+    const std::string camera = shown(port);
+    const size_t at = camera.find("\"LINE-");
+    ASSERT_NE(at, std::string::npos) << camera;
+    serials.insert(camera.substr(at, 11));
+  }
+  EXPECT_EQ(serials.size(), static_cast<size_t>(kCameras)) << "a serial number was given twice";
+  EXPECT_EQ(home_file("iSerialNumber.txt"), "LINE-****\r\nLINE-0015\r\n");
+}
 
 TEST_F(EmulatedBus, FourCamerasBurnAtOnceOnTheMultiCameraStation) {
   sample_image("cam.bin");

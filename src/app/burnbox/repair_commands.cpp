@@ -21,6 +21,7 @@
 #include "flash/flash_type_table.h"
 #include "flash/read_flash.h"
 #include "flash/read_range.h"
+#include "platform/camera_lock.h"
 #include "platform/read_file.h"
 #include "single/exit_codes.h"
 
@@ -113,6 +114,11 @@ class RepairRun {
     std::optional<int> index = choose_camera(entries, options_, refusal);
     if (!index) return say(single::kExitNoCamera, refusal);
     entry_ = entries[static_cast<size_t>(*index)];
+    // The command works on the camera alone, as a job does.
+    std::optional<platform::CameraLock> lock =
+        platform::CameraLock::try_take(entry_.identity.hub_id, entry_.identity.port);
+    if (!lock)
+      return say(single::kExitNoCamera, "the camera on " + where(entry_) + " is being burned by another process");
     if (cam_.open(camera::kFamilyAny, *index) != kOk) {
       return say(single::kExitJobFailed, "cannot open the camera on " + where(entry_));
     }

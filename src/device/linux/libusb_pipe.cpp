@@ -4,7 +4,9 @@
 #include <libusb.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -23,6 +25,12 @@ constexpr uint32_t kDriverReturnDelayMs = 3000;
 // A control request that the device neither completes nor stalls in this
 // time has failed (the device stopped answering).
 constexpr unsigned kTransferTimeoutMs = 5000;
+// How long a claim waits for an interface that another process holds: twice
+// the time that process keeps it after its last request, and never less than
+// the real time an emulated bus may take to answer its requests.
+constexpr uint32_t kBusyClaimWaitMs = 2 * kDriverReturnDelayMs;
+constexpr int kBusyClaimMinimumMs = 2000;
+constexpr int kBusyClaimPollMs = 5;
 
 // One libusb context for the process. It never scans the bus: devices come
 // from sysfs and are opened by node, so that a missing permission names the
@@ -81,6 +89,15 @@ class LibusbPipe final : public ControlPipe {
   int claim_locked() {
     libusb_set_auto_detach_kernel_driver(handle_, 1);
     int result = libusb_claim_interface(handle_, interface_number_);
+    // Another process of the station holds the interface for a few requests
+    // (counting the cameras) and lets it go once idle: wait for that, bounded.
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::max<std::chrono::steady_clock::duration>(clock::scaled_ms(kBusyClaimWaitMs),
+                                                                        std::chrono::milliseconds(kBusyClaimMinimumMs));
+    while (result == LIBUSB_ERROR_BUSY && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(kBusyClaimPollMs));
+      result = libusb_claim_interface(handle_, interface_number_);
+    }
     if (result != LIBUSB_SUCCESS) return errno_from_libusb(result);
     claimed_ = true;
     last_use_ = clock::now();
