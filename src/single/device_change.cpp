@@ -25,6 +25,8 @@ bool SingleWindow::on_device_change(const device::DeviceEvent& event) {
     return false;
   }
   if (event.kind == device::DeviceEvent::Kind::kArrival) {
+    // A camera plugged in after a job may sit where that job's camera was.
+    clear_job_verdict();
     window_->set_timer(timers::kArrival, kArrivalMs);
   } else {
     window_->set_timer(timers::kRemoval, kRemovalMs);
@@ -67,6 +69,11 @@ void SingleWindow::refresh_devices(bool arrival) {
 }
 
 void SingleWindow::refresh_after_arrival(int remembered) {
+  // A camera that restarted (after its burn) may come back at another row:
+  // the selection, and the preview of a burned camera, follow the camera.
+  if (settings_.download_all != 1) {
+    if (const int row = walk_row({.hub_id = identity_.hub_id, .port = identity_.port}); row >= 0) selected_index_ = row;
+  }
   if (job_succeeded_ && preview_setting_ == 1 && !previewed_once_ &&
       selected_index_ < static_cast<int>(cameras_.size())) {
     previewed_once_ = true;
@@ -143,6 +150,8 @@ void SingleWindow::clear_removed_camera_texts() {
   w.set_enabled(ids::kDump, false);
   w.set_text(ids::kFlashName, "");
   image_path_.clear();
+  clear_job_verdict();
+  status_state_ = kStateIdle;
   show_status(pictures::kNeutral);
   for (int id : {ids::kDevPid, ids::kDevVid, ids::kDevBcd}) w.set_text(id, " ____ ");
   for (int id : {ids::kCurManufacturer, ids::kCurProduct, ids::kCurSerial}) w.set_text(id, "____________________");

@@ -74,6 +74,7 @@ void SingleWindow::select_camera() {
   }
   const bool last_row = selected_index_ + 1 >= static_cast<int>(cameras_.size());
   selected_camera_ = cameras_[static_cast<size_t>(selected_index_)].get();
+  show_selection_status();
   if (!selected_camera_->opened()) {
     driver_connected_ = false;
     append_log("Driver Connection Fail\r\n");
@@ -107,8 +108,7 @@ void SingleWindow::select_camera() {
   append_log("Auto ");
   if (load_image(image_path_)) {
     window_->set_enabled(ids::kDownload, true);
-    status_state_ = kStateIdle;
-    show_status(pictures::kNeutral);
+    show_selection_status();
     window_->set_progress(ids::kProgress, 0);
   } else {
     append_log("load \r\n  \"" + image_path_ + "\"\r\n fail.\r\n");
@@ -116,7 +116,6 @@ void SingleWindow::select_camera() {
   }
 
   show_log();
-  status_state_ = kStateIdle;
   window_->set_title(std::string(settings_.pf_burn == 1 ? "USB Pyrobox Tool " : "USB Burnbox Tool ") + kToolVersion);
   update_colours();
 
