@@ -1,5 +1,6 @@
 #include "gui/status_picture.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 #include "single/dialog_ids.h"
@@ -66,14 +67,20 @@ void StatusPicture::paintEvent(QPaintEvent*) {
   if (!detail_.isEmpty()) {
     // The word keeps the upper part; the detail, in letters still readable
     // from a step away, wraps in the lower one.
-    word_area.setHeight(area.height() * 6 / 10);
+    word_area.setHeight(area.height() * 55 / 100);
     const QRect detail_area = area.adjusted(6, word_area.height(), -6, -4);
     QFont font = painter.font();
     font.setBold(true);
-    font.setPixelSize(std::max(11, area.height() / 8));
+    constexpr int kSmallestDetail = 10;
+    constexpr int kFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+    // As large as still fits: a long cause shrinks rather than loses lines.
+    for (int size = std::max(kSmallestDetail, area.height() / 8); size >= kSmallestDetail; --size) {
+      font.setPixelSize(size);
+      if (QFontMetrics(font).boundingRect(detail_area, kFlags, detail_).height() <= detail_area.height()) break;
+    }
     painter.setFont(font);
     painter.setPen(look.word[0] == '\0' ? QColor(Qt::black) : look.ink);
-    painter.drawText(detail_area, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, detail_);
+    painter.drawText(detail_area, kFlags, detail_);
     painter.setPen(look.ink);
   }
   if (look.word[0] != '\0') paint_word(painter, word_area, QString::fromLatin1(look.word));

@@ -102,7 +102,11 @@ StressCompareOutcome SingleWindow::stress_compare_flash(WindowCamera* cam, const
   const std::string failure = format("FW Compare fail %d", k);
   config::write_status_line(" " + failure, mode);
   StressCompareOutcome outcome{.matched = false, .dump_written = true, .detail = failure};
-  if (!trim(difference).empty()) outcome.detail += "\n" + trim(difference);
+  // The stress log's own wording, without its marker.
+  if (std::string shown = trim(difference); !shown.empty()) {
+    if (shown.rfind("FAIL: ", 0) == 0) shown.erase(0, 6);
+    outcome.detail += "\n" + shown;
+  }
   if (!with_failure_dump || cam == nullptr) return outcome;
   std::vector<uint8_t> buffer(kCompareRead, 0xFF);
   // The failure dump shows what could be read; 0xFF where nothing was.
