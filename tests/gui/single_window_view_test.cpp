@@ -177,7 +177,12 @@ TEST_F(SingleWindowView, VerdictBelongsToOneCameraAndOneJobAndNeverCoversTheLog)
          EXPECT_FALSE(frame()->isVisible());
          EXPECT_TRUE(log_visible());
          screenshot(*view(), "single-failure-after-pass");
+         sim({"fault", "--port", "2", "--clear"});
+         QTest::mouseClick(find<QPushButton>(*view(), ids::kDownload), Qt::LeftButton);
        }},
+      // The next job has a verdict of its own, without the last one's cause.
+      {[&] { return picture() == pictures::kSuccess; },
+       [&] { EXPECT_EQ(find<StatusPicture>(*view(), ids::kStatusPanel)->detail(), ""); }},
   };
   run(script);
   EXPECT_EQ(script.next, script.steps.size()) << log_;
