@@ -29,6 +29,7 @@ bool StressTest::start(const std::string& times_text, int row, HubPort camera) {
   times_ = *times;
   row_ = row;
   camera_ = std::move(camera);
+  camera_missing_ = false;
   cancelled_ = false;
   compare_failures_ = 0;
   return true;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "camera/family_code.h"
@@ -49,6 +50,9 @@ class StressTest {
   // Where the tested camera is plugged in: the list is rebuilt after every
   // download, and the camera may come back at another row.
   const HubPort& camera() const { return camera_; }
+  // True the first time the camera is missed since it was last found.
+  bool note_camera_missing() { return !std::exchange(camera_missing_, true); }
+  void camera_found() { camera_missing_ = false; }
 
  private:
   int times_ = 0;
@@ -58,6 +62,7 @@ class StressTest {
   bool cancelled_ = false;
   int row_ = 0;
   HubPort camera_;
+  bool camera_missing_ = false;
 };
 
 // What one compare of a stress cycle found.

@@ -158,9 +158,21 @@ void SingleWindow::on_stress_timer() {
   });
 }
 
+// The tested camera is found by its hub port; while it is not listed (it
+// restarts slowly, or was unplugged) no other camera is taken in its place.
 void SingleWindow::stress_select_camera() {
-  const int row = walk_row(stress_.camera());
-  window_->select_row(ids::kCameraList, row >= 0 ? row : stress_.row());
+  // A camera whose identity was not read is known by its row alone.
+  const int row = stress_.camera().hub_id.empty() ? stress_.row() : walk_row(stress_.camera());
+  if (row < 0) {
+    if (stress_.note_camera_missing()) {
+      append_log(format("\r\n Stress test: waiting for the tested camera (hub %s port %d)\r\n",
+                        stress_.camera().hub_id.c_str(), stress_.camera().port));
+    }
+    stress_rearm();
+    return;
+  }
+  stress_.camera_found();
+  window_->select_row(ids::kCameraList, row);
   select_camera();
   if (ended_) return;
   after_pause(kBeforeCompareMs, [this] { stress_compare_and_start(); });

@@ -259,6 +259,34 @@ TEST_F(SingleWindowView, StressCompareFailureIsCountedAndShown) {
   EXPECT_TRUE(logged("Test times 1: FW Compare fail")) << log_;
 }
 
+// The tested camera drops off the bus in its first cycle: the test waits
+// for it (the operator may cancel) and burns no other camera in its place.
+TEST_F(SingleWindowView, StressTestNeverTakesAnotherCameraForTheOneItTests) {
+  plug(1, "k");
+  plug(2, "k");
+  sample_image("SF.bin", "SN0042");
+  settings("[SETTING]\nBIN=SF.bin\nStressTest=1\n");
+  Script script;
+  script.steps = {
+      {[&] { return logged("USB Driver Connected"); },
+       [&] {
+         sim({"fault", "--port", "1", "--drop-at", "40"});
+         start_stress_test(*view(), "2");
+       }},
+      {[&] { return logged("waiting for the tested camera") || count_of(log_, "Start Downloading device") >= 2; },
+       [&] {
+         EXPECT_EQ(count_of(log_, "Start Downloading device"), 1u) << log_;
+         QTest::mouseClick(find<QPushButton>(*view(), ids::kDownload), Qt::LeftButton);  // cancels
+       }},
+      {[&] { return find<QPushButton>(*view(), ids::kDownload)->text() == "Stress test"; }, [] {}},
+  };
+  run(script);
+  EXPECT_EQ(script.next, script.steps.size()) << log_;
+  sim({"read", "--port", "2", "--out", (env.root() / "untouched.bin").string()});
+  const std::string untouched = burnbox::testing::TestEnv::read_file(env.root() / "untouched.bin");
+  EXPECT_EQ(untouched.find_first_not_of('\xFF'), std::string::npos) << "the stress test burned another camera";
+}
+
 TEST_F(SingleWindowView, EnterAndEscNeverCloseItAndTheFlashNameTakesTheFocus) {
   plug(1, "k");
   sample_image("SF.bin", "SN0042");
