@@ -230,6 +230,27 @@ TEST_F(SingleWindowView, StressTestOfAGoodCameraComparesWhatEachDownloadWrote) {
   EXPECT_EQ(untouched.find_first_not_of('\xFF'), std::string::npos) << "the stress test burned another camera";
 }
 
+// A 128 KiB image is read back whole: its second half is compared with the
+// flash, not with bytes that were never read.
+TEST_F(SingleWindowView, StressTestComparesAnImageBeyondTheFirst64KiB) {
+  plug(1, "h");
+  const std::string command = (burnbox::testing::source_dir() / "data/demo/make-sample-image.sh").string() + " '" +
+                              (env.home() / "SF.bin").string() + "' 1B40 C123 0102 Maker Camera SN0042 131072";
+  std::string output;
+  ASSERT_EQ(burnbox::testing::run_command(command, &output), 0) << output;
+  settings("[SETTING]\nBIN=SF.bin\nStressTest=1\n");
+  Script script;
+  script.steps = {
+      {[&] { return logged("USB Driver Connected"); }, [&] { start_stress_test(*view(), "1"); }},
+      {[&] { return find<QPushButton>(*view(), ids::kDownload)->text() == "Stress test"; },
+       [&] { EXPECT_EQ(picture(), pictures::kSuccess); }},
+  };
+  run(script);
+  EXPECT_EQ(script.next, script.steps.size()) << log_;
+  const std::string records = burnbox::testing::TestEnv::read_file(env.home() / "StressTest.txt");
+  EXPECT_EQ(count_of(records, "] FW Compare success."), 1u) << records;
+}
+
 // A cycle whose camera does not hold what the download wrote is counted
 // and shown as failed, with the difference, not left behind a "Success".
 TEST_F(SingleWindowView, StressCompareFailureIsCountedAndShown) {
