@@ -25,8 +25,6 @@ bool SingleWindow::on_device_change(const device::DeviceEvent& event) {
     return false;
   }
   if (event.kind == device::DeviceEvent::Kind::kArrival) {
-    // A camera plugged in after a job may sit where that job's camera was.
-    clear_job_verdict();
     window_->set_timer(timers::kArrival, kArrivalMs);
   } else {
     window_->set_timer(timers::kRemoval, kRemovalMs);
@@ -69,6 +67,7 @@ void SingleWindow::refresh_devices(bool arrival) {
 }
 
 void SingleWindow::refresh_after_arrival(int remembered) {
+  note_verdict_camera_presence();
   // A camera that restarted (after its burn) may come back at another row:
   // the selection, and the preview of a burned camera, follow the camera.
   if (settings_.download_all != 1) {
@@ -116,6 +115,7 @@ void SingleWindow::refresh_arrival_end() {
 }
 
 void SingleWindow::refresh_after_removal() {
+  note_verdict_camera_presence();
   if (settings_.auto_dl == 1 && !cmd_.command_line_mode) selected_index_ = std::max(0, first_row_not_burned());
   if (!cameras_.empty()) {
     window_->select_row(ids::kCameraList, selected_index_);

@@ -593,6 +593,8 @@ void SingleWindow::report_job_success() {
 // The first failure text that applies, from the most specific on, gives the
 // log line and the exit code.
 void SingleWindow::report_job_failure() {
+  // What the job logged, before the window adds its own lines.
+  const std::string job_lines = log_lines_since(job_log_from_);
   log_spent_rule_values();
   const config::RecordMode mode = record_mode();
   const config::StringRuleSet& s = settings_.strings;
@@ -611,7 +613,7 @@ void SingleWindow::report_job_failure() {
   std::string detail;
   for (const Outcome& outcome : outcomes) {
     if (!outcome.applies) continue;
-    detail = job_failure_detail(outcome.text);
+    detail = job_failure_detail(outcome.text, job_lines);
     append_log(std::string(outcome.text) + "\r\n");
     const bool plain = outcome.code == kExitJobFailed;
     config::write_status_line(plain ? std::string(" ") + outcome.text : outcome.text, mode);

@@ -22,11 +22,16 @@ class JobVerdict {
   Kind kind() const { return kind_; }
   const std::string& detail() const { return detail_; }
   bool given() const { return kind_ != Kind::kNone; }
+  // A camera on the verdict's port after one of the list's rebuilds did not
+  // list it is another camera, plugged in since.
+  const HubPort& camera() const { return camera_; }
+  void camera_left() { camera_left_ = true; }
   bool belongs_to(const HubPort& camera) const;
 
  private:
   Kind kind_ = Kind::kNone;
   HubPort camera_;
+  bool camera_left_ = false;
   std::string detail_;
 };
 

@@ -300,7 +300,8 @@ class SingleWindow : public ui::Controller, private JobHost {
   void show_job_verdict();
   void clear_job_verdict();
   void show_selection_status();
-  std::string job_failure_detail(const std::string& outcome) const;
+  void note_verdict_camera_presence();
+  std::string job_failure_detail(const std::string& outcome, const std::string& job_lines) const;
 
   // Power (window_queries.cpp).
   int power_check();

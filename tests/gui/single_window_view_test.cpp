@@ -137,7 +137,11 @@ TEST_F(SingleWindowView, VerdictBelongsToOneCameraAndOneJobAndNeverCoversTheLog)
   plug(1, "k");
   plug(2, "k");
   sample_image("SF.bin", "SN0042");
-  settings("[SETTING]\nBIN=SF.bin\n[PREVIEW]\nPreview=1\nPreviewTime=1\n");
+  // A serial rule: the failed job's used-up value is logged after its cause.
+  settings(
+      "[SETTING]\nBIN=SF.bin\n[PREVIEW]\nPreview=1\nPreviewTime=1\n[STRING]\niSBurn=1\niSAutoPlus=1\n"
+      "iSBurnRuleType=1\n");
+  env.write_file("home/iSerialNumber.txt", "LINE-****\r\nLINE-0007\r\n");
   auto frame = [&] { return find<PreviewView>(*view(), ids::kPreviewFrame); };
   auto log_visible = [&] { return find<QPlainTextEdit>(*view(), ids::kLog)->isVisible(); };
   size_t failed_at = 0;
@@ -147,7 +151,7 @@ TEST_F(SingleWindowView, VerdictBelongsToOneCameraAndOneJobAndNeverCoversTheLog)
        [&] { QTest::mouseClick(find<QPushButton>(*view(), ids::kDownload), Qt::LeftButton); }},
       {[&] { return logged("Preview finished.") && find<QPushButton>(*view(), ids::kDownload)->isEnabled(); },
        [&] {
-         EXPECT_EQ(picture(), pictures::kSuccess);
+         EXPECT_EQ(picture(), pictures::kSuccess) << log_;
          EXPECT_TRUE(log_visible());
          EXPECT_FALSE(frame()->isVisible()) << "the preview tile covers the log";
          screenshot(*view(), "single-passed-previewed");
@@ -172,8 +176,7 @@ TEST_F(SingleWindowView, VerdictBelongsToOneCameraAndOneJobAndNeverCoversTheLog)
        [&] {
          EXPECT_EQ(picture(), pictures::kFail);
          const QString detail = find<StatusPicture>(*view(), ids::kStatusPanel)->detail();
-         EXPECT_TRUE(detail.startsWith("Download fail.") && detail.contains("clear flash fail."))
-             << detail.toStdString();
+         EXPECT_EQ(detail.toStdString(), "Download (Change iS) fail.\nclear flash fail.");
          EXPECT_FALSE(frame()->isVisible());
          EXPECT_TRUE(log_visible());
          screenshot(*view(), "single-failure-after-pass");
@@ -183,6 +186,39 @@ TEST_F(SingleWindowView, VerdictBelongsToOneCameraAndOneJobAndNeverCoversTheLog)
       // The next job has a verdict of its own, without the last one's cause.
       {[&] { return picture() == pictures::kSuccess; },
        [&] { EXPECT_EQ(find<StatusPicture>(*view(), ids::kStatusPanel)->detail(), ""); }},
+  };
+  run(script);
+  EXPECT_EQ(script.next, script.steps.size()) << log_;
+}
+
+// The camera drops off the bus in its burn: the failure stays on the panel
+// with no camera listed, and the next camera plugged into that port is
+// another one, which starts neutral.
+TEST_F(SingleWindowView, FailureOfACameraThatLeftIsNotShownForTheNextOnItsPort) {
+  plug(1, "k");
+  sample_image("SF.bin", "SN0042");
+  settings("[SETTING]\nBIN=SF.bin\n");
+  size_t failed_at = 0;
+  Script script;
+  script.steps = {
+      {[&] { return logged("USB Driver Connected"); },
+       [&] {
+         sim({"fault", "--port", "1", "--drop-at", "40"});
+         QTest::mouseClick(find<QPushButton>(*view(), ids::kDownload), Qt::LeftButton);
+       }},
+      {[&] { return logged("======================================="); },
+       [&] {
+         EXPECT_EQ(picture(), pictures::kFail);
+         failed_at = log_.size();
+         // Power comes back: to the window, a camera arrives on that port
+         // with no removal seen since the job (it left during the job).
+         sim({"fault", "--port", "1", "--clear"});
+       }},
+      {[&] { return log_.find("USB Driver Connected", failed_at) != std::string::npos; },
+       [&] {
+         EXPECT_EQ(picture(), pictures::kNeutral);
+         EXPECT_EQ(find<StatusPicture>(*view(), ids::kStatusPanel)->detail(), "");
+       }},
   };
   run(script);
   EXPECT_EQ(script.next, script.steps.size()) << log_;
