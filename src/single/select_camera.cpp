@@ -109,7 +109,6 @@ void SingleWindow::select_camera() {
   if (load_image(image_path_)) {
     window_->set_enabled(ids::kDownload, true);
     show_selection_status();
-    window_->set_progress(ids::kProgress, 0);
   } else {
     append_log("load \r\n  \"" + image_path_ + "\"\r\n fail.\r\n");
     exit_code_ = kExitNoImage;

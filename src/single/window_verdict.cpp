@@ -25,7 +25,8 @@ void SingleWindow::clear_job_verdict() {
 }
 
 // The list is rebuilt after every job and its camera selected again: its
-// verdict stays. Any other camera starts neutral.
+// verdict stays, with the bar at the job's end. Any other camera starts
+// neutral, its bar at 0.
 void SingleWindow::show_selection_status() {
   camera::CameraIdentity id;
   const bool same_camera = selected_camera_ != nullptr && selected_camera_->opened() &&
@@ -33,11 +34,13 @@ void SingleWindow::show_selection_status() {
                            verdict_.belongs_to({.hub_id = id.hub_id, .port = id.port});
   if (same_camera) {
     show_job_verdict();
+    window_->set_progress(ids::kProgress, 100);
     return;
   }
   clear_job_verdict();
   status_state_ = kStateIdle;
   show_status(pictures::kNeutral);
+  window_->set_progress(ids::kProgress, 0);
 }
 
 // The panel keeps showing a verdict whose camera has left the bus (nothing

@@ -165,6 +165,7 @@ TEST_F(SingleWindowView, VerdictBelongsToOneCameraAndOneJobAndNeverCoversTheLog)
        [&] {
          EXPECT_EQ(picture(), pictures::kNeutral);
          EXPECT_FALSE(frame()->isVisible());
+         EXPECT_EQ(find<QProgressBar>(*view(), ids::kProgress)->value(), 0);
          EXPECT_FALSE(session_->dialog().preview()->verdict().has_value());
          // Every flash write through the camera's registers fails; reads still work.
          sim({"fault", "--port", "2", "--fail-transfer", "1", "--count", "100000", "--selector", "22"});
@@ -177,6 +178,7 @@ TEST_F(SingleWindowView, VerdictBelongsToOneCameraAndOneJobAndNeverCoversTheLog)
          EXPECT_EQ(picture(), pictures::kFail);
          const QString detail = find<StatusPicture>(*view(), ids::kStatusPanel)->detail();
          EXPECT_EQ(detail.toStdString(), "Download (Change iS) fail.\nclear flash fail.");
+         EXPECT_EQ(find<QProgressBar>(*view(), ids::kProgress)->value(), 100);
          EXPECT_FALSE(frame()->isVisible());
          EXPECT_TRUE(log_visible());
          screenshot(*view(), "single-failure-after-pass");
