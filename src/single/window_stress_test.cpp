@@ -76,8 +76,8 @@ void SingleWindow::stress_compare(bool with_failure_dump, Step then) {
   });
 }
 
-// The cycle's download passed, but the camera does not hold what it
-// wrote: the cycle has failed, and the window says so.
+// The camera does not hold what the cycle's download wrote: the cycle has
+// failed, whatever the download's own verdict was, and the window says so.
 void SingleWindow::show_compare_failure(const std::string& detail) {
   std::string line = detail;
   std::replace(line.begin(), line.end(), '\n', ' ');
