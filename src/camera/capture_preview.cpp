@@ -78,6 +78,12 @@ bool CapturePreview::stop_preview() {
   return stopped;
 }
 
+void CapturePreview::clear_verdict() {
+  if (!verdict_) return;
+  verdict_.reset();
+  notify_preview_changed();
+}
+
 bool CapturePreview::stop_stream() {
   last_status_ = source_->stop();
   if (failed(last_status_)) {

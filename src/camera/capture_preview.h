@@ -56,6 +56,9 @@ class CapturePreview {
   bool start_preview(std::optional<std::string_view> device_path);
   // True when it stopped; false when it was not running or failed to stop.
   bool stop_preview();
+  // The tile's verdict text is about one camera and one job: the window
+  // takes it away when it moves on to another.
+  void clear_verdict();
 
   // The owner control's client area and the desktop (pop-up mode).
   void set_owner_area(int width, int height);

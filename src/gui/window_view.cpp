@@ -304,6 +304,12 @@ void WindowView::refresh(int id) {
   mirroring_ = true;
   apply(*layouts_.at(id), it->second, state != nullptr ? *state : kUntouched);
   mirroring_ = false;
+  // Whether the preview frame may show depends on the log's visibility.
+  if (layouts_.at(id)->kind == ControlKind::kLog) {
+    for (const auto& [frame_id, layout] : layouts_) {
+      if (layout->kind == ControlKind::kPreviewFrame) refresh(frame_id);
+    }
+  }
 }
 
 void WindowView::apply(const ControlLayout& control, QWidget* widget, const ui::Control& state) {
@@ -321,6 +327,7 @@ void WindowView::apply(const ControlLayout& control, QWidget* widget, const ui::
       break;
     case ControlKind::kStatusPicture:
       static_cast<StatusPicture*>(widget)->set_picture(state.picture);
+      static_cast<StatusPicture*>(widget)->set_detail(qt_text(state.text));
       break;
     case ControlKind::kListBox: {
       auto* list = static_cast<QListWidget*>(widget);
@@ -363,10 +370,16 @@ void WindowView::apply(const ControlLayout& control, QWidget* widget, const ui::
   }
 }
 
-// The preview frame shows only when there is a picture or a verdict to show.
+// The preview frame shows only when there is a picture or a verdict to show,
+// and never over a log the window shows: the log is where the operator reads
+// what happened.
 bool WindowView::preview_showing() const {
   const camera::CapturePreview* preview = hooks_.preview ? hooks_.preview() : nullptr;
-  return preview != nullptr && !preview->popup() && (preview->running() || preview->verdict().has_value());
+  if (preview == nullptr || preview->popup() || (!preview->running() && !preview->verdict().has_value())) return false;
+  for (const auto& [id, layout] : layouts_) {
+    if (layout->kind == ControlKind::kLog && window_.visible(id)) return false;
+  }
+  return true;
 }
 
 void WindowView::apply_text(const ControlLayout& control, QWidget* widget, const ui::Control& state) {

@@ -13,7 +13,7 @@ bool SingleWindow::take_job_camera_lock() {
                              identity_.device_id + ") is being burned by another process; it is not taken";
   append_log("\r\n *** " + reason + "\r\n");
   config::write_status_line(" " + reason + ".", record_mode());
-  show_job_refused();
+  show_job_refused("Camera in use by another process");
   refuse_in_command_line(kExitNoCamera, reason);
   return false;
 }

@@ -67,6 +67,12 @@ void SingleWindow::refresh_devices(bool arrival) {
 }
 
 void SingleWindow::refresh_after_arrival(int remembered) {
+  note_verdict_camera_presence();
+  // A camera that restarted (after its burn) may come back at another row:
+  // the selection, and the preview of a burned camera, follow the camera.
+  if (settings_.download_all != 1) {
+    if (const int row = walk_row({.hub_id = identity_.hub_id, .port = identity_.port}); row >= 0) selected_index_ = row;
+  }
   if (job_succeeded_ && preview_setting_ == 1 && !previewed_once_ &&
       selected_index_ < static_cast<int>(cameras_.size())) {
     previewed_once_ = true;
@@ -109,6 +115,7 @@ void SingleWindow::refresh_arrival_end() {
 }
 
 void SingleWindow::refresh_after_removal() {
+  note_verdict_camera_presence();
   if (settings_.auto_dl == 1 && !cmd_.command_line_mode) selected_index_ = std::max(0, first_row_not_burned());
   if (!cameras_.empty()) {
     window_->select_row(ids::kCameraList, selected_index_);
@@ -143,6 +150,8 @@ void SingleWindow::clear_removed_camera_texts() {
   w.set_enabled(ids::kDump, false);
   w.set_text(ids::kFlashName, "");
   image_path_.clear();
+  clear_job_verdict();
+  status_state_ = kStateIdle;
   show_status(pictures::kNeutral);
   for (int id : {ids::kDevPid, ids::kDevVid, ids::kDevBcd}) w.set_text(id, " ____ ");
   for (int id : {ids::kCurManufacturer, ids::kCurProduct, ids::kCurSerial}) w.set_text(id, "____________________");

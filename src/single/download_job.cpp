@@ -235,13 +235,14 @@ bool SingleWindow::check_pid_vid() {
   }
   append_log(text);
   window_->message_box(text, "Error", ui::MessageIcon::kError);
-  show_status(pictures::kFail);
+  give_job_verdict(false, "Please check pid/vid !");
   return false;
 }
 
 int SingleWindow::start_job() {
   if (ended_) return kExitJobFailed;
   if (job_.running()) return kExitJobRunning;  // one job at a time
+  burned_image_.clear();
   job_start_time_ = wall_seconds();
   start_job_record();
   timeline::ThreadTimeline timed(&job_record_.timeline());
@@ -336,7 +337,7 @@ void SingleWindow::on_flash_info_timer() {
   window_->kill_timer(timers::kFlashInfoWait);
   if (!flash_head_ready_) {
     append_log("\r\n Internal Error, cannot get SF information.\r\n\r\n");
-    show_status(pictures::kFail);
+    give_job_verdict(false, "Internal Error, cannot get SF information.");
     refuse_in_command_line(kExitFlashInfoLate, "Internal Error, cannot get SF information.");
     if (after_flash_info_ == AfterFlashInfo::kContinueJob) on_walk_job_refused();
     return;
@@ -380,7 +381,7 @@ int SingleWindow::continue_job() {
   if (!spend_rule_values()) {
     const std::string cause = log_lines_since(logged);
     config::write_burn_log("  " + cause);
-    show_job_refused();
+    show_job_refused("A rule file could not be advanced\n" + cause);
     refuse_in_command_line(kExitNoImage, "a rule file could not be advanced: " + cause);
     return kExitNoImage;
   }
@@ -396,7 +397,7 @@ int SingleWindow::refuse_unparsed_image(size_t logged) {
   if (!cause.empty()) config::write_burn_log("  " + cause);
   append_log("Binary file parse Fail\r\n");
   config::write_burn_log("  Binary file parse Fail.");
-  show_job_refused();
+  show_job_refused(cause.empty() ? "Binary file parse Fail" : "Binary file parse Fail\n" + cause);
   refuse_in_command_line(kExitNoImage, cause.empty() ? "Binary file parse Fail" : "Binary file parse Fail: " + cause);
   return kExitNoImage;
 }
@@ -428,20 +429,20 @@ int SingleWindow::refuse_unready_camera(WindowCamera& cam) {
   if (last_camera_status_ != kOk) {
     append_log("Driver Connection Fail\r\n");
     config::write_burn_log("  Driver Connect Fail.");
-    show_job_refused();
+    show_job_refused("Driver Connection Fail");
     if (cmd_.silent_mode || cmd_.dump_mode) end_process(kExitJobFailed, "Driver Connect Fail.");
     return kExitDriverFail;
   }
   return kExitSuccess;
 }
 
-void SingleWindow::show_job_refused() {
-  status_state_ = kStateFail;
-  show_status(pictures::kFail);
-}
+void SingleWindow::show_job_refused(const std::string& cause) { give_job_verdict(false, cause); }
 
 void SingleWindow::begin_job() {
   show_log();
+  // The last job's verdict, and the preview's after it, are not this one's.
+  clear_job_verdict();
+  job_log_from_ = log_text().size();
   status_state_ = kStateRunning;
   show_status(pictures::kRunning);
   idle_ = false;
@@ -607,14 +608,15 @@ void SingleWindow::report_job_success() {
   }
   config::write_result_file(true, mode);
   written_result_ = WrittenResult::kPass;
-  status_state_ = kStateSuccess;
-  show_status(pictures::kSuccess);
+  give_job_verdict(true, "");
   exit_code_ = kExitSuccess;
 }
 
 // The first failure text that applies, from the most specific on, gives the
 // log line and the exit code.
 void SingleWindow::report_job_failure() {
+  // What the job logged, before the window adds its own lines.
+  const std::string job_lines = log_lines_since(job_log_from_);
   log_spent_rule_values();
   const config::RecordMode mode = record_mode();
   const config::StringRuleSet& s = settings_.strings;
@@ -630,8 +632,10 @@ void SingleWindow::report_job_failure() {
       {config::rewrites_string(s[config::StringKind::kProduct]), "Download (Change iP) fail.", kExitStringFailed},
       {config::rewrites_string(s[config::StringKind::kSerialNumber]), "Download (Change iS) fail.", kExitStringFailed},
       {true, "Download fail.", kExitJobFailed}};
+  std::string detail;
   for (const Outcome& outcome : outcomes) {
     if (!outcome.applies) continue;
+    detail = job_failure_detail(outcome.text, job_lines);
     append_log(std::string(outcome.text) + "\r\n");
     const bool plain = outcome.code == kExitJobFailed;
     config::write_status_line(plain ? std::string(" ") + outcome.text : outcome.text, mode);
@@ -642,8 +646,7 @@ void SingleWindow::report_job_failure() {
   }
   config::write_result_file(false, mode);
   written_result_ = WrittenResult::kFail;
-  status_state_ = kStateFail;
-  show_status(pictures::kFail);
+  give_job_verdict(false, detail);
 }
 
 void SingleWindow::show_job_end_box(bool succeeded) {

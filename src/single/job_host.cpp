@@ -28,6 +28,7 @@ void SingleWindow::take_back_job_results() {
   flash_type_ = ended.flash_type;
   job_flash_type_ = ended.sf_type;
   identity_ = ended.identity;
+  burned_image_ = ended.image;
   // A part that only takes a download after a restart into the boot code
   // stays marked so for the jobs after this one.
   settings_.rom_burn = ended.settings.rom_burn;

@@ -107,6 +107,7 @@ void SingleWindow::select_camera() {
       return;
     }
   }
+  show_selection_status();
   if (!selected_camera_->opened()) {
     driver_connected_ = false;
     append_log("Driver Connection Fail\r\n");
@@ -143,16 +144,13 @@ void SingleWindow::select_camera() {
   append_log("Auto ");
   if (load_image(image_path_)) {
     window_->set_enabled(ids::kDownload, true);
-    status_state_ = kStateIdle;
-    show_status(pictures::kNeutral);
-    window_->set_progress(ids::kProgress, 0);
+    show_selection_status();
   } else {
     append_log("load \r\n  \"" + image_path_ + "\"\r\n fail.\r\n");
     exit_code_ = kExitNoImage;
   }
 
   show_log();
-  status_state_ = kStateIdle;
   window_->set_title(std::string(settings_.pf_burn == 1 ? "USB Pyrobox Tool " : "USB Burnbox Tool ") + kToolVersion);
   update_colours();
 

@@ -40,6 +40,7 @@
 #include "single/command_line_info.h"
 #include "single/dialog_ids.h"
 #include "single/download_walk.h"
+#include "single/job_verdict.h"
 #include "single/job_worker.h"
 #include "single/stress_test.h"
 #include "single/window_camera.h"
@@ -185,7 +186,7 @@ class SingleWindow : public ui::Controller, private JobHost {
   // A command-line run whose -HWID camera another process burns ends at
   // once; true when it ended.
   bool refuse_chosen_camera_held_elsewhere();
-  void show_job_refused();
+  void show_job_refused(const std::string& cause);
   void announce_burn_mode();
   void begin_job();
   void complete_job();
@@ -305,10 +306,20 @@ class SingleWindow : public ui::Controller, private JobHost {
   void stress_compare_and_start();
   void stress_start_download();
   void stress_rearm();
-  int compare_flash(WindowCamera* camera);
+  int compare_flash(WindowCamera* camera, const std::vector<uint8_t>& image, std::string& text);
   void stress_compare(bool with_failure_dump, Step then);
-  bool stress_compare_flash(WindowCamera* cam, bool with_failure_dump);
+  StressCompareOutcome stress_compare_flash(WindowCamera* cam, const std::vector<uint8_t>& burned,
+                                            bool with_failure_dump);
+  void show_compare_failure(const std::string& detail);
   void stress_button_caption();
+
+  // The status panel's verdict (window_verdict.cpp).
+  void give_job_verdict(bool passed, const std::string& detail);
+  void show_job_verdict();
+  void clear_job_verdict();
+  void show_selection_status();
+  void note_verdict_camera_presence();
+  std::string job_failure_detail(const std::string& outcome, const std::string& job_lines) const;
 
   // Power (window_queries.cpp).
   int power_check();
@@ -374,6 +385,9 @@ class SingleWindow : public ui::Controller, private JobHost {
   std::atomic<int> exit_code_{0};
   std::atomic<int> auto_download_check_version_{1};
   std::atomic<uint8_t> status_state_{kStateIdle};
+  JobVerdict verdict_;
+  // Where the running job's own lines begin in the log.
+  size_t job_log_from_ = 0;
   int retry_count_ = 0;
   // The next dispatch is the command line's automatic start: it passes the
   // checks of Download ALL first.
@@ -396,6 +410,9 @@ class SingleWindow : public ui::Controller, private JobHost {
   std::thread flash_head_thread_;
 
   JobWorker job_;
+  // The image the last job wrote into its camera, as it went to the camera;
+  // empty from the start of the next job's checks.
+  std::vector<uint8_t> burned_image_;
   // Taken for the prepared image, their files still locked and not advanced.
   struct PendingRuleValue {
     config::StringKind kind;

@@ -23,18 +23,27 @@ std::optional<int> parse_count(const std::string& text) {
 
 }  // namespace
 
-bool StressTest::start(const std::string& times_text, int row) {
+bool StressTest::start(const std::string& times_text, int row, HubPort camera) {
   std::optional<int> times = parse_count(times_text);
   if (!times) return false;
   times_ = *times;
   row_ = row;
+  camera_ = std::move(camera);
+  camera_missing_ = false;
   cancelled_ = false;
+  compare_failures_ = 0;
   return true;
 }
 
 void StressTest::reset() {
   downloads_ = 0;
   compared_ = 0;
+}
+
+std::string StressTest::progress_text() const {
+  std::string text = format("%d / ", downloads_);
+  if (compare_failures_ > 0) text += format("(%d FAIL)", compare_failures_);
+  return text;
 }
 
 bool StressTest::log_clear_due() const { return downloads_ % kLogClearCycles == 0; }

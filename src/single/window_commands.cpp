@@ -52,6 +52,7 @@ void SingleWindow::choose_image() {
     return;
   }
   window_->set_enabled(ids::kDownload, true);
+  clear_job_verdict();
   status_state_ = kStateIdle;
   show_status(pictures::kNeutral);
   window_->set_progress(ids::kProgress, 0);
@@ -99,6 +100,7 @@ void SingleWindow::start_dump() {
   if (dump_thread_.joinable()) dump_thread_.join();
   dump_running_ = true;
   window_->set_progress(ids::kProgress, 0);
+  clear_job_verdict();
   show_status(pictures::kRunning);
   dump_thread_ = std::thread([this, file = *path] { dump_flash_to_file(file); });
 }
@@ -254,6 +256,12 @@ void SingleWindow::open_settings_file() {
 void SingleWindow::start_preview() {
   if (!preview_) return;
   preview_->index = selected_index_;
+  // The picture takes the log's place while it runs: the tile never covers
+  // the log.
+  if (!preview_->popup()) {
+    window_->set_visible(ids::kLog, false);
+    window_->set_visible(ids::kPreviewLabel, true);
+  }
   std::optional<std::string> path;
   if (selected_camera_ != nullptr && selected_camera_->opened()) path = selected_camera_->cam->engine->device_path;
   if (!preview_->start_preview(path)) append_log("Preview fail.\r\n");
@@ -274,6 +282,9 @@ void SingleWindow::on_preview_end_timer() {
   window_->set_visible(ids::kPreviewLabel, false);
   window_->set_visible(ids::kLog, true);
   stop_preview();
+  // The tile's verdict goes with the job's into the status panel, which
+  // the log does not hide.
+  if (preview_ && preview_->verdict() && verdict_.given()) verdict_.set_detail(preview_->verdict()->text);
   config::write_status_line(" Preview finished.", record_mode());
   append_log("Preview finished.\r\n");
   window_->set_enabled(ids::kCameraList, true);

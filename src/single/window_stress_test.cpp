@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -17,6 +18,9 @@ constexpr uint32_t kStressPollMs = 500;
 constexpr uint32_t kBeforeSelectMs = 300;
 constexpr uint32_t kBeforeCompareMs = 300;
 constexpr uint32_t kBeforeDownloadMs = 100;
+// A cycle whose download never ran has nothing the flash could match.
+constexpr int kNothingDownloaded = 0;
+constexpr ui::Rgb kCompareFailInk{210, 20, 20};
 
 }  // namespace
 
@@ -31,12 +35,14 @@ void SingleWindow::stress_button_caption() {
 }
 
 bool SingleWindow::stress_set_up() {
-  if (!stress_.start(window_->text(ids::kStressTimes), window_->selected_row(ids::kCameraList))) {
+  if (!stress_.start(window_->text(ids::kStressTimes), window_->selected_row(ids::kCameraList),
+                     {.hub_id = identity_.hub_id, .port = identity_.port})) {
     window_->message_box("Please set test times", "Error", ui::MessageIcon::kError);
     return false;
   }
   window_->set_enabled(ids::kStressTimes, false);
-  window_->set_text(ids::kStressProgress, format("%d / ", stress_.downloads()));
+  window_->set_text_color(ids::kStressProgress, {});
+  window_->set_text(ids::kStressProgress, stress_.progress_text());
   window_->set_enabled(ids::kStressCheck, false);
   const std::string flash_name = replace_all(window_->text(ids::kFlashName), '/', '_');
   config::write_stress_log(
@@ -49,35 +55,59 @@ bool SingleWindow::stress_set_up() {
   return true;
 }
 
-// The flash is read back and compared beside the window; the count and
-// what the window shows follow on its thread.
+// The flash is read back and compared beside the window, with the image
+// the cycle's download wrote (its strings, ids and the camera's own areas
+// in it); the count and what the window shows follow on its thread.
 void SingleWindow::stress_compare(bool with_failure_dump, Step then) {
   WindowCamera* cam = selected_camera_;
-  after_work([this, cam, with_failure_dump, then = std::move(then)]() -> Step {
-    const bool dump_written = stress_compare_flash(cam, with_failure_dump);
-    return [this, dump_written, then] {
-      if (!dump_written) {
+  after_work([this, cam, with_failure_dump, burned = burned_image_, then = std::move(then)]() -> Step {
+    const StressCompareOutcome outcome = stress_compare_flash(cam, burned, with_failure_dump);
+    return [this, outcome, then] {
+      if (!outcome.dump_written) {
         show_status(pictures::kFail);
         window_->set_progress(ids::kProgress, 100);
       }
-      stress_.compared();
+      stress_.compared(outcome.matched);
+      window_->set_text_color(ids::kStressProgress, stress_.compare_failures() > 0 ? kCompareFailInk : ui::Rgb{});
+      window_->set_text(ids::kStressProgress, stress_.progress_text());
+      if (!outcome.matched) show_compare_failure(outcome.detail);
       then();
     };
   });
 }
 
-// False when the flash of a failed comparison could not be written to its
-// file.
-bool SingleWindow::stress_compare_flash(WindowCamera* cam, bool with_failure_dump) {
+// The camera does not hold what the cycle's download wrote: the cycle has
+// failed, whatever the download's own verdict was, and the window says so.
+void SingleWindow::show_compare_failure(const std::string& detail) {
+  std::string line = detail;
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  append_log(format("\r\n Test times %d: ", stress_.downloads()) + line + "\r\n");
+  give_job_verdict(false, detail);
+}
+
+StressCompareOutcome SingleWindow::stress_compare_flash(WindowCamera* cam, const std::vector<uint8_t>& burned,
+                                                        bool with_failure_dump) {
   const config::RecordMode mode = record_mode();
   config::write_status_line(" FW dump & compare.", mode);
-  const int k = compare_flash(cam);
+  std::string difference;
+  const int k = burned.empty() ? kNothingDownloaded : compare_flash(cam, burned, difference);
+  if (burned.empty()) {
+    difference = " FAIL: no download to compare with";
+    config::write_stress_log(difference, mode);
+  }
   if (k == -1) {
     config::write_status_line(" FW Compare success.", mode);
-    return true;
+    return {.matched = true, .dump_written = true, .detail = {}};
   }
-  config::write_status_line(format(" FW Compare fail %d", k), mode);
-  if (!with_failure_dump || cam == nullptr) return true;
+  const std::string failure = format("FW Compare fail %d", k);
+  config::write_status_line(" " + failure, mode);
+  StressCompareOutcome outcome{.matched = false, .dump_written = true, .detail = failure};
+  // The stress log's own wording, without its marker.
+  if (std::string shown = trim(difference); !shown.empty()) {
+    if (shown.rfind("FAIL: ", 0) == 0) shown.erase(0, 6);
+    outcome.detail += "\n" + shown;
+  }
+  if (!with_failure_dump || cam == nullptr) return outcome;
   std::vector<uint8_t> buffer(kCompareRead, 0xFF);
   // The failure dump shows what could be read; 0xFF where nothing was.
   (void)engine::read_flash(*cam, buffer, job_flash_type_, kCompareRead);
@@ -89,9 +119,11 @@ bool SingleWindow::stress_compare_flash(WindowCamera* cam, bool with_failure_dum
   std::ofstream out(name, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
   out.close();
-  if (out) return true;
-  append_log("Create dump file : \"" + name + "\"\r\nfail. \r\n");
-  return false;
+  if (!out) {
+    append_log("Create dump file : \"" + name + "\"\r\nfail. \r\n");
+    outcome.dump_written = false;
+  }
+  return outcome;
 }
 
 // One turn of the test: after a pause the camera is selected again, its
@@ -126,8 +158,21 @@ void SingleWindow::on_stress_timer() {
   });
 }
 
+// The tested camera is found by its hub port; while it is not listed (it
+// restarts slowly, or was unplugged) no other camera is taken in its place.
 void SingleWindow::stress_select_camera() {
-  window_->select_row(ids::kCameraList, stress_.row());
+  // A camera whose identity was not read is known by its row alone.
+  const int row = stress_.camera().hub_id.empty() ? stress_.row() : walk_row(stress_.camera());
+  if (row < 0) {
+    if (stress_.note_camera_missing()) {
+      append_log(format("\r\n Stress test: waiting for the tested camera (hub %s port %d)\r\n",
+                        stress_.camera().hub_id.c_str(), stress_.camera().port));
+    }
+    stress_rearm();
+    return;
+  }
+  stress_.camera_found();
+  window_->select_row(ids::kCameraList, row);
   select_camera();
   if (ended_) return;
   after_pause(kBeforeCompareMs, [this] { stress_compare_and_start(); });
@@ -148,20 +193,23 @@ void SingleWindow::stress_start_download() {
   stress_.download_started();
   config::write_stress_log("=====================================", record_mode());
   config::write_stress_log(format("Test times : %d / %d ", stress_.downloads(), stress_.times()), record_mode());
-  window_->set_text(ids::kStressProgress, format("%d / ", stress_.downloads()));
+  window_->set_text(ids::kStressProgress, stress_.progress_text());
   window_->set_text(ids::kDownload, "Cancel test");
   window_->set_enabled(ids::kStressTimes, false);
   if (stress_.log_clear_due()) {
     std::lock_guard lock(log_mutex_);
     log_text_.clear();
+    job_log_from_ = 0;
   }
   stress_rearm();
 }
 
+// The test is over once the last download has also been compared: a last
+// job that waits for a rule file's lock has not made the window busy yet.
 void SingleWindow::stress_rearm() {
   if (stress_.wants_download() && !stress_.cancelled()) {
     window_->set_timer(timers::kDispatch, kStressPollMs);
-  } else if (idle_) {
+  } else if (idle_ && (!stress_.wants_compare() || stress_.cancelled())) {
     window_->set_text(ids::kDownload, "Stress test");
     window_->set_enabled(ids::kStressTimes, true);
     window_->set_enabled(ids::kStressCheck, true);
@@ -171,30 +219,32 @@ void SingleWindow::stress_rearm() {
   }
 }
 
-// -1 when the camera's flash holds the image; otherwise the offset of the
-// last difference (0 when the flash could not be read).
-int SingleWindow::compare_flash(WindowCamera* camera) {
+// -1 when the camera's flash holds `image`; otherwise the offset of the
+// last difference (0 when the flash could not be read), told in `text`.
+int SingleWindow::compare_flash(WindowCamera* camera, const std::vector<uint8_t>& image, std::string& text) {
   if (camera == nullptr) return 1;
   WindowCamera& cam = *camera;
-  std::vector<uint8_t> flash_copy(flash::kMaxImageSize, 0);
+  std::vector<uint8_t> flash_copy(std::max<size_t>(flash::kMaxImageSize, image.size()), 0);
   bool read = false;
   if (camera::has_parallel_flash(cam.family())) {
     read = engine::read_parallel(cam, std::span<uint8_t>(flash_copy).first(kCompareRead));
   } else {
-    read = engine::read_range(cam, std::span<uint8_t>(flash_copy).first(kCompareRead), job_flash_type_, 0,
-                              kCompareRead) == kOk;
+    // As much as the image holds: bytes not read would differ on a good
+    // camera.
+    const auto length = static_cast<uint32_t>(std::max<size_t>(kCompareRead, image.size()));
+    read = engine::read_range(cam, std::span<uint8_t>(flash_copy).first(length), job_flash_type_, 0, length) == kOk;
   }
   const config::RecordMode mode = record_mode();
   if (!read) {
-    config::write_stress_log(" FAIL: read SF fail!", mode);
+    text = " FAIL: read SF fail!";
+    config::write_stress_log(text, mode);
     return 0;
   }
   auto serial_area = [&] {
     flash::CameraFlashReader reader(cam.link(), job_flash_type_);
     return flash::serial_area_address(reader);
   };
-  std::string text;
-  const int result = last_flash_difference(std::move(flash_copy), image_.bytes, cam.family(), serial_area, text);
+  const int result = last_flash_difference(std::move(flash_copy), image, cam.family(), serial_area, text);
   config::write_stress_log(text, mode);
   return result;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,6 +13,7 @@
 #include <set>
 
 #include "gui/gui_fixture.h"
+#include "gui/preview_view.h"
 #include "gui/status_picture.h"
 #include "single/dialog_ids.h"
 #include "single/exit_codes.h"
@@ -126,6 +128,222 @@ TEST_F(SingleWindowView, FailingBurnShowsTheFailPicture) {
   };
   run(script);
   EXPECT_EQ(script.next, script.steps.size()) << log_;
+}
+
+// A passed burn's verdict and its preview stay with that camera: selecting
+// another camera clears them, and a failed burn of that one shows its own
+// verdict with its cause until the operator moves on, over no log.
+TEST_F(SingleWindowView, VerdictBelongsToOneCameraAndOneJobAndNeverCoversTheLog) {
+  plug(1, "k");
+  plug(2, "k");
+  sample_image("SF.bin", "SN0042");
+  // A serial rule: the failed job's used-up value is logged after its cause.
+  settings(
+      "[SETTING]\nBIN=SF.bin\n[PREVIEW]\nPreview=1\nPreviewTime=1\n[STRING]\niSBurn=1\niSAutoPlus=1\n"
+      "iSBurnRuleType=1\n");
+  env.write_file("home/iSerialNumber.txt", "LINE-****\r\nLINE-0007\r\n");
+  auto frame = [&] { return find<PreviewView>(*view(), ids::kPreviewFrame); };
+  auto log_visible = [&] { return find<QPlainTextEdit>(*view(), ids::kLog)->isVisible(); };
+  size_t failed_at = 0;
+  Script script;
+  script.steps = {
+      {[&] { return logged("USB Driver Connected"); },
+       [&] { QTest::mouseClick(find<QPushButton>(*view(), ids::kDownload), Qt::LeftButton); }},
+      {[&] { return logged("Preview finished.") && find<QPushButton>(*view(), ids::kDownload)->isEnabled(); },
+       [&] {
+         EXPECT_EQ(picture(), pictures::kSuccess) << log_;
+         EXPECT_TRUE(log_visible());
+         EXPECT_FALSE(frame()->isVisible()) << "the preview tile covers the log";
+         screenshot(*view(), "single-passed-previewed");
+         // The camera not yet burned still enumerates as a blank one.
+         auto* cameras = find<QListWidget>(*view(), ids::kCameraList);
+         const QList<QListWidgetItem*> blank = cameras->findItems("USB Video Device", Qt::MatchContains);
+         ASSERT_EQ(blank.size(), 1);
+         cameras->setCurrentItem(blank.front());
+       }},
+      {[&] { return find<QPushButton>(*view(), ids::kDownload)->isEnabled() && picture() != pictures::kSuccess; },
+       [&] {
+         EXPECT_EQ(picture(), pictures::kNeutral);
+         EXPECT_FALSE(frame()->isVisible());
+         EXPECT_EQ(find<QProgressBar>(*view(), ids::kProgress)->value(), 0);
+         EXPECT_FALSE(session_->dialog().preview()->verdict().has_value());
+         // Every flash write through the camera's registers fails; reads still work.
+         sim({"fault", "--port", "2", "--fail-transfer", "1", "--count", "100000", "--selector", "22"});
+         QTest::mouseClick(find<QPushButton>(*view(), ids::kDownload), Qt::LeftButton);
+       }},
+      {[&] { return picture() == pictures::kFail; }, [&] { failed_at = log_.size(); }},
+      // The job's own rebuild of the list selects the same camera again.
+      {[&] { return log_.find("USB Driver Connected", failed_at) != std::string::npos; },
+       [&] {
+         EXPECT_EQ(picture(), pictures::kFail);
+         const QString detail = find<StatusPicture>(*view(), ids::kStatusPanel)->detail();
+         EXPECT_EQ(detail.toStdString(), "Download (Change iS) fail.\nclear flash fail.");
+         EXPECT_EQ(find<QProgressBar>(*view(), ids::kProgress)->value(), 100);
+         EXPECT_FALSE(frame()->isVisible());
+         EXPECT_TRUE(log_visible());
+         screenshot(*view(), "single-failure-after-pass");
+         sim({"fault", "--port", "2", "--clear"});
+         QTest::mouseClick(find<QPushButton>(*view(), ids::kDownload), Qt::LeftButton);
+       }},
+      // The next job has a verdict of its own, without the last one's cause.
+      {[&] { return picture() == pictures::kSuccess; },
+       [&] { EXPECT_EQ(find<StatusPicture>(*view(), ids::kStatusPanel)->detail(), ""); }},
+  };
+  run(script);
+  EXPECT_EQ(script.next, script.steps.size()) << log_;
+}
+
+// The camera drops off the bus in its burn: the failure stays on the panel
+// with no camera listed, and the next camera plugged into that port is
+// another one, which starts neutral.
+TEST_F(SingleWindowView, FailureOfACameraThatLeftIsNotShownForTheNextOnItsPort) {
+  plug(1, "k");
+  sample_image("SF.bin", "SN0042");
+  settings("[SETTING]\nBIN=SF.bin\n");
+  size_t failed_at = 0;
+  Script script;
+  script.steps = {
+      {[&] { return logged("USB Driver Connected"); },
+       [&] {
+         sim({"fault", "--port", "1", "--drop-at", "40"});
+         QTest::mouseClick(find<QPushButton>(*view(), ids::kDownload), Qt::LeftButton);
+       }},
+      {[&] { return logged("======================================="); },
+       [&] {
+         EXPECT_EQ(picture(), pictures::kFail);
+         failed_at = log_.size();
+         // Power comes back: to the window, a camera arrives on that port
+         // with no removal seen since the job (it left during the job).
+         sim({"fault", "--port", "1", "--clear"});
+       }},
+      {[&] { return log_.find("USB Driver Connected", failed_at) != std::string::npos; },
+       [&] {
+         EXPECT_EQ(picture(), pictures::kNeutral);
+         EXPECT_EQ(find<StatusPicture>(*view(), ids::kStatusPanel)->detail(), "");
+       }},
+  };
+  run(script);
+  EXPECT_EQ(script.next, script.steps.size()) << log_;
+}
+
+// Starts a stress test of `times` downloads through the widgets; the
+// button reads "Stress test" again once it is over.
+void start_stress_test(WindowView& v, const char* times) {
+  QTest::mouseClick(find<QCheckBox>(v, ids::kStressCheck), Qt::LeftButton);
+  QTest::keyClicks(find<QLineEdit>(v, ids::kStressTimes), times);
+  QTest::mouseClick(find<QPushButton>(v, ids::kDownload), Qt::LeftButton);
+}
+
+size_t count_of(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Each cycle gives the camera the next serial number: the compare must
+// expect what the download wrote, not the image file as loaded. The other
+// camera on the bench is never burned, wherever the list puts it.
+TEST_F(SingleWindowView, StressTestOfAGoodCameraComparesWhatEachDownloadWrote) {
+  plug(1, "k");
+  plug(2, "k");
+  sample_image("SF.bin", "SN0042");
+  settings("[SETTING]\nBIN=SF.bin\nStressTest=1\n[STRING]\niSBurn=1\niSAutoPlus=1\niSBurnRuleType=1\n");
+  env.write_file("home/iSerialNumber.txt", "LINE-****\r\nLINE-0007\r\n");
+  Script script;
+  script.steps = {
+      {[&] { return logged("USB Driver Connected"); }, [&] { start_stress_test(*view(), "3"); }},
+      {[&] { return find<QPushButton>(*view(), ids::kDownload)->text() == "Stress test"; },
+       [&] {
+         EXPECT_EQ(picture(), pictures::kSuccess);
+         EXPECT_EQ(find<QLabel>(*view(), ids::kStressProgress)->text(), "3 / ");
+       }},
+  };
+  run(script);
+  EXPECT_EQ(script.next, script.steps.size()) << log_;
+  const std::string records = burnbox::testing::TestEnv::read_file(env.home() / "StressTest.txt");
+  EXPECT_EQ(count_of(records, "] FW Compare success."), 3u) << records;
+  EXPECT_EQ(count_of(records, "FW Compare fail"), 0u) << records;
+  sim({"read", "--port", "2", "--out", (env.root() / "untouched.bin").string()});
+  const std::string untouched = burnbox::testing::TestEnv::read_file(env.root() / "untouched.bin");
+  EXPECT_EQ(untouched.find_first_not_of('\xFF'), std::string::npos) << "the stress test burned another camera";
+}
+
+// A 128 KiB image is read back whole: its second half is compared with the
+// flash, not with bytes that were never read.
+TEST_F(SingleWindowView, StressTestComparesAnImageBeyondTheFirst64KiB) {
+  plug(1, "h");
+  const std::string command = (burnbox::testing::source_dir() / "data/demo/make-sample-image.sh").string() + " '" +
+                              (env.home() / "SF.bin").string() + "' 1B40 C123 0102 Maker Camera SN0042 131072";
+  std::string output;
+  ASSERT_EQ(burnbox::testing::run_command(command, &output), 0) << output;
+  settings("[SETTING]\nBIN=SF.bin\nStressTest=1\n");
+  Script script;
+  script.steps = {
+      {[&] { return logged("USB Driver Connected"); }, [&] { start_stress_test(*view(), "1"); }},
+      {[&] { return find<QPushButton>(*view(), ids::kDownload)->text() == "Stress test"; },
+       [&] { EXPECT_EQ(picture(), pictures::kSuccess); }},
+  };
+  run(script);
+  EXPECT_EQ(script.next, script.steps.size()) << log_;
+  const std::string records = burnbox::testing::TestEnv::read_file(env.home() / "StressTest.txt");
+  EXPECT_EQ(count_of(records, "] FW Compare success."), 1u) << records;
+}
+
+// A cycle whose camera does not hold what the download wrote is counted
+// and shown as failed, with the difference, not left behind a "Success".
+TEST_F(SingleWindowView, StressCompareFailureIsCountedAndShown) {
+  plug(1, "k");
+  sample_image("SF.bin", "SN0042");
+  settings("[SETTING]\nBIN=SF.bin\nStressTest=1\n");
+  Script script;
+  script.steps = {
+      {[&] { return logged("USB Driver Connected"); },
+       [&] {
+         // The download's first write fails: the flash keeps none of the image.
+         sim({"fault", "--port", "1", "--fail-transfer", "1", "--count", "100000", "--selector", "22"});
+         start_stress_test(*view(), "1");
+       }},
+      {[&] { return find<QPushButton>(*view(), ids::kDownload)->text() == "Stress test"; },
+       [&] {
+         WindowView& v = *view();
+         EXPECT_EQ(picture(), pictures::kFail);
+         EXPECT_TRUE(find<StatusPicture>(v, ids::kStatusPanel)->detail().startsWith("FW Compare fail"))
+             << find<StatusPicture>(v, ids::kStatusPanel)->detail().toStdString();
+         EXPECT_EQ(find<QLabel>(v, ids::kStressProgress)->text(), "1 / (1 FAIL)");
+         screenshot(v, "single-stress-compare-fail");
+       }},
+  };
+  run(script);
+  EXPECT_EQ(script.next, script.steps.size()) << log_;
+  EXPECT_TRUE(logged("Test times 1: FW Compare fail")) << log_;
+}
+
+// The tested camera drops off the bus in its first cycle: the test waits
+// for it (the operator may cancel) and burns no other camera in its place.
+TEST_F(SingleWindowView, StressTestNeverTakesAnotherCameraForTheOneItTests) {
+  plug(1, "k");
+  plug(2, "k");
+  sample_image("SF.bin", "SN0042");
+  settings("[SETTING]\nBIN=SF.bin\nStressTest=1\n");
+  Script script;
+  script.steps = {
+      {[&] { return logged("USB Driver Connected"); },
+       [&] {
+         sim({"fault", "--port", "1", "--drop-at", "40"});
+         start_stress_test(*view(), "2");
+       }},
+      {[&] { return logged("waiting for the tested camera") || count_of(log_, "Start Downloading device") >= 2; },
+       [&] {
+         EXPECT_EQ(count_of(log_, "Start Downloading device"), 1u) << log_;
+         QTest::mouseClick(find<QPushButton>(*view(), ids::kDownload), Qt::LeftButton);  // cancels
+       }},
+      {[&] { return find<QPushButton>(*view(), ids::kDownload)->text() == "Stress test"; }, [] {}},
+  };
+  run(script);
+  EXPECT_EQ(script.next, script.steps.size()) << log_;
+  sim({"read", "--port", "2", "--out", (env.root() / "untouched.bin").string()});
+  const std::string untouched = burnbox::testing::TestEnv::read_file(env.root() / "untouched.bin");
+  EXPECT_EQ(untouched.find_first_not_of('\xFF'), std::string::npos) << "the stress test burned another camera";
 }
 
 TEST_F(SingleWindowView, EnterAndEscNeverCloseItAndTheFlashNameTakesTheFocus) {

@@ -58,5 +58,19 @@ TEST(StressTestCounts, ACancelHoldsUntilTheNextStart) {
   EXPECT_FALSE(test.cancelled());
 }
 
+TEST(StressTestCounts, CompareFailuresOutliveTheEndOfATestAndClearAtTheNextStart) {
+  StressTest test;
+  ASSERT_TRUE(test.start("2", 0));
+  test.download_started();
+  test.compared(false);
+  test.download_started();
+  test.compared(true);
+  EXPECT_EQ(test.progress_text(), "2 / (1 FAIL)");
+  test.reset();
+  EXPECT_EQ(test.compare_failures(), 1);
+  ASSERT_TRUE(test.start("2", 0));
+  EXPECT_EQ(test.progress_text(), "0 / ");
+}
+
 }  // namespace
 }  // namespace burnbox::single
