@@ -190,6 +190,8 @@ class SingleWindow : public ui::Controller, private JobHost {
   void walk_next();
   int walk_row(const HubPort& where) const;
   void leave_out_of_walk(size_t index, const std::string& why);
+  std::string walk_leave_out_reason(size_t index, const std::string& otherwise) const;
+  void report_walk_end();
   // The first listed camera whose identity is `wanted`; -1 when none is.
   int first_row_where(const std::function<bool(const camera::CameraIdentity&)>& wanted) const;
   int first_row_not_burned() const;
