@@ -15,7 +15,8 @@ constexpr int kMaxWalkMisses = 20;
 
 void DownloadWalk::start(std::vector<HubPort> cameras) {
   entries_.clear();
-  for (HubPort& where : cameras) entries_.push_back({.where = std::move(where), .done = false, .outcome = Outcome::kPending, .why = {}});
+  for (HubPort& where : cameras)
+    entries_.push_back({.where = std::move(where), .done = false, .outcome = Outcome::kPending, .why = {}});
   current_.reset();
   misses_ = 0;
   left_out_ = false;

@@ -167,9 +167,9 @@ bool SingleWindow::identify_selected(WindowCamera& cam, bool last_row, std::stri
     set_image = match.image;
     if (matched_set_ < 0) {
       device_matched_ = false;
-      walk_.note_unmatched({.hub_id = identity_.hub_id, .port = identity_.port},
-                           match.matched ? "its device set names no image"
-                                         : format("no device set fits chip 0x%02X", chip_identity_));
+      walk_.note_unmatched(
+          {.hub_id = identity_.hub_id, .port = identity_.port},
+          match.matched ? "its device set names no image" : format("no device set fits chip 0x%02X", chip_identity_));
       if (!last_row) {
         select_next_row_and_retry(selected_index_);
         return false;

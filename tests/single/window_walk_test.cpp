@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "single/station.h"
@@ -16,6 +17,8 @@ constexpr const char* kOneChipStation =
     "[SETTING]\nBIN=SF.bin\nDownloadAll=1\nFindDeviceInSet=1\nDeviceSetCount=1\n"
     "[DEVICE]\nBACKEND_1=AVC6120B-LQ64\nVID_1=1B40\nPID_1=C123\nBIN_1=SF.bin\n";
 
+void click(SingleWindowSession& session, int id) { session.dialog().on_command(session.window(), id); }
+
 class WindowWalk : public Station {
  protected:
   void SetUp() override {
@@ -31,52 +34,37 @@ class WindowWalk : public Station {
   }
 };
 
-void click(SingleWindowSession& session, int id) { session.dialog().on_command(session.window(), id); }
-
 // Clicks Download ALL once the first camera is selected, waits (bounded)
-// for `walk_over`, then clicks the list as the operator does next and
-// closes once that selection has run.
+// for the walk's summary, then clicks the list as the operator does next
+// and closes once a selection has followed that click.
 struct WalkScript {
   const WindowWalk* station;
-  std::function<bool()> walk_over;
   int list_enabled_after_walk = -1;  // -1 until the walk is over
-  size_t selections_after_walk = 0;
-  enum class Stage { kWaitReady, kWalking, kReselect, kDone } stage = Stage::kWaitReady;
-  int ticks = 0;
+  size_t clicked_at = std::string::npos;
+  bool list_enabled_at_end = false;
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
 
   bool operator()(SingleWindowSession& s) {
-    // 20 ms a tick: a generous bound on a walk that never ends.
-    if (++ticks > 3000) return true;
-    switch (stage) {
-      case Stage::kWaitReady:
-        if (station->log().find("USB Driver Connected") == std::string::npos) return false;
+    // A generous bound, in real time, on a walk that never ends.
+    if (std::chrono::steady_clock::now() > deadline) return true;
+    const std::string log = station->log();
+    if (log.find("Download ALL: ") == std::string::npos) {
+      if (log.find("USB Driver Connected") != std::string::npos && !s.window().timer_running(timers::kDispatch) &&
+          log.find("Start Downloading device") == std::string::npos) {
         click(s, ids::kDownload);
-        stage = Stage::kWalking;
-        return false;
-      case Stage::kWalking:
-        if (!walk_over() || s.window().timer_running(timers::kDispatch)) return false;
-        list_enabled_after_walk = s.window().enabled(ids::kCameraList) ? 1 : 0;
-        selections_after_walk = count_selections();
-        s.window().select_row(ids::kCameraList, 0);
-        click(s, ids::kCameraList);
-        stage = Stage::kReselect;
-        return false;
-      case Stage::kReselect:
-        if (count_selections() <= selections_after_walk) return false;
-        stage = Stage::kDone;
-        return true;
-      case Stage::kDone:
-        return true;
+      }
+      return false;
     }
+    if (clicked_at == std::string::npos) {
+      list_enabled_after_walk = s.window().enabled(ids::kCameraList) ? 1 : 0;
+      clicked_at = log.size();
+      s.window().select_row(ids::kCameraList, 0);
+      click(s, ids::kCameraList);
+      return false;
+    }
+    if (log.find("USB Driver Connected", clicked_at) == std::string::npos) return false;
+    list_enabled_at_end = s.window().enabled(ids::kCameraList);
     return true;
-  }
-  size_t count_selections() const {
-    const std::string text = station->log();
-    size_t n = 0;
-    for (size_t at = text.find("=== Select camera 0 :"); at != std::string::npos;
-         at = text.find("=== Select camera 0 :", at + 1))
-      ++n;
-    return n;
   }
 };
 
@@ -87,14 +75,14 @@ TEST_P(UnmatchedCameraInWalk, IsNamedInTheSummaryAndTheListStaysUsable) {
   const int unmatched_port = GetParam();
   for (int port = 1; port <= 3; ++port) plug(port, port == unmatched_port ? "h" : "k");
   settings(kOneChipStation);
-  WalkScript script{.station = this, .walk_over = [this] { return logged("Download ALL: "); }};
+  WalkScript script{.station = this};
   run_until({}, std::ref(script));
-  const std::string summary = "Download ALL: 2 of 3 burned, port " + std::to_string(unmatched_port) +
-                              " left out: no device set fits chip 0x80";
+  const std::string summary =
+      "Download ALL: 2 of 3 burned, port " + std::to_string(unmatched_port) + " left out: no device set fits chip 0x80";
   EXPECT_TRUE(logged(summary)) << log();
   EXPECT_EQ(count("Download complete."), 2u) << log();
   EXPECT_EQ(script.list_enabled_after_walk, 1) << log();
-  EXPECT_EQ(script.stage, WalkScript::Stage::kDone) << log();
+  EXPECT_TRUE(script.list_enabled_at_end) << log();
 }
 
 INSTANTIATE_TEST_SUITE_P(Ports, UnmatchedCameraInWalk, ::testing::Values(3, 2),
