@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -277,8 +278,29 @@ std::string SingleWindow::resolve_image(const std::string& name, bool also_temp,
   if (file_exists(program_folder_ / name)) return (program_folder_ / name).string();
   if (file_exists(name)) return name;
   if (also_temp && file_exists(temp_folder_ / name)) return (temp_folder_ / name).string();
-  if (log_not_found) append_log("\"" + name + "\"\r\nNot found.\r\n");
+  if (log_not_found) {
+    append_log("\"" + name + "\"\r\nNot found.\r\n");
+    append_log(image_search_text(name, also_temp));
+  }
   return {};
+}
+
+// Where a missing image was looked for, so that the operator can tell a
+// mistyped name from an image left in the wrong folder.
+std::string SingleWindow::image_search_text(const std::string& name, bool also_temp) const {
+  std::vector<std::string> tried{(program_folder_ / name).string()};
+  std::error_code ec;
+  const fs::path here = fs::absolute(name, ec);
+  if (!ec) tried.push_back(here.string());
+  if (also_temp) tried.push_back((temp_folder_ / name).string());
+  std::string text = "Looked for it at";
+  for (size_t i = 0; i < tried.size(); ++i) {
+    if (std::find(tried.begin(), tried.begin() + static_cast<std::ptrdiff_t>(i), tried[i]) !=
+        tried.begin() + static_cast<std::ptrdiff_t>(i))
+      continue;
+    text += (i == 0 ? " " : ", ") + tried[i];
+  }
+  return text + "\r\n";
 }
 
 bool SingleWindow::dump_mode_read() {

@@ -1,5 +1,7 @@
 #include "single/single_window.h"
 
+#include <algorithm>
+
 #include "base/text.h"
 #include "base/trace.h"
 #include "camera/count_cameras.h"
@@ -264,8 +266,29 @@ void SingleWindow::show_camera_list(CameraListing& listing) {
         {.hub_id = entry.identity.hub_id, .port = entry.identity.port, .device_id = entry.identity.device_id});
   }
   burned_ports_.update(listed);
+  std::vector<HubPort> ports;
+  for (const ListedPort& entry : listed) ports.push_back({.hub_id = entry.hub_id, .port = entry.port});
+  log_cameras_gone(ports);
+  listed_ports_ = std::move(ports);
   for (size_t row = 0; row < listing.names.size(); ++row) {
     window_->add_row(ids::kCameraList, {format("%zu:%s", row, listing.names[row].c_str())});
+  }
+}
+
+// A camera that failed and did not come back, or was unplugged, leaves the
+// list, and the cameras after it move up a row: the operator must not take
+// the camera now in its row for it.
+void SingleWindow::log_cameras_gone(const std::vector<HubPort>& now) {
+  auto same = [](const HubPort& a, const HubPort& b) { return a.hub_id == b.hub_id && a.port == b.port; };
+  for (size_t row = 0; row < listed_ports_.size(); ++row) {
+    const HubPort& was = listed_ports_[row];
+    if (std::any_of(now.begin(), now.end(), [&](const HubPort& is) { return same(was, is); })) continue;
+    std::string text = format("Camera on hub %s port %d is no longer listed", was.hub_id.c_str(), was.port);
+    if (row < now.size()) {
+      text += format("; row %zu is now the camera on hub %s port %d", row, now[row].hub_id.c_str(), now[row].port);
+    }
+    append_log("\r\n *** " + text + "\r\n");
+    config::write_burn_log(text);
   }
 }
 

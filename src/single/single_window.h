@@ -137,6 +137,7 @@ class SingleWindow : public ui::Controller, private JobHost {
   bool dump_mode_read();
   void choose_image_path(const std::string& set_image);
   std::string resolve_image(const std::string& name, bool also_temp, bool log_not_found);
+  std::string image_search_text(const std::string& name, bool also_temp) const;
   void fill_new_strings();
   void start_automatic_download();
   void start_background_flash_read();
@@ -246,6 +247,7 @@ class SingleWindow : public ui::Controller, private JobHost {
   };
   std::shared_ptr<CameraListing> open_camera_list();
   void show_camera_list(CameraListing& listing);
+  void log_cameras_gone(const std::vector<HubPort>& now);
   // Rebuilds the list on a worker, then runs `then`.
   void rebuild_camera_list_then(Step then);
   void rebuild_camera_list();
@@ -318,6 +320,8 @@ class SingleWindow : public ui::Controller, private JobHost {
 
   // Cameras: one object per listed camera, in list order.
   std::vector<std::unique_ptr<WindowCamera>> cameras_;
+  // Where the listed cameras are plugged in, row by row.
+  std::vector<HubPort> listed_ports_;
   // A camera object made by a job to replace the selected one after a reset.
   std::unique_ptr<WindowCamera> replacement_camera_;
   int selected_index_ = 0;
