@@ -87,11 +87,14 @@ void SingleWindow::download_all() {
   if (settings_.download_all == 1) {
     last_device_ = false;
     window_->select_row(ids::kCameraList, 0);
-    select_camera();
-    if (ended_) return;
-  } else {
-    last_device_ = true;
+    select_camera_then([this] { start_download_all(); });
+    return;
   }
+  last_device_ = true;
+  start_download_all();
+}
+
+void SingleWindow::start_download_all() {
   stress_.reset();
   if (window_->checked(ids::kStressCheck) && !stress_set_up()) return;
   start_walk();
@@ -195,11 +198,13 @@ void SingleWindow::walk_next() {
   const bool last = walk_.is_last(*next);
   last_device_ = last;
   window_->select_row(ids::kCameraList, row);
-  select_camera();
-  if (ended_) return;
-  if (selected_camera_ == nullptr || walk_row(walk_.at(*next)) != selected_index_) {
+  select_camera_then([this, index = *next, last] { walk_start_job(index, last); });
+}
+
+void SingleWindow::walk_start_job(size_t index, bool last) {
+  if (selected_camera_ == nullptr || walk_row(walk_.at(index)) != selected_index_) {
     // The selection moved on (no device set fits this camera).
-    leave_out_of_walk(*next, walk_leave_out_reason(*next, "not selected"));
+    leave_out_of_walk(index, walk_leave_out_reason(index, "not selected"));
     window_->set_timer(timers::kDispatch, kWalkPollMs);
     return;
   }
@@ -208,7 +213,7 @@ void SingleWindow::walk_next() {
     on_walk_job_refused();
     return;
   }
-  append_log(format("\r\n\tStart Downloading device (%zu/%zu) \r\n", *next + 1, walk_.size()));
+  append_log(format("\r\n\tStart Downloading device (%zu/%zu) \r\n", index + 1, walk_.size()));
   if (!last) window_->set_timer(timers::kDispatch, kWalkPollMs);
 }
 

@@ -191,12 +191,12 @@ void SingleWindow::start_devices() {
       preview_->tile_height = settings_.preview_height;
     }
   }
-  select_camera();
-  if (ended_) return;
-  if (settings_file_.kind == config::kCedarIni) show_start_preview();
-  apply_visibility();
-  family_m_start_up_check();
-  window_->set_timer(timers::kTitle, kTitlePeriodMs);
+  select_camera_then([this] {
+    if (settings_file_.kind == config::kCedarIni) show_start_preview();
+    apply_visibility();
+    family_m_start_up_check();
+    window_->set_timer(timers::kTitle, kTitlePeriodMs);
+  });
 }
 
 // Counts the cameras and opens one object per camera, in list order. Only

@@ -39,6 +39,7 @@
 #include "single/dialog_ids.h"
 #include "single/download_walk.h"
 #include "single/job_worker.h"
+#include "single/selection_reading.h"
 #include "single/stress_test.h"
 #include "single/window_camera.h"
 #include "ui/window.h"
@@ -103,6 +104,9 @@ class SingleWindow : public ui::Controller, private JobHost {
   void set_power_supply_root(std::filesystem::path root) { power_supply_root_ = std::move(root); }
 
   void select_camera();
+  // Selects the camera of the list's selected row, read beside the window;
+  // `then` runs on the window's thread once the selection is over.
+  void select_camera_then(std::function<void()> then);
   bool load_image(const std::string& path);
   void show_status(int picture);
   void append_log(const std::string& text);
@@ -129,10 +133,11 @@ class SingleWindow : public ui::Controller, private JobHost {
   void join_threads();
 
   // Selection (select_camera.cpp).
-  void select_next_row_and_retry(int row);
-  void show_camera_flash(WindowCamera& cam);
-  bool identify_selected(WindowCamera& cam, bool last_row, std::string& set_image);
-  void show_camera_ids(WindowCamera& cam);
+  void select_next_row_and_retry(int row, Step then);
+  void show_selection(const SelectionReading& reading, bool last_row, const Step& then);
+  void show_camera_flash(const SelectionReading& reading);
+  bool identify_selected(const SelectionReading& reading, bool last_row, std::string& set_image, const Step& then);
+  void show_camera_ids(const SelectionReading& reading);
   bool refuse_unmatched_camera();
   bool dump_mode_read();
   void choose_image_path(const std::string& set_image);
@@ -153,6 +158,7 @@ class SingleWindow : public ui::Controller, private JobHost {
 
   // Job (download_job.cpp).
   void download_all();
+  void start_download_all();
   int start_job();
   void on_dispatch_timer();
   void on_progress_timer();
@@ -189,6 +195,7 @@ class SingleWindow : public ui::Controller, private JobHost {
   void refuse_in_command_line(int code, const std::string& reason);
   void start_walk();
   void walk_next();
+  void walk_start_job(size_t index, bool last);
   int walk_row(const HubPort& where) const;
   void leave_out_of_walk(size_t index, const std::string& why);
   std::string walk_leave_out_reason(size_t index, const std::string& otherwise) const;

@@ -128,9 +128,7 @@ void SingleWindow::on_stress_timer() {
 
 void SingleWindow::stress_select_camera() {
   window_->select_row(ids::kCameraList, stress_.row());
-  select_camera();
-  if (ended_) return;
-  after_pause(kBeforeCompareMs, [this] { stress_compare_and_start(); });
+  select_camera_then([this] { after_pause(kBeforeCompareMs, [this] { stress_compare_and_start(); }); });
 }
 
 void SingleWindow::stress_compare_and_start() {

@@ -40,6 +40,7 @@ class WindowWalk : public Station {
 struct WalkScript {
   const WindowWalk* station;
   int list_enabled_after_walk = -1;  // -1 until the walk is over
+  bool download_clicked = false;
   size_t clicked_at = std::string::npos;
   bool list_enabled_at_end = false;
   std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -49,9 +50,9 @@ struct WalkScript {
     if (std::chrono::steady_clock::now() > deadline) return true;
     const std::string log = station->log();
     if (log.find("Download ALL: ") == std::string::npos) {
-      if (log.find("USB Driver Connected") != std::string::npos && !s.window().timer_running(timers::kDispatch) &&
-          log.find("Start Downloading device") == std::string::npos) {
+      if (!download_clicked && log.find("USB Driver Connected") != std::string::npos) {
         click(s, ids::kDownload);
+        download_clicked = true;
       }
       return false;
     }
