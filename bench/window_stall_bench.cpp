@@ -45,9 +45,12 @@ namespace ids = single::ids;
 // What the operator does, and how the window shows it is over.
 struct Scenario {
   int cameras = 1;
+  // The chip family of each camera by port; 'k' for the ports not named.
+  std::string families = "";
   std::string settings;
   std::function<void(single::SingleWindowSession&, const fs::path& bench)> act;
   std::function<bool(single::SingleWindowSession&, const std::string& log)> done;
+  bool from_start = false;
 };
 
 size_t count(const std::string& text, const std::string& part) {
@@ -76,7 +79,11 @@ double longest_stall_ms(const Scenario& scenario, bool& finished) {
   platform::set_program_folder(dir / "home");
   const fs::path bench = dir / "bench";
   sim(bench, {"new"});
-  for (int p = 1; p <= scenario.cameras; ++p) sim(bench, {"plug", "--port", std::to_string(p), "--family", "k"});
+  for (int p = 1; p <= scenario.cameras; ++p) {
+    const size_t at = static_cast<size_t>(p - 1);
+    const std::string family = at < scenario.families.size() ? scenario.families.substr(at, 1) : "k";
+    sim(bench, {"plug", "--port", std::to_string(p), "--family", family});
+  }
   {
     std::ofstream image(dir / "home/SF.bin", std::ios::binary);
     const std::string command = std::string(BURNBOX_SOURCE_DIR) + "/data/demo/make-sample-image.sh '" +
@@ -104,7 +111,8 @@ double longest_stall_ms(const Scenario& scenario, bool& finished) {
     StallScript script(probe, {.ready = [&] { return seen.find("USB Driver Connected") != std::string::npos; },
                                .act = [&] { scenario.act(session, bench); },
                                .done = [&] { return scenario.done(session, seen); },
-                               .close = [&] { session.request_close(); }});
+                               .close = [&] { session.request_close(); },
+                               .from_start = scenario.from_start});
     constexpr uint64_t kScriptTimer = 0xFFFF0003;
     session.loop().set_timer(kScriptTimer, 10, [&] {
       {
@@ -126,6 +134,25 @@ double longest_stall_ms(const Scenario& scenario, bool& finished) {
 
 std::vector<std::pair<std::string, Scenario>> scenarios() {
   return {
+      {"Start",
+       {.cameras = 8,
+        .families = "",
+        .settings = "",
+        .act = [](single::SingleWindowSession&, const fs::path&) {},
+        // The window lists its cameras and selects the first.
+        .done = [](single::SingleWindowSession&,
+                   const std::string& log) { return log.find("USB Driver Connected") != std::string::npos; },
+        .from_start = true}},
+      {"DownloadAllUnmatched",
+       {.cameras = 3,
+        // The 'h' camera last fits no device set: its selection refuses it
+        // and the walk ends by leaving it out.
+        .families = "kkh",
+        .settings = "DownloadAll=1\nFindDeviceInSet=1\nDeviceSetCount=1\n[DEVICE]\nBACKEND_1=AVC6120B-LQ64\n"
+                    "VID_1=1B40\nPID_1=C123\nBIN_1=SF.bin\n",
+        .act = [](single::SingleWindowSession& s, const fs::path&) { click(s, ids::kDownload); },
+        .done = [](single::SingleWindowSession&,
+                   const std::string& log) { return log.find("left out") != std::string::npos; }}},
       {"Select",
        {.cameras = 1,
         .settings = "",

@@ -172,7 +172,11 @@ void SingleWindow::start_devices() {
   assets_ = {.loader_image = config::read_text(settings_file_.path, config::keys::LoaderImage),
              .boot_block = config::read_text(settings_file_.path, config::keys::BootBlock)};
 
-  rebuild_camera_list();
+  // The window is drawn and answers while its first list is built.
+  rebuild_camera_list_then([this] { start_with_cameras(); });
+}
+
+void SingleWindow::start_with_cameras() {
   if (cameras_.empty() && (cmd_.silent_mode || cmd_.dump_mode)) {
     append_log("No camera found.\r\n");
     config::write_burn_log("No camera found.");
@@ -199,17 +203,6 @@ void SingleWindow::start_devices() {
   });
 }
 
-// Counts the cameras and opens one object per camera, in list order. Only
-// positions inside the list are tried: a position past its end would open
-// the first camera a second time, and a row would then program another
-// row's camera.
-void SingleWindow::rebuild_camera_list() {
-  // The background flash read works on one of the objects rebuilt here.
-  finish_background_read();
-  std::shared_ptr<CameraListing> listing = open_camera_list();
-  show_camera_list(*listing);
-}
-
 // The cameras are counted and opened beside the window (with their
 // pauses and not-ready retries, seconds for a full hub); meanwhile the list
 // is empty and no camera object of the window is in use.
@@ -231,6 +224,10 @@ void SingleWindow::rebuild_camera_list_then(Step then) {
   });
 }
 
+// Counts the cameras and opens one object per camera, in list order. Only
+// positions inside the list are tried: a position past its end would open
+// the first camera a second time, and a row would then program another
+// row's camera.
 std::shared_ptr<SingleWindow::CameraListing> SingleWindow::open_camera_list() {
   auto listing = std::make_shared<CameraListing>();
   uint32_t count = 0;

@@ -117,6 +117,7 @@ class SingleWindow : public ui::Controller, private JobHost {
 
   // Start (single_window.cpp).
   void start_devices();
+  void start_with_cameras();
   void open_cameras();
   void read_settings();
   void apply_settings();
@@ -257,7 +258,6 @@ class SingleWindow : public ui::Controller, private JobHost {
   void log_cameras_gone(const std::vector<HubPort>& now);
   // Rebuilds the list on a worker, then runs `then`.
   void rebuild_camera_list_then(Step then);
-  void rebuild_camera_list();
   void clear_removed_camera_texts();
 
   // Commands (window_commands.cpp).
