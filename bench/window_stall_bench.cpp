@@ -132,6 +132,11 @@ double longest_stall_ms(const Scenario& scenario, bool& finished) {
   return result;
 }
 
+// One device set, for the family 'k' chip (AVC6120B-LQ64): a family 'h'
+// camera fits none.
+constexpr const char* kOneChipSets =
+    "FindDeviceInSet=1\nDeviceSetCount=1\n[DEVICE]\nBACKEND_1=AVC6120B-LQ64\nVID_1=1B40\nPID_1=C123\nBIN_1=SF.bin\n";
+
 std::vector<std::pair<std::string, Scenario>> scenarios() {
   return {
       {"Start",
@@ -148,11 +153,21 @@ std::vector<std::pair<std::string, Scenario>> scenarios() {
         // The 'h' camera last fits no device set: its selection refuses it
         // and the walk ends by leaving it out.
         .families = "kkh",
-        .settings = "DownloadAll=1\nFindDeviceInSet=1\nDeviceSetCount=1\n[DEVICE]\nBACKEND_1=AVC6120B-LQ64\n"
-                    "VID_1=1B40\nPID_1=C123\nBIN_1=SF.bin\n",
+        .settings = std::string("DownloadAll=1\n") + kOneChipSets,
         .act = [](single::SingleWindowSession& s, const fs::path&) { click(s, ids::kDownload); },
         .done = [](single::SingleWindowSession&,
                    const std::string& log) { return log.find("left out") != std::string::npos; }}},
+      {"SelectUnmatched",
+       {.cameras = 2,
+        .families = "kh",
+        .settings = kOneChipSets,
+        .act =
+            [](single::SingleWindowSession& s, const fs::path&) {
+              s.window().select_row(ids::kCameraList, 1);
+              click(s, ids::kCameraList);
+            },
+        .done = [](single::SingleWindowSession&,
+                   const std::string& log) { return log.find("Device not match.") != std::string::npos; }}},
       {"Select",
        {.cameras = 1,
         .settings = "",
