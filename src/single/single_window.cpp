@@ -177,6 +177,7 @@ void SingleWindow::start_devices() {
 }
 
 void SingleWindow::start_with_cameras() {
+  cameras_listed_ = true;
   if (cameras_.empty() && (cmd_.silent_mode || cmd_.dump_mode)) {
     append_log("No camera found.\r\n");
     config::write_burn_log("No camera found.");
@@ -184,6 +185,7 @@ void SingleWindow::start_with_cameras() {
     return;
   }
   exit_code_ = kExitListBuilt;
+  if (on_cameras_listed_) on_cameras_listed_();
   window_->select_row(ids::kCameraList, 0);
 
   read_settings();

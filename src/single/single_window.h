@@ -90,8 +90,10 @@ class SingleWindow : public ui::Controller, private JobHost {
   bool device_matched() const { return device_matched_.load(); }
   // The running job's download status byte (flash::DownloadStatus).
   uint8_t job_status() const { return job_.status(); }
+  // Runs once the window's first list of cameras is built (on the UI thread).
+  void set_on_cameras_listed(std::function<void()> listed) { on_cameras_listed_ = std::move(listed); }
   // No camera is listed: the window waits for one to arrive.
-  bool waiting_for_camera() const { return cameras_.empty(); }
+  bool waiting_for_camera() const { return cameras_listed_ && cameras_.empty(); }
   bool image_loaded() const { return image_loaded_; }
   // The preview of the selected camera; null when previews are off.
   const camera::CapturePreview* preview() const { return preview_.get(); }
@@ -327,6 +329,8 @@ class SingleWindow : public ui::Controller, private JobHost {
 
   // Cameras: one object per listed camera, in list order.
   std::vector<std::unique_ptr<WindowCamera>> cameras_;
+  bool cameras_listed_ = false;
+  std::function<void()> on_cameras_listed_;
   // Where the listed cameras are plugged in, row by row.
   std::vector<HubPort> listed_ports_;
   // A camera object made by a job to replace the selected one after a reset.
