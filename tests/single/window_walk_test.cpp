@@ -69,7 +69,7 @@ struct WalkScript {
   }
 };
 
-// The camera no set fits sits last or between cameras that are burned.
+// The camera no set fits sits last, between or before the cameras that are burned.
 class UnmatchedCameraInWalk : public WindowWalk, public ::testing::WithParamInterface<int> {};
 
 TEST_P(UnmatchedCameraInWalk, IsNamedInTheSummaryAndTheListStaysUsable) {
@@ -86,7 +86,7 @@ TEST_P(UnmatchedCameraInWalk, IsNamedInTheSummaryAndTheListStaysUsable) {
   EXPECT_TRUE(script.list_enabled_at_end) << log();
 }
 
-INSTANTIATE_TEST_SUITE_P(Ports, UnmatchedCameraInWalk, ::testing::Values(3, 2),
+INSTANTIATE_TEST_SUITE_P(Ports, UnmatchedCameraInWalk, ::testing::Values(3, 2, 1),
                          [](const ::testing::TestParamInfo<int>& port) { return "port" + std::to_string(port.param); });
 
 }  // namespace
