@@ -1,7 +1,9 @@
 // How long the single-camera window's thread is unavailable to its operator
-// while it selects a camera, refreshes a list of eight cameras (one plugged
-// in, one unplugged), burns one, erases and dumps its flash, and runs a
-// stress test, in real time. A probe
+// from its start (eight cameras listed) and while it selects a camera (also
+// one no device set fits), refreshes a list of eight cameras (one plugged
+// in, one unplugged), burns one, walks Download ALL to a camera no device
+// set fits, erases and dumps its flash, and runs a stress test, in real
+// time. A probe
 // thread posts a task to the window's loop every millisecond and times how
 // long it waits to run: the longest wait is the longest stall, the time a
 // drawn window would not repaint or answer a click (longest_stall_ms).
