@@ -20,6 +20,9 @@ class StallScript {
     std::function<void()> act;
     std::function<bool()> done;
     std::function<void()> close;
+    // Measure from the window's start (its first paint) instead of from the
+    // action after it has settled: no settling, the probe kept as it is.
+    bool from_start = false;
   };
 
   StallScript(StallProbe& probe, Steps steps) : probe_(probe), steps_(std::move(steps)) {}
@@ -28,6 +31,11 @@ class StallScript {
     const Clock::time_point now = Clock::now();
     switch (step_) {
       case Step::kWaitReady:
+        if (steps_.from_start) {
+          step_ = Step::kRunning;
+          steps_.act();
+          break;
+        }
         if (steps_.ready()) step_ = Step::kSettle, since_ = now;
         break;
       case Step::kSettle:

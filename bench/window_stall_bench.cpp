@@ -1,7 +1,9 @@
 // How long the single-camera window's thread is unavailable to its operator
-// while it selects a camera, refreshes a list of eight cameras (one plugged
-// in, one unplugged), burns one, erases and dumps its flash, and runs a
-// stress test, in real time. A probe
+// from its start (eight cameras listed) and while it selects a camera (also
+// one no device set fits), refreshes a list of eight cameras (one plugged
+// in, one unplugged), burns one, walks Download ALL to a camera no device
+// set fits, erases and dumps its flash, and runs a stress test, in real
+// time. A probe
 // thread posts a task to the window's loop every millisecond and times how
 // long it waits to run: the longest wait is the longest stall, the time a
 // drawn window would not repaint or answer a click (longest_stall_ms).
@@ -45,9 +47,12 @@ namespace ids = single::ids;
 // What the operator does, and how the window shows it is over.
 struct Scenario {
   int cameras = 1;
+  // The chip family of each camera by port; 'k' for the ports not named.
+  std::string families = "";
   std::string settings;
   std::function<void(single::SingleWindowSession&, const fs::path& bench)> act;
   std::function<bool(single::SingleWindowSession&, const std::string& log)> done;
+  bool from_start = false;
 };
 
 size_t count(const std::string& text, const std::string& part) {
@@ -76,7 +81,11 @@ double longest_stall_ms(const Scenario& scenario, bool& finished) {
   platform::set_program_folder(dir / "home");
   const fs::path bench = dir / "bench";
   sim(bench, {"new"});
-  for (int p = 1; p <= scenario.cameras; ++p) sim(bench, {"plug", "--port", std::to_string(p), "--family", "k"});
+  for (int p = 1; p <= scenario.cameras; ++p) {
+    const size_t at = static_cast<size_t>(p - 1);
+    const std::string family = at < scenario.families.size() ? scenario.families.substr(at, 1) : "k";
+    sim(bench, {"plug", "--port", std::to_string(p), "--family", family});
+  }
   {
     std::ofstream image(dir / "home/SF.bin", std::ios::binary);
     const std::string command = std::string(BURNBOX_SOURCE_DIR) + "/data/demo/make-sample-image.sh '" +
@@ -104,7 +113,8 @@ double longest_stall_ms(const Scenario& scenario, bool& finished) {
     StallScript script(probe, {.ready = [&] { return seen.find("USB Driver Connected") != std::string::npos; },
                                .act = [&] { scenario.act(session, bench); },
                                .done = [&] { return scenario.done(session, seen); },
-                               .close = [&] { session.request_close(); }});
+                               .close = [&] { session.request_close(); },
+                               .from_start = scenario.from_start});
     constexpr uint64_t kScriptTimer = 0xFFFF0003;
     session.loop().set_timer(kScriptTimer, 10, [&] {
       {
@@ -124,8 +134,42 @@ double longest_stall_ms(const Scenario& scenario, bool& finished) {
   return result;
 }
 
+// One device set, for the family 'k' chip (AVC6120B-LQ64): a family 'h'
+// camera fits none.
+constexpr const char* kOneChipSets =
+    "FindDeviceInSet=1\nDeviceSetCount=1\n[DEVICE]\nBACKEND_1=AVC6120B-LQ64\nVID_1=1B40\nPID_1=C123\nBIN_1=SF.bin\n";
+
 std::vector<std::pair<std::string, Scenario>> scenarios() {
   return {
+      {"Start",
+       {.cameras = 8,
+        .families = "",
+        .settings = "",
+        .act = [](single::SingleWindowSession&, const fs::path&) {},
+        // The window lists its cameras and selects the first.
+        .done = [](single::SingleWindowSession&,
+                   const std::string& log) { return log.find("USB Driver Connected") != std::string::npos; },
+        .from_start = true}},
+      {"DownloadAllUnmatched",
+       {.cameras = 3,
+        // The 'h' camera last fits no device set: its selection refuses it
+        // and the walk ends by leaving it out.
+        .families = "kkh",
+        .settings = std::string("DownloadAll=1\n") + kOneChipSets,
+        .act = [](single::SingleWindowSession& s, const fs::path&) { click(s, ids::kDownload); },
+        .done = [](single::SingleWindowSession&,
+                   const std::string& log) { return log.find("left out") != std::string::npos; }}},
+      {"SelectUnmatched",
+       {.cameras = 2,
+        .families = "kh",
+        .settings = kOneChipSets,
+        .act =
+            [](single::SingleWindowSession& s, const fs::path&) {
+              s.window().select_row(ids::kCameraList, 1);
+              click(s, ids::kCameraList);
+            },
+        .done = [](single::SingleWindowSession&,
+                   const std::string& log) { return log.find("Device not match.") != std::string::npos; }}},
       {"Select",
        {.cameras = 1,
         .settings = "",

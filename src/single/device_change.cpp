@@ -108,10 +108,15 @@ void SingleWindow::refresh_arrival_end() {
   }
   window_->set_enabled(ids::kRework, true);
   window_->select_row(ids::kCameraList, selected_index_);
-  if (!preview_ || (!preview_->running() && preview_setting_ == 1)) select_camera();
-  if (ended_) return;
-  if (auto_download_check_version_ == 2) auto_download_check_version_ = 0;
-  refresh_end();
+  const Step end = [this] {
+    if (auto_download_check_version_ == 2) auto_download_check_version_ = 0;
+    refresh_end();
+  };
+  if (!preview_ || (!preview_->running() && preview_setting_ == 1)) {
+    select_camera_then(end);
+    return;
+  }
+  end();
 }
 
 void SingleWindow::refresh_after_removal() {
@@ -119,8 +124,8 @@ void SingleWindow::refresh_after_removal() {
   if (settings_.auto_dl == 1 && !cmd_.command_line_mode) selected_index_ = std::max(0, first_row_not_burned());
   if (!cameras_.empty()) {
     window_->select_row(ids::kCameraList, selected_index_);
-    select_camera();
-    if (ended_) return;
+    select_camera_then([this] { refresh_end(); });
+    return;
   }
   refresh_end();
 }

@@ -87,11 +87,14 @@ void SingleWindow::download_all() {
   if (settings_.download_all == 1) {
     last_device_ = false;
     window_->select_row(ids::kCameraList, 0);
-    select_camera();
-    if (ended_) return;
-  } else {
-    last_device_ = true;
+    select_camera_then([this] { start_download_all(); });
+    return;
   }
+  last_device_ = true;
+  start_download_all();
+}
+
+void SingleWindow::start_download_all() {
   stress_.reset();
   if (window_->checked(ids::kStressCheck) && !stress_set_up()) return;
   start_walk();
@@ -150,7 +153,23 @@ void SingleWindow::leave_out_of_walk(size_t index, const std::string& why) {
       format("Camera on hub %s port %d left out: %s", where.hub_id.c_str(), where.port, why.c_str());
   append_log("\r\n *** " + text + "\r\n");
   config::write_status_line(" " + text, record_mode());
-  walk_.leave_out(index);
+  walk_.leave_out(index, why);
+}
+
+// Why a camera of the walk that was not burned is left out: the selection
+// may have said (no device set fits it), else `otherwise`.
+std::string SingleWindow::walk_leave_out_reason(size_t index, const std::string& otherwise) const {
+  return walk_.unmatched_reason(index).value_or(otherwise);
+}
+
+// Once a walk has no camera left, the log says what it did with each, and
+// the list, held while the walk ran, is the operator's again.
+void SingleWindow::report_walk_end() {
+  if (settings_.download_all != 1 || !walk_.take_end()) return;
+  const std::string text = "Download ALL: " + walk_.summary();
+  append_log("\r\n" + text + "\r\n");
+  config::write_status_line(" " + text, record_mode());
+  window_->set_enabled(ids::kCameraList, true);
 }
 
 // One step of a Download ALL walk: the first camera of the walk not yet
@@ -160,6 +179,7 @@ void SingleWindow::leave_out_of_walk(size_t index, const std::string& why) {
 void SingleWindow::walk_next() {
   const std::optional<size_t> next = walk_.next();
   if (!next) {
+    report_walk_end();
     if (walk_.left_out() && cmd_.command_line_mode) end_process(kExitNoCamera, "a camera of the walk was left out");
     return;
   }
@@ -178,11 +198,13 @@ void SingleWindow::walk_next() {
   const bool last = walk_.is_last(*next);
   last_device_ = last;
   window_->select_row(ids::kCameraList, row);
-  select_camera();
-  if (ended_) return;
-  if (selected_camera_ == nullptr || walk_row(walk_.at(*next)) != selected_index_) {
+  select_camera_then([this, index = *next, last] { walk_start_job(index, last); });
+}
+
+void SingleWindow::walk_start_job(size_t index, bool last) {
+  if (selected_camera_ == nullptr || walk_row(walk_.at(index)) != selected_index_) {
     // The selection moved on (no device set fits this camera).
-    leave_out_of_walk(*next, "not selected (no device set fits it)");
+    leave_out_of_walk(index, walk_leave_out_reason(index, "not selected"));
     window_->set_timer(timers::kDispatch, kWalkPollMs);
     return;
   }
@@ -191,7 +213,7 @@ void SingleWindow::walk_next() {
     on_walk_job_refused();
     return;
   }
-  append_log(format("\r\n\tStart Downloading device (%zu/%zu) \r\n", *next + 1, walk_.size()));
+  append_log(format("\r\n\tStart Downloading device (%zu/%zu) \r\n", index + 1, walk_.size()));
   if (!last) window_->set_timer(timers::kDispatch, kWalkPollMs);
 }
 
@@ -515,7 +537,7 @@ void SingleWindow::complete_job() {
   job_.join();
   take_back_job_results();
   note_job_result();
-  walk_.current_done();
+  walk_.current_done(job_succeeded_);
   timeline::ThreadTimeline timed(&job_record_.timeline());
   timeline::enter(timeline::Phase::kFinish);
 
@@ -666,6 +688,7 @@ void SingleWindow::show_job_end_box(bool succeeded) {
 // After a job: count the retry, or end a command-line run once its last
 // camera is done.
 void SingleWindow::go_on_after_job(bool succeeded, bool retry) {
+  report_walk_end();
   const bool ends_run = cmd_.silent_mode || cmd_.dump_mode;
   if (retry) {
     ++retry_count_;
@@ -684,7 +707,7 @@ void SingleWindow::go_on_after_job(bool succeeded, bool retry) {
 // the walk goes on with the next one.
 void SingleWindow::on_walk_job_refused() {
   if (ended_ || settings_.download_all != 1 || !walk_.current_is_pending()) return;
-  leave_out_of_walk(*walk_.current(), "its job was refused");
+  leave_out_of_walk(*walk_.current(), walk_leave_out_reason(*walk_.current(), "its job was refused"));
   window_->set_timer(timers::kDispatch, kWalkPollMs);
 }
 

@@ -34,13 +34,25 @@ class DownloadWalk {
   void set_current(size_t index) { current_ = index; }
   std::optional<size_t> current() const { return current_; }
   // The current camera's job ended (or must be tried again).
-  void current_done();
+  void current_done(bool passed);
   void retry_current();
   bool current_is_pending() const;
 
-  // Leaves a camera out; the walk then has not passed, whatever its jobs do.
-  void leave_out(size_t index);
+  // Leaves a camera out, for the reason `why`; the walk then has not passed,
+  // whatever its jobs do.
+  void leave_out(size_t index, std::string why);
   bool left_out() const { return left_out_; }
+
+  // A camera the selection found no device set for, and why, so that
+  // leaving it out can say so.
+  void note_unmatched(const HubPort& where, std::string why);
+  std::optional<std::string> unmatched_reason(size_t index) const;
+
+  // True once, when a started walk has no camera left: its summary is due.
+  bool take_end();
+  // What the walk did: "3 of 4 burned, port 4 left out: WHY"; hubs are
+  // named only when the walk spans several.
+  std::string summary() const;
 
   // The next camera was missing from its port once more; true while it may
   // still come back.
@@ -48,12 +60,23 @@ class DownloadWalk {
   void found_next() { misses_ = 0; }
 
  private:
+  enum class Outcome { kPending, kPassed, kFailed, kLeftOut };
   struct Entry {
     HubPort where;
     bool done = false;
+    Outcome outcome = Outcome::kPending;
+    std::string why;
+  };
+  struct Unmatched {
+    HubPort where;
+    std::string why;
   };
 
+  std::string place(const Entry& entry) const;
+
   std::vector<Entry> entries_;
+  std::vector<Unmatched> unmatched_;
+  bool end_taken_ = false;
   std::optional<size_t> current_;
   int misses_ = 0;
   bool left_out_ = false;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -16,6 +17,7 @@
 #include "rules/rule_file.h"
 #include "single/engine_calls.h"
 #include "single/exit_codes.h"
+#include "single/selection_reading.h"
 #include "single/single_window.h"
 
 namespace burnbox::single {
@@ -71,15 +73,28 @@ void SingleWindow::refuse_unmatched_hwid() {
   append_log(reason + "; waiting for it to be plugged in\r\n");
 }
 
-void SingleWindow::select_next_row_and_retry(int row) {
+void SingleWindow::select_next_row_and_retry(int row, Step then) {
   window_->select_row(ids::kCameraList, row + 1);
   selected_camera_ = nullptr;
-  select_camera();
+  select_camera_then(std::move(then));
 }
 
-void SingleWindow::select_camera() {
-  if (ended_ || !idle_ || dump_running_) return;
-  if (cameras_.empty() && selected_camera_ == nullptr) return;
+void SingleWindow::select_camera() { select_camera_then({}); }
+
+// The camera is read beside the window (its flash part, strings, identity
+// and chip take tens of transfers); what the operator, the devices and the
+// timers ask for meanwhile waits for the selection's end. `then` runs once
+// it is over, whether or not a camera was selected, unless the run ended.
+void SingleWindow::select_camera_then(Step then) {
+  if (ended_) return;
+  if (!idle_ || dump_running_ || (cameras_.empty() && selected_camera_ == nullptr)) {
+    if (then) then();
+    return;
+  }
+  if (!background_read_over()) {
+    after_background_read([this, then = std::move(then)] { select_camera_then(then); });
+    return;
+  }
   finish_background_read();
   if (preview_ && preview_->running()) preview_->stop_preview();
   window_->set_enabled(ids::kDownload, false);
@@ -89,6 +104,7 @@ void SingleWindow::select_camera() {
   selected_index_ = row < 0 ? 0 : row;
   if (selected_index_ >= static_cast<int>(cameras_.size())) {
     selected_camera_ = nullptr;
+    if (then) then();
     return;
   }
   const bool last_row = selected_index_ + 1 >= static_cast<int>(cameras_.size());
@@ -100,10 +116,11 @@ void SingleWindow::select_camera() {
     const std::optional<camera::CameraListEntry> entry = list_.entry(selected_index_);
     if (!entry || !hwid_accepts(entry->identity)) {
       if (!last_row) {
-        select_next_row_and_retry(selected_index_);
-      } else {
-        refuse_unmatched_hwid();
+        select_next_row_and_retry(selected_index_, std::move(then));
+        return;
       }
+      refuse_unmatched_hwid();
+      if (!ended_ && then) then();
       return;
     }
   }
@@ -119,23 +136,37 @@ void SingleWindow::select_camera() {
     if (((cmd_.silent_mode || cmd_.dump_mode) && last_row) || (cmd_.command_line_mode && cmd_.hardware_id_given)) {
       end_process(kExitNoCamera, "Driver Connection Fail");
     }
+    if (!ended_ && then) then();
     return;
   }
   if (cmd_.dump_mode) {
     dump_mode_read();
     return;
   }
+  WindowCamera* cam = selected_camera_;
+  const flash::FlashShowSettings flash_settings{.sf_type = static_cast<uint8_t>(settings_.sf_type),
+                                                .enable_extension = settings_.enable_extension == 1,
+                                                .is_mcm = settings_.is_mcm == 1};
+  after_work([this, cam, flash_settings, last_row, then = std::move(then)]() -> Step {
+    auto reading = std::make_shared<SelectionReading>(read_selection(*cam, flash_settings));
+    return [this, reading, last_row, then] { show_selection(*reading, last_row, then); };
+  });
+}
+
+// The selection's second half, on the window's thread, with what was read.
+void SingleWindow::show_selection(const SelectionReading& reading, bool last_row, const Step& then) {
   WindowCamera& cam = *selected_camera_;
   driver_connected_ = true;
   family_code_ = settings_.pf_burn == 1 ? camera::FamilyCode::kL : cam.family();
 
-  show_camera_flash(cam);
+  show_camera_flash(reading);
 
   std::string set_image;
-  if (!identify_selected(cam, last_row, set_image)) return;
+  if (!identify_selected(reading, last_row, set_image, then)) return;
+  start_background_flash_read();
   append_log("USB Driver Connected\r\n");
 
-  show_camera_ids(cam);
+  show_camera_ids(reading);
 
   choose_image_path(set_image);
 
@@ -159,38 +190,29 @@ void SingleWindow::select_camera() {
   fill_new_strings();
   start_automatic_download();
   show_log();
+  if (then) then();
 }
 
 // The flash part of the selected camera, its name and id, and the strings
 // the camera reports now.
-void SingleWindow::show_camera_flash(WindowCamera& cam) {
-  flash::XuLink& link = cam.link();
-  window_->set_text(ids::kFlashId, flash::raw_flash_id_text(link));
-  const flash::FlashDescription described = flash::describe_flash(link, cam.state(),
-                                                                  {.sf_type = static_cast<uint8_t>(settings_.sf_type),
-                                                                   .enable_extension = settings_.enable_extension == 1,
-                                                                   .is_mcm = settings_.is_mcm == 1});
-  flash_type_ = described.type;
+void SingleWindow::show_camera_flash(const SelectionReading& reading) {
+  window_->set_text(ids::kFlashId, reading.flash_id_text);
+  flash_type_ = reading.flash.type;
   job_flash_type_ = flash_type_;
-  window_->set_text(ids::kFlashName, described.shown_name);
-
-  start_background_flash_read();
-
-  std::string manufacturer, product, serial;
-  // Strings that were not read are shown empty.
-  (void)cam.cam->read_current_strings(&manufacturer, &product, &serial);
-  window_->set_text(ids::kCurManufacturer, manufacturer);
-  window_->set_text(ids::kCurProduct, product);
-  window_->set_text(ids::kCurSerial, shown_serial(serial));
+  window_->set_text(ids::kFlashName, reading.flash.shown_name);
+  window_->set_text(ids::kCurManufacturer, reading.manufacturer);
+  window_->set_text(ids::kCurProduct, reading.product);
+  window_->set_text(ids::kCurSerial, shown_serial(reading.serial));
 }
 
-// Reads the camera's identity and decides its device set; false when the
+// Takes the camera's identity and decides its device set; false when the
 // selection moved on to the next row instead.
-bool SingleWindow::identify_selected(WindowCamera& cam, bool last_row, std::string& set_image) {
-  identity_ = camera::CameraIdentity{};
-  last_camera_status_ = cam.cam->read_identity(identity_);
+bool SingleWindow::identify_selected(const SelectionReading& reading, bool last_row, std::string& set_image,
+                                     const Step& then) {
+  identity_ = reading.identity;
+  last_camera_status_ = reading.identity_status;
   const bool identity_read = last_camera_status_ == kOk;
-  const config::CameraFacts facts = config::read_camera_facts(*cam.cam, identity_);
+  const config::CameraFacts& facts = reading.facts;
   bank_layout_ = facts.bank_layout;
   chip_identity_ = facts.chip_identity;
 
@@ -201,8 +223,11 @@ bool SingleWindow::identify_selected(WindowCamera& cam, bool last_row, std::stri
     set_image = match.image;
     if (matched_set_ < 0) {
       device_matched_ = false;
+      walk_.note_unmatched(
+          {.hub_id = identity_.hub_id, .port = identity_.port},
+          match.matched ? "its device set names no image" : format("no device set fits chip 0x%02X", chip_identity_));
       if (!last_row) {
-        select_next_row_and_retry(selected_index_);
+        select_next_row_and_retry(selected_index_, then);
         return false;
       }
     } else {
@@ -225,12 +250,13 @@ bool SingleWindow::identify_selected(WindowCamera& cam, bool last_row, std::stri
 
   if (identity_read) {
     if (cmd_.hardware_id_given && !hwid_accepts(identity_) && !last_row) {
-      select_next_row_and_retry(selected_index_);
+      select_next_row_and_retry(selected_index_, then);
       return false;
     }
     // Another camera than the one asked for is never taken.
     if (cmd_.hardware_id_given && !hwid_accepts(identity_)) {
       refuse_unmatched_hwid();
+      if (!ended_ && then) then();
       return false;
     }
     append_log(format("\r\n=== Select camera %d : %s ===\r\n", selected_index_, identity_.friendly_name.c_str()));
@@ -238,7 +264,7 @@ bool SingleWindow::identify_selected(WindowCamera& cam, bool last_row, std::stri
   return true;
 }
 
-void SingleWindow::show_camera_ids(WindowCamera& cam) {
+void SingleWindow::show_camera_ids(const SelectionReading& reading) {
   camera_vid_ = identity_.vid;
   camera_pid_ = identity_.pid;
   camera_bcd_ = identity_.bcd_device;
@@ -249,11 +275,7 @@ void SingleWindow::show_camera_ids(WindowCamera& cam) {
   const std::string version = "(Camera) Current bcdDevice version = " + bcd_text + "\r\n";
   append_log(version);
   config::write_burn_log(version);
-  flash::CameraFlashReader reader(cam.link(), flash_type_);
-  std::string type_number;
-  // A type number that was not read is shown empty.
-  (void)flash::read_type_number(reader, type_number);
-  if (settings_.show_fw_ver == 1) append_log("(Camera) Type Number = " + type_number + "\r\n");
+  if (settings_.show_fw_ver == 1) append_log("(Camera) Type Number = " + reading.type_number + "\r\n");
 }
 
 // A camera no device set fits: nothing may be downloaded into it; a
@@ -307,8 +329,29 @@ std::string SingleWindow::resolve_image(const std::string& name, bool also_temp,
   if (file_exists(program_folder_ / name)) return (program_folder_ / name).string();
   if (file_exists(name)) return name;
   if (also_temp && file_exists(temp_folder_ / name)) return (temp_folder_ / name).string();
-  if (log_not_found) append_log("\"" + name + "\"\r\nNot found.\r\n");
+  if (log_not_found) {
+    append_log("\"" + name + "\"\r\nNot found.\r\n");
+    append_log(image_search_text(name, also_temp));
+  }
   return {};
+}
+
+// Where a missing image was looked for, so that the operator can tell a
+// mistyped name from an image left in the wrong folder.
+std::string SingleWindow::image_search_text(const std::string& name, bool also_temp) const {
+  std::vector<std::string> tried{(program_folder_ / name).string()};
+  std::error_code ec;
+  const fs::path here = fs::absolute(name, ec);
+  if (!ec) tried.push_back(here.string());
+  if (also_temp) tried.push_back((temp_folder_ / name).string());
+  std::string text = "Looked for it at";
+  for (size_t i = 0; i < tried.size(); ++i) {
+    if (std::find(tried.begin(), tried.begin() + static_cast<std::ptrdiff_t>(i), tried[i]) !=
+        tried.begin() + static_cast<std::ptrdiff_t>(i))
+      continue;
+    text += (i == 0 ? " " : ", ") + tried[i];
+  }
+  return text + "\r\n";
 }
 
 bool SingleWindow::dump_mode_read() {

@@ -1,5 +1,7 @@
 #include "single/single_window.h"
 
+#include <algorithm>
+
 #include "base/text.h"
 #include "base/trace.h"
 #include "camera/count_cameras.h"
@@ -170,7 +172,12 @@ void SingleWindow::start_devices() {
   assets_ = {.loader_image = config::read_text(settings_file_.path, config::keys::LoaderImage),
              .boot_block = config::read_text(settings_file_.path, config::keys::BootBlock)};
 
-  rebuild_camera_list();
+  // The window is drawn and answers while its first list is built.
+  rebuild_camera_list_then([this] { start_with_cameras(); });
+}
+
+void SingleWindow::start_with_cameras() {
+  cameras_listed_ = true;
   if (cameras_.empty() && refuse_chosen_camera_held_elsewhere()) return;
   if (cameras_.empty() && (cmd_.silent_mode || cmd_.dump_mode)) {
     append_log("No camera found.\r\n");
@@ -186,6 +193,7 @@ void SingleWindow::start_devices() {
     return;
   }
   exit_code_ = kExitListBuilt;
+  if (on_cameras_listed_) on_cameras_listed_();
   window_->select_row(ids::kCameraList, 0);
 
   read_settings();
@@ -197,23 +205,12 @@ void SingleWindow::start_devices() {
       preview_->tile_height = settings_.preview_height;
     }
   }
-  select_camera();
-  if (ended_) return;
-  if (settings_file_.kind == config::kCedarIni) show_start_preview();
-  apply_visibility();
-  family_m_start_up_check();
-  window_->set_timer(timers::kTitle, kTitlePeriodMs);
-}
-
-// Counts the cameras and opens one object per camera, in list order. Only
-// positions inside the list are tried: a position past its end would open
-// the first camera a second time, and a row would then program another
-// row's camera.
-void SingleWindow::rebuild_camera_list() {
-  // The background flash read works on one of the objects rebuilt here.
-  finish_background_read();
-  std::shared_ptr<CameraListing> listing = open_camera_list();
-  show_camera_list(*listing);
+  select_camera_then([this] {
+    if (settings_file_.kind == config::kCedarIni) show_start_preview();
+    apply_visibility();
+    family_m_start_up_check();
+    window_->set_timer(timers::kTitle, kTitlePeriodMs);
+  });
 }
 
 // The cameras are counted and opened beside the window (with their
@@ -237,6 +234,10 @@ void SingleWindow::rebuild_camera_list_then(Step then) {
   });
 }
 
+// Counts the cameras and opens one object per camera, in list order. Only
+// positions inside the list are tried: a position past its end would open
+// the first camera a second time, and a row would then program another
+// row's camera.
 std::shared_ptr<SingleWindow::CameraListing> SingleWindow::open_camera_list() {
   auto listing = std::make_shared<CameraListing>();
   uint32_t count = 0;
@@ -277,8 +278,29 @@ void SingleWindow::show_camera_list(CameraListing& listing) {
         {.hub_id = entry.identity.hub_id, .port = entry.identity.port, .device_id = entry.identity.device_id});
   }
   burned_ports_.update(listed);
+  std::vector<HubPort> ports;
+  for (const ListedPort& entry : listed) ports.push_back({.hub_id = entry.hub_id, .port = entry.port});
+  log_cameras_gone(ports);
+  listed_ports_ = std::move(ports);
   for (size_t row = 0; row < listing.names.size(); ++row) {
     window_->add_row(ids::kCameraList, {format("%zu:%s", row, listing.names[row].c_str())});
+  }
+}
+
+// A camera that failed and did not come back, or was unplugged, leaves the
+// list, and the cameras after it move up a row: the operator must not take
+// the camera now in its row for it.
+void SingleWindow::log_cameras_gone(const std::vector<HubPort>& now) {
+  auto same = [](const HubPort& a, const HubPort& b) { return a.hub_id == b.hub_id && a.port == b.port; };
+  for (size_t row = 0; row < listed_ports_.size(); ++row) {
+    const HubPort& was = listed_ports_[row];
+    if (std::any_of(now.begin(), now.end(), [&](const HubPort& is) { return same(was, is); })) continue;
+    std::string text = format("Camera on hub %s port %d is no longer listed", was.hub_id.c_str(), was.port);
+    if (row < now.size()) {
+      text += format("; row %zu is now the camera on hub %s port %d", row, now[row].hub_id.c_str(), now[row].port);
+    }
+    append_log("\r\n *** " + text + "\r\n");
+    config::write_burn_log(text);
   }
 }
 

@@ -42,6 +42,7 @@
 #include "single/download_walk.h"
 #include "single/job_verdict.h"
 #include "single/job_worker.h"
+#include "single/selection_reading.h"
 #include "single/stress_test.h"
 #include "single/window_camera.h"
 #include "ui/window.h"
@@ -92,8 +93,10 @@ class SingleWindow : public ui::Controller, private JobHost {
   bool device_matched() const { return device_matched_.load(); }
   // The running job's download status byte (flash::DownloadStatus).
   uint8_t job_status() const { return job_.status(); }
+  // Runs once the window's first list of cameras is built (on the UI thread).
+  void set_on_cameras_listed(std::function<void()> listed) { on_cameras_listed_ = std::move(listed); }
   // No camera is listed: the window waits for one to arrive.
-  bool waiting_for_camera() const { return cameras_.empty(); }
+  bool waiting_for_camera() const { return cameras_listed_ && cameras_.empty(); }
   bool image_loaded() const { return image_loaded_; }
   // The preview of the selected camera; null when previews are off.
   const camera::CapturePreview* preview() const { return preview_.get(); }
@@ -106,6 +109,9 @@ class SingleWindow : public ui::Controller, private JobHost {
   void set_power_supply_root(std::filesystem::path root) { power_supply_root_ = std::move(root); }
 
   void select_camera();
+  // Selects the camera of the list's selected row, read beside the window;
+  // `then` runs on the window's thread once the selection is over.
+  void select_camera_then(std::function<void()> then);
   bool load_image(const std::string& path);
   void show_status(int picture);
   void append_log(const std::string& text);
@@ -116,6 +122,7 @@ class SingleWindow : public ui::Controller, private JobHost {
 
   // Start (single_window.cpp).
   void start_devices();
+  void start_with_cameras();
   void open_cameras();
   void read_settings();
   void apply_settings();
@@ -132,15 +139,17 @@ class SingleWindow : public ui::Controller, private JobHost {
   void join_threads();
 
   // Selection (select_camera.cpp).
-  void select_next_row_and_retry(int row);
   void refuse_unmatched_hwid();
-  void show_camera_flash(WindowCamera& cam);
-  bool identify_selected(WindowCamera& cam, bool last_row, std::string& set_image);
-  void show_camera_ids(WindowCamera& cam);
+  void select_next_row_and_retry(int row, Step then);
+  void show_selection(const SelectionReading& reading, bool last_row, const Step& then);
+  void show_camera_flash(const SelectionReading& reading);
+  bool identify_selected(const SelectionReading& reading, bool last_row, std::string& set_image, const Step& then);
+  void show_camera_ids(const SelectionReading& reading);
   bool refuse_unmatched_camera();
   bool dump_mode_read();
   void choose_image_path(const std::string& set_image);
   std::string resolve_image(const std::string& name, bool also_temp, bool log_not_found);
+  std::string image_search_text(const std::string& name, bool also_temp) const;
   void fill_new_strings();
   void start_automatic_download();
   void start_background_flash_read();
@@ -157,6 +166,7 @@ class SingleWindow : public ui::Controller, private JobHost {
 
   // Job (download_job.cpp).
   void download_all();
+  void start_download_all();
   int start_job();
   void on_dispatch_timer();
   void on_progress_timer();
@@ -201,8 +211,11 @@ class SingleWindow : public ui::Controller, private JobHost {
   void refuse_in_command_line(int code, const std::string& reason);
   void start_walk();
   void walk_next();
+  void walk_start_job(size_t index, bool last);
   int walk_row(const HubPort& where) const;
   void leave_out_of_walk(size_t index, const std::string& why);
+  std::string walk_leave_out_reason(size_t index, const std::string& otherwise) const;
+  void report_walk_end();
   // The first listed camera whose identity is `wanted`; -1 when none is.
   int first_row_where(const std::function<bool(const camera::CameraIdentity&)>& wanted) const;
   int first_row_not_burned() const;
@@ -263,9 +276,9 @@ class SingleWindow : public ui::Controller, private JobHost {
   };
   std::shared_ptr<CameraListing> open_camera_list();
   void show_camera_list(CameraListing& listing);
+  void log_cameras_gone(const std::vector<HubPort>& now);
   // Rebuilds the list on a worker, then runs `then`.
   void rebuild_camera_list_then(Step then);
-  void rebuild_camera_list();
   void clear_removed_camera_texts();
 
   // Commands (window_commands.cpp).
@@ -345,6 +358,10 @@ class SingleWindow : public ui::Controller, private JobHost {
 
   // Cameras: one object per listed camera, in list order.
   std::vector<std::unique_ptr<WindowCamera>> cameras_;
+  bool cameras_listed_ = false;
+  std::function<void()> on_cameras_listed_;
+  // Where the listed cameras are plugged in, row by row.
+  std::vector<HubPort> listed_ports_;
   // A camera object made by a job to replace the selected one after a reset.
   std::unique_ptr<WindowCamera> replacement_camera_;
   int selected_index_ = 0;

@@ -173,9 +173,7 @@ void SingleWindow::stress_select_camera() {
   }
   stress_.camera_found();
   window_->select_row(ids::kCameraList, row);
-  select_camera();
-  if (ended_) return;
-  after_pause(kBeforeCompareMs, [this] { stress_compare_and_start(); });
+  select_camera_then([this] { after_pause(kBeforeCompareMs, [this] { stress_compare_and_start(); }); });
 }
 
 void SingleWindow::stress_compare_and_start() {

@@ -138,6 +138,16 @@ TEST_F(UnattendedRun, AWaitingRunSaysSoAndEndsOnEitherSignal) {
   }
 }
 
+// The first list of cameras is built beside the window: a run that finds
+// a camera must not say it waits for one meanwhile.
+TEST_F(UnattendedRun, ARunWithACameraNeverSaysItWaitsForOne) {
+  plug(1, "k");
+  sample_image("cam.bin");
+  std::string output;
+  EXPECT_EQ(burnbox({"-s", "cam.bin"}, &output), 0) << output;
+  EXPECT_FALSE(contains(output, "waiting for a camera")) << output;
+}
+
 TEST_F(UnattendedRun, AMissingOrForeignSettingsFileIsNamed) {
   plug(1, "k");
   sample_image("cam.bin");

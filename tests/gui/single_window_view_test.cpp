@@ -130,6 +130,33 @@ TEST_F(SingleWindowView, FailingBurnShowsTheFailPicture) {
   EXPECT_EQ(script.next, script.steps.size()) << log_;
 }
 
+// The last camera fits no device set (a family 'h' chip, the set is for
+// family 'k'): the walk says so and the operator can pick a camera again.
+TEST_F(SingleWindowView, DownloadAllWithAnUnmatchedLastCameraGivesTheListBack) {
+  plug(1, "k");
+  plug(2, "h");
+  sample_image("SF.bin");
+  settings(
+      "[SETTING]\nBIN=SF.bin\nDownloadAll=1\nFindDeviceInSet=1\nDeviceSetCount=1\n"
+      "[DEVICE]\nBACKEND_1=AVC6120B-LQ64\nVID_1=1B40\nPID_1=C123\nBIN_1=SF.bin\n");
+  size_t summary_at = 0;
+  Script script;
+  script.steps = {
+      {[&] { return logged("USB Driver Connected"); },
+       [&] { QTest::mouseClick(find<QPushButton>(*view(), ids::kDownload), Qt::LeftButton); }},
+      {[&] { return logged("Download ALL: 1 of 2 burned, port 2 left out: no device set fits chip 0x80"); },
+       [&] {
+         summary_at = log_.size();
+         auto* cameras = find<QListWidget>(*view(), ids::kCameraList);
+         ASSERT_TRUE(cameras->isEnabled());
+         QTest::mouseClick(cameras->viewport(), Qt::LeftButton, {}, cameras->visualItemRect(cameras->item(0)).center());
+       }},
+      {[&] { return log_.find("=== Select camera 0 :", summary_at) != std::string::npos; }, [] {}},
+  };
+  run(script);
+  EXPECT_EQ(script.next, script.steps.size()) << log_;
+}
+
 // A passed burn's verdict and its preview stay with that camera: selecting
 // another camera clears them, and a failed burn of that one shows its own
 // verdict with its cause until the operator moves on, over no log.

@@ -55,6 +55,39 @@ TEST_F(Window, MissingImageEndsWith10AndNamesTheFile) {
   EXPECT_EQ(prompter.boxes.back().text, "Please load file first!");
 }
 
+// The name alone does not tell a mistyped name from an image in the wrong
+// folder: the log names where it was looked for.
+TEST_F(Window, MissingImageNamesWhereItWasLookedFor) {
+  plug(1);
+  EXPECT_EQ(run(burn("nothere.bin")), kExitNoImage);
+  const std::string in_program_folder = (env.home() / "nothere.bin").string();
+  EXPECT_TRUE(logged(*this, "\"nothere.bin\"\r\nNot found.\r\nLooked for it at " + in_program_folder)) << log();
+}
+
+// A camera that fails its job and does not come back leaves the list; the
+// camera after it takes its row, and the log says so.
+TEST_F(Window, ACameraThatLeavesTheListAfterAFailedJobIsNamed) {
+  plug(1, "k");
+  plug(2, "k");
+  sample_image("SF.bin");
+  settings("[SETTING]\nBIN=SF.bin\n");
+  sim({"fault", "--port", "1", "--drop-at", "200"});
+  bool clicked = false;
+  run_until({}, [&](SingleWindowSession& s) {
+    if (!clicked && logged(*this, "USB Driver Connected")) {
+      s.dialog().on_command(s.window(), ids::kDownload);
+      clicked = true;
+    }
+    return logged(*this, "Download fail.") && logged(*this, "=======================================") &&
+           s.window().row_count(ids::kCameraList) == 1 &&
+           log().rfind("USB Driver Connected") > log().find("Download fail.");
+  });
+  ASSERT_TRUE(logged(*this, "Download fail.")) << log();
+  EXPECT_TRUE(logged(*this, "port 1 is no longer listed; row 0 is now the camera on hub ")) << log();
+  const size_t named = log().find("port 1 is no longer listed");
+  EXPECT_NE(log().find("port 2", named), std::string::npos) << log();
+}
+
 TEST_F(Window, ImageForAnotherChipIsRefusedWhenTheOperatorSaysNo) {
   plug(1, "k");
   // Code 'h' images (header 0x16) are made for family 'j' only.

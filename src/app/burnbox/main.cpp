@@ -178,7 +178,9 @@ void show_download_progress(uint8_t status, int percent) {
 // A headless window that waits for a camera says so once, with how to stop
 // it: otherwise a script's log shows nothing at all.
 void say_when_waiting(burnbox::single::SingleWindowSession& session) {
-  session.loop().post([&session] {
+  // Once the window has its first list of cameras, which it builds beside
+  // its thread.
+  session.dialog().set_on_cameras_listed([&session] {
     if (session.window().ended() || !session.dialog().waiting_for_camera()) return;
     std::fputs(
         "burnbox: waiting for a camera to be plugged in; Ctrl+C (SIGINT) or SIGTERM stops the run "
