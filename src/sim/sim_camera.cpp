@@ -122,6 +122,11 @@ void SimCamera::advance(clock::TimePoint now) {
       auto [at, target] = *leaving_;
       leaving_.reset();
       leave_bus();
+      if (config_.faults.off_after_restart) {
+        powered_ = false;
+        if (serial_) serial_->power_cycle();
+        continue;
+      }
       returning_ = std::make_pair(at + clock::scaled(device_times().reenumeration), target);
       continue;
     }
@@ -178,7 +183,8 @@ void SimCamera::update(const CameraConfig& config, std::vector<std::shared_ptr<T
   logs_ = std::move(logs);
   config_.trace = config.trace;
   if (config.faults == config_.faults) return;
-  bool power_back = config_.faults.drop_at != 0 && config.faults.drop_at == 0;
+  bool power_back = (config_.faults.drop_at != 0 && config.faults.drop_at == 0) ||
+                    (config_.faults.off_after_restart && !config.faults.off_after_restart);
   config_.faults = config.faults;
   arm_faults();
   if (power_back && !powered_) {

@@ -275,6 +275,26 @@ TEST(SimCamera, PowerLossKeepsWhatWasWrittenAndTheCameraStaysOff) {
   EXPECT_TRUE(bench.later().present);
 }
 
+TEST(SimCamera, ACameraThatStaysOffAfterItsRestartKeepsItsFlashAndComesBackWhenCleared) {
+  CameraConfig c = config_for('j', 137);
+  c.faults.off_after_restart = true;
+  Bench bench(c, testing::header_image({0x1234, 0x5678, 0x0102}, {"Maker", "Cam", "SN1"}));
+  XuDriver xu = bench.driver();
+  EXPECT_TRUE(bench.camera->snapshot(clock::now()).present) << "the fault waits for a restart";
+  xu.reset_chip();
+  SimCamera::Snapshot off = bench.later();
+  EXPECT_FALSE(off.present);
+  EXPECT_FALSE(off.powered);
+
+  CameraConfig cleared = c;
+  cleared.faults = FaultPlan{};
+  bench.camera->update(cleared, {});
+  SimCamera::Snapshot back = bench.later();
+  EXPECT_TRUE(back.present);
+  EXPECT_EQ(back.state, BootState::kImage);
+  EXPECT_EQ(back.identity.string_text(2), "SN1");
+}
+
 }  // namespace
 }  // namespace burnbox::sim
 

@@ -82,6 +82,8 @@ const char* const kSimUsage =
     "        --selector S          count only transfers on selector S\n"
     "        --drop-at K           power loss at transfer K: the camera leaves the bus and\n"
     "                              stays off; the flash keeps what was written\n"
+    "        --off-after-restart   the camera leaves the bus at its next restart and does\n"
+    "                              not come back\n"
     "        --stuck-busy          the flash's busy bit never clears\n"
     "        --bad-checksum        the loader answers a wrong checksum\n"
     "        --not-ready N         the next N transfers answer \"not ready\" (0x80070015)\n"
@@ -477,6 +479,7 @@ int verb_fault(const std::vector<std::string>& args, std::ostream& out) {
                      {"--count", true},
                      {"--selector", true},
                      {"--drop-at", true},
+                     {"--off-after-restart", false},
                      {"--stuck-busy", false},
                      {"--bad-checksum", false},
                      {"--not-ready", true},
@@ -493,6 +496,7 @@ int verb_fault(const std::vector<std::string>& args, std::ostream& out) {
     throw Failure{2, "--status, --count and --selector go with --fail-transfer"};
   }
   if (o.has("--drop-at")) f.drop_at = number_option(o, "--drop-at", 1, UINT32_MAX);
+  f.off_after_restart = o.has("--off-after-restart");
   f.stuck_busy = o.has("--stuck-busy");
   f.bad_checksum = o.has("--bad-checksum");
   if (o.has("--not-ready")) f.not_ready = static_cast<uint32_t>(number_option(o, "--not-ready", 1, 1000000));
