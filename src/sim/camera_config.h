@@ -34,7 +34,7 @@ struct FaultPlan {
   uint32_t fail_count = 1;         // consecutive transfers that fail
   int fail_selector = -1;          // count only transfers on this selector
   uint64_t drop_at = 0;            // power loss at this transfer; 0: none
-  bool off_after_restart = false;  // the next restart leaves the bus for good
+  bool off_after_restart = false;  // the first restart after a flash program leaves the bus for good
   bool stuck_busy = false;
   bool bad_checksum = false;
   uint32_t not_ready = 0;  // the next transfers answer "not ready"
