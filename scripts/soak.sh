@@ -61,7 +61,9 @@ fi
 declare -A bench_dir=([a]=$out/bench [b]=$out/bench2)
 station=$out/station # every home below it; a small tmpfs when it can be mounted
 logs=$out/logs
-families=(f g h i j k l m o) # every family the sample image fits ('n' needs an image of its own)
+# The families the sample image serves on a serial flash; 'l' needs its
+# parallel part, settings and boot-block image, 'n' an image of its own.
+families=(f g h i j k m o)
 ports=(1 2 3 4 5 6 7 8)
 serial_marker='LINE-******'
 serial_first='LINE-000001'
@@ -72,10 +74,11 @@ unset BURNBOX_HOME BURNBOX_BENCH DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 
 # Real seconds a job may take before it counts as hung (the bus's own work
 # is not scaled).
+# Fault delays are stretched on the bus, whose jobs take longer.
 if [ $bus = 1 ]; then
-  bound_single=90 bound_walk=240 bound_multi=300
+  bound_single=90 bound_walk=240 bound_multi=300 stretch=4
 else
-  bound_single=45 bound_walk=120 bound_multi=150
+  bound_single=45 bound_walk=120 bound_multi=150 stretch=1
 fi
 
 # A camera's place is BENCH:PORT, bench a (every kind of job) or b (the
@@ -89,6 +92,12 @@ disk_full=0
 disk_limited=0
 
 say() { echo "soak: $*" >&2; }
+
+# sleep_ms MS: sleeps the planned delay, stretched on the bus.
+sleep_ms() {
+  local ms=$(($1 * stretch))
+  sleep "$((ms / 1000)).$(printf '%03d' $((ms % 1000)))"
+}
 
 # sim BENCH VERB ARGS...
 sim() { "$bin/burnbox-sim" "$2" "${bench_dir[$1]}" "${@:3}"; }
@@ -235,7 +244,7 @@ make_plan() {
     local r=$((RANDOM % 100)) kind port=$((RANDOM % 8 + 1)) port2=0 home=line silent=$((RANDOM % 2))
     if [ $r -lt 55 ]; then
       kind=single
-    elif [ $r -lt 70 ] && [ $bus = 0 ] && [ $n -lt "$burns" ]; then
+    elif [ $r -lt 70 ] && [ $n -lt "$burns" ]; then
       kind=pair
       port2=$((RANDOM % 8 + 1))
     elif [ $r -lt 85 ]; then
@@ -305,16 +314,18 @@ single_args() {
   printf '%s\0' "${args[@]}"
 }
 
+# job_single ID PORT HOME SILENT [BENCH [SWITCH...]]
 job_single() {
   local id=$1 port=$2 home=$3 silent=$4 bench=${5:-a}
   local -a args
   mapfile -d '' args < <(single_args "$port" "$silent")
   touched[$bench:$port]=1
-  start_job "$id" single "$bench" "$home" "$port" $bound_single "${args[@]}"
+  start_job "$id" single "$bench" "$home" "$port" $bound_single "${@:6}" "${args[@]}"
 }
 
-# The second process of a pair, on the second bench, allowed beside the
-# first (-sa).
+# The second process of a pair, on the second bench. Both processes of a
+# pair allow another instance (-sa): without it the first would refuse to
+# run whenever the second took the instance lock before it.
 job_second() {
   local id=$1 port=$2 home=$3 silent=$4
   local -a args
@@ -377,7 +388,7 @@ clear_faults() { sim "${2:-a}" fault --port "$1" --clear >/dev/null; }
 # A camera pulled out mid-write and plugged back with what its flash held.
 fault_unplug() {
   local port=$1 delay_ms=$2 saved=$out/unplugged-$1.bin
-  sleep "$(printf '0.%03d' "$delay_ms")"
+  sleep_ms "$delay_ms"
   sim a read --port "$port" --out "$saved" >/dev/null 2>&1 || return 0
   sim a unplug --port "$port" >/dev/null 2>&1 || return 0
   sleep 0.$((RANDOM % 3 + 1))
@@ -386,7 +397,7 @@ fault_unplug() {
 
 fault_signal() {
   local pid=$1 signal=$2 delay_ms=$3
-  sleep "$(printf '0.%03d' "$delay_ms")"
+  sleep_ms "$delay_ms"
   kill -s "$signal" "$(tool_pid "$pid")" 2>/dev/null
 }
 
@@ -487,7 +498,7 @@ run_planned() {
     walk) job_walk "$n" "$silent" ;;
     multi) job_multi "$n" ;;
     pair)
-      job_single "$n" "$port" "$home" "$silent"
+      job_single "$n" "$port" "$home" "$silent" a -sa
       # The disk is the station's: the second process meets that fault too.
       job_fault[$((n + 1))]=none job_signal[$((n + 1))]=0
       [ $fault = disk_full ] && job_fault[$((n + 1))]=$fault
@@ -498,7 +509,7 @@ run_planned() {
   case $fault in
     unplug) fault_unplug "$port" "$delay" & helper=$! ;;
     signal) fault_signal "${job_pid[$n]}" "${job_signal[$n]}" "$delay" & helper=$! ;;
-    disk_full) (sleep "$(printf '0.%03d' "$delay")") & helper=$! ;;
+    disk_full) sleep_ms "$delay" & helper=$! ;;
   esac
   if [ $fault = disk_full ] && [ -n "$helper" ]; then
     wait $helper
