@@ -89,9 +89,13 @@ declare -A hwid_of    # port -> the -HWID value that names its camera
 declare -A touched    # place -> 1 while its camera was burned and not shipped
 declare -A job_pid job_kind job_home job_port job_fault job_signal job_start job_bound job_bench
 disk_full=0
+current_job=setup
 disk_limited=0
 
 say() { echo "soak: $*" >&2; }
+
+# note TEXT: what a fault did, with the time, in the current job's logs.
+note() { echo "$(date +%T.%N | cut -c1-12) $*" >>"$logs/$current_job.fault"; }
 
 # sleep_ms MS: sleeps the planned delay, stretched on the bus.
 sleep_ms() {
@@ -369,9 +373,13 @@ tool_pid() {
   echo "$pid"
 }
 
-fault_transfer() { sim a fault --port "$1" --fail-transfer "$2" --count $((1 + $2 % 3)) >/dev/null; }
+fault_transfer() {
+  note "a:$1 transfer $2 fails, $((1 + $2 % 3)) in a row"
+  sim a fault --port "$1" --fail-transfer "$2" --count $((1 + $2 % 3)) >/dev/null
+}
 
 fault_stall() {
+  note "a:$1 stall $2 (0 busy for ever, 1 not ready 40 times, 2 400 transfers not ready)"
   case $2 in
     0) sim a fault --port "$1" --stuck-busy >/dev/null ;;
     1) sim a fault --port "$1" --not-ready 40 >/dev/null ;;
@@ -379,9 +387,15 @@ fault_stall() {
   esac
 }
 
-fault_no_return() { sim a fault --port "$1" --off-after-restart >/dev/null; }
+fault_no_return() {
+  note "a:$1 stays off after the restart that ends its burn"
+  sim a fault --port "$1" --off-after-restart >/dev/null
+}
 
-fault_power_loss() { sim a fault --port "$1" --drop-at "$2" >/dev/null; }
+fault_power_loss() {
+  note "a:$1 loses power at transfer $2"
+  sim a fault --port "$1" --drop-at "$2" >/dev/null
+}
 
 clear_faults() { sim "${2:-a}" fault --port "$1" --clear >/dev/null; }
 
@@ -389,16 +403,18 @@ clear_faults() { sim "${2:-a}" fault --port "$1" --clear >/dev/null; }
 fault_unplug() {
   local port=$1 delay_ms=$2 saved=$out/unplugged-$1.bin
   sleep_ms "$delay_ms"
-  sim a read --port "$port" --out "$saved" >/dev/null 2>&1 || return 0
-  sim a unplug --port "$port" >/dev/null 2>&1 || return 0
-  sleep 0.$((RANDOM % 3 + 1))
+  sim a read --port "$port" --out "$saved" >/dev/null 2>&1 || { note "a:$port could not be read"; return 0; }
+  sim a unplug --port "$port" >/dev/null 2>&1 || { note "a:$port could not be unplugged"; return 0; }
+  note "a:$port unplugged"
+  sleep_ms $((100 + delay_ms % 200))
   sim a plug --port "$port" --family "${family_of[a:$port]}" --image "$saved" >/dev/null
+  note "a:$port plugged back with what its flash held"
 }
 
 fault_signal() {
   local pid=$1 signal=$2 delay_ms=$3
   sleep_ms "$delay_ms"
-  kill -s "$signal" "$(tool_pid "$pid")" 2>/dev/null
+  if kill -s "$signal" "$(tool_pid "$pid")" 2>/dev/null; then note "SIG$signal sent"; else note "SIG$signal: the job had ended"; fi
 }
 
 # The station folder's disk full: a filler takes every free block until
@@ -408,9 +424,11 @@ fill_disk() {
   dd if=/dev/zero of="$station/.soak-filler" bs=64k 2>/dev/null
   dd if=/dev/zero of="$station/.soak-filler-tail" bs=512 2>/dev/null
   disk_full=1
+  note "station folder full"
 }
 
 release_disk() {
+  [ $disk_full = 1 ] && note "station folder has room again"
   rm -f "$station/.soak-filler" "$station/.soak-filler-tail"
   disk_full=0
 }
@@ -423,7 +441,7 @@ fault_history_locked() {
   /usr/bin/python3 "$root/tools/soak/hold_history.py" "$db" "$hold_ms" >"$logs/holder.out" 2>&1 &
   holder_pid=$!
   for _ in $(seq 200); do
-    grep -q locked "$logs/holder.out" 2>/dev/null && return 0
+    grep -q locked "$logs/holder.out" 2>/dev/null && { note "$db held for $hold_ms ms"; return 0; }
     kill -0 $holder_pid 2>/dev/null || return 0
     sleep 0.02
   done
@@ -481,6 +499,7 @@ run_planned() {
   local -a ids=("$n")
   [ $kind = pair ] && ids+=($((n + 1)))
   holder_pid=
+  current_job=$n
   job_fault[$n]=$fault
   job_signal[$n]=0
   [ $fault = signal ] && job_signal[$n]=$(signal_name "$value")
@@ -505,6 +524,9 @@ run_planned() {
       job_second $((n + 1)) "$port2" "$([ "$home" = line ] && echo line2 || echo line)" "$silent"
       ;;
   esac
+  # A single job is over in a tenth of a second at the default scale: its
+  # faults come within that.
+  [ $kind = single ] || [ $kind = pair ] && delay=$((delay % 120 + 5))
   local helper=
   case $fault in
     unplug) fault_unplug "$port" "$delay" & helper=$! ;;
@@ -527,6 +549,7 @@ run_planned() {
 # fault, one at a time.
 final_burns() {
   local id=$((burns + 1))
+  current_job=final
   release_disk
   for bench in a b; do
     for port in "${ports[@]}"; do
