@@ -266,6 +266,7 @@ class Check:
                 dbs.append(db)
                 records += read_records(db, home.name)
         self.check_exits_and_hangs(jobs)
+        self.check_exit_against_history(jobs, records)
         self.check_serials(rule, first, conf, cameras, records)
         self.check_final(jobs, cameras)
         self.check_files(dbs)
@@ -283,6 +284,25 @@ class Check:
                 self.flag("unknown exit codes", f"job {job.id} ({job.kind}, fault {job.fault}) ended with {job.rc}")
         for process in leftover_processes(self.run):
             self.flag("hangs", f"still running after the run: {process}")
+
+    def check_exit_against_history(self, jobs: list[Job], records: list[Record]) -> None:
+        """A job that exits 0 has no failed record among the records it printed."""
+        by_key = {(r.home, r.id): r for r in records}
+        for job in jobs:
+            if job.rc != 0 or job.hang:
+                continue
+            try:
+                output = (self.run / "logs" / f"{job.id}.out").read_text(errors="replace")
+            except OSError:
+                continue
+            for match in re.finditer(r'"type":"burn","id":(\d+)', output):
+                record = by_key.get((job.home, int(match.group(1))))
+                if record and record.result != "pass":
+                    self.flag(
+                        "wrong passes",
+                        f"job {job.id} ({job.kind}, fault {job.fault}) exited 0; {record.name()}"
+                        f" (port {record.port}) says {record.result}",
+                    )
 
     def check_serials(self, rule, first, conf, cameras, records) -> None:
         on_cameras = collections.defaultdict(list)
@@ -401,7 +421,8 @@ class Check:
             f" {c['duplicate serials']} duplicate serials, {c['unrecorded cameras']} unrecorded cameras,"
             f" {c['unexplained gaps']} unexplained gaps, {c['unrecoverable cameras']} unrecoverable cameras,"
             f" {c['hangs']} hangs, {c['unknown exit codes']} unknown exit codes,"
-            f" {c['damaged histories']} damaged histories, {c['stale files']} stale files"
+            f" {c['damaged histories']} damaged histories, {c['stale files']} stale files,"
+            f" {c['wrong passes']} wrong passes"
             f" ({unexplained_failures} failed without an injected fault)"
         )
         with open(self.run / "violations.txt", "w") as out:

@@ -14,8 +14,9 @@ CHECKER = Path(__file__).with_name("check.py")
 SHOW = 'hub1 {port} 1b40:c123 bcdDevice 0102 "Maker" "Cam" "{serial}" chip 0xD2 flash 9F=EF3011 image'
 
 
-def write_run(folder: Path, cameras, records, rule_value, used_up=()):
-    """cameras: (port, serial) shipped; records: (port, result, serial)."""
+def write_run(folder: Path, cameras, records, rule_value, used_up=(), printed=()):
+    """cameras: (port, serial) shipped; records: (port, result, serial);
+    printed: the ids of the records job 1 printed."""
     home = folder / "station" / "line"
     home.mkdir(parents=True)
     (folder / "logs").mkdir()
@@ -29,6 +30,7 @@ def write_run(folder: Path, cameras, records, rule_value, used_up=()):
     )
     (folder / "bench-final.txt").write_text("")
     (folder / "logs" / "1.err").write_text("".join(f"Used up by this failed job: {v}\n" for v in used_up))
+    (folder / "logs" / "1.out").write_text("".join(f'{{"type":"burn","id":{i},"port":1}}\n' for i in printed))
     db = sqlite3.connect(home / "burn_history.db")
     db.executescript(
         "CREATE TABLE burns (id INTEGER PRIMARY KEY, time TEXT, port INTEGER, result TEXT,"
@@ -111,6 +113,16 @@ class CheckerFlagsPlantedFaults(unittest.TestCase):
                     rule_value="LINE-0002",
                 ),
                 "1 duplicate serials",
+            ),
+            (
+                "a job that exited 0 with a failed record of its own",
+                dict(
+                    cameras=[(1, "LINE-0001")],
+                    records=[(1, "pass", "LINE-0001"), (2, "fail", "LINE-0002")],
+                    rule_value="LINE-0003",
+                    printed=[1, 2],
+                ),
+                "1 wrong passes",
             ),
         ]
         for planted, run, counted in cases:
