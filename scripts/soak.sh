@@ -292,7 +292,8 @@ start_job() {
 }
 
 # finish_job ID: waits for the job within its bound; a job still running
-# then is a hang and is killed. One line in jobs.tsv.
+# then is a hang and is killed. One line in jobs.tsv: job, kind, home,
+# bench:port, fault, signal, exit code, hang, ms, start (ms since 1970).
 finish_job() {
   local id=$1 pid=${job_pid[$1]} hang=0
   local limit=$((${job_start[$id]} + ${job_bound[$id]} * 1000000000))
@@ -307,8 +308,8 @@ finish_job() {
   wait "$pid"
   local rc=$?
   local ms=$((($(date +%s%N) - ${job_start[$id]}) / 1000000))
-  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$id" "${job_kind[$id]}" "${job_home[$id]}" "${job_port[$id]}" \
-    "${job_fault[$id]}" "${job_signal[$id]}" "$rc" "$hang" "$ms" >>"$out/jobs.tsv"
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$id" "${job_kind[$id]}" "${job_home[$id]}" "${job_port[$id]}" \
+    "${job_fault[$id]}" "${job_signal[$id]}" "$rc" "$hang" "$ms" $((${job_start[$id]} / 1000000)) >>"$out/jobs.tsv"
 }
 
 single_args() {

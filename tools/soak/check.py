@@ -14,6 +14,7 @@ from __future__ import annotations
 
 import collections
 import dataclasses
+import datetime
 import errno
 import fcntl
 import os
@@ -81,6 +82,7 @@ class Job:
     rc: int
     hang: bool
     ms: int
+    start_ms: int  # 0 when the run did not note it
 
 
 class SerialRule:
@@ -156,7 +158,8 @@ def read_jobs(run: Path) -> list[Job]:
         f = line.split("\t")
         if len(f) < 9:
             continue
-        jobs.append(Job(int(f[0]), f[1], f[2], f[3], f[4], f[5], int(f[6]), f[7] == "1", int(f[8])))
+        start = int(f[9]) if len(f) > 9 else 0
+        jobs.append(Job(int(f[0]), f[1], f[2], f[3], f[4], f[5], int(f[6]), f[7] == "1", int(f[8]), start))
     return jobs
 
 
@@ -182,6 +185,12 @@ def read_records(db: Path, home: str) -> list[Record]:
         values = issued.get(row[0]) or ([row[10]] if row[10] else [])
         records.append(Record(home, row[0], row[1], row[2], row[3], *row[4:10], values))
     return records
+
+
+def milliseconds(utc: str) -> int:
+    """A record's start time ("2027-01-02T04:02:15.263Z") in ms since 1970."""
+    moment = datetime.datetime.fromisoformat(utc.replace("Z", "+00:00"))
+    return int(moment.timestamp() * 1000)
 
 
 def integrity(db: Path) -> str:
@@ -246,6 +255,7 @@ def leftover_processes(run: Path) -> list[str]:
 class Check:
     def __init__(self, run: Path):
         self.run = run
+        self.jobs: list[Job] = []
         self.violations: list[tuple[str, str]] = []
         self.counts = collections.Counter()
 
@@ -267,6 +277,7 @@ class Check:
                 records += read_records(db, home.name)
         self.check_exits_and_hangs(jobs)
         self.check_exit_against_history(jobs, records)
+        self.jobs = jobs
         self.check_serials(rule, first, conf, cameras, records)
         self.check_final(jobs, cameras)
         self.check_files(dbs)
@@ -377,10 +388,36 @@ class Check:
                 names = ", ".join(r.name() for r in holders)
                 self.flag("unexplained gaps", f"{value}: {names} passed, but no camera holds it")
             else:
-                self.flag("unexplained gaps", f"{value}: on no camera, in no record, logged as used up nowhere")
+                self.flag(
+                    "unexplained gaps",
+                    f"{value}: on no camera, in no record, logged as used up nowhere"
+                    f"{self.suspects(rule, number, in_records)}",
+                )
         beyond = sorted(v for v in set(on_cameras) | set(in_records) if (rule.number(v) or 0) >= final)
         for value in beyond:
             self.flag("duplicate serials", f"{value} was issued, but the rule file stands at {rule.value(final)} (rolled back)")
+
+    def suspects(self, rule, number, in_records) -> str:
+        """The jobs that started between the records of the serials around a
+        gap: one of them took it."""
+        def start_of(n, step):
+            for k in range(n + step, n + 50 * step, step):
+                holders = in_records.get(rule.value(k))
+                if holders:
+                    return min(milliseconds(r.time) for r in holders)
+            return None
+
+        before, after = start_of(number, -1), start_of(number, 1)
+        found = [
+            j
+            for j in self.jobs
+            if j.start_ms and (before is None or j.start_ms + 1000 >= before) and (after is None or j.start_ms <= after)
+        ]
+        if not found or len(found) > 6:
+            return ""
+        return "; taken by one of the jobs " + ", ".join(
+            f"{j.id} ({j.kind}, fault {j.fault}{' ' + j.signal if j.signal != '0' else ''}, exit {j.rc})" for j in found
+        )
 
     def check_final(self, jobs, cameras) -> None:
         shipped_by = {int(c.where.split()[-1]) for c in cameras if c.shipped}
