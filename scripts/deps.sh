@@ -12,6 +12,7 @@ packages=(
   libsqlite3-dev libsqlitecpp-dev nlohmann-json3-dev
   clang scdoc dpkg-dev desktop-file-utils man-db lintian
   qt6-base-dev fonts-dejavu-core
+  python3
 )
 
 missing=()

@@ -114,6 +114,8 @@ const std::map<std::string, Setter, std::less<>>& camera_setters() {
        [](CameraConfig& c, std::string_view v, std::string&) { return number_into(v, c.faults.fail_selector, 255); }},
       {"drop-at",
        [](CameraConfig& c, std::string_view v, std::string&) { return number_into(v, c.faults.drop_at, UINT64_MAX); }},
+      {"off-after-restart",
+       [](CameraConfig& c, std::string_view v, std::string&) { return yes_no(v, c.faults.off_after_restart); }},
       {"stuck-busy", [](CameraConfig& c, std::string_view v, std::string&) { return yes_no(v, c.faults.stuck_busy); }},
       {"bad-checksum",
        [](CameraConfig& c, std::string_view v, std::string&) { return yes_no(v, c.faults.bad_checksum); }},
@@ -393,6 +395,7 @@ std::string format_bench_description(const BenchDescription& bench) {
       if (f.fail_selector >= 0) out << "fail-selector = " << f.fail_selector << "\n";
     }
     if (f.drop_at != 0) out << "drop-at = " << f.drop_at << "\n";
+    if (f.off_after_restart) out << "off-after-restart = yes\n";
     if (f.stuck_busy) out << "stuck-busy = yes\n";
     if (f.bad_checksum) out << "bad-checksum = yes\n";
     if (f.not_ready != 0) out << "not-ready = " << f.not_ready << "\n";

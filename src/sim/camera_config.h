@@ -31,14 +31,17 @@ struct FaultPlan {
   uint32_t serial = 0;         // changes whenever the faults are set again
   uint64_t fail_transfer = 0;  // 0: none
   Status fail_status = kStatusDeviceNotFunctioning;
-  uint32_t fail_count = 1;  // consecutive transfers that fail
-  int fail_selector = -1;   // count only transfers on this selector
-  uint64_t drop_at = 0;     // power loss at this transfer; 0: none
+  uint32_t fail_count = 1;         // consecutive transfers that fail
+  int fail_selector = -1;          // count only transfers on this selector
+  uint64_t drop_at = 0;            // power loss at this transfer; 0: none
+  bool off_after_restart = false;  // the first restart after a flash program leaves the bus for good
   bool stuck_busy = false;
   bool bad_checksum = false;
   uint32_t not_ready = 0;  // the next transfers answer "not ready"
 
-  bool any() const { return fail_transfer != 0 || drop_at != 0 || stuck_busy || bad_checksum || not_ready != 0; }
+  bool any() const {
+    return fail_transfer != 0 || drop_at != 0 || off_after_restart || stuck_busy || bad_checksum || not_ready != 0;
+  }
   friend bool operator==(const FaultPlan&, const FaultPlan&) = default;
 };
 

@@ -56,6 +56,7 @@ void FlashMemory::program(uint32_t address, uint8_t value) {
   uint8_t next = cells_[a] & value;
   if (next == cells_[a]) return;
   cells_[a] = next;
+  ++programs_;
   mark(a, a + 1);
 }
 

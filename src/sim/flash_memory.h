@@ -36,6 +36,8 @@ class FlashMemory {
 
   // Writes what changed since the last flush to the backing file.
   void flush();
+  // How many programs have changed a cell so far.
+  uint64_t programs() const { return programs_; }
 
  private:
   void mark(uint32_t first, uint32_t end);
@@ -44,6 +46,7 @@ class FlashMemory {
   int fd_ = -1;
   uint32_t dirty_begin_ = UINT32_MAX;
   uint32_t dirty_end_ = 0;
+  uint64_t programs_ = 0;
 };
 
 }  // namespace burnbox::sim

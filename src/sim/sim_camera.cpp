@@ -74,6 +74,7 @@ void SimCamera::arm_faults() {
   transfers_ = 0;
   fault_matches_ = 0;
   not_ready_left_ = config_.faults.not_ready;
+  programs_when_armed_ = memory_->programs();
   if (serial_) serial_->set_stuck_busy(config_.faults.stuck_busy);
   loader_.set_bad_checksum(config_.faults.bad_checksum);
 }
@@ -122,6 +123,13 @@ void SimCamera::advance(clock::TimePoint now) {
       auto [at, target] = *leaving_;
       leaving_.reset();
       leave_bus();
+      // The restart that ends a burn: one after the flash was programmed (a
+      // restart into the loader may follow an erase of the header).
+      if (config_.faults.off_after_restart && memory_->programs() != programs_when_armed_) {
+        powered_ = false;
+        if (serial_) serial_->power_cycle();
+        continue;
+      }
       returning_ = std::make_pair(at + clock::scaled(device_times().reenumeration), target);
       continue;
     }
@@ -178,7 +186,8 @@ void SimCamera::update(const CameraConfig& config, std::vector<std::shared_ptr<T
   logs_ = std::move(logs);
   config_.trace = config.trace;
   if (config.faults == config_.faults) return;
-  bool power_back = config_.faults.drop_at != 0 && config.faults.drop_at == 0;
+  bool power_back = (config_.faults.drop_at != 0 && config.faults.drop_at == 0) ||
+                    (config_.faults.off_after_restart && !config.faults.off_after_restart);
   config_.faults = config.faults;
   arm_faults();
   if (power_back && !powered_) {

@@ -126,6 +126,7 @@ class SimCamera final : private RestartSink, private LoaderHost {
   uint64_t transfers_ = 0;      // since the faults were armed
   uint64_t fault_matches_ = 0;  // transfers that the failure fault counts
   uint32_t not_ready_left_ = 0;
+  uint64_t programs_when_armed_ = 0;  // the flash's programs when the faults were armed
 };
 
 }  // namespace burnbox::sim

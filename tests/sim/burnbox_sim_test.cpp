@@ -109,10 +109,26 @@ TEST_F(BurnboxSimTest, BadInputIsRefusedAndTheBenchStaysAsItWas) {
 TEST_F(BurnboxSimTest, HelpDocumentsEveryVerbAndOption) {
   std::string out;
   ASSERT_EQ(run("--help", &out), 0);
-  for (const char* word : {"new DIR", "hub DIR", "plug DIR", "unplug DIR", "show DIR", "read DIR", "fault DIR",
-                           "--xu primary|alternate|none", "--transport ks|tunnel|both", "--block 1024|4096",
-                           "--interfaces 0|0,2", "--virtual", "--trace FILE", "--drop-at K", "--stuck-busy",
-                           "--bad-checksum", "--fail-transfer K", "--status 0xS", "BURNBOX_BENCH_TRACE"}) {
+  for (const char* word : {"new DIR",
+                           "hub DIR",
+                           "plug DIR",
+                           "unplug DIR",
+                           "show DIR",
+                           "read DIR",
+                           "fault DIR",
+                           "--xu primary|alternate|none",
+                           "--transport ks|tunnel|both",
+                           "--block 1024|4096",
+                           "--interfaces 0|0,2",
+                           "--virtual",
+                           "--trace FILE",
+                           "--drop-at K",
+                           "--off-after-restart",
+                           "--stuck-busy",
+                           "--bad-checksum",
+                           "--fail-transfer K",
+                           "--status 0xS",
+                           "BURNBOX_BENCH_TRACE"}) {
     EXPECT_THAT(out, HasSubstr(word));
   }
 }

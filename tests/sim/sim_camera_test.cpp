@@ -275,6 +275,35 @@ TEST(SimCamera, PowerLossKeepsWhatWasWrittenAndTheCameraStaysOff) {
   EXPECT_TRUE(bench.later().present);
 }
 
+TEST(SimCamera, ACameraThatStaysOffAfterTheRestartFollowingAProgramComesBackWhenCleared) {
+  CameraConfig c = config_for('j', 137);
+  c.faults.off_after_restart = true;
+  Bench bench(c, testing::header_image({0x1234, 0x5678, 0x0102}, {"Maker", "Cam", "SN1"}));
+  XuDriver xu = bench.driver();
+  xu.reset_chip();
+  EXPECT_TRUE(bench.later().present) << "a restart before anything was written comes back";
+  xu = bench.driver();
+  xu.load_table(XuDriver::class_table(0));
+  xu.erase(0x10000);
+  xu.reset_chip();
+  EXPECT_TRUE(bench.later().present) << "nor does one after an erase alone (a loader's header erase)";
+  xu = bench.driver();
+  xu.load_table(XuDriver::class_table(0));
+  EXPECT_EQ(xu.write_block(0x10000, pattern(1024, 3)), kOk);
+  xu.reset_chip();
+  SimCamera::Snapshot off = bench.later();
+  EXPECT_FALSE(off.present);
+  EXPECT_FALSE(off.powered);
+
+  CameraConfig cleared = c;
+  cleared.faults = FaultPlan{};
+  bench.camera->update(cleared, {});
+  SimCamera::Snapshot back = bench.later();
+  EXPECT_TRUE(back.present);
+  EXPECT_EQ(back.state, BootState::kImage);
+  EXPECT_EQ(back.identity.string_text(2), "SN1");
+}
+
 }  // namespace
 }  // namespace burnbox::sim
 

@@ -84,6 +84,8 @@ const char* const kSimUsage =
     "        --selector S          count only transfers on selector S\n"
     "        --drop-at K           power loss at transfer K: the camera leaves the bus and\n"
     "                              stays off; the flash keeps what was written\n"
+    "        --off-after-restart   the camera leaves the bus at its first restart after its\n"
+    "                              flash was programmed (the end of a burn) and stays off\n"
     "        --stuck-busy          the flash's busy bit never clears\n"
     "        --bad-checksum        the loader answers a wrong checksum\n"
     "        --not-ready N         the next N transfers answer \"not ready\" (0x80070015)\n"
@@ -481,6 +483,7 @@ int verb_fault(const std::vector<std::string>& args, std::ostream& out) {
                      {"--count", true},
                      {"--selector", true},
                      {"--drop-at", true},
+                     {"--off-after-restart", false},
                      {"--stuck-busy", false},
                      {"--bad-checksum", false},
                      {"--not-ready", true},
@@ -497,6 +500,7 @@ int verb_fault(const std::vector<std::string>& args, std::ostream& out) {
     throw Failure{2, "--status, --count and --selector go with --fail-transfer"};
   }
   if (o.has("--drop-at")) f.drop_at = number_option(o, "--drop-at", 1, UINT32_MAX);
+  f.off_after_restart = o.has("--off-after-restart");
   f.stuck_busy = o.has("--stuck-busy");
   f.bad_checksum = o.has("--bad-checksum");
   if (o.has("--not-ready")) f.not_ready = static_cast<uint32_t>(number_option(o, "--not-ready", 1, 1000000));
