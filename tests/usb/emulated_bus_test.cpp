@@ -221,6 +221,12 @@ INSTANTIATE_TEST_SUITE_P(
 // process, with a serial number of its own; none falls back to another
 // camera or waits without end while the others hold theirs.
 TEST_F(EmulatedBus, EightProcessesEachBurnTheirOwnCameraOnce) {
+#if defined(__SANITIZE_THREAD__)
+  // A thread-sanitizer build's bus preloads the sanitizer's runtime into the
+  // command it runs, and the shell that starts the eight processes is not
+  // built with it.
+  GTEST_SKIP() << "the bus runs a shell that is not built with the sanitizer";
+#endif
   constexpr int kCameras = 8;
   for (int port = 1; port <= kCameras; ++port) plug(port, "k");
   sample_image("cam.bin");
