@@ -1,9 +1,9 @@
 #include "line/line_job.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
+#include <cstdint>
 
+#include "base/clock.h"
 #include "line/job_id.h"
 #include "line/line_connection.h"
 #include "line/rule_counter.h"
@@ -11,13 +11,13 @@
 namespace burnbox::line {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // How long a take or a verdict is tried again before the job gives up on
-// the server; and the pause between tries, growing to its cap.
-constexpr std::chrono::seconds kRetryDeadline{15};
-constexpr std::chrono::milliseconds kFirstPause{100};
-constexpr std::chrono::milliseconds kLongestPause{1000};
+// the server (on the process clock, as every wait of a job), the fewest
+// tries whatever the time, and the pause between tries, growing to its cap.
+constexpr uint32_t kRetryDeadlineMs = 15000;
+constexpr int kFewestTries = 3;
+constexpr uint32_t kFirstPauseMs = 100;
+constexpr uint32_t kLongestPauseMs = 1000;
 
 // Server answers that say "try again": a serialization failure, a
 // deadlock, a lock or statement timeout.
@@ -34,14 +34,15 @@ std::optional<config::RuleType> type_named(const std::string& name) {
 // Runs `attempt` until it is done or failed, or the deadline has passed.
 template <typename Attempt, typename Result>
 bool retry_until_deadline(Attempt attempt, Result done, Result retry) {
-  const Clock::time_point deadline = Clock::now() + kRetryDeadline;
-  std::chrono::milliseconds pause = kFirstPause;
-  for (;;) {
+  const clock::TimePoint deadline = clock::now() + clock::scaled_ms(kRetryDeadlineMs);
+  uint32_t pause_ms = kFirstPauseMs;
+  for (int tries = 1;; ++tries) {
     const Result result = attempt();
     if (result == done) return true;
-    if (result != retry || Clock::now() + pause >= deadline) return false;
-    std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, kLongestPause);
+    if (result != retry) return false;
+    if (tries >= kFewestTries && clock::now() + clock::scaled_ms(pause_ms) >= deadline) return false;
+    clock::sleep_ms(pause_ms);
+    pause_ms = std::min(pause_ms * 2, kLongestPauseMs);
   }
 }
 

@@ -182,6 +182,8 @@ DO $$ BEGIN
   IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'burnbox_station') THEN
     CREATE ROLE burnbox_station NOLOGIN;
   END IF;
+EXCEPTION WHEN duplicate_object OR unique_violation THEN
+  NULL;  -- made meanwhile by another administrator's run
 END $$;
 CREATE SCHEMA IF NOT EXISTS burnbox;
 REVOKE ALL ON SCHEMA burnbox FROM PUBLIC;
