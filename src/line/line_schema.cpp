@@ -140,7 +140,7 @@ RETURNS TABLE (job_id uuid, station text, started timestamptz, finished timestam
                exit_code integer, serials text, details jsonb)
 LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
   SELECT b.job_id, b.station, b.started, b.finished, b.verdict, b.exit_code,
-         coalesce((SELECT string_agg(k.rule || '=' || k.serial, ' ' ORDER BY k.rule)
+         coalesce((SELECT string_agg(k.rule || '=' || k.serial, E'\n' ORDER BY k.rule)
                    FROM burnbox.takes k WHERE k.job_id = b.job_id), ''),
          b.details
   FROM burnbox.burns b

@@ -315,8 +315,15 @@ void SingleWindow::continue_job_when_rules_free() {
   }
   after_work([this, files]() -> Step {
     for (const std::string& file : files) rules::RuleFileLock probe(file);
-    return [this] {
-      if (continue_job() != kExitSuccess) on_walk_job_refused();
+    const std::string line_refusal = take_line_values();
+    return [this, line_refusal] {
+      if (!line_refusal.empty()) {
+        refuse_line_take(line_refusal);
+        on_walk_job_refused();
+      } else if (continue_job() != kExitSuccess) {
+        abandon_line_job();
+        on_walk_job_refused();
+      }
     };
   });
 }
