@@ -5,7 +5,10 @@
 #include <algorithm>
 
 #include "config/burn_log.h"
+#include "history/history_store.h"
+#include "history/record_job.h"
 #include "history/record_json.h"
+#include "line/verdict_delivery.h"
 #include "single/exit_codes.h"
 #include "single/single_window.h"
 
@@ -31,6 +34,9 @@ std::string SingleWindow::take_line_values() {
       history::json_line({{"hub", identity_.hub_id}, {"port", identity_.port}, {"device_id", identity_.device_id}});
   if (!job->take(rules, details, error)) return error;
   line_job_ = std::move(job);
+  // The server answers: verdicts it could not take before go now.
+  if (std::shared_ptr<history::HistoryStore> store = history::station_history(error); store != nullptr)
+    (void)line::send_queued_verdicts(*line_settings_.settings, *store, error);
   return {};
 }
 
@@ -50,8 +56,12 @@ std::string SingleWindow::finish_line_job(bool succeeded) {
   std::unique_ptr<line::LineJob> job = std::move(line_job_);
   std::string error;
   const std::string details = history::json_line(history::record_json(job_record_.record()));
-  if (job->finish(succeeded ? "pass" : "fail", exit_code_.load(), details, error)) return {};
-  return "The line's record of job " + job->job_id() + " could not be completed: " + error;
+  std::shared_ptr<history::HistoryStore> store = history::station_history(error);
+  if (store == nullptr) {
+    if (job->finish(succeeded ? "pass" : "fail", exit_code_.load(), details, error)) return {};
+    return "The verdict of line job " + job->job_id() + " could not be sent nor kept: " + error;
+  }
+  return line::deliver_verdict(*job, succeeded ? "pass" : "fail", exit_code_.load(), details, *store);
 }
 
 // The job took its values and then did not start: its record on the line
@@ -62,7 +72,11 @@ void SingleWindow::abandon_line_job() {
   if (line_worker_.joinable()) line_worker_.join();
   line_worker_ = std::thread([job = std::move(line_job_)] {
     std::string error;
-    (void)job->finish("abandoned", std::nullopt, "{}", error);
+    if (std::shared_ptr<history::HistoryStore> store = history::station_history(error); store != nullptr) {
+      (void)line::deliver_verdict(*job, "abandoned", std::nullopt, "{}", *store);
+    } else {
+      (void)job->finish("abandoned", std::nullopt, "{}", error);
+    }
   });
 }
 

@@ -29,6 +29,8 @@ class LineDatabase {
   line::LineConnection& admin();
   // A new login role in the stations' group, and its connection string.
   std::string station_conninfo(const std::string& station);
+  // The login role station_conninfo() made last.
+  const std::string& last_role() const { return roles_.back(); }
   // Makes a counter as --line-import would.
   void add_counter(const std::string& rule, const std::string& marker, const std::string& value,
                    const std::string& type = "decimal");

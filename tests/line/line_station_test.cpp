@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "e2e/station.h"
+#include "history/history_store.h"
+#include "line/line_job.h"
 #include "line/line_server.h"
 
 // Stations of a line end to end: burnbox burns bench cameras with serial
@@ -106,6 +108,37 @@ TEST_F(LineStation, ImportRefusesARuleTheLineHoldsWithAnotherValueAndKeepsOneItH
   rule_file("iSerialNumber.txt", "LINE-****", "LINE-0042");
   EXPECT_EQ(burnbox({"--line-import"}, &output), 0) << output;
   EXPECT_TRUE(contains(output, "iSerialNumber.txt: already held with LINE-0042")) << output;
+}
+
+TEST_F(LineStation, AQueuedVerdictIsListedByHistoryAndSentByTheNextJob) {
+  line.add_counter("iSerialNumber.txt", "LINE-****", "LINE-0042");
+  const std::string connection = line.station_conninfo("bench");
+  line_station(connection);
+  line::LineJob earlier({.connection = connection, .station = "bench-1"});
+  std::string error;
+  ASSERT_TRUE(earlier.take({{"iSerialNumber.txt", config::RuleType::kDecimal}}, "{}", error)) << error;
+  {
+    std::unique_ptr<history::HistoryStore> store = history::HistoryStore::open(env.home() / "burn_history.db", error);
+    ASSERT_NE(store, nullptr) << error;
+    ASSERT_TRUE(store->queue_line_verdict({.job_id = earlier.job_id(),
+                                           .station = "bench-1",
+                                           .verdict = "fail",
+                                           .exit_code = 1,
+                                           .details = "{}",
+                                           .queued = {}},
+                                          error))
+        << error;
+  }
+  std::string output;
+  ASSERT_EQ(burnbox({"--history"}, &output), 0) << output;
+  EXPECT_TRUE(contains(output, "Not yet sent to the line: job " + earlier.job_id() + " (fail, station bench-1"))
+      << output;
+
+  ASSERT_EQ(burnbox({"-s", "cam.bin"}, &output), 0) << output;
+  EXPECT_TRUE(contains(shown(1), "\"LINE-0043\"")) << shown(1);
+  EXPECT_EQ(line.admin_value("SELECT string_agg(verdict, ' ' ORDER BY started) FROM burnbox.burns"), "fail pass");
+  ASSERT_EQ(burnbox({"--history"}, &output), 0) << output;
+  EXPECT_FALSE(contains(output, "Not yet sent")) << output;
 }
 
 TEST_F(LineStation, AConnectionWithAPasswordIsRefusedWithoutShowingIt) {

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "history/history_store.h"
 #include "line/line_connection.h"
 #include "line/line_job.h"
 #include "line/line_server.h"
+#include "line/verdict_delivery.h"
 
 namespace burnbox::testing {
 namespace {
@@ -142,6 +144,38 @@ TEST_F(LineTakeTest, AStationRoleMayOnlyTakeAndFinishItsOwnRecords) {
   EXPECT_TRUE(job.finish("pass", 0, "{}", error)) << "a repeated verdict is a retry: " << error;
   EXPECT_FALSE(job.finish("fail", 1, "{}", error));
   EXPECT_EQ(admin_value("SELECT verdict || ' ' || exit_code FROM burnbox.burns"), "pass 0");
+}
+
+// The server stops answering the station between its take and its verdict
+// (its role may no longer log in, its session is ended).
+TEST_F(LineTakeTest, AVerdictTheServerDoesNotConfirmWaitsInTheStationsHistoryUntilItAnswers) {
+  add_counter("iSerialNumber.txt", "S***", "S001");
+  const line::LineSettings settings = station("st");
+  const std::string role = line.last_role();
+  std::string error;
+  std::unique_ptr<history::HistoryStore> store = history::HistoryStore::open(env.home() / "burn_history.db", error);
+  ASSERT_NE(store, nullptr) << error;
+  line::LineJob job(settings);
+  ASSERT_TRUE(job.take({{"iSerialNumber.txt", RuleType::kDecimal}}, "{}", error)) << error;
+
+  admin_value("ALTER ROLE " + role + " NOLOGIN");
+  admin_value("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE usename = '" + role + "'");
+  const std::string said = line::deliver_verdict(job, "pass", 0, R"({"port": 1})", *store);
+  EXPECT_NE(said.find("waits in " + (env.home() / "burn_history.db").string()), std::string::npos) << said;
+  std::vector<history::QueuedLineVerdict> queued;
+  ASSERT_TRUE(store->queued_line_verdicts(queued, error)) << error;
+  ASSERT_EQ(queued.size(), 1u);
+  EXPECT_EQ(queued[0].job_id, job.job_id());
+  EXPECT_EQ(line::send_queued_verdicts(settings, *store, error), 0) << "the server still refuses the station";
+  EXPECT_EQ(admin_value("SELECT verdict FROM burnbox.burns"), "");
+
+  admin_value("ALTER ROLE " + role + " LOGIN");
+  EXPECT_EQ(line::send_queued_verdicts(settings, *store, error), 1) << error;
+  EXPECT_EQ(admin_value("SELECT verdict || ' ' || exit_code || ' ' || (details->>'port') FROM burnbox.burns"),
+            "pass 0 1");
+  queued.clear();
+  ASSERT_TRUE(store->queued_line_verdicts(queued, error)) << error;
+  EXPECT_TRUE(queued.empty());
 }
 
 TEST_F(LineTakeTest, NoServerRefusesTheTakeNamingIt) {
