@@ -141,6 +141,41 @@ TEST_F(LineStation, AQueuedVerdictIsListedByHistoryAndSentByTheNextJob) {
   EXPECT_FALSE(contains(output, "Not yet sent")) << output;
 }
 
+TEST_F(LineStation, EachPortOfABatchTakesItsOwnSerialFromTheLine) {
+  line.add_counter("iSerialNumber.txt", "LINE-****", "LINE-0100");
+  settings(
+      "[SETTING]\nBIN=cam.bin\nMultipleMode=1\nMultiDeviceCount=2\n[STRING]\niSBurn=1\niSAutoPlus=1\n"
+      "iSBurnRuleType=1\n[LINE]\nConnection=" +
+      line.station_conninfo("multi") + "\nStation=multi-1\n");
+  sim("unplug", {"--port", "1"});
+  learn({1, 2});
+  plug(1, "h");
+  plug(2, "k");
+  std::string output;
+  EXPECT_EQ(burnbox({"--multi-once"}, &output), 0) << output;
+  EXPECT_TRUE(contains(shown(1), "\"LINE-0100\"")) << shown(1);
+  EXPECT_TRUE(contains(shown(2), "\"LINE-0101\"")) << shown(2);
+  EXPECT_EQ(home_file("iSerialNumber.txt"), "LINE-****\r\nLINE-0007\r\n");
+  EXPECT_EQ(line.admin_value("SELECT string_agg(k.serial || ' ' || b.verdict || ' ' || (b.details->>'port'), ', ' "
+                             "ORDER BY k.serial) FROM burnbox.burns b JOIN burnbox.takes k USING (job_id)"),
+            "LINE-0100 pass 1, LINE-0101 pass 2");
+}
+
+TEST_F(LineStation, ABatchPortWhoseTakeIsNotConfirmedIsNotBurned) {
+  settings(
+      "[SETTING]\nBIN=cam.bin\nMultipleMode=1\nMultiDeviceCount=1\n[STRING]\niSBurn=1\niSAutoPlus=1\n"
+      "iSBurnRuleType=1\n[LINE]\nConnection=host=" +
+      env.root().string() + "/no-server dbname=line\nStation=multi-1\n");
+  sim("unplug", {"--port", "1"});
+  learn({1});
+  plug(1, "k");
+  const std::string before = shown(1);
+  std::string output;
+  EXPECT_EQ(burnbox({"--multi-once"}, &output), 1) << output;
+  EXPECT_TRUE(contains(output, "Camera No. 01: No value could be taken from the line: line server")) << output;
+  EXPECT_EQ(shown(1), before);
+}
+
 TEST_F(LineStation, AConnectionWithAPasswordIsRefusedWithoutShowingIt) {
   line_station("host=/run/postgresql dbname=line user=st password=hunter2");
   std::string output;
