@@ -112,7 +112,10 @@ BEGIN
   IF b.verdict <> '' THEN
     RAISE EXCEPTION 'job % has its verdict "%" already', p_job, b.verdict USING ERRCODE = '23505';
   END IF;
-  UPDATE burnbox.burns SET verdict = p_verdict, exit_code = p_exit_code, details = p_details, finished = now()
+  -- The record's keys join what the take knew (hub, port), so that a job
+  -- abandoned without a record still counts on its port.
+  UPDATE burnbox.burns SET verdict = p_verdict, exit_code = p_exit_code, details = b.details || p_details,
+    finished = now()
     WHERE job_id = p_job;
 END $$;
 

@@ -5,6 +5,7 @@
 
 #include "base/text.h"
 #include "history/history_store.h"
+#include "history/record_job.h"
 #include "history/record_json.h"
 #include "line/verdict_delivery.h"
 #include "multi/multi_window.h"
@@ -37,6 +38,9 @@ bool MultiWindow::take_port_line_values(int row) {
     return false;
   }
   job.line_job = std::move(taken);
+  // The server answers: verdicts it could not take before go now.
+  if (std::shared_ptr<history::HistoryStore> store = history::station_history(error); store != nullptr)
+    (void)line::send_queued_verdicts(*line_settings_.settings, *store, error);
   return true;
 }
 

@@ -110,6 +110,23 @@ TEST_F(LineStation, ImportRefusesARuleTheLineHoldsWithAnotherValueAndKeepsOneItH
   EXPECT_TRUE(contains(output, "iSerialNumber.txt: already held with LINE-0042")) << output;
 }
 
+// The serial taken does not fit the image: the job is refused before the
+// camera is written, and the line's record says the value was abandoned.
+TEST_F(LineStation, AJobRefusedAfterItsTakeLeavesItsSerialAbandonedOnTheLine) {
+  const std::string marker = "LONG-SERIAL" + std::string(19, '*');
+  const std::string value = "LONG-SERIAL" + std::string(19, '0');
+  line.add_counter("iSerialNumber.txt", marker, value);
+  line_station(line.station_conninfo("bench"));
+  const std::string before = shown(1);
+  std::string output;
+  EXPECT_EQ(burnbox({"-s", "cam.bin"}, &output), 10) << output;
+  EXPECT_EQ(shown(1), before);
+  EXPECT_EQ(line.admin_value("SELECT coalesce(verdict, 'null') || ' ' || coalesce(details->>'port', 'null') || ' ' || "
+                             "k.serial FROM burnbox.burns "
+                             "JOIN burnbox.takes k USING (job_id)"),
+            "abandoned 1 " + value);
+}
+
 TEST_F(LineStation, AQueuedVerdictIsListedByHistoryAndSentByTheNextJob) {
   line.add_counter("iSerialNumber.txt", "LINE-****", "LINE-0042");
   const std::string connection = line.station_conninfo("bench");
