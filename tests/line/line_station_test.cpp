@@ -75,6 +75,13 @@ TEST_F(LineStation, BurnsTakeConsecutiveSerialsFromTheLineAndTheLineListsTheirRe
   EXPECT_EQ(count(output, "bench-1  pass (exit 0)  iSerialNumber.txt=LINE-0008"), 1u) << output;
   EXPECT_FALSE(contains(output, "LINE-0007")) << output;
 
+  ASSERT_EQ(burnbox({"--history", "--line", "--result", "fail"}, &output), 0) << output;
+  EXPECT_EQ(output, "No burn recorded on the line.\n");
+  ASSERT_EQ(burnbox({"--history", "--line", "--last", "1", "--since", "2024-05-17"}, &output), 0) << output;
+  EXPECT_TRUE(contains(output, "LINE-0008") && !contains(output, "LINE-0007")) << output;
+  ASSERT_EQ(burnbox({"--history", "--line", "--until", "2024-05-17"}, &output), 0) << output;
+  EXPECT_EQ(output, "No burn recorded on the line.\n");
+
   ASSERT_EQ(burnbox({"--history", "--line", "--summary", "--json"}, &output), 0) << output;
   std::vector<nlohmann::json> yields = json_lines(output);
   ASSERT_EQ(yields.size(), 1u) << output;
