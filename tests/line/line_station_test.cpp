@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "e2e/station.h"
@@ -42,6 +43,14 @@ class LineStation : public Station {
     return objects;
   }
 
+  // Every key docs/json-schema.json lists for the object's type is there.
+  static void expect_documented_keys(const nlohmann::json& object) {
+    std::ifstream in(burnbox::testing::source_dir() / "docs" / "json-schema.json");
+    const nlohmann::json schema = nlohmann::json::parse(in)["objects"][object.value("type", "")];
+    ASSERT_TRUE(schema.is_object()) << "undocumented: " << object.dump();
+    for (const auto& [key, kind] : schema.items()) EXPECT_TRUE(object.contains(key)) << key << ": " << object.dump();
+  }
+
   LineDatabase line;
 };
 
@@ -64,6 +73,7 @@ TEST_F(LineStation, BurnsTakeConsecutiveSerialsFromTheLineAndTheLineListsTheirRe
   std::vector<nlohmann::json> records = json_lines(output);
   ASSERT_EQ(records.size(), 2u) << output;
   for (size_t i = 0; i < records.size(); ++i) {
+    expect_documented_keys(records[i]);
     EXPECT_EQ(records[i]["type"], "line_burn");
     EXPECT_EQ(records[i]["station"], "bench-1");
     EXPECT_EQ(records[i]["verdict"], "pass");
@@ -85,6 +95,7 @@ TEST_F(LineStation, BurnsTakeConsecutiveSerialsFromTheLineAndTheLineListsTheirRe
   ASSERT_EQ(burnbox({"--history", "--line", "--summary", "--json"}, &output), 0) << output;
   std::vector<nlohmann::json> yields = json_lines(output);
   ASSERT_EQ(yields.size(), 1u) << output;
+  expect_documented_keys(yields[0]);
   EXPECT_EQ(yields[0]["type"], "line_yield");
   EXPECT_EQ(yields[0]["station"], "bench-1");
   EXPECT_EQ(yields[0]["passed"], 2);

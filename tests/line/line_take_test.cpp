@@ -7,6 +7,7 @@
 #include "history/history_store.h"
 #include "line/line_connection.h"
 #include "line/line_job.h"
+#include "line/line_schema.h"
 #include "line/line_server.h"
 #include "line/verdict_delivery.h"
 
@@ -176,6 +177,16 @@ TEST_F(LineTakeTest, AVerdictTheServerDoesNotConfirmWaitsInTheStationsHistoryUnt
   queued.clear();
   ASSERT_TRUE(store->queued_line_verdicts(queued, error)) << error;
   EXPECT_TRUE(queued.empty());
+}
+
+TEST_F(LineTakeTest, InitAgainKeepsTheLineAndANewerSchemaIsLeftAsItIs) {
+  add_counter("iSerialNumber.txt", "S***", "S041");
+  EXPECT_EQ(line::init_line_schema(admin()), "");
+  EXPECT_EQ(admin_value("SELECT next_value FROM burnbox.counters"), "S041");
+  admin_value("UPDATE burnbox.schema_version SET version = 9 RETURNING version");
+  const std::string refused = line::init_line_schema(admin());
+  EXPECT_NE(refused.find("version 9"), std::string::npos) << refused;
+  EXPECT_EQ(admin_value("SELECT version FROM burnbox.schema_version"), "9");
 }
 
 TEST_F(LineTakeTest, NoServerRefusesTheTakeNamingIt) {
