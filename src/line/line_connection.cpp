@@ -71,7 +71,7 @@ std::string describe_server(const std::string& conninfo) {
   PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &error);
   if (options == nullptr) {
     if (error != nullptr) PQfreemem(error);
-    return "line server (connection \"" + std::string("unreadable") + "\")";
+    return "line server (unreadable connection string)";
   }
   std::string host, port, db, service;
   for (PQconninfoOption* o = options; o->keyword != nullptr; ++o) {

@@ -313,9 +313,9 @@ void SingleWindow::continue_job_when_rules_free() {
     const config::StringRule& rule = settings_.strings[kind];
     if (rule.burn == 1 && std::find(files.begin(), files.end(), rule.file) == files.end()) files.push_back(rule.file);
   }
-  after_work([this, files]() -> Step {
+  after_work([this, files, line_request = line_take_request()]() -> Step {
     for (const std::string& file : files) rules::RuleFileLock probe(file);
-    const std::string line_refusal = take_line_values();
+    const std::string line_refusal = take_line_values(line_request);
     return [this, line_refusal] {
       if (!line_refusal.empty()) {
         refuse_line_take(line_refusal);

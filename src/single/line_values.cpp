@@ -14,25 +14,33 @@
 
 namespace burnbox::single {
 
-// On a worker: the server may be slow or gone.
-std::string SingleWindow::take_line_values() {
-  line_job_.reset();
-  if (!line_settings_.settings) return {};
-  if (!line_settings_.error.empty()) return line_settings_.error;
-  std::vector<line::LineRule> rules;
+// On the window's thread: what the job takes from the line and what its
+// record there starts with.
+SingleWindow::LineTakeRequest SingleWindow::line_take_request() const {
+  LineTakeRequest request;
+  if (!line_settings_.settings) return request;
   for (config::StringKind kind : config::kStringProcessingOrder) {
     const config::StringRule& rule = settings_.strings[kind];
     if (!line::line_takes(rule)) continue;
     const std::string name = line::line_rule_name(rule);
-    if (std::none_of(rules.begin(), rules.end(), [&](const line::LineRule& r) { return r.name == name; }))
-      rules.push_back({.name = name, .type = rule.rule_type});
+    if (std::none_of(request.rules.begin(), request.rules.end(),
+                     [&](const line::LineRule& r) { return r.name == name; }))
+      request.rules.push_back({.name = name, .type = rule.rule_type});
   }
-  if (rules.empty()) return {};
+  request.details =
+      history::json_line({{"hub", identity_.hub_id}, {"port", identity_.port}, {"device_id", identity_.device_id}});
+  return request;
+}
+
+// On a worker: the server may be slow or gone.
+std::string SingleWindow::take_line_values(const LineTakeRequest& request) {
+  line_job_.reset();
+  if (!line_settings_.settings) return {};
+  if (!line_settings_.error.empty()) return line_settings_.error;
+  if (request.rules.empty()) return {};
   auto job = std::make_unique<line::LineJob>(*line_settings_.settings);
   std::string error;
-  const std::string details =
-      history::json_line({{"hub", identity_.hub_id}, {"port", identity_.port}, {"device_id", identity_.device_id}});
-  if (!job->take(rules, details, error)) return error;
+  if (!job->take(request.rules, request.details, error)) return error;
   line_job_ = std::move(job);
   // The server answers: verdicts it could not take before go now.
   if (std::shared_ptr<history::HistoryStore> store = history::station_history(error); store != nullptr)

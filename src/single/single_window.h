@@ -176,7 +176,12 @@ class SingleWindow : public ui::Controller, private JobHost {
   void continue_job_when_rules_free();
   // A station of a line takes its counting rules' values from the line's
   // server (line_values.cpp).
-  std::string take_line_values();
+  struct LineTakeRequest {
+    std::vector<line::LineRule> rules;
+    std::string details;  // JSON
+  };
+  LineTakeRequest line_take_request() const;
+  std::string take_line_values(const LineTakeRequest& request);
   bool take_line_value(config::StringKind kind, const config::StringRule& rule);
   void refuse_line_take(const std::string& cause);
   std::string finish_line_job(bool succeeded);
