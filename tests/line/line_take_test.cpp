@@ -70,6 +70,15 @@ TEST_F(LineTakeTest, ATakeThatFailsForOneRuleTakesNoneOfTheJobsValues) {
   EXPECT_EQ(admin_value("SELECT count(*) FROM burnbox.burns"), "0");
 }
 
+TEST_F(LineTakeTest, ARuleCountedInAnotherBaseOnTheLineIsRefused) {
+  add_counter("iSerialNumber.txt", "S***", "S0F9", "hex");
+  line::LineJob job(station("st"));
+  std::string error;
+  EXPECT_FALSE(job.take({{"iSerialNumber.txt", RuleType::kDecimal}}, "{}", error));
+  EXPECT_NE(error.find("is hex on the line but decimal in this station's settings"), std::string::npos) << error;
+  EXPECT_EQ(admin_value("SELECT next_value FROM burnbox.counters"), "S0F9");
+}
+
 TEST_F(LineTakeTest, ARetryAfterTheAnswerToCommitWasLostGetsTheSameSerialBack) {
   add_counter("iSerialNumber.txt", "LINE-****", "LINE-0041");
   const line::LineSettings settings = station("st");
