@@ -204,11 +204,15 @@ LineAnswer LineConnection::answer_of(const std::function<int()>& send) {
   for (int flushed = PQflush(conn_); flushed != 0; flushed = PQflush(conn_)) {
     if (flushed < 0 || !wait_socket(true, deadline)) return lose("the statement could not be sent");
   }
-  while (PQisBusy(conn_) != 0) {
-    if (!wait_socket(false, deadline)) return lose("no answer in time");
-    if (PQconsumeInput(conn_) == 0) return lose(trimmed(PQerrorMessage(conn_)));
-  }
-  while (PGresult* result = PQgetResult(conn_)) {
+  // Every result of the statement (a script has one per statement), each
+  // awaited without blocking past the deadline.
+  for (;;) {
+    while (PQisBusy(conn_) != 0) {
+      if (!wait_socket(false, deadline)) return lose("no answer in time");
+      if (PQconsumeInput(conn_) == 0) return lose(trimmed(PQerrorMessage(conn_)));
+    }
+    PGresult* result = PQgetResult(conn_);
+    if (result == nullptr) break;
     const ExecStatusType status = PQresultStatus(result);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && answer.error.empty()) {
       answer.error = name_ + ": " + trimmed(PQresultErrorMessage(result));
