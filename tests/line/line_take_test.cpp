@@ -1,10 +1,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "history/history_store.h"
+#include "line/dropping_proxy.h"
 #include "line/line_connection.h"
 #include "line/line_job.h"
 #include "line/line_schema.h"
@@ -93,6 +96,23 @@ TEST_F(LineTakeTest, ARetryAfterTheAnswerToCommitWasLostGetsTheSameSerialBack) {
   line::LineJob next(settings);
   ASSERT_TRUE(next.take({{"iSerialNumber.txt", RuleType::kDecimal}}, "{}", error)) << error;
   EXPECT_EQ(next.value_of("iSerialNumber.txt"), "LINE-0042");
+}
+
+// The same, with the answer lost on the way: the connection breaks after
+// the server committed, and the job tries again under its id.
+TEST_F(LineTakeTest, ARetryAfterTheNetworkLostTheAnswerToCommitGetsTheSameSerialBack) {
+  add_counter("iSerialNumber.txt", "LINE-****", "LINE-0041");
+  std::string conninfo = station_conninfo("st");
+  DroppingProxy proxy(env.root() / "proxy", std::filesystem::path(std::getenv("PGHOST")) / ".s.PGSQL.5432");
+  conninfo.replace(0, conninfo.find(' '), "host=" + (env.root() / "proxy").string());
+  line::LineJob job({.connection = conninfo, .station = "st"});
+  proxy.drop_answer_to("COMMIT");
+  std::string error;
+  ASSERT_TRUE(job.take({{"iSerialNumber.txt", RuleType::kDecimal}}, "{}", error)) << error;
+  EXPECT_EQ(proxy.dropped(), 1);
+  EXPECT_EQ(job.value_of("iSerialNumber.txt"), "LINE-0041");
+  EXPECT_EQ(admin_value("SELECT next_value FROM burnbox.counters"), "LINE-0042");
+  EXPECT_EQ(admin_value("SELECT count(*) FROM burnbox.takes"), "1");
 }
 
 TEST_F(LineTakeTest, ManyProcessesTakingAtOnceGetEveryValueOnceWithoutAGap) {
