@@ -128,6 +128,19 @@ INSERT INTO image_files
 UPDATE image_files SET first_id = (SELECT MIN(id) FROM burns b WHERE b.image_sha256 = image_files.image_sha256);
 )sql";
 
+// Version 3: a line station's verdicts that the line's server did not
+// confirm when the job ended, kept until it does.
+constexpr const char* kVersion3 = R"sql(
+CREATE TABLE line_verdicts (
+  job_id TEXT PRIMARY KEY,
+  station TEXT NOT NULL,
+  verdict TEXT NOT NULL,
+  exit_code INTEGER,
+  details TEXT NOT NULL,
+  queued TEXT NOT NULL
+) WITHOUT ROWID;
+)sql";
+
 // The phases of every version-1 record, packed into its version-2 row.
 void pack_version1_timelines(SQLite::Database& db) {
   SQLite::Statement phases(db, "SELECT burn_id, phase, wait, ms FROM timeline ORDER BY burn_id, position");
@@ -173,6 +186,9 @@ void migrate_step(SQLite::Database& db, int from) {
       break;
     case 1:
       to_version2(db);
+      break;
+    case 2:
+      db.exec(kVersion3);
       break;
     default:
       throw SQLite::Exception("no step from history version " + std::to_string(from));

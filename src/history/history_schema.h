@@ -9,7 +9,7 @@ class Database;
 // a new file is version 0 and goes through every step.
 namespace burnbox::history {
 
-inline constexpr int kHistoryVersion = 2;
+inline constexpr int kHistoryVersion = 3;
 
 // The version the file says it is.
 int file_version(SQLite::Database& db);

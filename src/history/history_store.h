@@ -50,6 +50,18 @@ using RecordSink = std::function<bool(const BurnRecord&)>;
 // Makes the `index`-th record of a generated history.
 using RecordMaker = std::function<void(size_t index, BurnRecord& record)>;
 
+// A verdict waiting for the line's server: the job's id on the line, its
+// station's name there, the verdict, exit code and record (JSON), and when
+// it was queued (UTC).
+struct QueuedLineVerdict {
+  std::string job_id;
+  std::string station;
+  std::string verdict;
+  std::optional<int> exit_code;
+  std::string details;
+  std::string queued;
+};
+
 class HistoryStore {
  public:
   // Opens the history file for writing, creating it or bringing an older
@@ -94,6 +106,12 @@ class HistoryStore {
   std::string reused_serial_plan();
 
   const std::filesystem::path& file() const { return file_; }
+
+  // A line station's verdicts that its line's server has not confirmed yet
+  // (line_verdict_queue.cpp). False with the reason in `error`.
+  bool queue_line_verdict(const QueuedLineVerdict& verdict, std::string& error);
+  bool queued_line_verdicts(std::vector<QueuedLineVerdict>& verdicts, std::string& error);
+  bool drop_line_verdict(const std::string& job_id, std::string& error);
 
  private:
   HistoryStore(std::filesystem::path file, std::unique_ptr<SQLite::Database> db);

@@ -51,6 +51,8 @@ uint64_t whole_ms(clock::Duration duration) {
 
 }  // namespace
 
+std::shared_ptr<HistoryStore> station_history(std::string& error) { return station_store(error); }
+
 std::string utc_time_text() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 // Recording a finished job in the station's burn history, as every window
 // does at the end of each job.
 namespace burnbox::history {
+
+class HistoryStore;
 
 // What recording a job gave, for the window's log.
 struct Recorded {
@@ -32,6 +35,10 @@ Recorded open_job_record(BurnRecord& record);
 // Called on the thread that ends the job; one call at a time.
 using RecordListener = std::function<void(const BurnRecord&)>;
 void set_record_listener(RecordListener listener);
+
+// The history of the station in the program folder, opened once for the
+// process; nullptr with the reason in `error`.
+std::shared_ptr<HistoryStore> station_history(std::string& error);
 
 // The current time as records keep it.
 std::string utc_time_text();

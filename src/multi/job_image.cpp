@@ -14,6 +14,7 @@
 #include "image/locate_image_fields.h"
 #include "image/rebuild_string_area.h"
 #include "image/string_slot.h"
+#include "line/line_settings.h"
 #include "rules/rule_file.h"
 #include "rules/rule_take.h"
 
@@ -41,11 +42,14 @@ std::string vid_pid_text(uint16_t vid, uint16_t pid) {
 
 // Fails on the first enabled rule whose file is missing; disabled ones show
 // "*NO update*".
-bool rule_files_present(const config::StringRuleSet& rules, RowValues& values) {
+bool rule_files_present(const config::StringRuleSet& rules, RowValues& values,
+                        const line::LineJob* line_job = nullptr) {
   for (size_t i = 0; i < kStringColumns.size(); ++i) {
     const config::StringRule& rule = rules[kStringColumns[i].kind];
     if (!config::rewrites_string(rule)) {
       values.strings[i] = "*NO update*";
+    } else if (line_job != nullptr && line::line_takes(rule)) {
+      continue;  // the line counts it
     } else if (!std::filesystem::is_regular_file(rules::rule_file_path(rule.file))) {
       values.strings[i] = "txt not found";
       return false;
@@ -114,7 +118,7 @@ bool needs_flash_head(const config::MultiWindowSettings& settings, camera::Famil
 int32_t prepare_job_image(const config::MultiWindowSettings& settings, const config::DeviceSet& set,
                           const PortCamera& camera, std::vector<uint8_t> image, PortJob& job, RowValues& values,
                           std::string& log) {
-  if (image.empty() || !rule_files_present(settings.strings, values)) return 0;
+  if (image.empty() || !rule_files_present(settings.strings, values, job.line_job.get())) return 0;
   const flash::ImageCode code = flash::classify_image(image);
   flash::ImageLayout layout;
   int string_mode = settings.pf_string_loc;
@@ -127,6 +131,20 @@ int32_t prepare_job_image(const config::MultiWindowSettings& settings, const con
   for (size_t i = 0; i < kStringColumns.size(); ++i) {
     const config::StringRule& rule = settings.strings[kStringColumns[i].kind];
     if (!config::rewrites_string(rule)) continue;
+    if (job.line_job != nullptr && line::line_takes(rule)) {
+      const std::optional<std::string> value = job.line_job->value_of(line::line_rule_name(rule));
+      std::string error;
+      if (!value) {
+        log += "\"" + line::line_rule_name(rule) + "\": no value was taken from the line for this port\r\n";
+        return 0;
+      }
+      if (!flash::make_string_slot(*value, kStringColumns[i].slot, layout, &error)) {
+        log += "\"" + *value + "\": " + error + "\r\n";
+        return 0;
+      }
+      values.strings[i] = *value;
+      continue;
+    }
     rules::RuleTake take(rule, log);
     if (!take.ok()) return 0;
     std::string error;

@@ -188,6 +188,7 @@ bool MultiWindow::prepare_port(int row, const std::vector<uint8_t>& global_image
     set = &settings_.device_sets[0];
     job.image_file = settings_.bin;
   }
+  if (!take_port_line_values(row)) return fail("Serial not taken");
   PortCamera port_camera;
   port_camera.flash_type = burner_.flash_type(job);
   // An open camera always has a family; the identity is shown as read.

@@ -85,6 +85,7 @@ void MultiWindow::read_settings() {
   const config::SettingsFile file = config::find_settings_file(config::SettingsReader::kMultiWindow);
   settings_ = config::read_multi_window_settings(file);
   settings_path_ = file.path;
+  line_settings_ = line::read_line_settings(file.path);
   definition_key_ = flash::kBuiltinDefinitionKey;
   const std::string key_text = config::read_text(file.path, config::keys::ExtensionKey);
   if (std::optional<flash::DefinitionKey> key = flash::definition_key_from_setting(key_text)) definition_key_ = *key;

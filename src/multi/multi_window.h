@@ -19,6 +19,7 @@
 #include "device/device_port.h"
 #include "flash/flash_camera.h"
 #include "flash/maker_assets.h"
+#include "line/line_settings.h"
 #include "multi/port_burner.h"
 #include "multi/port_job.h"
 #include "multi/port_memory.h"
@@ -127,6 +128,10 @@ class MultiWindow : public ui::Controller {
   // Prepares the taking-part ports and starts their downloads (burn thread).
   void start_downloads(const std::vector<uint8_t>& global_image);
   bool prepare_port(int row, const std::vector<uint8_t>& global_image);
+  // Line mode (port_line_values.cpp): the port's values from the line, and
+  // its verdict there.
+  bool take_port_line_values(int row);
+  void send_port_verdict(int row, bool passed);
   // Sets a cell of the port list from any thread.
   void show_cell(int row, int column, std::string text);
   void read_flash_head(PortJob& job, std::vector<uint8_t>& head);
@@ -174,6 +179,7 @@ class MultiWindow : public ui::Controller {
 
   config::MultiWindowSettings settings_;
   std::filesystem::path settings_path_;
+  line::LineSettingsRead line_settings_;
   std::atomic<int> mode_{kModeLearning};
   std::atomic<int> expected_count_{0};
   PortMemory memory_;

@@ -104,6 +104,7 @@ void MultiWindow::record_ports() {
     const uint8_t state = job.state.load();
     job.record.record().port_state = state;
     const history::Recorded recorded = job.record.finish(state == kPortPassed && job.returned.load());
+    send_port_verdict(row, state == kPortPassed && job.returned.load());
     if (!recorded.error.empty()) append_log(recorded.error + "\r\n");
     if (!recorded.warning.empty()) append_log(format("Camera No. %.2d: %s\r\n", row + 1, recorded.warning.c_str()));
   }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "flash/download_job.h"
 #include "flash/flash_type_table.h"
 #include "history/record_job.h"
+#include "line/line_job.h"
 #include "multi/port_state.h"
 #include "platform/camera_lock.h"
 
@@ -68,6 +70,9 @@ struct PortJob {
   std::atomic<bool> returned{false};
   // The port's job in the burn history.
   history::PendingRecord record;
+  // A line station's part of the job on the line: the values the port
+  // took from the line's counters, and the record there.
+  std::unique_ptr<line::LineJob> line_job;
 
   void reset() {
     image_length = 0;

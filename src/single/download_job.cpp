@@ -338,10 +338,17 @@ void SingleWindow::continue_job_when_rules_free() {
     if (config::rewrites_string(rule) && std::find(files.begin(), files.end(), rule.file) == files.end())
       files.push_back(rule.file);
   }
-  after_work([this, files]() -> Step {
+  after_work([this, files, line_request = line_take_request()]() -> Step {
     for (const std::string& file : files) rules::RuleFileLock probe(file);
-    return [this] {
-      if (continue_job() != kExitSuccess) on_walk_job_refused();
+    const std::string line_refusal = take_line_values(line_request);
+    return [this, line_refusal] {
+      if (!line_refusal.empty()) {
+        refuse_line_take(line_refusal);
+        on_walk_job_refused();
+      } else if (continue_job() != kExitSuccess) {
+        abandon_line_job();
+        on_walk_job_refused();
+      }
     };
   });
 }

@@ -112,8 +112,10 @@ void SingleWindow::close_after_job() {
     note_job_result();
     job_record_.record().exit_code = exit_code_.load();
     history::Recorded recorded = job_record_.finish(job_.succeeded());
-    return [this, recorded = std::move(recorded)] {
+    const std::string line_error = finish_line_job(job_.succeeded());
+    return [this, recorded = std::move(recorded), line_error] {
       if (!recorded.error.empty()) report_unrecorded_job(recorded.error);
+      if (!line_error.empty()) report_unrecorded_job(line_error);
       if (!recorded.warning.empty()) append_log("\r\n *** " + recorded.warning + " ***\r\n");
       end_process(exit_code_, "stopped during the job");
     };
@@ -130,8 +132,10 @@ void SingleWindow::finish_job_record(bool succeeded, Step then) {
   job_record_.record().exit_code = exit_code_.load();
   after_work([this, succeeded, then = std::move(then)]() -> Step {
     history::Recorded recorded = job_record_.finish(succeeded);
-    return [this, recorded = std::move(recorded), then] {
+    const std::string line_error = finish_line_job(succeeded);
+    return [this, recorded = std::move(recorded), line_error, then] {
       if (!recorded.error.empty()) report_unrecorded_job(recorded.error);
+      if (!line_error.empty()) report_unrecorded_job(line_error);
       if (!recorded.warning.empty()) {
         append_log("\r\n *** " + recorded.warning + " ***\r\n");
         config::write_burn_log("  " + recorded.warning);

@@ -72,6 +72,10 @@ bool SingleWindow::take_rule_values() {
   for (config::StringKind kind : config::kStringProcessingOrder) {
     const config::StringRule& rule = settings_.strings[kind];
     if (!config::rewrites_string(rule)) continue;
+    if (line_settings_.settings && line::line_takes(rule)) {
+      if (!take_line_value(kind, rule)) return false;
+      continue;
+    }
     // Two strings from one rule file take consecutive values: the first is
     // spent before the second is read (its lock would wait for itself).
     const bool file_taken =
@@ -91,6 +95,25 @@ bool SingleWindow::take_rule_values() {
     }
     pending_rule_values_.push_back({kind, std::move(take)});
   }
+  return true;
+}
+
+// The value the line gave this job for `rule` (take_line_values).
+bool SingleWindow::take_line_value(config::StringKind kind, const config::StringRule& rule) {
+  const std::string name = line::line_rule_name(rule);
+  const std::optional<std::string> value =
+      line_job_ != nullptr ? line_job_->value_of(name) : std::optional<std::string>();
+  if (!value) {
+    append_log("\"" + name + "\": no value was taken from the line for this job\r\n");
+    return false;
+  }
+  std::string error;
+  if (!flash::make_string_slot(*value, slot_of(kind), layout_, &error)) {
+    append_log("\"" + *value + "\": " + error + "\r\n");
+    return false;
+  }
+  note_rule_value(kind, rule, *value);
+  spent_rule_values_.push_back("line rule " + name + ": " + *value);
   return true;
 }
 

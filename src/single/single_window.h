@@ -32,6 +32,8 @@
 #include "image/fw_image.h"
 #include "image/identity_block.h"
 #include "image/image_layout.h"
+#include "line/line_job.h"
+#include "line/line_settings.h"
 #include "platform/camera_lock.h"
 #include "platform/power_status.h"
 #include "rules/rule_take.h"
@@ -186,6 +188,18 @@ class SingleWindow : public ui::Controller, private JobHost {
   // Runs continue_job once no other station holds a rule file this job
   // takes a value from, waited for beside the window.
   void continue_job_when_rules_free();
+  // A station of a line takes its counting rules' values from the line's
+  // server (line_values.cpp).
+  struct LineTakeRequest {
+    std::vector<line::LineRule> rules;
+    std::string details;  // JSON
+  };
+  LineTakeRequest line_take_request() const;
+  std::string take_line_values(const LineTakeRequest& request);
+  bool take_line_value(config::StringKind kind, const config::StringRule& rule);
+  void refuse_line_take(const std::string& cause);
+  std::string finish_line_job(bool succeeded);
+  void abandon_line_job();
   // The checks before a job starts, each ending it with its exit code.
   int refuse_unparsed_image(size_t logged);
   int refuse_unready_camera(WindowCamera& cam);
@@ -436,6 +450,11 @@ class SingleWindow : public ui::Controller, private JobHost {
     std::unique_ptr<rules::RuleTake> take;
   };
   std::vector<PendingRuleValue> pending_rule_values_;
+  // [LINE] of the settings, and the running job's part on the line: taken
+  // on a worker before the job's image is prepared, finished with its record.
+  line::LineSettingsRead line_settings_;
+  std::unique_ptr<line::LineJob> line_job_;
+  std::thread line_worker_;
   // What the running job took: "iSerialNumber.txt: LINE-0008".
   std::vector<std::string> spent_rule_values_;
   std::thread dump_thread_;

@@ -57,6 +57,11 @@ TEST_F(UnattendedRun, BadOptionsExitWithTheUsageCodeNamingTheOption) {
       {{"--list", "--history"}, "--list and --history cannot be combined"},
       {{"--port", "hub1:1"}, "--port goes with --dump, --erase or --verify"},
       {{"--dump", "d.bin", "--port", "nocolon"}, "--port nocolon"},
+      {{"--line"}, "--line goes with --history"},
+      {{"--line-init", "--history"}, "--history and --line-init cannot be combined"},
+      {{"--line-import", "-s", "x.bin"}, "--line-import does not take the switch -s"},
+      {{"--line-init=now"}, "--line-init takes no value"},
+      {{"--history", "--line", "--summary", "--by", "day"}, "no --by"},
   };
   for (const Case& c : cases) {
     std::string output;

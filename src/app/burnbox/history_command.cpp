@@ -7,8 +7,10 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "app/burnbox/tool_exit_codes.h"
+#include "base/escaped_text.h"
 #include "history/history_text.h"
 #include "history/record_json.h"
 
@@ -107,6 +109,28 @@ int list_records(history::HistoryStore* store, const HistoryOptions& options, Ou
   return 0;
 }
 
+// Verdicts of line jobs that the line's server has not confirmed yet.
+void print_queued_verdicts(history::HistoryStore& store, const HistoryOptions& options, Output& out, std::FILE* err) {
+  std::vector<history::QueuedLineVerdict> queued;
+  std::string error;
+  if (!store.queued_line_verdicts(queued, error)) {
+    std::fprintf(err, "burnbox: %s\n", error.c_str());
+    return;
+  }
+  for (const history::QueuedLineVerdict& v : queued) {
+    if (options.json) {
+      out.put(history::json_line({{"type", "line_queued"},
+                                  {"job_id", v.job_id},
+                                  {"station", v.station},
+                                  {"verdict", v.verdict},
+                                  {"queued", v.queued}}));
+    } else {
+      out.put("Not yet sent to the line: job " + v.job_id + " (" + v.verdict + ", station " +
+              escape_unprintable(v.station) + ", queued " + v.queued + ")\n");
+    }
+  }
+}
+
 }  // namespace
 
 int run_history_command(const std::filesystem::path& program_folder, const HistoryOptions& options, std::FILE* out,
@@ -127,6 +151,7 @@ int run_history_command(const std::filesystem::path& program_folder, const Histo
   } else if (int code = list_records(store.get(), options, output, err); code != 0) {
     return code;
   }
+  if (store) print_queued_verdicts(*store, options, output, err);
   output.flush();
   return output.code(err);
 }

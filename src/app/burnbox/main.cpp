@@ -16,6 +16,7 @@
 #include "app/burnbox/history_command.h"
 #include "app/burnbox/inspect_command.h"
 #include "app/burnbox/learn_ports_command.h"
+#include "app/burnbox/line_commands.h"
 #include "app/burnbox/multi_once_command.h"
 #include "app/burnbox/option_parser.h"
 #include "app/burnbox/progress_line.h"
@@ -93,6 +94,12 @@ const char* const kUsage =
     "                 --last the newest N; DATE is UTC, YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS]\n"
     "  --history --summary [--by day|image|port]\n"
     "                 passes, failures and yield per day and per image, or per day, image or port\n"
+    "  --history --line [--summary] [FILTERS]\n"
+    "                 every station's records of the line ([LINE] in the settings), or their\n"
+    "                 yield per day, image, station and port\n"
+    "  --line-init    create or migrate the line's schema and the group role burnbox_station\n"
+    "                 (run once, with an administrator's role)\n"
+    "  --line-import  make the station's rule files' current values the line's counters, once\n"
     "  --json         with --list, --inspect, --multi-once, --history and the unattended switches:\n"
     "                 one JSON object per line on standard output (schema in the README)\n"
     "  --help, -h, -help, /?\n"
@@ -327,6 +334,12 @@ int main(int argc, char** argv) {
   if (options.home) burnbox::platform::set_program_folder(*options.home);
   if (options.inspect) return burnbox::app::inspect_image(*options.inspect, stdout, stderr, options.json);
   if (options.list) return list_cameras(options);
+  if (options.history && options.history_options.line) {
+    options.history_options.json = options.json;
+    return burnbox::app::run_line_history(burnbox::platform::program_folder(), options.history_options, stdout, stderr);
+  }
+  if (options.line_init) return burnbox::app::run_line_init(burnbox::platform::program_folder(), stdout, stderr);
+  if (options.line_import) return burnbox::app::run_line_import(burnbox::platform::program_folder(), stdout, stderr);
   if (options.history) {
     options.history_options.json = options.json;
     return burnbox::app::run_history_command(burnbox::platform::program_folder(), options.history_options, stdout,

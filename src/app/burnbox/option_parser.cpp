@@ -78,6 +78,9 @@ class Parser {
     if (name == "--history") return flag(o.history);
     if (name == "--summary") return flag(o.history_options.summary);
     if (name == "--multi-once") return flag(o.multi_once);
+    if (name == "--line") return flag(o.history_options.line);
+    if (name == "--line-init") return flag(o.line_init);
+    if (name == "--line-import") return flag(o.line_import);
     if (name == "--erase") return flag(o.erase);
     if (name == "--learn-ports") return learn_ports(inline_value);
     std::optional<std::string> value = inline_value ? inline_value : next_value();
@@ -203,6 +206,8 @@ class Parser {
     if (o.history) commands.emplace_back("--history");
     if (o.multi_once) commands.emplace_back("--multi-once");
     if (o.learn_ports) commands.emplace_back("--learn-ports");
+    if (o.line_init) commands.emplace_back("--line-init");
+    if (o.line_import) commands.emplace_back("--line-import");
     if (o.dump_file) commands.emplace_back("--dump");
     if (o.erase) commands.emplace_back("--erase");
     if (o.verify_file) commands.emplace_back("--verify");
@@ -215,6 +220,9 @@ class Parser {
     if (f.limit && f.last) return fail("give either --limit or --last, not both");
     if (h.summary && (f.limit || f.last)) return fail("--limit and --last list records; --summary counts them all");
     if (h.summary_by && !h.summary) return fail("--by goes with --summary");
+    if (h.line && !o.history) return fail("--line goes with --history");
+    if (h.line && h.summary_by)
+      return fail("--summary --line counts per day, image, station and port at once: no --by");
     if (o.port && !o.repair()) return fail("--port goes with --dump, --erase or --verify");
     if (commands.empty()) return;
     if (o.repair()) {

@@ -26,6 +26,8 @@ struct ToolOptions {
   bool history = false;
   HistoryOptions history_options;
   bool multi_once = false;
+  bool line_init = false;    // --line-init
+  bool line_import = false;  // --line-import
   bool learn_ports = false;
   std::optional<int> port_count;  // --learn-ports N
   std::optional<std::filesystem::path> inspect;

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "e2e/station.h"
+#include "history/history_store.h"
+#include "line/line_job.h"
+#include "line/line_server.h"
+
+// Stations of a line end to end: burnbox burns bench cameras with serial
+// numbers from the line's server and lists the line's records.
+namespace burnbox::e2e {
+namespace {
+
+using testing::LineDatabase;
+
+class LineStation : public Station {
+ protected:
+  void SetUp() override {
+    if (!LineDatabase::available()) GTEST_SKIP() << LineDatabase::kSkipReason;
+    line.create();
+    plug(1, "k");
+    sample_image("cam.bin");
+    rule_file("iSerialNumber.txt", "LINE-****", "LINE-0007");
+  }
+
+  void line_station(const std::string& connection, const std::string& name = "bench-1") {
+    settings("[SETTING]\nBIN=cam.bin\n[STRING]\niSBurn=1\niSAutoPlus=1\niSBurnRuleType=1\n[LINE]\nConnection=" +
+             connection + "\nStation=" + name + "\n");
+  }
+
+  std::vector<nlohmann::json> json_lines(const std::string& output) {
+    std::vector<nlohmann::json> objects;
+    size_t start = 0;
+    while (start < output.size()) {
+      size_t end = output.find('\n', start);
+      if (end == std::string::npos) end = output.size();
+      nlohmann::json object = nlohmann::json::parse(output.substr(start, end - start), nullptr, false);
+      if (!object.is_discarded()) objects.push_back(object);
+      start = end + 1;
+    }
+    return objects;
+  }
+
+  // Every key docs/json-schema.json lists for the object's type is there.
+  static void expect_documented_keys(const nlohmann::json& object) {
+    std::ifstream in(burnbox::testing::source_dir() / "docs" / "json-schema.json");
+    const nlohmann::json schema = nlohmann::json::parse(in)["objects"][object.value("type", "")];
+    ASSERT_TRUE(schema.is_object()) << "undocumented: " << object.dump();
+    for (const auto& [key, kind] : schema.items()) EXPECT_TRUE(object.contains(key)) << key << ": " << object.dump();
+  }
+
+  LineDatabase line;
+};
+
+TEST_F(LineStation, BurnsTakeConsecutiveSerialsFromTheLineAndTheLineListsTheirRecords) {
+  line_station(line.admin_conninfo());
+  std::string output;
+  ASSERT_EQ(burnbox({"--line-init"}, &output), 0) << output;
+  line_station(line.station_conninfo("bench"));
+  ASSERT_EQ(burnbox({"--line-import"}, &output), 0) << output;
+  EXPECT_TRUE(contains(output, "iSerialNumber.txt: imported LINE-0007")) << output;
+
+  ASSERT_EQ(burnbox({"-s", "cam.bin"}, &output), 0) << output;
+  EXPECT_TRUE(contains(shown(1), "\"LINE-0007\"")) << shown(1);
+  ASSERT_EQ(burnbox({"-s", "cam.bin"}, &output), 0) << output;
+  EXPECT_TRUE(contains(shown(1), "\"LINE-0008\"")) << shown(1);
+  EXPECT_EQ(home_file("iSerialNumber.txt"), "LINE-****\r\nLINE-0007\r\n") << "the line counts, not the file";
+  EXPECT_EQ(line.admin_value("SELECT next_value FROM burnbox.counters"), "LINE-0009");
+
+  ASSERT_EQ(burnbox({"--history", "--line", "--json"}, &output), 0) << output;
+  std::vector<nlohmann::json> records = json_lines(output);
+  ASSERT_EQ(records.size(), 2u) << output;
+  for (size_t i = 0; i < records.size(); ++i) {
+    expect_documented_keys(records[i]);
+    EXPECT_EQ(records[i]["type"], "line_burn");
+    EXPECT_EQ(records[i]["station"], "bench-1");
+    EXPECT_EQ(records[i]["verdict"], "pass");
+    EXPECT_EQ(records[i]["exit_code"], 0);
+    EXPECT_EQ(records[i]["rule_values"][0]["value"], i == 0 ? "LINE-0007" : "LINE-0008");
+    EXPECT_EQ(records[i]["record"]["after"]["serial"], i == 0 ? "LINE-0007" : "LINE-0008");
+  }
+  ASSERT_EQ(burnbox({"--history", "--line", "--serial", "LINE-0008"}, &output), 0) << output;
+  EXPECT_EQ(count(output, "bench-1  pass (exit 0)  iSerialNumber.txt=LINE-0008"), 1u) << output;
+  EXPECT_FALSE(contains(output, "LINE-0007")) << output;
+
+  ASSERT_EQ(burnbox({"--history", "--line", "--result", "fail"}, &output), 0) << output;
+  EXPECT_EQ(output, "No burn recorded on the line.\n");
+  ASSERT_EQ(burnbox({"--history", "--line", "--last", "1", "--since", "2024-05-17"}, &output), 0) << output;
+  EXPECT_TRUE(contains(output, "LINE-0008") && !contains(output, "LINE-0007")) << output;
+  ASSERT_EQ(burnbox({"--history", "--line", "--until", "2024-05-17"}, &output), 0) << output;
+  EXPECT_EQ(output, "No burn recorded on the line.\n");
+
+  ASSERT_EQ(burnbox({"--history", "--line", "--summary", "--json"}, &output), 0) << output;
+  std::vector<nlohmann::json> yields = json_lines(output);
+  ASSERT_EQ(yields.size(), 1u) << output;
+  expect_documented_keys(yields[0]);
+  EXPECT_EQ(yields[0]["type"], "line_yield");
+  EXPECT_EQ(yields[0]["station"], "bench-1");
+  EXPECT_EQ(yields[0]["passed"], 2);
+  EXPECT_EQ(yields[0]["port"], 1);
+}
+
+TEST_F(LineStation, WithoutTheServerTheJobIsRefusedBeforeTheCameraIsWrittenAndNoSerialIsSpent) {
+  line_station("host=" + env.root().string() + "/no-server dbname=line");
+  const std::string before = shown(1);
+  std::string output;
+  EXPECT_EQ(burnbox({"-s", "cam.bin"}, &output), 10) << output;
+  EXPECT_TRUE(
+      contains(output, "No value could be taken from the line: line server " + env.root().string() + "/no-server"))
+      << output;
+  EXPECT_EQ(shown(1), before);
+  EXPECT_EQ(home_file("iSerialNumber.txt"), "LINE-****\r\nLINE-0007\r\n");
+}
+
+TEST_F(LineStation, ImportRefusesARuleTheLineHoldsWithAnotherValueAndKeepsOneItHolds) {
+  line.add_counter("iSerialNumber.txt", "LINE-****", "LINE-0042");
+  line_station(line.station_conninfo("bench"));
+  std::string output;
+  EXPECT_EQ(burnbox({"--line-import"}, &output), 65) << output;
+  EXPECT_TRUE(contains(output, "LINE-0042")) << output;
+  EXPECT_TRUE(contains(output, "nothing was imported")) << output;
+  EXPECT_EQ(line.admin_value("SELECT next_value FROM burnbox.counters"), "LINE-0042");
+
+  rule_file("iSerialNumber.txt", "LINE-****", "LINE-0042");
+  EXPECT_EQ(burnbox({"--line-import"}, &output), 0) << output;
+  EXPECT_TRUE(contains(output, "iSerialNumber.txt: already held with LINE-0042")) << output;
+}
+
+// The serial taken does not fit the image: the job is refused before the
+// camera is written, and the line's record says the value was abandoned.
+TEST_F(LineStation, AJobRefusedAfterItsTakeLeavesItsSerialAbandonedOnTheLine) {
+  const std::string marker = "LONG-SERIAL" + std::string(19, '*');
+  const std::string value = "LONG-SERIAL" + std::string(19, '0');
+  line.add_counter("iSerialNumber.txt", marker, value);
+  line_station(line.station_conninfo("bench"));
+  const std::string before = shown(1);
+  std::string output;
+  EXPECT_EQ(burnbox({"-s", "cam.bin"}, &output), 10) << output;
+  EXPECT_EQ(shown(1), before);
+  EXPECT_EQ(line.admin_value("SELECT coalesce(verdict, 'null') || ' ' || coalesce(details->>'port', 'null') || ' ' || "
+                             "k.serial FROM burnbox.burns "
+                             "JOIN burnbox.takes k USING (job_id)"),
+            "abandoned 1 " + value);
+}
+
+TEST_F(LineStation, AQueuedVerdictIsListedByHistoryAndSentByTheNextJob) {
+  line.add_counter("iSerialNumber.txt", "LINE-****", "LINE-0042");
+  const std::string connection = line.station_conninfo("bench");
+  line_station(connection);
+  line::LineJob earlier({.connection = connection, .station = "bench-1"});
+  std::string error;
+  ASSERT_TRUE(earlier.take({{"iSerialNumber.txt", config::RuleType::kDecimal}}, "{}", error)) << error;
+  {
+    std::unique_ptr<history::HistoryStore> store = history::HistoryStore::open(env.home() / "burn_history.db", error);
+    ASSERT_NE(store, nullptr) << error;
+    ASSERT_TRUE(store->queue_line_verdict({.job_id = earlier.job_id(),
+                                           .station = "bench-1",
+                                           .verdict = "fail",
+                                           .exit_code = 1,
+                                           .details = "{}",
+                                           .queued = {}},
+                                          error))
+        << error;
+  }
+  std::string output;
+  ASSERT_EQ(burnbox({"--history"}, &output), 0) << output;
+  EXPECT_TRUE(contains(output, "Not yet sent to the line: job " + earlier.job_id() + " (fail, station bench-1"))
+      << output;
+
+  ASSERT_EQ(burnbox({"-s", "cam.bin"}, &output), 0) << output;
+  EXPECT_TRUE(contains(shown(1), "\"LINE-0043\"")) << shown(1);
+  EXPECT_EQ(line.admin_value("SELECT string_agg(verdict, ' ' ORDER BY started) FROM burnbox.burns"), "fail pass");
+  ASSERT_EQ(burnbox({"--history"}, &output), 0) << output;
+  EXPECT_FALSE(contains(output, "Not yet sent")) << output;
+}
+
+TEST_F(LineStation, EachPortOfABatchTakesItsOwnSerialFromTheLine) {
+  line.add_counter("iSerialNumber.txt", "LINE-****", "LINE-0100");
+  settings(
+      "[SETTING]\nBIN=cam.bin\nMultipleMode=1\nMultiDeviceCount=2\n[STRING]\niSBurn=1\niSAutoPlus=1\n"
+      "iSBurnRuleType=1\n[LINE]\nConnection=" +
+      line.station_conninfo("multi") + "\nStation=multi-1\n");
+  sim("unplug", {"--port", "1"});
+  learn({1, 2});
+  plug(1, "h");
+  plug(2, "k");
+  std::string output;
+  EXPECT_EQ(burnbox({"--multi-once"}, &output), 0) << output;
+  EXPECT_TRUE(contains(shown(1), "\"LINE-0100\"")) << shown(1);
+  EXPECT_TRUE(contains(shown(2), "\"LINE-0101\"")) << shown(2);
+  EXPECT_EQ(home_file("iSerialNumber.txt"), "LINE-****\r\nLINE-0007\r\n");
+  EXPECT_EQ(line.admin_value("SELECT string_agg(k.serial || ' ' || b.verdict || ' ' || (b.details->>'port'), ', ' "
+                             "ORDER BY k.serial) FROM burnbox.burns b JOIN burnbox.takes k USING (job_id)"),
+            "LINE-0100 pass 1, LINE-0101 pass 2");
+}
+
+TEST_F(LineStation, ABatchPortWhoseTakeIsNotConfirmedIsNotBurned) {
+  settings(
+      "[SETTING]\nBIN=cam.bin\nMultipleMode=1\nMultiDeviceCount=1\n[STRING]\niSBurn=1\niSAutoPlus=1\n"
+      "iSBurnRuleType=1\n[LINE]\nConnection=host=" +
+      env.root().string() + "/no-server dbname=line\nStation=multi-1\n");
+  sim("unplug", {"--port", "1"});
+  learn({1});
+  plug(1, "k");
+  const std::string before = shown(1);
+  std::string output;
+  EXPECT_EQ(burnbox({"--multi-once"}, &output), 1) << output;
+  EXPECT_TRUE(contains(output, "Camera No. 01: No value could be taken from the line: line server")) << output;
+  EXPECT_EQ(shown(1), before);
+}
+
+TEST_F(LineStation, AConnectionWithAPasswordIsRefusedWithoutShowingIt) {
+  line_station("host=/run/postgresql dbname=line user=st password=hunter2");
+  std::string output;
+  EXPECT_NE(burnbox({"-s", "cam.bin"}, &output), 0) << output;
+  EXPECT_TRUE(contains(output, "carries a password")) << output;
+  EXPECT_FALSE(contains(output, "hunter2")) << output;
+  EXPECT_EQ(burnbox({"--history", "--line"}, &output), 78) << output;
+  EXPECT_FALSE(contains(output, "hunter2")) << output;
+}
+
+}  // namespace
+}  // namespace burnbox::e2e
