@@ -239,7 +239,7 @@ TEST_F(MultiWindowView, EveryRowEndsInItsVerdictColourAndAFlashThatReadsBackWron
        [&] {
          for (int row = 0; row < 4; ++row) {
            EXPECT_EQ(cell(row, ids::kColStatus), "Ready") << row;
-           EXPECT_EQ(cell(row, ids::kColSerial), QString::asprintf("LINE-%04d", 7 + row)) << row;
+           EXPECT_EQ(cell(row, ids::kColSerial), QString::asprintf("next: LINE-%04d", 7 + row)) << row;
            EXPECT_EQ(colour(row), kGrey) << row;
          }
          EXPECT_EQ(cell(4, ids::kColStat), "--");
@@ -249,7 +249,11 @@ TEST_F(MultiWindowView, EveryRowEndsInItsVerdictColourAndAFlashThatReadsBackWron
        [&] {
          for (int row = 0; row < 4; ++row) {
            EXPECT_EQ(colour(row), row == 2 ? kRed : kGreen) << row;
-           EXPECT_EQ(cell(row, ids::kColSerial), QString::asprintf("LINE-%04d", 7 + row)) << row;
+           EXPECT_EQ(cell(row, ids::kColStatus), row == 2 ? "FAIL" : "PASS") << row;
+           // The port that failed took its serial, which its camera may not hold.
+           EXPECT_EQ(cell(row, ids::kColSerial),
+                     QString::asprintf(row == 2 ? "not confirmed: LINE-%04d" : "LINE-%04d", 7 + row))
+               << row;
            EXPECT_EQ(rows().bar_value(row), 100) << row;
          }
          auto* log = find<QPlainTextEdit>(*view(), ids::kLog);

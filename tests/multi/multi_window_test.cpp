@@ -148,8 +148,8 @@ TEST_F(MultiWindowTest, RowsShowTheValuesEachPortWillReceive) {
   env.write_file("home/iSerialNumber.txt", "SN****\r\nSN0001\r\n");
   open();
   ASSERT_EQ(dlg->scan_and_assign(), 3);
-  EXPECT_EQ(cell(0, ids::kColSerial), "SN0001");
-  EXPECT_EQ(cell(2, ids::kColSerial), "SN0003");
+  EXPECT_EQ(cell(0, ids::kColSerial), "next: SN0001");
+  EXPECT_EQ(cell(2, ids::kColSerial), "next: SN0003");
   EXPECT_EQ(cell(0, ids::kColBin), "sf.bin");
 }
 
