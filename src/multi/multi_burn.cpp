@@ -157,17 +157,20 @@ void MultiWindow::burn_multiple() {
 
 // A burn asked for while the cameras are being counted, or before the scan
 // has bound the cameras of rows a device change made ready, follows that
-// scan; once.
+// scan (again while cameras keep arriving, a few times at most).
 bool MultiWindow::defer_burn() {
-  const bool deferred = burn_deferred_;
-  burn_deferred_ = false;
-  if (!bus_busy_.load() && !unbound_ready_rows()) return false;
-  if (deferred) {
+  constexpr int kMostDeferrals = 8;
+  if (!bus_busy_.load() && !unbound_ready_rows()) {
+    burn_deferrals_ = 0;
+    return false;
+  }
+  if (burn_deferrals_ >= kMostDeferrals) {
+    burn_deferrals_ = 0;
     append_log("The cameras are not bound to their ports; press Re-Scan Device, then Burn-Mutiple.\r\n");
     show_log();
     return true;
   }
-  burn_deferred_ = true;
+  ++burn_deferrals_;
   if (!bus_busy_.load()) {
     window_->kill_timer(ids::kScanTimer);
     scan_in_background();

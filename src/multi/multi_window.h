@@ -247,7 +247,7 @@ class MultiWindow : public ui::Controller {
   std::array<std::atomic<uint8_t>, kPortCount> verdicts_{};
   size_t unknown_at_burn_ = 0;
   bool learning_from_command_ = false;
-  bool burn_deferred_ = false;
+  int burn_deferrals_ = 0;
   std::vector<std::string> unknown_port_cameras_;
   std::array<std::unique_ptr<camera::Camera>, kPortCount> cameras_;
   // The flash layer's view of each row's camera; goes with the camera.
