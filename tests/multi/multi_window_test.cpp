@@ -198,12 +198,9 @@ class OperatorSequence : public MultiWindowTest {
   void run(const std::vector<OperatorStep>& steps) {
     constexpr uint64_t kStepTimer = 0xFFFF0101;
     size_t next = 0;
-    bool acting = false;
+    // A step that runs a dialog's loop lets the next steps run inside it.
     loop.set_timer(kStepTimer, 1, [&] {
-      if (acting) return;
-      acting = true;
       while (next < steps.size() && steps[next].ready()) steps[next++].act();
-      acting = false;
     });
     EXPECT_TRUE(loop.run_until([&] { return next == steps.size(); }, 600'000'000))
         << "stopped before step " << next << "\n"
