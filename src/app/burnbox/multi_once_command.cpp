@@ -176,8 +176,8 @@ class MultiOnce final : public ui::Controller {
   // that stays partial ends the batch.
   void follow_the_wait(ui::Window& window) {
     const int present = dlg_.expected_count();
-    if (window.timer_running(multi::ids::kScanTimer)) {
-      waiting_since_ = clock::now();  // a scan is due: nothing waits yet
+    if (window.timer_running(multi::ids::kScanTimer) || dlg_.busy_with_cameras()) {
+      waiting_since_ = clock::now();  // a scan is due or running: nothing waits yet
       return;
     }
     if (present != waited_count_) {
