@@ -139,6 +139,9 @@ TEST_F(MultiWindowTest, FourPortsBurnInParallelAndOneFailureStaysInItsRow) {
     EXPECT_EQ(dlg->job(row).state.load(), row == 2 ? kPortFailed : kPortPassed) << row;
   }
   EXPECT_TRUE(loop.run_until([&] { return window.enabled(ids::kRescan); }, 10000));
+  // Closed once the batch is over, with a port failed: a script sees it.
+  dlg->on_close(window);
+  EXPECT_EQ(window.result(), 1);
 }
 
 TEST_F(MultiWindowTest, RowsShowTheValuesEachPortWillReceive) {
