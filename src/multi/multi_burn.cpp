@@ -134,8 +134,10 @@ void MultiWindow::burn_multiple() {
     job.product.clear();
     verdicts_[r] = static_cast<uint8_t>(RowVerdict::kNone);
     taking_part_[r] = job.state.load() == kPortReady || silent_[r];
-    // The values shown were predictions: a port shows what it takes.
-    for (int s = 0; s < 3; ++s) window_->set_cell(ids::kPortList, row, ids::kColSerial + s, "");
+    // The ids and strings shown were the values to come: a port shows what
+    // it takes.
+    for (int column = ids::kColVidPid; column <= ids::kColSerial + 2; ++column)
+      window_->set_cell(ids::kPortList, row, column, "");
   }
   unknown_at_burn_ = unknown_port_cameras_.size();
   mode_ = settings_.pf_burn == 1 ? kModeParallelBurning : kModeBurning;
