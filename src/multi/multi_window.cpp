@@ -498,7 +498,13 @@ void MultiWindow::scan_in_background() {
 MultiWindow::ScanFindings MultiWindow::gather_scan() {
   ScanFindings findings;
   findings.count = enumerate();
-  if (findings.count == 0) return findings;
+  if (findings.count == 0) {
+    // No camera answered the count: no row stays ready from a device change.
+    for (PortJob& job : jobs_) {
+      if (job.state.load() == kPortReady) job.state = kPortEmpty;
+    }
+    return findings;
+  }
   for (int row = 0; row < kPortCount; ++row) make_row_camera(row);
   for (PortJob& job : jobs_) job.reset();
   // A row whose camera does not open shows that in its state.
@@ -596,6 +602,7 @@ void MultiWindow::apply_scan(const ScanFindings& findings) {
   show_camera_count(findings.count);
   unknown_port_cameras_.clear();
   silent_ = {};
+  if (findings.count == 0) show_present({});
   if (findings.count > 0) {
     mode_ = kModeReady;
     // The previews are the window's: made and linked on its thread.

@@ -372,11 +372,14 @@ TEST_F(MultiWindowView, PortsLearnedInPortSettingBurnInTheSameSession) {
                           }});
   script.steps.push_back({[&] { return cell(0, ids::kColStatus) == "Ready" && cell(1, ids::kColStatus) == "Ready"; },
                           [&] { click_later(burn_button()); }});
-  // A click the window could not take yet is clicked again once it can.
-  script.steps.push_back({[&] { return dialog_->burning() || burn_button()->isEnabled(); },
-                          [&] {
-                            if (!dialog_->burning()) click_later(burn_button());
-                          }});
+  // A click the window could not take yet (the cameras still being bound to
+  // their rows) is clicked again once it can, until the burn runs.
+  script.steps.push_back({[&] {
+                            if (logged("=== Operation : Download FW ===")) return true;
+                            if (burn_button()->isEnabled()) click_later(burn_button());
+                            return false;
+                          },
+                          [] {}});
   script.steps.push_back({[&] { return finished() && logged("All Operation Finished"); },
                           [&] {
                             for (int row = 0; row < 2; ++row) {
