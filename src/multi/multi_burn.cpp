@@ -166,6 +166,7 @@ bool MultiWindow::defer_burn() {
     burn_deferrals_ = 0;
     return false;
   }
+  if (burn_pending_) return true;  // one burn follows the scan, however often asked
   if (burn_deferrals_ >= kMostDeferrals) {
     burn_deferrals_ = 0;
     append_log("The cameras are not bound to their ports; press Re-Scan Device, then Burn-Mutiple.\r\n");
@@ -173,6 +174,7 @@ bool MultiWindow::defer_burn() {
     return true;
   }
   ++burn_deferrals_;
+  burn_pending_ = true;
   if (!bus_busy_.load()) {
     window_->kill_timer(ids::kScanTimer);
     scan_in_background();
@@ -181,7 +183,9 @@ bool MultiWindow::defer_burn() {
   on_bus([] {},
          [this, alive] {
            window_->post([this, alive] {
-             if (*alive) burn_multiple();
+             if (!*alive) return;
+             burn_pending_ = false;
+             burn_multiple();
            });
          });
   return true;

@@ -248,6 +248,7 @@ class MultiWindow : public ui::Controller {
   size_t unknown_at_burn_ = 0;
   bool learning_from_command_ = false;
   int burn_deferrals_ = 0;
+  bool burn_pending_ = false;
   std::vector<std::string> unknown_port_cameras_;
   std::array<std::unique_ptr<camera::Camera>, kPortCount> cameras_;
   // The flash layer's view of each row's camera; goes with the camera.
