@@ -1,6 +1,7 @@
 // How long the multi-camera window's thread is unavailable to its operator,
-// in real time: while it learns eight ports as their cameras arrive one after
-// the other (Learn8), and while it burns eight ports with previews and
+// in real time: while it starts with eight cameras plugged until their rows
+// are ready (Start8), while it learns eight ports as their cameras arrive one
+// after the other (Learn8), and while it burns eight ports with previews and
 // verify, from "Burn-Mutiple" to the end of the sequence (Burn8). The longest
 // wait of a task posted to the window's loop is the longest stall
 // (longest_stall_ms), the time a drawn window would not repaint or answer a
@@ -54,9 +55,11 @@ void sim(const fs::path& bench, std::vector<std::string> args) {
 // shows it is over.
 struct Scenario {
   bool cameras_plugged = true;  // and their ports remembered
+  // The action is the window's start: it is drawn (its loop runs) before.
+  bool act_starts_window = false;
   std::function<void(multi::MultiWindow&, ui::Window&, const fs::path& bench)> act;
   std::function<bool(multi::MultiWindow&, ui::Window&)> ready;
-  std::function<bool(multi::MultiWindow&)> done;
+  std::function<bool(multi::MultiWindow&, ui::Window&)> done;
 };
 
 void plug_all(const fs::path& bench, const fs::path& image) {
@@ -69,6 +72,32 @@ bool remember_ports(const fs::path& bench) {
   std::string error;
   std::unique_ptr<device::DevicePort> port = sim::open_bench(bench, error);
   return port && burnbox::testing::remember_ports_in_order(*port);
+}
+
+// The window's own controller, whose start waits for the scenario when the
+// start is what is measured.
+class DeferredStart final : public ui::Controller {
+ public:
+  DeferredStart(multi::MultiWindow& dialog, bool defer) : dialog_(dialog), defer_(defer) {}
+  void on_init(ui::Window& window) override {
+    if (!defer_) dialog_.on_init(window);
+  }
+  void on_command(ui::Window& window, int id) override { dialog_.on_command(window, id); }
+  void on_timer(ui::Window& window, uint32_t id) override { dialog_.on_timer(window, id); }
+  void on_close(ui::Window& window) override { dialog_.on_close(window); }
+
+ private:
+  multi::MultiWindow& dialog_;
+  bool defer_;
+};
+
+bool all_rows_ready(multi::MultiWindow& d, ui::Window& w) {
+  if (d.mode() != multi::kModeReady || !w.enabled(multi::ids::kBurn) || w.timer_running(multi::ids::kScanTimer))
+    return false;
+  for (int row = 0; row < kPorts; ++row) {
+    if (d.job(row).state.load() != multi::kPortReady) return false;
+  }
+  return true;
 }
 
 // A station of its own, the window run on it until the scenario is over;
@@ -110,10 +139,11 @@ double longest_stall_ms(const Scenario& scenario, bool& finished) {
     StallProbe probe(loop);
     StallScript script(probe, {.ready = [&] { return scenario.ready(dialog, window); },
                                .act = [&] { scenario.act(dialog, window, bench); },
-                               .done = [&] { return scenario.done(dialog); },
+                               .done = [&] { return scenario.done(dialog, window); },
                                .close = [&] { dialog.on_close(window); }});
     loop.set_timer(kScriptTimer, 10, [&] { script.tick(); });
-    window.run_modal(dialog);
+    DeferredStart controller(dialog, scenario.act_starts_window);
+    window.run_modal(controller);
     loop.kill_timer(kScriptTimer);
     result = script.result();
     finished = script.finished();
@@ -126,6 +156,12 @@ double longest_stall_ms(const Scenario& scenario, bool& finished) {
 
 std::vector<std::pair<std::string, Scenario>> scenarios() {
   return {
+      {"Start8",
+       {.cameras_plugged = true,
+        .act_starts_window = true,
+        .act = [](multi::MultiWindow& d, ui::Window& w, const fs::path&) { d.on_init(w); },
+        .ready = [](multi::MultiWindow&, ui::Window&) { return true; },
+        .done = all_rows_ready}},
       {"Learn8",
        {.cameras_plugged = false,
         .act =
@@ -139,17 +175,13 @@ std::vector<std::pair<std::string, Scenario>> scenarios() {
               }).detach();
             },
         .ready = [](multi::MultiWindow&, ui::Window&) { return true; },
-        .done = [](multi::MultiWindow& d) { return d.port_memory().learned_count() == kPorts; }}},
+        .done = [](multi::MultiWindow& d, ui::Window&) { return d.port_memory().learned_count() == kPorts; }}},
       {"Burn8",
        {.cameras_plugged = true,
         .act = [](multi::MultiWindow& d, ui::Window& w, const fs::path&) { d.on_command(w, multi::ids::kBurn); },
-        .ready =
-            [](multi::MultiWindow& d, ui::Window& w) {
-              return d.mode() == multi::kModeReady && w.enabled(multi::ids::kBurn) &&
-                     !w.timer_running(multi::ids::kScanTimer);
-            },
+        .ready = all_rows_ready,
         .done =
-            [](multi::MultiWindow& d) {
+            [](multi::MultiWindow& d, ui::Window&) {
               if (d.burning() || d.mode() != multi::kModeFinished) return false;
               for (int row = 0; row < kPorts; ++row) {
                 if (d.job(row).state.load() != multi::kPortPassed) return false;

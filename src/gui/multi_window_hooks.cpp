@@ -55,6 +55,10 @@ ViewHooks multi_window_hooks(multi::MultiWindow& dialog, ui::Window& window) {
           return row < multi::kPortCount ? row_colour(dialog.row_colour(row)) : QColor();
         };
         look.progress_column = ids::kColProgress;
+        look.emphasised = [&dialog](int row, int column) {
+          return column == ids::kColStatus && row < multi::kPortCount &&
+                 dialog.verdict(row) != multi::RowVerdict::kNone;
+        };
         look.shows_progress = [&window](int row) {
           return window.cell(ids::kPortList, row, ids::kColStat) == multi::stat_text(multi::kPortReady);
         };

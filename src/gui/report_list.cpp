@@ -99,6 +99,13 @@ void ReportList::show_control(const ui::Control& state) {
 }
 
 void ReportList::colour_row(int row, QTreeWidgetItem& item) {
+  for (int column = 0; look_.emphasised && column < columnCount(); ++column) {
+    QFont font = item.font(column);
+    const bool bold = look_.emphasised(row, column);
+    if (font.bold() == bold) continue;
+    font.setBold(bold);
+    item.setFont(column, font);
+  }
   const QColor colour = look_.row_colour ? look_.row_colour(row) : QColor();
   if (item.background(0).color() == colour && item.background(0).style() != Qt::NoBrush) return;
   for (int column = 0; column < columnCount(); ++column) {

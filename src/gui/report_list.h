@@ -22,6 +22,8 @@ class ReportList : public QTreeWidget {
     int progress_column = -1;
     // Whether the row shows its bar (else the column's text).
     std::function<bool(int row)> shows_progress;
+    // A cell drawn in bold, to be read from a step away.
+    std::function<bool(int row, int column)> emphasised;
   };
 
   ReportList(Look look, QWidget* parent);

@@ -96,6 +96,8 @@ int device_set_for_camera(camera::Camera& cam, const config::MultiWindowSettings
   return match.index;
 }
 
+std::string predicted_value(const std::string& value) { return "next: " + value; }
+
 bool preview_job_values(const config::MultiWindowSettings& settings, const config::DeviceSet& set, int steps,
                         RowValues& values, std::string& log) {
   values.vid_pid = vid_pid_text(set.new_vid, set.new_pid);
@@ -106,7 +108,7 @@ bool preview_job_values(const config::MultiWindowSettings& settings, const confi
     rules::RuleBuffers buffers;
     std::string value;
     if (!rules::load_rule_value(rule.file, buffers, rule.rule_type, steps, value, log)) return false;
-    values.strings[i] = value;
+    values.strings[i] = predicted_value(value);
   }
   return true;
 }

@@ -30,9 +30,13 @@ struct RowValues {
   std::array<std::string, 3> strings;  // iSerialNumber, iManufacturer, iProduct
 };
 
+// A value a rule file will give, shown before it is taken: marked as a
+// prediction, since the ports before may take other values or none.
+std::string predicted_value(const std::string& value);
+
 // Display mode: the values the camera `steps` places along the rule files
-// would receive. False on a missing rule file or a rule failure (the columns
-// filled so far stay).
+// would receive, as predictions. False on a missing rule file or a rule
+// failure (the columns filled so far stay).
 bool preview_job_values(const config::MultiWindowSettings& settings, const config::DeviceSet& set, int steps,
                         RowValues& values, std::string& log);
 

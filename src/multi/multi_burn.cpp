@@ -83,7 +83,19 @@ bool MultiWindow::refuse_large_image(const fs::path& path) {
   return true;
 }
 
+// Rows made ready by a device change wait for the scan that binds their
+// cameras.
+bool MultiWindow::unbound_ready_rows() {
+  for (int row = 0; row < kPortCount; ++row) {
+    const PortJob& job = jobs_[static_cast<size_t>(row)];
+    if (job.state.load() == kPortReady && (job.cam == nullptr || !cameras_[static_cast<size_t>(row)])) return true;
+  }
+  return false;
+}
+
 void MultiWindow::burn_multiple() {
+  if (burning_.load()) return;
+  if (defer_burn()) return;
   std::optional<fs::path> global_path = resolve_global_image(settings_.bin);
   if (global_path && refuse_large_image(*global_path)) return;
   std::optional<std::vector<uint8_t>> global_image;
@@ -115,11 +127,25 @@ void MultiWindow::burn_multiple() {
     job.progress = 0;
   }
   for (int row = 0; row < kPortCount; ++row) {
-    taking_part_[static_cast<size_t>(row)] = jobs_[static_cast<size_t>(row)].state.load() == kPortReady;
+    const auto r = static_cast<size_t>(row);
+    PortJob& job = jobs_[r];
+    job.serial.clear();
+    job.manufacturer.clear();
+    job.product.clear();
+    verdicts_[r] = static_cast<uint8_t>(RowVerdict::kNone);
+    taking_part_[r] = job.state.load() == kPortReady || silent_[r];
+    // The ids and strings shown were the values to come: a port shows what
+    // it takes.
+    for (int column = ids::kColVidPid; column <= ids::kColSerial + 2; ++column)
+      window_->set_cell(ids::kPortList, row, column, "");
   }
+  unknown_at_burn_ = unknown_port_cameras_.size();
   mode_ = settings_.pf_burn == 1 ? kModeParallelBurning : kModeBurning;
   burning_ = true;
   append_log("=== Operation : Download FW ===\r\n");
+  for (int row = 0; row < kPortCount; ++row) {
+    if (silent_[static_cast<size_t>(row)]) fail_silent_port(row);
+  }
   show_log();
   // Preparing a port reads its camera (registers, flash type, the head of
   // its flash) and takes its rule values: the supervisor's thread does it,
@@ -131,9 +157,51 @@ void MultiWindow::burn_multiple() {
   });
 }
 
+// A burn asked for while the cameras are being counted, or before the scan
+// has bound the cameras of rows a device change made ready, follows that
+// scan (again while cameras keep arriving, a few times at most).
+bool MultiWindow::defer_burn() {
+  constexpr int kMostDeferrals = 8;
+  if (!bus_busy_.load() && !unbound_ready_rows()) {
+    burn_deferrals_ = 0;
+    return false;
+  }
+  if (burn_pending_) return true;  // one burn follows the scan, however often asked
+  if (burn_deferrals_ >= kMostDeferrals) {
+    burn_deferrals_ = 0;
+    append_log("The cameras are not bound to their ports; press Re-Scan Device, then Burn-Mutiple.\r\n");
+    show_log();
+    return true;
+  }
+  ++burn_deferrals_;
+  burn_pending_ = true;
+  if (!bus_busy_.load()) {
+    window_->kill_timer(ids::kScanTimer);
+    scan_in_background();
+  }
+  std::shared_ptr<std::atomic<bool>> alive = alive_;
+  on_bus([] {},
+         [this, alive] {
+           window_->post([this, alive] {
+             if (!*alive) return;
+             burn_pending_ = false;
+             burn_multiple();
+           });
+         });
+  return true;
+}
+
+void MultiWindow::fail_silent_port(int row) {
+  PortJob& job = jobs_[static_cast<size_t>(row)];
+  job.progress = 0;
+  job.state = kPortError;
+  job.done = 1;
+  append_log(format("Camera No. %.2d does not answer (not ready): it is not burned.\r\n", row + 1));
+}
+
 void MultiWindow::start_downloads(const std::vector<uint8_t>& global_image) {
   for (int row = 0; row < kPortCount; ++row) {
-    if (!taking_part_[static_cast<size_t>(row)]) continue;
+    if (!taking_part_[static_cast<size_t>(row)] || silent_[static_cast<size_t>(row)]) continue;
     if (stopping_.load()) return;
     PortJob& job = jobs_[static_cast<size_t>(row)];
     start_port_record(row);
@@ -161,6 +229,13 @@ void MultiWindow::start_downloads(const std::vector<uint8_t>& global_image) {
 
 bool MultiWindow::prepare_port(int row, const std::vector<uint8_t>& global_image) {
   PortJob& job = jobs_[static_cast<size_t>(row)];
+  if (job.cam == nullptr || !cameras_[static_cast<size_t>(row)]) {
+    append_log(format("Camera No. %.2d has no camera bound to its port.\r\n", row + 1));
+    job.progress = 0;
+    job.state = kPortError;
+    job.done = 1;
+    return false;
+  }
   camera::Camera& cam = *cameras_[static_cast<size_t>(row)];
   auto fail = [&](const char* bin_text) {
     show_cell(row, ids::kColBin, bin_text);
@@ -213,7 +288,13 @@ bool MultiWindow::prepare_port(int row, const std::vector<uint8_t>& global_image
     on_ui([this, row] { set_row_colour(row, kEmptyRowColour); });
     show_cell(row, ids::kColBin, job.image_file);
   }
-  if (length > 0) show_cell(row, ids::kColVidPid, values.vid_pid);
+  if (length > 0) {
+    show_cell(row, ids::kColVidPid, values.vid_pid);
+    // The values this port took; a port that took none shows none.
+    show_cell(row, ids::kColSerial, job.serial);
+    show_cell(row, ids::kColSerial + 1, job.manufacturer);
+    show_cell(row, ids::kColSerial + 2, job.product);
+  }
   job.image_length = length;
   job.done = 1;
   job.flash_type = burner_.flash_type(job);
@@ -373,6 +454,7 @@ void MultiWindow::verify_ports() {
 
 void MultiWindow::finish_burn() {
   for (PortJob& job : jobs_) job.camera_lock.reset();
+  give_verdicts();
   update_port_rows();
   record_ports();
   mode_ = kModeFinished;
@@ -385,12 +467,41 @@ void MultiWindow::finish_burn() {
   burning_ = false;
 }
 
+// Every row that had a camera gets a verdict in words, and the log a line
+// that sums the batch up.
+void MultiWindow::give_verdicts() {
+  int passed = 0, failed = 0, left_out = static_cast<int>(unknown_at_burn_);
+  for (int row = 0; row < kPortCount; ++row) {
+    const auto r = static_cast<size_t>(row);
+    const PortJob& job = jobs_[r];
+    const RowVerdict verdict = row_verdict(taking_part_[r], present_[r], job.state.load(), job.returned.load());
+    verdicts_[r] = static_cast<uint8_t>(verdict);
+    passed += verdict == RowVerdict::kPassed;
+    failed += verdict == RowVerdict::kFailed;
+    left_out += verdict == RowVerdict::kLeftOut;
+    if (verdict == RowVerdict::kFailed) show_given_values(row);
+  }
+  append_log(format("Batch: %d passed, %d failed, %d left out.\r\n", passed, failed, left_out));
+}
+
+// A failed port's camera may not hold the values it took.
+void MultiWindow::show_given_values(int row) {
+  const PortJob& job = jobs_[static_cast<size_t>(row)];
+  const std::string* values[] = {&job.serial, &job.manufacturer, &job.product};
+  for (int s = 0; s < 3; ++s) {
+    const std::string& value = *values[s];
+    if (value.empty() || value == "*NO update*") continue;
+    show_cell(row, ids::kColSerial + s, "not confirmed: " + value);
+  }
+}
+
 void MultiWindow::stop_workers() {
   stopping_ = true;
   // The supervisor's thread starts the preparer: it ends first.
   if (supervisor_.joinable()) supervisor_.join();
   if (preparer_.joinable()) preparer_.join();
   if (learner_.joinable()) learner_.join();
+  if (bus_worker_.joinable()) bus_worker_.join();
   std::vector<std::thread> workers;
   {
     std::lock_guard lock(workers_mutex_);

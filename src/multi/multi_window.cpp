@@ -1,5 +1,6 @@
 #include "multi/multi_window.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -12,6 +13,7 @@
 #include "multi/job_image.h"
 #include "multi/multi_window_ids.h"
 #include "multi/port_state.h"
+#include "multi/silent_cameras.h"
 #include "platform/folders.h"
 #include "toolconfig/tool_config_dialog.h"
 
@@ -73,12 +75,45 @@ void MultiWindow::on_init(ui::Window& window) {
   window.set_title(std::string(settings_.pf_burn == 1 ? "Arvelon Parallel Flash Multi-Burning Tool "
                                                       : "Arvelon Serial Flash Multi-Burning Tool ") +
                    "v2.0.3.3c");
-  uint32_t count = enumerate();
-  if (count > 0) {
-    window.set_timer(ids::kScanTimer, kStartScanMs);
+  // Counting eight cameras takes seconds: the window is drawn meanwhile.
+  auto count = std::make_shared<uint32_t>(0);
+  on_bus([this, count] { *count = enumerate(); }, [this, count] { start_counted(*count); });
+}
+
+void MultiWindow::start_counted(uint32_t count) {
+  // Port learning from the command line scans nothing.
+  if (count > 0 && !learning_from_command_) {
+    window_->set_timer(ids::kScanTimer, kStartScanMs);
     append_log("Scanning...\r\n");
     show_log();
   }
+  if (start_observer) start_observer();
+}
+
+void MultiWindow::on_bus(std::function<void()> work, std::function<void()> then) {
+  bus_queue_.emplace_back(std::move(work), std::move(then));
+  if (!bus_busy_.load()) next_bus_task();
+}
+
+void MultiWindow::next_bus_task() {
+  // The previous worker has posted its end: it has nothing left to do.
+  if (bus_worker_.joinable()) bus_worker_.join();
+  if (bus_queue_.empty()) {
+    bus_busy_ = false;
+    return;
+  }
+  bus_busy_ = true;
+  auto [work, then] = std::move(bus_queue_.front());
+  bus_queue_.pop_front();
+  std::shared_ptr<std::atomic<bool>> alive = alive_;
+  bus_worker_ = std::thread([this, alive, work = std::move(work), then = std::move(then)] {
+    work();
+    window_->post([this, alive, then] {
+      if (!*alive) return;
+      then();
+      next_bus_task();
+    });
+  });
 }
 
 void MultiWindow::read_settings() {
@@ -173,14 +208,17 @@ void MultiWindow::on_timer(ui::Window& window, uint32_t timer_id) {
     on_parallel_timer();
   } else if (timer_id == ids::kScanTimer) {
     window.kill_timer(ids::kScanTimer);
-    if (!burning_.load()) scan_and_assign();
+    if (!burning_.load()) scan_in_background();
   }
 }
 
 void MultiWindow::on_close(ui::Window& window) {
   window.loop().kill_timer(wait_timer_key());
+  const bool interrupted = burning_.load();
   stop_workers();
-  window.end_dialog(ui::IDCANCEL);
+  bool failed = false;
+  for (int row = 0; row < kPortCount; ++row) failed = failed || verdict(row) == RowVerdict::kFailed;
+  window.end_dialog(interrupted ? ui::IDCANCEL : failed ? 1 : 0);
 }
 
 // ---- device changes ----
@@ -229,9 +267,15 @@ void MultiWindow::device_change_waited() {
   const bool arrival = pending_changes_.front();
   pending_changes_.pop_front();
   if (change_mode_ == kModeLearning) return learn_ports(arrival);  // goes on when the learner is done
-  device_change_ready(arrival);
-  show_log();
-  next_device_change();
+  if (burning_.load()) return next_device_change();                // a burn started while it settled
+  auto marks = std::make_shared<std::array<bool, kPortCount>>();
+  on_bus([this, marks] { *marks = present_marks(); },
+         [this, marks, arrival] {
+           show_present(*marks);
+           device_change_ready(arrival);
+           show_log();
+           next_device_change();
+         });
 }
 
 // The learner counts the cameras and opens each to read its port, with the
@@ -282,6 +326,7 @@ void MultiWindow::show_port_message(const std::string& text) {
 }
 
 void MultiWindow::start_port_learning() {
+  learning_from_command_ = true;
   memory_.clear();
   mode_ = kModeLearning;
   window_->kill_timer(ids::kScanTimer);
@@ -291,8 +336,8 @@ void MultiWindow::start_port_learning() {
 
 bool MultiWindow::save_port_memory() { return memory_.save(store_); }
 
+// The present rows were marked (and the cameras counted) on the worker.
 void MultiWindow::device_change_ready(bool arrival) {
-  mark_present_ports();  // counts: its count is the expected one now
   uint32_t count = static_cast<uint32_t>(expected_count_.load());
   append_log(arrival ? "camera plug in!\r\n" : "camera plug out!\r\n");
   show_camera_count(count);
@@ -300,6 +345,7 @@ void MultiWindow::device_change_ready(bool arrival) {
     PortJob& job = jobs_[static_cast<size_t>(row)];
     job.done = 0;
     job.progress = 0;
+    verdicts_[static_cast<size_t>(row)] = static_cast<uint8_t>(RowVerdict::kNone);
     if (present_[static_cast<size_t>(row)]) {
       job.state = kPortReady;
     } else {
@@ -309,12 +355,13 @@ void MultiWindow::device_change_ready(bool arrival) {
   }
   update_port_rows();
   append_log("\r\n");
+  // The rows are ready but their cameras are bound only by the scan: the
+  // burn waits for it.
+  window_->set_enabled(ids::kBurn, false);
   if (static_cast<int>(count) == settings_.multi_device_count) {
     append_log("Re-Scanning...\r\n");
     show_log();
     window_->set_timer(ids::kScanTimer, kFullSetScanMs);
-  } else {
-    window_->set_enabled(ids::kBurn, false);
   }
 }
 
@@ -323,27 +370,38 @@ void MultiWindow::device_change_finished(bool arrival) {
     if (settings_.preview == 0) append_log("Please remove all camera!\r\n");
     return;
   }
-  uint32_t count = enumerate();
-  std::array<bool, kPortCount> still{};
-  for (const camera::CameraListEntry& entry : list_.entries()) {
-    int r = memory_.find_remembered_port(entry.identity.hub_id, entry.identity.port);
-    if (r >= 0) still[static_cast<size_t>(r)] = true;
-  }
-  for (int row = 0; row < kPortCount; ++row) {
-    if (!still[static_cast<size_t>(row)]) {
-      jobs_[static_cast<size_t>(row)].state = kPortEmpty;
-      jobs_[static_cast<size_t>(row)].progress = 0;
-      clear_row(row);
-    }
-  }
-  update_port_rows();
-  show_camera_count(count);
-  if (count == 0) mode_ = kModeReady;
+  struct Still {
+    uint32_t count = 0;
+    std::array<bool, kPortCount> rows{};
+  };
+  auto still = std::make_shared<Still>();
+  on_bus(
+      [this, still] {
+        still->count = enumerate();
+        for (const camera::CameraListEntry& entry : list_.entries()) {
+          int r = memory_.find_remembered_port(entry.identity.hub_id, entry.identity.port);
+          if (r >= 0) still->rows[static_cast<size_t>(r)] = true;
+        }
+      },
+      [this, still] {
+        for (int row = 0; row < kPortCount; ++row) {
+          if (!still->rows[static_cast<size_t>(row)]) {
+            jobs_[static_cast<size_t>(row)].state = kPortEmpty;
+            jobs_[static_cast<size_t>(row)].progress = 0;
+            clear_row(row);
+          }
+        }
+        update_port_rows();
+        show_camera_count(still->count);
+        if (still->count == 0 && mode_.load() == kModeFinished) mode_ = kModeReady;
+        show_log();
+      });
 }
 
 // ---- scanning and binding ----
 
 void MultiWindow::clear_row(int row) {
+  verdicts_[static_cast<size_t>(row)] = static_cast<uint8_t>(RowVerdict::kNone);
   set_row_colour(row, kEmptyRowColour);
   window_->set_cell(ids::kPortList, row, ids::kColStat, "--");
   for (int col = ids::kColProgress; col <= 8; ++col) window_->set_cell(ids::kPortList, row, col, "");
@@ -358,7 +416,9 @@ std::array<uint32_t, kPortCount> MultiWindow::filled_row_colours() {
   return colours;
 }
 
-void MultiWindow::mark_present_ports() {
+void MultiWindow::mark_present_ports() { show_present(present_marks()); }
+
+std::array<bool, kPortCount> MultiWindow::present_marks() {
   enumerate();
   std::array<bool, kPortCount> marks{};
   std::vector<camera::CameraListEntry> entries = list_.entries();
@@ -366,6 +426,10 @@ void MultiWindow::mark_present_ports() {
     int r = memory_.find_remembered_port(entries[i].identity.hub_id, entries[i].identity.port);
     if (r >= 0) marks[static_cast<size_t>(r)] = true;
   }
+  return marks;
+}
+
+void MultiWindow::show_present(const std::array<bool, kPortCount>& marks) {
   present_ = marks;
   for (int row = 0; row < kPortCount; ++row) {
     if (!present_[static_cast<size_t>(row)]) clear_row(row);
@@ -417,44 +481,59 @@ void MultiWindow::make_row_camera(int row) {
 }
 
 int MultiWindow::scan_and_assign() {
-  uint32_t count = enumerate();
-  show_camera_count(count);
-  if (count > 0) {
-    mode_ = kModeReady;
-    for (int row = 0; row < kPortCount; ++row) {
-      make_row_camera(row);
-      auto& preview = previews_[static_cast<size_t>(row)];
-      if (!preview)
-        preview =
-            std::make_unique<camera::CapturePreview>(port_, settings_.preview_popup != 0, ids::kPreviewOutput + row);
-    }
-    for (PortJob& job : jobs_) job.reset();
-    // A row whose camera does not open shows that in its state.
-    (void)bind_cameras_to_ports(bind_family());
-    mark_present_ports();
-    uint32_t k = 0;
-    for (int row = 0; row < kPortCount && k < count; ++row) {
-      if (!present_[static_cast<size_t>(row)]) continue;
-      assign_row(row, static_cast<int>(k), count);
-      ++k;
-    }
-    ask_about_unknown_ports();
-  } else {
-    unknown_port_cameras_.clear();
-  }
-  show_log();
-  update_port_rows();
-  window_->set_enabled(ids::kBurn, true);
-  return static_cast<int>(count);
+  // What the worker does for the window ends first, and is shown.
+  window_->loop().run_while_not([this] { return !bus_busy_.load(); });
+  ScanFindings findings = gather_scan();
+  apply_scan(findings);
+  return static_cast<int>(findings.count);
 }
 
-void MultiWindow::assign_row(int row, int k, uint32_t) {
+// The scan's cameras are counted, opened and read on the worker; meanwhile
+// no burn starts.
+void MultiWindow::scan_in_background() {
+  window_->set_enabled(ids::kBurn, false);
+  auto findings = std::make_shared<ScanFindings>();
+  on_bus([this, findings] { *findings = gather_scan(); }, [this, findings] { apply_scan(*findings); });
+}
+
+MultiWindow::ScanFindings MultiWindow::gather_scan() {
+  ScanFindings findings;
+  findings.count = enumerate();
+  if (findings.count == 0) {
+    // No camera answered the count: no row stays ready from a device change.
+    for (PortJob& job : jobs_) {
+      if (job.state.load() == kPortReady) job.state = kPortEmpty;
+    }
+    return findings;
+  }
+  for (int row = 0; row < kPortCount; ++row) make_row_camera(row);
+  for (PortJob& job : jobs_) job.reset();
+  // A row whose camera does not open shows that in its state.
+  (void)bind_cameras_to_ports(bind_family());
+  const std::array<bool, kPortCount> marks = present_marks();
+  uint32_t k = 0;
+  for (int row = 0; row < kPortCount && k < findings.count; ++row) {
+    if (!marks[static_cast<size_t>(row)]) continue;
+    findings.rows[static_cast<size_t>(row)].present = true;
+    gather_row(row, static_cast<int>(k), findings.rows[static_cast<size_t>(row)]);
+    ++k;
+  }
+  for (const camera::CameraListEntry& entry : list_.entries()) {
+    if (memory_.find_remembered_port(entry.identity.hub_id, entry.identity.port) != -1) continue;
+    findings.unknown.emplace_back(entry.friendly_name,
+                                  "hub " + entry.identity.hub_id + " port " + std::to_string(entry.identity.port));
+  }
+  find_silent_cameras(findings);
+  return findings;
+}
+
+void MultiWindow::gather_row(int row, int k, ScanRow& found) {
   camera::Camera& cam = *cameras_[static_cast<size_t>(row)];
   camera::CameraIdentity identity;
   // An unread identity binds to no port.
   (void)cam.read_identity(identity);
   int r = memory_.find_remembered_port(identity.hub_id, identity.port);
-  if (r == -1) return;  // asked about after the rows (ask_about_unknown_ports)
+  if (r == -1) return;  // a camera that did not open: see find_silent_cameras
   PortJob& job = jobs_[static_cast<size_t>(row)];
   job.done = 0;
   job.state = k < settings_.multi_device_count ? kPortReady : kPortEmpty;
@@ -464,7 +543,6 @@ void MultiWindow::assign_row(int row, int k, uint32_t) {
   job.device_path = cam.engine ? cam.engine->device_path : std::string();
   job.cam = &cam;
   job.fc = flash_cameras_[static_cast<size_t>(row)].get();
-  job.preview = previews_[static_cast<size_t>(row)].get();
 
   std::string image_file;
   int set_index;
@@ -483,33 +561,95 @@ void MultiWindow::assign_row(int row, int k, uint32_t) {
     set_index = device_set_for_camera(cam, settings_, image_file);
   }
   if (set_index == -1) {
-    window_->set_cell(ids::kPortList, row, ids::kColBin, "Load bin fail.");
+    found.bin_text = "Load bin fail.";
     return;
   }
-  window_->set_cell(ids::kPortList, row, ids::kColBin, image_file);
+  found.bin_text = image_file;
   RowValues values;
   std::string log;
   preview_job_values(settings_, settings_.device_sets[static_cast<size_t>(set_index)], row, values, log);
   if (!log.empty()) append_log(log);
-  window_->set_cell(ids::kPortList, row, ids::kColVidPid, values.vid_pid);
-  for (int s = 0; s < 3; ++s) {
-    if (!values.strings[static_cast<size_t>(s)].empty()) {
-      window_->set_cell(ids::kPortList, row, ids::kColSerial + s, values.strings[static_cast<size_t>(s)]);
-    }
+  found.values = std::move(values);
+}
+
+// A camera that is there but does not answer (it did not open, or the count
+// could not even check it) takes part in the burn and fails its port, so that
+// a batch never passes with a port left out unnoticed.
+void MultiWindow::find_silent_cameras(ScanFindings& findings) {
+  for (int row = 0; row < kPortCount; ++row) {
+    ScanRow& found = findings.rows[static_cast<size_t>(row)];
+    if (jobs_[static_cast<size_t>(row)].state.load() != kPortOpenFailed) continue;
+    found.present = found.silent = true;
+    const PortMemoryEntry& entry = memory_[row];
+    found.where = "hub " + entry.hub_name + " port " + std::to_string(entry.port_number);
   }
+  for (const camera::CameraIdentity& identity : silent_cameras(port_, list_.entries())) {
+    const int r = memory_.find_remembered_port(identity.hub_id, identity.port);
+    if (r < 0 || findings.rows[static_cast<size_t>(r)].present) continue;
+    ScanRow& found = findings.rows[static_cast<size_t>(r)];
+    found.present = found.silent = true;
+    found.where = "hub " + identity.hub_id + " port " + std::to_string(identity.port);
+  }
+  for (int row = 0; row < kPortCount; ++row) {
+    const ScanRow& found = findings.rows[static_cast<size_t>(row)];
+    if (!found.silent) continue;
+    jobs_[static_cast<size_t>(row)].state = kPortOpenFailed;
+    findings.log += format("Camera No. %.2d (%s) does not answer: it is not ready and cannot be burned.\r\n", row + 1,
+                           found.where.c_str());
+  }
+}
+
+void MultiWindow::apply_scan(const ScanFindings& findings) {
+  show_camera_count(findings.count);
+  unknown_port_cameras_.clear();
+  silent_ = {};
+  if (findings.count == 0) show_present({});
+  if (findings.count > 0) {
+    mode_ = kModeReady;
+    // The previews are the window's: made and linked on its thread.
+    for (int row = 0; row < kPortCount; ++row) {
+      auto& preview = previews_[static_cast<size_t>(row)];
+      if (!preview)
+        preview =
+            std::make_unique<camera::CapturePreview>(port_, settings_.preview_popup != 0, ids::kPreviewOutput + row);
+      PortJob& job = jobs_[static_cast<size_t>(row)];
+      if (job.cam != nullptr) job.preview = preview.get();
+    }
+    std::array<bool, kPortCount> marks{};
+    for (int row = 0; row < kPortCount; ++row) {
+      const ScanRow& found = findings.rows[static_cast<size_t>(row)];
+      marks[static_cast<size_t>(row)] = found.present && !found.silent;
+      silent_[static_cast<size_t>(row)] = found.silent;
+      verdicts_[static_cast<size_t>(row)] = static_cast<uint8_t>(RowVerdict::kNone);
+    }
+    show_present(marks);
+    for (int row = 0; row < kPortCount; ++row) {
+      const ScanRow& found = findings.rows[static_cast<size_t>(row)];
+      if (found.silent) clear_row(row);
+      if (found.bin_text) window_->set_cell(ids::kPortList, row, ids::kColBin, *found.bin_text);
+      if (!found.values) continue;
+      window_->set_cell(ids::kPortList, row, ids::kColVidPid, found.values->vid_pid);
+      for (int s = 0; s < 3; ++s) {
+        const std::string& text = found.values->strings[static_cast<size_t>(s)];
+        if (!text.empty()) window_->set_cell(ids::kPortList, row, ids::kColSerial + s, text);
+      }
+    }
+    append_log(findings.log);
+    for (const auto& [name, where] : findings.unknown) {
+      unknown_port_cameras_.push_back(where);
+      append_log("Camera \"" + name + "\" on " + where + " is on a port that was never learned.\r\n");
+    }
+    ask_about_unknown_ports();
+  }
+  show_log();
+  update_port_rows();
+  window_->set_enabled(ids::kBurn, true);
 }
 
 // A camera on a port that was never learned has no row: it would stay
 // unprogrammed while the others burn, so the operator is asked to learn its
 // port, and the log names it.
 void MultiWindow::ask_about_unknown_ports() {
-  unknown_port_cameras_.clear();
-  for (const camera::CameraListEntry& entry : list_.entries()) {
-    if (memory_.find_remembered_port(entry.identity.hub_id, entry.identity.port) != -1) continue;
-    const std::string where = "hub " + entry.identity.hub_id + " port " + std::to_string(entry.identity.port);
-    unknown_port_cameras_.push_back(where);
-    append_log("Camera \"" + entry.friendly_name + "\" on " + where + " is on a port that was never learned.\r\n");
-  }
   if (unknown_port_cameras_.empty()) return;
   mode_ = kModeLearning;
   ui::Answer answer = window_->message_box("I don't know this port!, do you want to check saved port ?", "Question",
@@ -538,19 +678,38 @@ void MultiWindow::draw_rows() {
   for (int row = 0; row < kPortCount; ++row) {
     const PortJob& job = jobs_[static_cast<size_t>(row)];
     uint8_t state = job.state.load();
-    set_row_colour(row, state_colour(state));
+    const RowVerdict verdict = this->verdict(row);
+    set_row_colour(row, verdict_colour(verdict, state));
     window_->set_cell(ids::kPortList, row, ids::kColStat, stat_text(state));
     window_->set_cell(ids::kPortList, row, ids::kColProgress, progress_text(job.progress.load()));
-    if (std::optional<std::string> text = status_text(state)) {
-      window_->set_cell(ids::kPortList, row, ids::kColStatus, *text);
+    std::optional<std::string> text = status_text(state);
+    if (verdict != RowVerdict::kNone) {
+      text = verdict_text(verdict);
+    } else if (state == kPortOpenFailed && silent_[static_cast<size_t>(row)]) {
+      text = "Not ready";
     }
+    if (text) window_->set_cell(ids::kPortList, row, ids::kColStatus, *text);
   }
 }
 
 // ---- buttons ----
 
 void MultiWindow::port_setting() {
-  port_dialog_.camera_count = static_cast<int>(enumerate());
+  // The workers read the ports and cameras the dialog would change.
+  if (burning_.load()) return;
+  auto count = std::make_shared<uint32_t>(0);
+  std::shared_ptr<std::atomic<bool>> alive = alive_;
+  on_bus([this, count] { *count = enumerate(); },
+         [this, alive, count] {
+           // The dialog runs its own loop: the worker is free for it.
+           window_->post([this, alive, count] {
+             if (*alive) run_port_setting(static_cast<int>(*count));
+           });
+         });
+}
+
+void MultiWindow::run_port_setting(int cameras) {
+  port_dialog_.camera_count = cameras;
   mode_ = kModeLearning;
   port_dialog_open_ = true;
   ui::Window dialog(window_->loop(), window_->prompter());
@@ -564,15 +723,28 @@ void MultiWindow::port_setting() {
 }
 
 void MultiWindow::rescan() {
+  if (burning_.load()) return;
   window_->kill_timer(ids::kScanTimer);
   append_log("Re-Scanning...\r\n");
   show_log();
-  if (scan_and_assign() >= 1) mode_ = kModeReady;
+  // The scan makes the mode 41 when it found a camera.
+  scan_in_background();
 }
 
 void MultiWindow::tool_setting() {
-  // New settings and a scan would change what the workers are reading.
+  // New settings would change what the workers are reading: the dialog
+  // waits for the cameras' worker.
   if (burning_.load()) return;
+  std::shared_ptr<std::atomic<bool>> alive = alive_;
+  on_bus([] {},
+         [this, alive] {
+           window_->post([this, alive] {
+             if (*alive) run_tool_setting();
+           });
+         });
+}
+
+void MultiWindow::run_tool_setting() {
   config::SettingsFile file = config::find_settings_file(config::SettingsReader::kMultiWindow);
   config::StringRuleSet rules = settings_.strings;
   toolconfig::ToolConfigDialog dialog(file.path, rules);
@@ -580,7 +752,7 @@ void MultiWindow::tool_setting() {
   if (child.run_modal(dialog) != ui::IDOK) return;
   read_settings();
   show_options();
-  scan_and_assign();
+  scan_in_background();
 }
 
 }  // namespace burnbox::multi

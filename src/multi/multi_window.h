@@ -4,8 +4,10 @@
 #include <atomic>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,10 +22,12 @@
 #include "flash/flash_camera.h"
 #include "flash/maker_assets.h"
 #include "line/line_settings.h"
+#include "multi/job_image.h"
 #include "multi/port_burner.h"
 #include "multi/port_job.h"
 #include "multi/port_memory.h"
 #include "multi/port_setting_dialog.h"
+#include "multi/port_state.h"
 #include "platform/port_memory_store.h"
 #include "ui/window.h"
 
@@ -42,11 +46,15 @@ class MultiWindow : public ui::Controller {
   void on_init(ui::Window& window) override;
   void on_command(ui::Window& window, int control_id) override;
   void on_timer(ui::Window& window, uint32_t timer_id) override;
-  // Stops and joins the workers of a running burn first.
+  // Stops and joins the workers of a running burn first. An idle window ends
+  // with 0, or 1 when a port of its last batch failed; one closed during a
+  // burn with IDCANCEL.
   void on_close(ui::Window& window) override;
 
   // Window-thread handlers and operations.
   void on_device_change(const device::DeviceEvent& event);
+  // Scans on the calling thread, waiting for the cameras (for tests and
+  // callers that wait anyway); the window's own scans run on its worker.
   int scan_and_assign();
   // Opens each listed camera for the row of its remembered port; the status
   // of the last camera opened.
@@ -62,6 +70,16 @@ class MultiWindow : public ui::Controller {
   // The row's preview, null before the first scan; window thread.
   const camera::CapturePreview* preview(int row) const { return previews_[static_cast<size_t>(row)].get(); }
   bool taking_part(int row) const { return taking_part_[static_cast<size_t>(row)]; }
+  // The row's verdict once its batch has ended (kNone before and while it runs).
+  RowVerdict verdict(int row) const { return static_cast<RowVerdict>(verdicts_[static_cast<size_t>(row)].load()); }
+  // Whether the last scan found a camera on the row's port that does not
+  // answer (it takes part in the burn and fails); window thread.
+  bool camera_silent(int row) const { return silent_[static_cast<size_t>(row)]; }
+  // True while cameras are counted, opened or read for the window (its start,
+  // a scan, a device change): the rows may change when it ends.
+  bool busy_with_cameras() const { return bus_busy_.load(); }
+  // Hears the end of the window's start (its cameras counted); window thread.
+  std::function<void()> start_observer;
   // The cameras the last scan met on hub ports that were never learned
   // ("hub H port P"): they take no part in a burn.
   const std::vector<std::string>& cameras_on_unknown_ports() const { return unknown_port_cameras_; }
@@ -117,12 +135,41 @@ class MultiWindow : public ui::Controller {
   void show_port_message(const std::string& text);
   void device_change_ready(bool arrival);
   void device_change_finished(bool arrival);
-  void assign_row(int row, int k, uint32_t count);
   void ask_about_unknown_ports();
 
+  // Work on the cameras runs on the window's worker, one piece at a time in
+  // the order asked; `then` shows what it found, on the window thread.
+  void on_bus(std::function<void()> work, std::function<void()> then);
+  void next_bus_task();
+  void start_counted(uint32_t count);
+
+  // What a scan found, gathered on the worker and shown on the window thread.
+  struct ScanRow {
+    bool present = false;
+    bool silent = false;
+    std::string where;  // "hub H port P"
+    std::optional<std::string> bin_text;
+    std::optional<RowValues> values;
+  };
+  struct ScanFindings {
+    uint32_t count = 0;
+    std::array<ScanRow, kPortCount> rows;
+    std::vector<std::pair<std::string, std::string>> unknown;  // friendly name, "hub H port P"
+    std::string log;
+  };
+  void scan_in_background();
+  ScanFindings gather_scan();
+  void gather_row(int row, int k, ScanRow& found);
+  void find_silent_cameras(ScanFindings& findings);
+  void apply_scan(const ScanFindings& findings);
+  std::array<bool, kPortCount> present_marks();
+  void show_present(const std::array<bool, kPortCount>& marks);
+
   void port_setting();
+  void run_port_setting(int cameras);
   void rescan();
   void tool_setting();
+  void run_tool_setting();
   bool refuse_large_image(const std::filesystem::path& path);
   void burn_multiple();
   // Prepares the taking-part ports and starts their downloads (burn thread).
@@ -144,6 +191,12 @@ class MultiWindow : public ui::Controller {
   void start_preview(int row);
   void end_preview(int row);
   void finish_burn();
+  void give_verdicts();
+  void fail_silent_port(int row);
+  // Rows whose camera the last scan has not bound (ready since a device change).
+  bool unbound_ready_rows();
+  bool defer_burn();
+  void show_given_values(int row);
 
   // Burn history (port_history.cpp).
   void start_port_record(int row);
@@ -197,6 +250,12 @@ class MultiWindow : public ui::Controller {
   std::array<uint32_t, kPortCount> row_colours_ = filled_row_colours();
   std::array<bool, kPortCount> present_{};
   std::array<bool, kPortCount> taking_part_{};
+  std::array<bool, kPortCount> silent_{};
+  std::array<std::atomic<uint8_t>, kPortCount> verdicts_{};
+  size_t unknown_at_burn_ = 0;
+  bool learning_from_command_ = false;
+  int burn_deferrals_ = 0;
+  bool burn_pending_ = false;
   std::vector<std::string> unknown_port_cameras_;
   std::array<std::unique_ptr<camera::Camera>, kPortCount> cameras_;
   // The flash layer's view of each row's camera; goes with the camera.
@@ -216,6 +275,9 @@ class MultiWindow : public ui::Controller {
   std::atomic<bool> log_show_pending_{false};
   std::atomic<bool> burning_{false};
   std::atomic<bool> stopping_{false};
+  std::deque<std::pair<std::function<void()>, std::function<void()>>> bus_queue_;
+  std::atomic<bool> bus_busy_{false};
+  std::thread bus_worker_;
   std::thread supervisor_;
   std::thread preparer_;
   std::atomic<bool> preparing_{false};

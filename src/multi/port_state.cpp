@@ -79,4 +79,37 @@ uint8_t final_state(uint8_t state) {
   }
 }
 
+RowVerdict row_verdict(bool taking_part, bool camera_present, uint8_t state, bool camera_back) {
+  if (taking_part) return state == kPortPassed && camera_back ? RowVerdict::kPassed : RowVerdict::kFailed;
+  return camera_present ? RowVerdict::kLeftOut : RowVerdict::kNone;
+}
+
+std::string verdict_text(RowVerdict verdict) {
+  switch (verdict) {
+    case RowVerdict::kPassed:
+      return "PASS";
+    case RowVerdict::kFailed:
+      return "FAIL";
+    case RowVerdict::kLeftOut:
+      return "Left out";
+    case RowVerdict::kNone:
+      break;
+  }
+  return {};
+}
+
+uint32_t verdict_colour(RowVerdict verdict, uint8_t state) {
+  switch (verdict) {
+    case RowVerdict::kPassed:
+      return state_colour(kPortPassed);
+    case RowVerdict::kFailed:
+      return state_colour(kPortFailed);
+    case RowVerdict::kLeftOut:
+      return kEmptyRowColour;
+    case RowVerdict::kNone:
+      break;
+  }
+  return state_colour(state);
+}
+
 }  // namespace burnbox::multi

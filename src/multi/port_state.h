@@ -50,12 +50,22 @@ std::string stat_text(uint8_t state);
 std::string progress_text(int progress);
 // The row's colour (0xBBGGRR): grey ready, yellow while the flash is
 // written or read back, magenta around the preview, green for a port that
-// has passed, red for one that has failed (its Status cell is empty by then:
-// the colour alone tells the verdict), white otherwise.
+// has passed, red for one that has failed, white otherwise.
 uint32_t state_colour(uint8_t state);
 // The colour of a row without a camera.
 inline constexpr uint32_t kEmptyRowColour = 0xFFFFFF;
 // The verdict of a port at the end of the sequence: 38 or 39.
 uint8_t final_state(uint8_t state);
+
+// What a row says once its batch has ended, in words as well as in colour
+// (not every operator tells red from green).
+enum class RowVerdict : uint8_t { kNone, kPassed, kFailed, kLeftOut };
+// A port that took part passes only when it ended in 38 and its camera came
+// back on its port; a camera on a port that did not take part was left out.
+RowVerdict row_verdict(bool taking_part, bool camera_present, uint8_t state, bool camera_back);
+// "PASS", "FAIL", "Left out"; empty for none.
+std::string verdict_text(RowVerdict verdict);
+// Green, red, white; for none the state's colour.
+uint32_t verdict_colour(RowVerdict verdict, uint8_t state);
 
 }  // namespace burnbox::multi

@@ -91,7 +91,8 @@ TEST_F(FrontEnd, MultipleModeDrawsTheMultiCameraWindow) {
   EXPECT_TRUE(wait_for_output(*window, kWindows)) << window->output();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   window->signal(SIGTERM);
-  EXPECT_EQ(window->wait(120), ui::IDCANCEL) << window->output();
+  // Closed with nothing failed: the code a script takes for success.
+  EXPECT_EQ(window->wait(120), 0) << window->output();
   EXPECT_FALSE(contains(window->output(), "waits for cameras and its operator")) << window->output();
 }
 

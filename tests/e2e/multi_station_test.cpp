@@ -112,6 +112,26 @@ TEST_F(MultiStation, ACameraThatNeverCameBackIsNoPassWithoutPreviewAndVerify) {
   EXPECT_TRUE(contains(output, "*Warning : Only found 1 devices..")) << output;
   EXPECT_TRUE(contains(output, "port 01: state 38 pass")) << output;
   EXPECT_TRUE(contains(output, "port 02: state 38 fail (camera not back on its port)")) << output;
+  // Nothing printed along the way calls that port passed either.
+  EXPECT_FALSE(contains(output, "port 02: passed")) << output;
+  EXPECT_TRUE(contains(output, "port 02: camera not back on its port (state 38")) << output;
+}
+
+// A camera that is plugged into a learned port but does not answer (not
+// ready) is no camera the batch may pass over: its port fails by name.
+TEST_F(MultiStation, ACameraThatDoesNotAnswerFailsItsPortByName) {
+  serial_station(2);
+  learn({1, 2});
+  plug(1, "h");
+  plug(2, "h");
+  sim("fault", {"--port", "2", "--not-ready", "1000000"});
+  std::string output;
+  EXPECT_EQ(burnbox({"--multi-once"}, &output), 1) << output;
+  EXPECT_TRUE(contains(output, "Camera No. 02 (hub ")) << output;
+  EXPECT_TRUE(contains(output, "does not answer: it is not ready and cannot be burned.")) << output;
+  EXPECT_TRUE(contains(output, "port 01: state 38 pass")) << output;
+  EXPECT_TRUE(contains(output, "port 02: state 39 fail (camera does not answer)")) << output;
+  EXPECT_TRUE(contains(output, "Batch: 1 passed, 1 failed, 0 left out.")) << output;
 }
 
 // A camera that another process of the station is burning (its lock held)

@@ -239,7 +239,7 @@ TEST_F(MultiWindowView, EveryRowEndsInItsVerdictColourAndAFlashThatReadsBackWron
        [&] {
          for (int row = 0; row < 4; ++row) {
            EXPECT_EQ(cell(row, ids::kColStatus), "Ready") << row;
-           EXPECT_EQ(cell(row, ids::kColSerial), QString::asprintf("LINE-%04d", 7 + row)) << row;
+           EXPECT_EQ(cell(row, ids::kColSerial), QString::asprintf("next: LINE-%04d", 7 + row)) << row;
            EXPECT_EQ(colour(row), kGrey) << row;
          }
          EXPECT_EQ(cell(4, ids::kColStat), "--");
@@ -249,7 +249,11 @@ TEST_F(MultiWindowView, EveryRowEndsInItsVerdictColourAndAFlashThatReadsBackWron
        [&] {
          for (int row = 0; row < 4; ++row) {
            EXPECT_EQ(colour(row), row == 2 ? kRed : kGreen) << row;
-           EXPECT_EQ(cell(row, ids::kColSerial), QString::asprintf("LINE-%04d", 7 + row)) << row;
+           EXPECT_EQ(cell(row, ids::kColStatus), row == 2 ? "FAIL" : "PASS") << row;
+           // The port that failed took its serial, which its camera may not hold.
+           EXPECT_EQ(cell(row, ids::kColSerial),
+                     QString::asprintf(row == 2 ? "not confirmed: LINE-%04d" : "LINE-%04d", 7 + row))
+               << row;
            EXPECT_EQ(rows().bar_value(row), 100) << row;
          }
          auto* log = find<QPlainTextEdit>(*view(), ids::kLog);
@@ -330,6 +334,98 @@ TEST_F(MultiWindowView, EightPortsShowEveryStateOfARow) {
            EXPECT_EQ(preview->verdict().has_value(), row != 2) << row;
          }
          screenshot(*view(), "multi-finished");
+       }},
+  };
+  run(burner, script);
+  EXPECT_EQ(script.next, script.steps.size()) << log_;
+}
+
+// Learning the ports in Port Setting and burning in the same session, as
+// the operator does it: the cameras plugged after OK, "Burn-Mutiple" clicked
+// as soon as their rows say Ready.
+TEST_F(MultiWindowView, PortsLearnedInPortSettingBurnInTheSameSession) {
+  sample_image("cam.bin");
+  env.write_file("home/iSerialNumber.txt", "LINE-****\r\nLINE-0007\r\n");
+  settings("[SETTING]\nBIN=cam.bin\nMultiDeviceCount=2\n[STRING]\niSBurn=1\niSAutoPlus=1\niSBurnRuleType=1\n");
+  open_port();  // an empty bench
+  auto burn_button = [this] { return find<QPushButton>(*view(), ids::kBurn); };
+  Script script;
+  script.steps.push_back({[] { return true; }, [&] { click_later(find<QPushButton>(*view(), ids::kPortSetting)); }});
+  script.steps.push_back({[&] { return port_setting() != nullptr; }, [&] { plug(1); }});
+  script.steps.push_back({[&] { return message(*port_setting()).startsWith("Port 01 remember!"); },
+                          [&] {
+                            sim({"unplug", "--port", "1"});
+                          }});
+  script.steps.push_back(
+      {[&] { return message(*port_setting()) == "Please use the same camera plug in!"; }, [&] { plug(2); }});
+  script.steps.push_back(
+      {[&] { return message(*port_setting()) == "Port 02 remember!  (plug-out and plug-in port 3)"; },
+       [&] {
+         sim({"unplug", "--port", "2"});
+       }});
+  script.steps.push_back({[&] { return message(*port_setting()) == "Please use the same camera plug in!"; },
+                          [&] { click_later(find<QPushButton>(*port_setting(), ui::IDOK)); }});
+  script.steps.push_back({[&] { return port_setting() == nullptr; },
+                          [&] {
+                            plug(1);
+                            plug(2);
+                          }});
+  script.steps.push_back({[&] { return cell(0, ids::kColStatus) == "Ready" && cell(1, ids::kColStatus) == "Ready"; },
+                          [&] { click_later(burn_button()); }});
+  // A click the window could not take yet (the cameras still being bound to
+  // their rows) is clicked again once it can, until the burn runs.
+  script.steps.push_back({[&] {
+                            if (logged("=== Operation : Download FW ===")) return true;
+                            if (burn_button()->isEnabled()) click_later(burn_button());
+                            return false;
+                          },
+                          [] {}});
+  script.steps.push_back({[&] { return finished() && logged("All Operation Finished"); },
+                          [&] {
+                            for (int row = 0; row < 2; ++row) {
+                              EXPECT_EQ(cell(row, ids::kColStatus), "PASS") << row;
+                              EXPECT_EQ(colour(row), kGreen) << row;
+                              EXPECT_EQ(cell(row, ids::kColSerial), QString::asprintf("LINE-%04d", 7 + row)) << row;
+                            }
+                          }});
+  burnbox::testing::SteppingBurner burner;
+  run(burner, script);
+  EXPECT_EQ(script.next, script.steps.size()) << log_;
+}
+
+// A finished batch with a port refused for want of a device set and a camera
+// beyond the configured count: each row says its verdict in words, and each
+// serial cell what its camera was given (none for a port that took none).
+TEST_F(MultiWindowView, AFinishedBatchSaysEachRowsVerdictAndTheSerialItsCameraGot) {
+  station(4, "");
+  // Three take part; port 2's camera (family 'k') matches no device set.
+  settings(
+      "[SETTING]\nBIN=cam.bin\nMultiDeviceCount=3\nFindDeviceInSet=1\nDeviceSetCount=1\n"
+      "[DEVICE]\nVID_1=1B40\nPID_1=C123\nBACKEND_1=AVC4130CA-QF56\nBIN_1=cam.bin\n"
+      "[STRING]\niSBurn=1\niSAutoPlus=1\niSBurnRuleType=1\n");
+  burnbox::testing::SteppingBurner burner;
+  Script script;
+  script.steps = {
+      {[&] { return find<QPushButton>(*view(), ids::kBurn)->isEnabled(); },
+       [&] {
+         // Before the batch the serials are predictions, marked as such.
+         EXPECT_EQ(cell(0, ids::kColSerial), "next: LINE-0007");
+         EXPECT_EQ(cell(2, ids::kColSerial), "next: LINE-0009");
+         click_later(find<QPushButton>(*view(), ids::kBurn));
+       }},
+      {[&] { return finished() && logged("All Operation Finished"); },
+       [&] {
+         const char* verdicts[] = {"PASS", "FAIL", "PASS", "Left out"};
+         const QColor colours[] = {kGreen, kRed, kGreen, QColor(255, 255, 255)};
+         // Port 2 took no serial: port 3 received the one predicted for port 2.
+         const char* serials[] = {"LINE-0007", "", "LINE-0008", ""};
+         for (int row = 0; row < 4; ++row) {
+           EXPECT_EQ(cell(row, ids::kColStatus), verdicts[row]) << row;
+           EXPECT_EQ(colour(row), colours[row]) << row;
+           EXPECT_EQ(cell(row, ids::kColSerial), serials[row]) << row;
+         }
+         EXPECT_TRUE(logged("Batch: 2 passed, 1 failed, 1 left out.")) << dialog_->log_text();
+         screenshot(*view(), "multi-finished-verdicts");
        }},
   };
   run(burner, script);

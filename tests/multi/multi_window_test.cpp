@@ -139,6 +139,9 @@ TEST_F(MultiWindowTest, FourPortsBurnInParallelAndOneFailureStaysInItsRow) {
     EXPECT_EQ(dlg->job(row).state.load(), row == 2 ? kPortFailed : kPortPassed) << row;
   }
   EXPECT_TRUE(loop.run_until([&] { return window.enabled(ids::kRescan); }, 10000));
+  // Closed once the batch is over, with a port failed: a script sees it.
+  dlg->on_close(window);
+  EXPECT_EQ(window.result(), 1);
 }
 
 TEST_F(MultiWindowTest, RowsShowTheValuesEachPortWillReceive) {
@@ -148,8 +151,8 @@ TEST_F(MultiWindowTest, RowsShowTheValuesEachPortWillReceive) {
   env.write_file("home/iSerialNumber.txt", "SN****\r\nSN0001\r\n");
   open();
   ASSERT_EQ(dlg->scan_and_assign(), 3);
-  EXPECT_EQ(cell(0, ids::kColSerial), "SN0001");
-  EXPECT_EQ(cell(2, ids::kColSerial), "SN0003");
+  EXPECT_EQ(cell(0, ids::kColSerial), "next: SN0001");
+  EXPECT_EQ(cell(2, ids::kColSerial), "next: SN0003");
   EXPECT_EQ(cell(0, ids::kColBin), "sf.bin");
 }
 
@@ -184,6 +187,135 @@ TEST_F(MultiWindowTest, ClosingDuringABurnJoinsItsWorkers) {
   EXPECT_FALSE(dlg->burning());
   EXPECT_EQ(window.result(), ui::IDCANCEL);
 }
+
+// What the operator does, one step after the other, each once what it waits
+// for holds. The steps run from a timer of the window's loop, so that they
+// go on inside the window's dialogs (Port Setting) too.
+struct OperatorStep {
+  std::function<bool()> ready;
+  std::function<void()> act;
+};
+
+class OperatorSequence : public MultiWindowTest {
+ protected:
+  void run(const std::vector<OperatorStep>& steps) {
+    constexpr uint64_t kStepTimer = 0xFFFF0101;
+    size_t next = 0;
+    // A step that runs a dialog's loop lets the next steps run inside it.
+    loop.set_timer(kStepTimer, 1, [&] {
+      while (next < steps.size() && steps[next].ready()) steps[next++].act();
+    });
+    EXPECT_TRUE(loop.run_until([&] { return next == steps.size(); }, 600'000'000))
+        << "stopped before step " << next << "\n"
+        << dlg->log_text();
+    loop.kill_timer(kStepTimer);
+  }
+
+  OperatorStep press(int id) {
+    return {[] { return true; }, [this, id] { dlg->on_command(window, id); }};
+  }
+  OperatorStep plug(int p) {
+    return {[] { return true; },
+            [this, p] {
+              ASSERT_EQ(sim({"plug", "--port", std::to_string(p), "--family", "h"}), 0);
+            }};
+  }
+  OperatorStep unplug(int p) {
+    return {[] { return true; }, [this, p] { ASSERT_EQ(sim({"unplug", "--port", std::to_string(p)}), 0); }};
+  }
+  OperatorStep wait(std::function<bool()> condition) {
+    return {std::move(condition), [] {}};
+  }
+  bool rows_show_ready(int rows) const {
+    for (int row = 0; row < rows; ++row) {
+      if (cell(row, ids::kColStatus) != "Ready") return false;
+    }
+    return true;
+  }
+  bool finished() const { return dlg->mode() == kModeFinished && !dlg->burning(); }
+
+  // Port Setting: one camera plugged into ports 1 and 2 in turn; it stays in
+  // the last port when `keep_last`, and OK saves the ports.
+  std::vector<OperatorStep> learn_two_ports(bool keep_last) {
+    std::vector<OperatorStep> steps = {press(ids::kPortSetting),
+                                       wait([this] { return dlg->port_dialog().shown() != nullptr; })};
+    for (int p = 1; p <= 2; ++p) {
+      steps.push_back(plug(p));
+      steps.push_back(wait([this, p] { return dlg->port_memory().learned_count() == p; }));
+      if (p == 2 && keep_last) break;
+      steps.push_back(unplug(p));
+      steps.push_back(wait([this] { return dlg->expected_count() == 0; }));
+    }
+    steps.push_back(
+        {[] { return true; }, [this] { dlg->port_dialog().on_command(*dlg->port_dialog().shown(), ui::IDOK); }});
+    steps.push_back(wait([this] { return dlg->port_dialog().shown() == nullptr && !dlg->busy_with_cameras(); }));
+    return steps;
+  }
+};
+
+struct Sequence {
+  const char* name;
+  bool ports_remembered;  // else learned in Port Setting first
+  bool keep_last;         // the learning camera stays in port 2
+  std::vector<std::string> then;
+};
+
+class OperatorSequences : public OperatorSequence, public ::testing::WithParamInterface<Sequence> {};
+
+// Every order of learning, rescanning, plugging, unplugging and burning ends
+// in a batch in which both cameras pass, whenever "Burn-Mutiple" is pressed
+// (here at once, without waiting for the scan that binds the cameras).
+TEST_P(OperatorSequences, EndInABatchInWhichEveryCameraPasses) {
+  const Sequence& sequence = GetParam();
+  bench(sequence.ports_remembered ? 2 : 0);
+  if (sequence.ports_remembered) remember_ports();
+  settings("MultiDeviceCount=2\n");
+  open();
+  std::vector<OperatorStep> steps;
+  if (!sequence.ports_remembered) steps = learn_two_ports(sequence.keep_last);
+  for (const std::string& action : sequence.then) {
+    if (action == "ready") {
+      steps.push_back(wait([this] { return rows_show_ready(2); }));
+    } else if (action == "gone") {
+      steps.push_back(wait([this] { return dlg->mode() == kModeReady && dlg->expected_count() == 0; }));
+    } else if (action == "one left") {
+      steps.push_back(wait([this] { return dlg->expected_count() == 1 && !dlg->busy_with_cameras(); }));
+    } else if (action == "burn") {
+      steps.push_back(press(ids::kBurn));
+    } else if (action == "rescan") {
+      steps.push_back(press(ids::kRescan));
+    } else if (action == "done") {
+      steps.push_back(wait([this] { return finished(); }));
+    } else {
+      const int p = action.back() - '0';
+      steps.push_back(action.rfind("plug", 0) == 0 ? plug(p) : unplug(p));
+    }
+  }
+  steps.push_back(wait([this] { return finished() && dlg->job(0).state.load() == kPortPassed; }));
+  run(steps);
+  for (int row = 0; row < 2; ++row) EXPECT_EQ(dlg->job(row).state.load(), kPortPassed) << row;
+  EXPECT_NE(dlg->log_text().find("Batch: 2 passed, 0 failed, 0 left out."), std::string::npos) << dlg->log_text();
+  dlg->on_close(window);
+  EXPECT_EQ(window.result(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, OperatorSequences,
+    ::testing::Values(
+        Sequence{"LearnPlugBothBurn", false, false, {"plug 1", "plug 2", "ready", "burn"}},
+        Sequence{"LearnKeepingTheLastCameraPlugTheOtherBurn", false, true, {"plug 1", "ready", "burn"}},
+        Sequence{"LearnPlugBothRescanBurn", false, false, {"plug 1", "plug 2", "ready", "rescan", "burn"}},
+        Sequence{"LearnBurnWithoutCamerasPlugBothBurn", false, false, {"burn", "plug 1", "plug 2", "ready", "burn"}},
+        Sequence{
+            "BurnUnplugBothPlugBothBurn",
+            true,
+            false,
+            {"rescan", "ready", "burn", "done", "unplug 1", "unplug 2", "gone", "plug 1", "plug 2", "ready", "burn"}},
+        Sequence{"UnplugOneWhileReadyPlugItBackBurn",
+                 true,
+                 false,
+                 {"rescan", "ready", "unplug 2", "one left", "plug 2", "ready", "burn"}}),
+    [](const ::testing::TestParamInfo<Sequence>& case_info) { return std::string(case_info.param.name); });
 
 // The options the operator changes in the window go into the settings file
 // at once; a chosen image in the program folder is kept by its name.

@@ -307,5 +307,36 @@ TEST_F(EmulatedBus, FourCamerasBurnAtOnceOnTheMultiCameraStation) {
   EXPECT_EQ(home_file("iSerialNumber.txt"), "LINE-****\r\nLINE-0011\r\n");
 }
 
+// A camera on a learned port that is there but answers "not ready" to every
+// request fails its port by name; the batch is no pass.
+TEST_F(EmulatedBus, ACameraThatDoesNotAnswerFailsItsPortOnTheMultiCameraStation) {
+  sample_image("cam.bin");
+  settings(
+      "[SETTING]\nBIN=cam.bin\nMultipleMode=1\nMultiDeviceCount=2\n"
+      "[STRING]\niSBurn=1\niSAutoPlus=1\niSBurnRuleType=1\n");
+  rule_file("iSerialNumber.txt", "LINE-****", "LINE-0007");
+  std::unique_ptr<Process> learning = start_usb_burnbox({"--learn-ports", "2"});
+  auto wait_for = [&](const std::string& text) {
+    for (int i = 0; i < 12000 && learning->running() && !contains(learning->output(), text); ++i) ::usleep(10000);
+    return contains(learning->output(), text);
+  };
+  ASSERT_TRUE(wait_for("Please use the same camera plug in!")) << learning->output();
+  for (int port = 1; port <= 2; ++port) {
+    plug(port, "h");
+    ASSERT_TRUE(wait_for("Port 0" + std::to_string(port) + " remember!")) << learning->output();
+    sim("unplug", {"--port", std::to_string(port)});
+  }
+  ASSERT_EQ(learning->wait(120), 0) << learning->output();
+
+  plug(1, "h");
+  plug(2, "h");
+  sim("fault", {"--port", "2", "--not-ready", "1000000"});
+  std::string output;
+  EXPECT_EQ(usb_burnbox({"--multi-once"}, &output), 1) << output;
+  EXPECT_TRUE(contains(output, "port 01: state 38 pass")) << output;
+  EXPECT_TRUE(contains(output, "port 02: state 39 fail (camera does not answer)")) << output;
+  EXPECT_TRUE(contains(output, "does not answer: it is not ready and cannot be burned.")) << output;
+}
+
 }  // namespace
 }  // namespace burnbox::e2e

@@ -36,11 +36,15 @@ class LearnPorts final : public ui::Controller {
     dlg_.port_message_observer = [this, &window](const std::string& text) { on_message(window, text); };
     std::fprintf(out_, "Plug one camera into each hub port in turn, from the port of row 01 to that of row %02d.\n",
                  wanted_);
-    // The opening message of the Port Setting dialog.
-    const int attached = dlg_.expected_count();
-    if (attached > 1) std::fputs("Please remove all cameras!\n", out_);
-    if (attached == 0) std::fputs("Please use the same camera plug in!\n", out_);
     std::fflush(out_);
+    // The opening message of the Port Setting dialog, once the window has
+    // counted the cameras attached.
+    dlg_.start_observer = [this] {
+      const int attached = dlg_.expected_count();
+      if (attached > 1) std::fputs("Please remove all cameras!\n", out_);
+      if (attached == 0) std::fputs("Please use the same camera plug in!\n", out_);
+      std::fflush(out_);
+    };
   }
   void on_command(ui::Window& window, int control_id) override { dlg_.on_command(window, control_id); }
   void on_timer(ui::Window& window, uint32_t timer_id) override { dlg_.on_timer(window, timer_id); }

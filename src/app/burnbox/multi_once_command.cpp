@@ -134,6 +134,7 @@ class MultiOnce final : public ui::Controller {
  private:
   bool ready_to_burn(ui::Window& window) const {
     if (dlg_.mode() != multi::kModeReady || !window.enabled(multi::ids::kBurn)) return false;
+    if (dlg_.busy_with_cameras()) return false;
     if (window.timer_running(multi::ids::kScanTimer)) return false;
     for (int row = 0; row < multi::kPortCount; ++row) {
       if (dlg_.job(row).state.load() == multi::kPortReady) return true;
@@ -177,8 +178,8 @@ class MultiOnce final : public ui::Controller {
   // that stays partial ends the batch.
   void follow_the_wait(ui::Window& window) {
     const int present = dlg_.expected_count();
-    if (window.timer_running(multi::ids::kScanTimer)) {
-      waiting_since_ = clock::now();  // a scan is due: nothing waits yet
+    if (window.timer_running(multi::ids::kScanTimer) || dlg_.busy_with_cameras()) {
+      waiting_since_ = clock::now();  // a scan is due or running: nothing waits yet
       return;
     }
     if (present != waited_count_) {
@@ -242,7 +243,10 @@ class MultiOnce final : public ui::Controller {
       if (state == seen) continue;
       seen = state;
       if (state == multi::kPortEmpty && !dlg_.taking_part(row)) continue;
-      std::fprintf(log_or_out(), "port %02d: %s (state %d, %d%%)\n", row + 1, state_name(state), state,
+      // State 38 alone is no pass: the camera must have come back too.
+      const char* name =
+          state == multi::kPortPassed && !job.returned.load() ? "camera not back on its port" : state_name(state);
+      std::fprintf(log_or_out(), "port %02d: %s (state %d, %d%%)\n", row + 1, name, state,
                    static_cast<int>(job.progress.load()));
     }
     std::fflush(log_or_out());
@@ -274,12 +278,14 @@ class MultiOnce final : public ui::Controller {
         continue;
       }
       std::fprintf(out_,
-                   "port %02d: state %d %s%s%s, image %s, VID/PID %s/%s, iSerialNumber %s, iManufacturer %s, "
+                   "port %02d: state %d %s%s%s%s, image %s, VID/PID %s/%s, iSerialNumber %s, iManufacturer %s, "
                    "iProduct %s\n",
                    row + 1, state, passed ? "pass" : "fail", burned ? "" : " (not burned)",
-                   !burned || back ? "" : " (camera not back on its port)", shown_value(job.image_file).c_str(),
-                   hex4(got.vid).c_str(), hex4(got.pid).c_str(), shown_value(got.serial).c_str(),
-                   shown_value(got.manufacturer).c_str(), shown_value(got.product).c_str());
+                   dlg_.camera_silent(row) ? " (camera does not answer)" : "",
+                   !burned || back || dlg_.camera_silent(row) ? "" : " (camera not back on its port)",
+                   shown_value(job.image_file).c_str(), hex4(got.vid).c_str(), hex4(got.pid).c_str(),
+                   shown_value(got.serial).c_str(), shown_value(got.manufacturer).c_str(),
+                   shown_value(got.product).c_str());
     }
     if (taking_part == 0) all_passed = false;
     std::fflush(out_);
