@@ -479,9 +479,20 @@ void MultiWindow::give_verdicts() {
     passed += verdict == RowVerdict::kPassed;
     failed += verdict == RowVerdict::kFailed;
     left_out += verdict == RowVerdict::kLeftOut;
-    if (verdict == RowVerdict::kFailed) show_given_values(row);
+    if (verdict == RowVerdict::kFailed) {
+      show_given_values(row);
+      clear_preview_verdict(row);
+    }
   }
   append_log(format("Batch: %d passed, %d failed, %d left out.\r\n", passed, failed, left_out));
+}
+
+// A port that failed after its preview (its verify found the flash wrong)
+// must not keep the preview's "OK" on its tile.
+void MultiWindow::clear_preview_verdict(int row) {
+  on_ui([this, row] {
+    if (camera::CapturePreview* preview = previews_[static_cast<size_t>(row)].get()) preview->clear_verdict();
+  });
 }
 
 // A failed port's camera may not hold the values it took.

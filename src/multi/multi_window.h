@@ -192,6 +192,7 @@ class MultiWindow : public ui::Controller {
   void end_preview(int row);
   void finish_burn();
   void give_verdicts();
+  void clear_preview_verdict(int row);
   void fail_silent_port(int row);
   // Rows whose camera the last scan has not bound (ready since a device change).
   bool unbound_ready_rows();

@@ -330,8 +330,9 @@ TEST_F(MultiWindowView, EightPortsShowEveryStateOfARow) {
            EXPECT_TRUE(tiles.tile(row).note().isEmpty()) << row;
            const camera::CapturePreview* preview = dialog_->preview(row);
            ASSERT_NE(preview, nullptr);
-           // The failed download was never previewed: no verdict on its tile.
-           EXPECT_EQ(preview->verdict().has_value(), row != 2) << row;
+           // The failed download was never previewed, and the port whose
+           // verify failed after its preview keeps no "OK" on its tile.
+           EXPECT_EQ(preview->verdict().has_value(), !failed) << row;
          }
          screenshot(*view(), "multi-finished");
        }},
