@@ -400,14 +400,30 @@ fault_power_loss() {
 
 clear_faults() { sim "${2:-a}" fault --port "$1" --clear >/dev/null; }
 
+# The flash file of the camera on BENCH's hub1 PORT, as bench.txt names it.
+flash_file_of() {
+  awk -v section="[camera hub1 $2]" '
+    $0 == section { inside = 1; next }
+    /^\[/ { inside = 0 }
+    inside && $1 == "flash-file" { print $3; exit }
+  ' "${bench_dir[$1]}/bench.txt"
+}
+
 # A camera pulled out mid-write and plugged back with what its flash held.
+# A copy taken before the pull would miss the writes the camera took between
+# the copy and the pull (and could even undo a whole burn the tool had
+# already read back): the flash file is kept by a second name instead, so
+# that it holds every write the camera took until the tool saw it leave.
 fault_unplug() {
-  local port=$1 delay_ms=$2 saved=$out/unplugged-$1.bin
+  local port=$1 delay_ms=$2 saved=$out/unplugged-$1.bin kept=$out/unplugged-$1.kept flash
   sleep_ms "$delay_ms"
-  sim a read --port "$port" --out "$saved" >/dev/null 2>&1 || { note "a:$port could not be read"; return 0; }
-  sim a unplug --port "$port" >/dev/null 2>&1 || { note "a:$port could not be unplugged"; return 0; }
+  flash=$(flash_file_of a "$port")
+  rm -f "$kept"
+  [ -n "$flash" ] && ln "${bench_dir[a]}/$flash" "$kept" 2>/dev/null || { note "a:$port could not be kept"; return 0; }
+  sim a unplug --port "$port" >/dev/null 2>&1 || { note "a:$port could not be unplugged"; rm -f "$kept"; return 0; }
   note "a:$port unplugged"
   sleep_ms $((100 + delay_ms % 200))
+  mv -f "$kept" "$saved"
   sim a plug --port "$port" --family "${family_of[a:$port]}" --image "$saved" >/dev/null
   note "a:$port plugged back with what its flash held"
 }

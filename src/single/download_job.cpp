@@ -671,6 +671,7 @@ void SingleWindow::report_job_failure() {
     if (rework_) result_line_ += "Fail,       1;";
     if (plain) result_line_ += "Fail,       2;";
     exit_code_ = outcome.code;
+    walk_.set_current_failure_code(outcome.code);
     break;
   }
   config::write_result_file(false, mode);
@@ -718,8 +719,14 @@ void SingleWindow::on_walk_job_refused() {
   window_->set_timer(timers::kDispatch, kWalkPollMs);
 }
 
-// A walk that left a camera out has not passed, whatever its last job did.
+// A walk in which a camera failed or was left out has not passed, whatever
+// its last job did.
 void SingleWindow::end_after_last_job() {
+  const std::optional<int> walk_failure = settings_.download_all == 1 ? walk_.failure_code() : std::nullopt;
+  if (walk_failure && exit_code_ == kExitSuccess) {
+    end_process(*walk_failure, "a camera of the walk failed");
+    return;
+  }
   if (walk_.left_out() && exit_code_ == kExitSuccess) {
     end_process(kExitNoCamera, "a camera of the walk was left out");
     return;

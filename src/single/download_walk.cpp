@@ -16,7 +16,8 @@ constexpr int kMaxWalkMisses = 20;
 void DownloadWalk::start(std::vector<HubPort> cameras) {
   entries_.clear();
   for (HubPort& where : cameras)
-    entries_.push_back({.where = std::move(where), .done = false, .outcome = Outcome::kPending, .why = {}});
+    entries_.push_back(
+        {.where = std::move(where), .done = false, .outcome = Outcome::kPending, .why = {}, .failure_code = 0});
   current_.reset();
   misses_ = 0;
   left_out_ = false;
@@ -49,6 +50,18 @@ void DownloadWalk::retry_current() {
   if (!current_ || *current_ >= entries_.size()) return;
   entries_[*current_].done = false;
   entries_[*current_].outcome = Outcome::kPending;
+}
+
+void DownloadWalk::set_current_failure_code(int exit_code) {
+  if (!current_ || *current_ >= entries_.size()) return;
+  entries_[*current_].failure_code = exit_code;
+}
+
+std::optional<int> DownloadWalk::failure_code() const {
+  for (const Entry& entry : entries_) {
+    if (entry.outcome == Outcome::kFailed) return entry.failure_code;
+  }
+  return std::nullopt;
 }
 
 bool DownloadWalk::current_is_pending() const {

@@ -37,6 +37,11 @@ class DownloadWalk {
   void current_done(bool passed);
   void retry_current();
   bool current_is_pending() const;
+  // The exit code the current camera's failed job ended with.
+  void set_current_failure_code(int exit_code);
+  // The exit code of the first camera whose job failed (and was not tried
+  // again); nullopt when none did.
+  std::optional<int> failure_code() const;
 
   // Leaves a camera out, for the reason `why`; the walk then has not passed,
   // whatever its jobs do.
@@ -66,6 +71,7 @@ class DownloadWalk {
     bool done = false;
     Outcome outcome = Outcome::kPending;
     std::string why;
+    int failure_code = 0;
   };
   struct Unmatched {
     HubPort where;

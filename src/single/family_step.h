@@ -10,6 +10,8 @@ namespace burnbox::single {
 struct StepOutcome {
   Status result = kOk;
   bool aborted = false;
+  // The download restarted the camera at its end, into what it wrote.
+  bool restarted = false;
 };
 
 }  // namespace burnbox::single

@@ -7,7 +7,8 @@ namespace burnbox::single {
 // Family 'j' takes the whole image through its loader's stream.
 StepOutcome JobWorker::family_step_j() {
   config::write_burn_log(" Korvex Puma download");
-  return {.result = engine::download_dfu_puma(camera(), setup_.image, setup_.flash_type, report_)};
+  // The loader's stream always ends with a restart.
+  return {.result = engine::download_dfu_puma(camera(), setup_.image, setup_.flash_type, report_), .restarted = true};
 }
 
 }  // namespace burnbox::single

@@ -13,7 +13,7 @@ StepOutcome JobWorker::plain_download() {
                                                    .reset_after = true,
                                                    .size_from_type = setup_.settings.clear_all_flash == 1},
                                                   report_);
-  return {.result = result};
+  return {.result = result, .restarted = true};
 }
 
 StepOutcome JobWorker::family_step_others() {

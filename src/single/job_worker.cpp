@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <optional>
 
 #include "base/clock.h"
 #include "base/job_timeline.h"
@@ -22,6 +23,8 @@ namespace burnbox::single {
 namespace {
 
 constexpr uint16_t kExposureCheckPids[] = {0x812C, 0x812E};
+// How long a restarted camera takes to leave its port.
+constexpr uint32_t kRestartSettleMs = 500;
 
 int64_t wall_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
 
@@ -65,6 +68,9 @@ void JobWorker::run() {
   StepOutcome outcome = prepare_camera_image();
   timeline::enter(timeline::Phase::kEraseProgram);
   if (!outcome.aborted) outcome = run_family_step();
+  if (!outcome.aborted && outcome.result == kOk && outcome.restarted && !camera_runs_the_image()) {
+    outcome.result = kFail;
+  }
   if (!outcome.aborted && outcome.result == kOk && needs_exposure_check(setup_.selected_vid, setup_.selected_pid)) {
     clock::sleep_ms(500);
     if (refind_camera() != kOk) {
@@ -119,6 +125,51 @@ StepOutcome JobWorker::abort(const std::string& reason) {
   host_->job_log(reason + "\r\n");
   config::write_burn_log("  " + reason);
   return {.result = kFail, .aborted = true};
+}
+
+// A download whose checks passed may still leave a flash that boots
+// nothing (a loader whose checksum covers what it received, not what the
+// flash took): the camera then comes back in its boot code. Until it has
+// left and come back, its port may still show it as it was before the
+// restart, so the search goes on while it shows boot code. A camera not
+// seen again at all is left to the list's rebuild, as before.
+bool JobWorker::camera_runs_the_image() {
+  constexpr int kMaxLooks = 100;
+  constexpr uint32_t kLookPauseMs = 200;
+  clock::sleep_ms(kRestartSettleMs);
+  bool boot_code_seen = false;
+  for (int look = 0; look < kMaxLooks; ++look) {
+    const std::optional<camera::CameraIdentity> found = look_at_the_port();
+    if (found) {
+      boot_code_seen = config::runs_boot_code(found->vid, found->pid);
+      if (!boot_code_seen) return true;
+    }
+    clock::sleep_ms(kLookPauseMs);
+  }
+  if (!boot_code_seen) return true;
+  config::write_burn_log("       The camera came back in its boot code: the image did not take.");
+  host_->job_log("The camera came back in its boot code: the image did not take.\r\n");
+  return false;
+}
+
+// One pass over the list for the camera on the job's hub port, which stays
+// opened when found.
+std::optional<camera::CameraIdentity> JobWorker::look_at_the_port() {
+  WindowCamera& cam = camera();
+  const int listed = std::max(1, host_->listed_cameras());
+  for (int index = 0; index < listed; ++index) {
+    cam.release();
+    if (cam.open(camera::kFamilyAny, index) != kOk) continue;
+    camera::CameraIdentity found;
+    if (cam.cam->read_identity(found) != kOk) continue;
+    if (found.port == setup_.identity.port && found.hub_id == setup_.identity.hub_id) {
+      host_->camera_opened(kOk);
+      return found;
+    }
+  }
+  // Not left bound to another camera.
+  cam.release();
+  return std::nullopt;
 }
 
 // After a restart the camera leaves and comes back, perhaps at another list

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,6 +96,10 @@ class JobWorker {
   StepOutcome plain_download();
   // Finds the job's camera again after a restart, by its hub port.
   [[nodiscard]] Status refind_camera();
+  // After the restart that ends a download: the camera is back on its port
+  // and runs an image, not its boot code.
+  [[nodiscard]] bool camera_runs_the_image();
+  std::optional<camera::CameraIdentity> look_at_the_port();
 
   WindowCamera& camera() { return *setup_.camera; }
 

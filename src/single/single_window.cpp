@@ -436,7 +436,9 @@ void SingleWindow::on_command(ui::Window& window, int control_id) {
   finish_background_read();
   switch (control_id) {
     case ids::kDownload:
-      download_all();
+      // A click that waited for a sequence's end reaches a button the job
+      // disabled meanwhile: as on a disabled button, nothing happens.
+      if (window_->enabled(ids::kDownload)) download_all();
       break;
     case ids::kChooseImage:
       choose_image();

@@ -113,6 +113,21 @@ TEST_F(Burn, FailRetryRetriesThenEndsWithTheFailure) {
   EXPECT_FALSE(contains(output, "(3/2)")) << output;
 }
 
+// The loader's checksum covers what it received: a protected flash that
+// took none of it passes that check, and the camera comes back in its
+// boot code.
+TEST_F(Burn, ImageTheFlashDidNotTakeFailsTheJob) {
+  plug(1, "j", {"--protection", "0x1C"});
+  sample_image("cam.bin");
+  serial_station();
+  std::string output;
+  EXPECT_EQ(burnbox({"-s", "cam.bin", "--json"}, &output), 3) << output;
+  EXPECT_EQ(home_file("Result.txt"), "TestResult = fail");
+  EXPECT_TRUE(contains(output, "came back in its boot code")) << output;
+  EXPECT_TRUE(contains(output, "\"result\":\"fail\"")) << output;
+  EXPECT_TRUE(contains(shown(1), "boot-code")) << shown(1);
+}
+
 TEST_F(Burn, CameraThatVanishesMidBurnFailsTheJob) {
   plug(1, "k");
   sample_image("cam.bin");

@@ -77,6 +77,19 @@ INSTANTIATE_TEST_SUITE_P(CamerasAndSpeeds, DownloadAllWalk,
                                   std::string(walk.param.time_scale).substr(2);
                          });
 
+// A walk in which one camera failed has not passed, even when the camera
+// after it passed: the run ends with the failed job's code and a fail.
+TEST_F(LineSafety, WalkWithAFailedCameraEndsWithTheFailure) {
+  for (int port = 1; port <= 3; ++port) plug(port, "k");
+  serial_station("DownloadAll=1\n");
+  sim("fault", {"--port", "2", "--off-after-restart"});
+  std::string output;
+  EXPECT_EQ(burnbox({"-s", "cam.bin"}, &output), 3) << output;
+  EXPECT_EQ(home_file("Result.txt"), "TestResult = fail");
+  EXPECT_TRUE(contains(output, "2 of 3 burned, port 2 failed")) << output;
+  EXPECT_TRUE(contains(shown(3), "bcdDevice 0102")) << shown(3);
+}
+
 // Automatic download without a version check: each newly plugged camera is
 // burned once; a burned camera is not burned again while it stays plugged.
 TEST_F(LineSafety, AutoDownloadBurnsEachPluggedCameraOnce) {
