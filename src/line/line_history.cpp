@@ -57,11 +57,30 @@ constexpr const char* kListing =
     "coalesce(to_char(finished AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), ''), verdict, exit_code, "
     "serials, details::text FROM burnbox.history($1::timestamptz, $2::timestamptz, $3, $4, $5::integer)";
 
+namespace {
+
+// One station's records: the listing's own bound on the count would count
+// every station's, so the count is bounded after the station's are chosen.
+std::pair<std::string, std::vector<Parameter>> listing_of(const LineFilter& filter) {
+  const Parameter limit = filter.limit ? Parameter(std::to_string(*filter.limit)) : std::nullopt;
+  std::vector<Parameter> parameters = {utc_bound(filter.since), utc_bound(filter.until), optional_text(filter.verdict),
+                                       optional_text(filter.serial), filter.station ? std::nullopt : limit};
+  if (!filter.station) return {kListing, parameters};
+  std::string statement = std::string(kListing) + " WHERE station = $6";
+  parameters.push_back(*filter.station);
+  if (limit) {
+    statement += " LIMIT $7::integer";
+    parameters.push_back(limit);
+  }
+  return {statement, parameters};
+}
+
+}  // namespace
+
 bool each_line_record(LineConnection& connection, const LineFilter& filter,
                       const std::function<bool(const LineRecord&)>& each, std::string& error) {
-  LineAnswer answer = connection.run(
-      kListing, {utc_bound(filter.since), utc_bound(filter.until), optional_text(filter.verdict),
-                 optional_text(filter.serial), filter.limit ? Parameter(std::to_string(*filter.limit)) : std::nullopt});
+  const auto [statement, parameters] = listing_of(filter);
+  LineAnswer answer = connection.run(statement, parameters);
   if (!answer.ok()) {
     error = answer.error;
     return false;

@@ -31,6 +31,7 @@ struct LineFilter {
   std::optional<std::string> serial;
   std::optional<int64_t> limit;
   std::optional<int64_t> last;
+  std::optional<std::string> station;  // one station's records only
 };
 
 // Hands every record the filter takes to `each`, oldest first, until it

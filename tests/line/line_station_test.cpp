@@ -102,6 +102,30 @@ TEST_F(LineStation, BurnsTakeConsecutiveSerialsFromTheLineAndTheLineListsTheirRe
   EXPECT_EQ(yields[0]["port"], 1);
 }
 
+// Two stations of the line: each one's records are listed apart, and a
+// bound on their count counts that station's alone.
+TEST_F(LineStation, OneStationsRecordsAreListedApart) {
+  line_station(line.admin_conninfo());
+  std::string output;
+  ASSERT_EQ(burnbox({"--line-init"}, &output), 0) << output;
+  line_station(line.station_conninfo("bench"));
+  ASSERT_EQ(burnbox({"--line-import"}, &output), 0) << output;
+  ASSERT_EQ(burnbox({"-s", "cam.bin"}, &output), 0) << output;
+  line_station(line.station_conninfo("bench"), "bench-2");
+  ASSERT_EQ(burnbox({"-s", "cam.bin"}, &output), 0) << output;
+  ASSERT_EQ(burnbox({"-s", "cam.bin"}, &output), 0) << output;
+
+  ASSERT_EQ(burnbox({"--history", "--line", "--station", "bench-1"}, &output), 0) << output;
+  EXPECT_EQ(count(output, "bench-1  pass"), 1u) << output;
+  EXPECT_FALSE(contains(output, "bench-2")) << output;
+  ASSERT_EQ(burnbox({"--history", "--line", "--station", "bench-2", "--limit", "1"}, &output), 0) << output;
+  EXPECT_TRUE(contains(output, "bench-2  pass (exit 0)  iSerialNumber.txt=LINE-0008")) << output;
+  EXPECT_FALSE(contains(output, "LINE-0007") || contains(output, "LINE-0009")) << output;
+  ASSERT_EQ(burnbox({"--history", "--line", "--station", "bench-9"}, &output), 0) << output;
+  EXPECT_EQ(output, "No burn recorded on the line.\n");
+  EXPECT_EQ(burnbox({"--history", "--station", "bench-1"}, &output), 64) << output;
+}
+
 TEST_F(LineStation, WithoutTheServerTheJobIsRefusedBeforeTheCameraIsWrittenAndNoSerialIsSpent) {
   line_station("host=" + env.root().string() + "/no-server dbname=line");
   const std::string before = shown(1);

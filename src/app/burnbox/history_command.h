@@ -14,7 +14,8 @@ struct HistoryOptions {
   bool summary = false;
   std::optional<std::string> summary_by;  // "day", "image" or "port"; both of the first two when absent
   bool json = false;
-  bool line = false;  // the line's records, on its server
+  bool line = false;                   // the line's records, on its server
+  std::optional<std::string> station;  // with line: one station's records only
 };
 
 // burnbox --history: the records of the station's burn history in

@@ -50,8 +50,9 @@ std::unique_ptr<line::LineConnection> connect_line(const std::filesystem::path& 
   return connection;
 }
 
-line::LineFilter line_filter(const history::HistoryFilter& f) {
+line::LineFilter line_filter(const history::HistoryFilter& f, const std::optional<std::string>& station) {
   line::LineFilter filter;
+  filter.station = station;
   filter.serial = f.serial;
   filter.limit = f.limit;
   filter.last = f.last;
@@ -90,7 +91,7 @@ int run_line_history(const std::filesystem::path& program_folder, const HistoryO
   int code = 0;
   std::unique_ptr<line::LineConnection> connection = connect_line(program_folder, err, code);
   if (connection == nullptr) return code;
-  const line::LineFilter filter = line_filter(options.filter);
+  const line::LineFilter filter = line_filter(options.filter, options.station);
   std::string error;
   if (options.summary) {
     std::vector<line::LineYield> rows;

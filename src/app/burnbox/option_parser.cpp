@@ -91,7 +91,7 @@ class Parser {
 
   static bool known_valued(std::string_view name) {
     for (std::string_view known : {"--home", "--bench", "--inspect", "--serial", "--since", "--until", "--result",
-                                   "--limit", "--last", "--by", "--dump", "--verify", "--port"}) {
+                                   "--limit", "--last", "--by", "--station", "--dump", "--verify", "--port"}) {
       if (name == known) return true;
     }
     return false;
@@ -127,6 +127,8 @@ class Parser {
       if (value != "day" && value != "image" && value != "port")
         return fail("--by " + value + ": say day, image or port");
       o.history_options.summary_by = value;
+    } else if (name == "--station") {
+      o.history_options.station = value;
     } else if (name == "--result") {
       if (value != "pass" && value != "fail") return fail("--result " + value + ": say pass or fail");
       o.history_options.filter.passed = value == "pass";
@@ -221,6 +223,7 @@ class Parser {
     if (h.summary && (f.limit || f.last)) return fail("--limit and --last list records; --summary counts them all");
     if (h.summary_by && !h.summary) return fail("--by goes with --summary");
     if (h.line && !o.history) return fail("--line goes with --history");
+    if (h.station && (!h.line || h.summary)) return fail("--station goes with --history --line, without --summary");
     if (h.line && h.summary_by)
       return fail("--summary --line counts per day, image, station and port at once: no --by");
     if (o.port && !o.repair()) return fail("--port goes with --dump, --erase or --verify");
