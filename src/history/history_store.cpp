@@ -392,6 +392,18 @@ bool counts_answer(const HistoryFilter& filter) {
   return !filter.serial && whole_day(filter.since) && whole_day(filter.until);
 }
 
+// Rows of (day, image, hub, port, result, count), as both the kept counts
+// and a count of the records give them.
+void add_counts(SQLite::Statement& counts, SummaryBuilder& builder) {
+  while (counts.executeStep()) {
+    builder.add({.day = counts.getColumn(0).getString(),
+                 .image = counts.getColumn(1).getString(),
+                 .hub = counts.getColumn(2).getString(),
+                 .port = counts.getColumn(3).getInt()},
+                counts.getColumn(4).getString(), counts.getColumn(5).getInt64());
+  }
+}
+
 void add_kept_counts(SQLite::Database& db, const HistoryFilter& filter, SummaryBuilder& builder) {
   FilterCondition condition;
   auto add = [&condition](const char* clause, std::string value) {
@@ -405,13 +417,7 @@ void add_kept_counts(SQLite::Database& db, const HistoryFilter& filter, SummaryB
   SQLite::Statement counts(db,
                            "SELECT day, image_sha256, hub, port, result, burns FROM yield_counts" + condition.where);
   bind_values(counts, condition.values);
-  while (counts.executeStep()) {
-    builder.add({.day = counts.getColumn(0).getString(),
-                 .image = counts.getColumn(1).getString(),
-                 .hub = counts.getColumn(2).getString(),
-                 .port = counts.getColumn(3).getInt()},
-                counts.getColumn(4).getString(), counts.getColumn(5).getInt64());
-  }
+  add_counts(counts, builder);
 }
 
 void add_counted_records(SQLite::Database& db, const HistoryFilter& filter, SummaryBuilder& builder) {
@@ -422,13 +428,7 @@ void add_counted_records(SQLite::Database& db, const HistoryFilter& filter, Summ
                                condition.where + (condition.where.empty() ? " WHERE" : " AND") +
                                " b.result <> 'open' GROUP BY 1, 2, 3, 4, 5");
   bind_values(counts, condition.values);
-  while (counts.executeStep()) {
-    builder.add({.day = counts.getColumn(0).getString(),
-                 .image = counts.getColumn(1).getString(),
-                 .hub = counts.getColumn(2).getString(),
-                 .port = counts.getColumn(3).getInt()},
-                counts.getColumn(4).getString(), counts.getColumn(5).getInt64());
-  }
+  add_counts(counts, builder);
 }
 
 // Records still open have no verdict counted yet: a running job counts
