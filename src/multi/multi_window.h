@@ -190,6 +190,7 @@ class MultiWindow : public ui::Controller {
   void preview_ports();
   void start_preview(int row);
   void end_preview(int row);
+  void preview_finished(int row);
   void finish_burn();
   void give_verdicts();
   void fail_silent_port(int row);
