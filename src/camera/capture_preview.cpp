@@ -21,7 +21,16 @@ constexpr Rect kVerdictBox{10, 10, 100, 60};
 CapturePreview::CapturePreview(device::DevicePort& port, bool popup, int owner_control_id)
     : port_(port), popup_(popup), owner_control_id_(owner_control_id) {}
 
-CapturePreview::~CapturePreview() { tear_down(); }
+CapturePreview::~CapturePreview() {
+  *alive_ = false;
+  // The worker ends with the source's stop: nothing else to wait for, and
+  // no second stop to ask for.
+  if (stopper_.joinable()) {
+    stopper_.join();
+    running_ = false;
+  }
+  tear_down();
+}
 
 void CapturePreview::set_owner_area(int width, int height) {
   area_width_ = width;
@@ -39,6 +48,7 @@ std::optional<device::VideoFrame> CapturePreview::latest_frame() const {
 }
 
 bool CapturePreview::start_preview(std::optional<std::string_view> device_path) {
+  if (stop_pending()) finish_pending_stop();
   if (popup_) dialog_.created = true;
   std::vector<device::VideoInputDevice> listed;
   // A failed enumeration leaves the list empty: no camera to preview.
@@ -72,10 +82,48 @@ bool CapturePreview::start_preview(std::optional<std::string_view> device_path) 
 }
 
 bool CapturePreview::stop_preview() {
+  if (stop_pending()) finish_pending_stop();
   if (!running_) return false;
   const bool stopped = stop_stream();
   notify_preview_changed();
   return stopped;
+}
+
+void CapturePreview::stop_preview_later(PostToWindow post, std::function<void(bool stopped)> then) {
+  if (stop_pending()) {
+    stop_listeners_.push_back(std::move(then));
+    return;
+  }
+  if (!running_) {
+    then(false);
+    return;
+  }
+  stop_listeners_.push_back(std::move(then));
+  const uint64_t serial = ++stop_serial_;
+  // Only the worker touches the source until the stop is finished; the join
+  // there hands its status over.
+  device::VideoSource* source = source_.get();
+  stopper_ = std::thread([this, source, serial, alive = alive_, post = std::move(post)] {
+    pending_stop_status_ = source->stop();
+    post([this, alive, serial] {
+      if (*alive) stream_stopped(serial);
+    });
+  });
+}
+
+void CapturePreview::stream_stopped(uint64_t serial) {
+  // A start or a stop on the window thread finished it before this report.
+  if (serial != stop_serial_ || !stop_pending()) return;
+  finish_pending_stop();
+}
+
+void CapturePreview::finish_pending_stop() {
+  stopper_.join();
+  const bool stopped = show_stop(pending_stop_status_);
+  notify_preview_changed();
+  std::vector<std::function<void(bool)>> listeners;
+  listeners.swap(stop_listeners_);
+  for (size_t i = 0; i < listeners.size(); ++i) listeners[i](i == 0 && stopped);
 }
 
 void CapturePreview::clear_verdict() {
@@ -84,8 +132,10 @@ void CapturePreview::clear_verdict() {
   notify_preview_changed();
 }
 
-bool CapturePreview::stop_stream() {
-  last_status_ = source_->stop();
+bool CapturePreview::stop_stream() { return show_stop(source_->stop()); }
+
+bool CapturePreview::show_stop(Status status) {
+  last_status_ = status;
   if (failed(last_status_)) {
     if (popup_) dialog_.visible = false;
     write_verdict("No. %d FAILED.", kVerdictFailed);

@@ -2,11 +2,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "base/status.h"
@@ -43,9 +45,13 @@ struct PreviewDialog {
 // owner control (embedded) or in a pop-up window of its own. It keeps what a
 // front end needs to show it: where the video goes, the frames, whether it
 // runs, and the verdict text. Started and stopped on its window's thread;
-// frames arrive on the stream's thread.
+// frames arrive on the stream's thread, and a stop asked for with
+// stop_preview_later waits for the stream's end on a worker of its own.
 class CapturePreview {
  public:
+  // Runs a task on the preview's window thread; callable from any thread.
+  using PostToWindow = std::function<void(std::function<void()>)>;
+
   CapturePreview(device::DevicePort& port, bool popup, int owner_control_id);
   ~CapturePreview();
   CapturePreview(const CapturePreview&) = delete;
@@ -56,6 +62,17 @@ class CapturePreview {
   bool start_preview(std::optional<std::string_view> device_path);
   // True when it stopped; false when it was not running or failed to stop.
   bool stop_preview();
+  // The same stop without holding the window thread while the stream ends:
+  // the source stops on a worker, and once it has, on the window thread
+  // through `post`, the preview shows the result (running mark, verdict) and
+  // `then` hears what stop_preview would have returned. Not running, `then`
+  // hears false at once; asked for again while a stop is pending, it hears
+  // false after that stop's end. A start, a stop or the preview's end meanwhile
+  // waits for the pending stop and shows its result first.
+  void stop_preview_later(PostToWindow post, std::function<void(bool stopped)> then);
+  // From stop_preview_later until its result is shown; the preview still
+  // counts as running meanwhile.
+  bool stop_pending() const { return stopper_.joinable(); }
   // The tile's verdict text is about one camera and one job: the window
   // takes it away when it moves on to another.
   void clear_verdict();
@@ -96,6 +113,9 @@ class CapturePreview {
   bool run();
   bool fail_start();
   bool stop_stream();
+  bool show_stop(Status status);
+  void stream_stopped(uint64_t serial);
+  void finish_pending_stop();
   void tear_down();
   Rect tile() const;
   void write_verdict(const char* format, Rgb colour);
@@ -120,6 +140,16 @@ class CapturePreview {
   std::optional<PreviewVerdict> verdict_;
   PreviewDialog dialog_;
   Rect video_rect_;
+
+  // The worker of a pending stop, the stops asked for since (the first hears
+  // the result), and the number of the pending stop: a stop finished on the
+  // window thread meanwhile makes its worker's late report stale.
+  std::thread stopper_;
+  std::vector<std::function<void(bool)>> stop_listeners_;
+  uint64_t stop_serial_ = 0;
+  Status pending_stop_status_ = kOk;
+  // False once the preview is gone: a report posted after is dropped.
+  std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 
   std::atomic<uint64_t> frames_received_{0};
   mutable std::mutex frame_mutex_;

@@ -102,7 +102,19 @@ void MultiWindow::start_preview(int row) {
 void MultiWindow::end_preview(int row) {
   const auto r = static_cast<size_t>(row);
   window_->kill_timer(ids::kPreviewEndTimer + static_cast<uint32_t>(row));
-  if (previews_[r]) previews_[r]->stop_preview();
+  if (!previews_[r]) return preview_finished(row);
+  // The stream ends on a worker; the port stays in preview, and counts as
+  // one, until its end has been shown.
+  std::shared_ptr<std::atomic<bool>> alive = alive_;
+  ui::EventLoop& loop = window_->loop();
+  previews_[r]->stop_preview_later([&loop](std::function<void()> task) { loop.post(std::move(task)); },
+                                   [this, alive, row](bool) {
+                                     if (*alive) preview_finished(row);
+                                   });
+}
+
+void MultiWindow::preview_finished(int row) {
+  const auto r = static_cast<size_t>(row);
   append_log(format("Camera No. %d Preview Finish.\r\n", row + 1));
   --running_previews_;
   jobs_[r].state = kPortPreviewFinished;

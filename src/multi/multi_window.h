@@ -190,6 +190,7 @@ class MultiWindow : public ui::Controller {
   void preview_ports();
   void start_preview(int row);
   void end_preview(int row);
+  void preview_finished(int row);
   void finish_burn();
   void give_verdicts();
   void clear_preview_verdict(int row);

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <vector>
+
 #include "fake_device_port.h"
 
 namespace burnbox::camera {
@@ -10,11 +16,65 @@ namespace {
 using device::VideoFormat;
 using testing::FakeDevicePort;
 
+// Holds a source's stop, as a camera's stream that takes its time to end,
+// until the test lets it end.
+struct StopGate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool open = true;
+  bool stop_entered = false;
+
+  void hold() {
+    std::unique_lock lock(mutex);
+    stop_entered = true;
+    changed.notify_all();
+    changed.wait_for(lock, std::chrono::seconds(10), [this] { return open; });
+  }
+  bool wait_stop_entered() {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(10), [this] { return stop_entered; });
+  }
+  void release() {
+    std::lock_guard lock(mutex);
+    open = true;
+    changed.notify_all();
+  }
+};
+
 struct SourceLog {
   int opened = 0;
   int started = 0;
   int stopped = 0;
   std::vector<VideoFormat> set;
+  StopGate gate;
+};
+
+// The window thread's queue of posted tasks, run when the test says.
+class PostedTasks {
+ public:
+  CapturePreview::PostToWindow poster() {
+    return [this](std::function<void()> task) {
+      std::lock_guard lock(mutex_);
+      tasks_.push_back(std::move(task));
+      arrived_.notify_all();
+    };
+  }
+  // Waits (generously) for a posted task and runs every one there is.
+  bool run_when_posted() {
+    std::vector<std::function<void()>> ready;
+    {
+      std::unique_lock lock(mutex_);
+      if (!arrived_.wait_for(lock, std::chrono::seconds(10), [this] { return !tasks_.empty(); })) return false;
+      ready.swap(tasks_);
+    }
+    for (auto& task : ready) task();
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::vector<std::function<void()>> tasks_;
 };
 
 class FakeVideoSource : public device::VideoSource {
@@ -35,6 +95,7 @@ class FakeVideoSource : public device::VideoSource {
     return kOk;
   }
   Status stop() override {
+    log_.gate.hold();
     ++log_.stopped;
     return stop_status_;
   }
@@ -170,6 +231,89 @@ TEST_F(CapturePreviewTest, PopupPreviewHasItsOwnWindowAndNoVerdicts) {
   EXPECT_TRUE(popup.stop_preview());
   EXPECT_FALSE(popup.dialog().visible);
   EXPECT_FALSE(popup.verdict());
+}
+
+// A stop that does not hold the window thread: the verdict and the caller
+// hear of it only once the stream has ended, whatever its result.
+TEST_F(CapturePreviewTest, StopLaterShowsTheResultOnlyOnceTheStreamHasEnded) {
+  struct Case {
+    Status stop_status;
+    bool stopped;
+    const char* verdict;
+  };
+  for (const Case& c : {Case{kOk, true, "No. 1 OK"}, Case{E_FAIL_STATUS, false, "No. 1 FAILED."}}) {
+    stop_status = c.stop_status;
+    ASSERT_TRUE(preview.start_preview(path));
+    log.gate.open = false;
+    log.gate.stop_entered = false;
+    PostedTasks window;
+    std::vector<bool> heard;
+    preview.stop_preview_later(window.poster(), [&](bool stopped) { heard.push_back(stopped); });
+    ASSERT_TRUE(log.gate.wait_stop_entered());
+    EXPECT_TRUE(preview.stop_pending());
+    EXPECT_TRUE(preview.running());
+    EXPECT_FALSE(preview.verdict());
+    EXPECT_TRUE(heard.empty());
+
+    log.gate.release();
+    ASSERT_TRUE(window.run_when_posted());
+    EXPECT_FALSE(preview.stop_pending());
+    EXPECT_EQ(heard, std::vector<bool>{c.stopped});
+    EXPECT_EQ(preview.running(), !c.stopped);
+    ASSERT_TRUE(preview.verdict());
+    EXPECT_EQ(preview.verdict()->text, c.verdict);
+    EXPECT_EQ(preview.last_status(), c.stop_status);
+  }
+}
+
+TEST_F(CapturePreviewTest, StopLaterOfAPreviewNotRunningAnswersAtOnce) {
+  PostedTasks window;
+  std::vector<bool> heard;
+  preview.stop_preview_later(window.poster(), [&](bool stopped) { heard.push_back(stopped); });
+  EXPECT_EQ(heard, std::vector<bool>{false});
+  EXPECT_FALSE(preview.stop_pending());
+  EXPECT_FALSE(preview.verdict());
+}
+
+// A start asked for before the stop's report arrives shows that stop's end
+// first; its report, arriving late, changes nothing.
+TEST_F(CapturePreviewTest, StartWhileAStopIsPendingFinishesThatStopFirst) {
+  ASSERT_TRUE(preview.start_preview(path));
+  log.gate.open = false;
+  PostedTasks window;
+  std::vector<bool> heard;
+  preview.stop_preview_later(window.poster(), [&](bool stopped) { heard.push_back(stopped); });
+  preview.stop_preview_later(window.poster(), [&](bool stopped) { heard.push_back(stopped); });
+  ASSERT_TRUE(log.gate.wait_stop_entered());
+  log.gate.release();
+  ASSERT_TRUE(preview.start_preview(path));
+  EXPECT_EQ(heard, (std::vector<bool>{true, false}));
+  EXPECT_EQ(log.stopped, 1);
+  EXPECT_TRUE(preview.running());
+  EXPECT_FALSE(preview.verdict());
+
+  ASSERT_TRUE(window.run_when_posted());
+  EXPECT_EQ(heard.size(), 2u);
+  EXPECT_TRUE(preview.running());
+  EXPECT_FALSE(preview.verdict());
+}
+
+// The window closes while its preview's stream is still ending: the report
+// that arrives after finds nothing and does nothing.
+TEST_F(CapturePreviewTest, PreviewGoneBeforeItsStopsReportDropsIt) {
+  PostedTasks window;
+  bool heard = false;
+  {
+    CapturePreview closing{port, false, 1029};
+    ASSERT_TRUE(closing.start_preview(path));
+    log.gate.open = false;
+    closing.stop_preview_later(window.poster(), [&](bool) { heard = true; });
+    ASSERT_TRUE(log.gate.wait_stop_entered());
+    log.gate.release();
+  }
+  ASSERT_TRUE(window.run_when_posted());
+  EXPECT_FALSE(heard);
+  EXPECT_EQ(log.stopped, 1);
 }
 
 }  // namespace

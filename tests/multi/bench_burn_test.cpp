@@ -138,6 +138,25 @@ TEST_F(BenchFailures, PreviewsRunTwoAtATimeBeforeTheVerify) {
   EXPECT_LT(log.find("All Preview Finished"), log.find("=== Operation : FW Verify ===")) << log;
 }
 
+// A port's preview ends once its camera's stream has ended, not when its end
+// is asked for; a window closed meanwhile ends without the port and the
+// stream's late report touches nothing of it.
+TEST_F(BenchFailures, ClosingWhileAPreviewsStreamEndsDropsItsEnd) {
+  station(2, "[PREVIEW]\nPreview=1\nPreviewTime=600000\n");
+  open();
+  run([&] { dlg->on_command(window, ids::kBurn); }, [&] { return dlg->job(0).state.load() == kPortPreview; });
+  dlg->on_timer(window, ids::kPreviewEndTimer);
+  ASSERT_NE(dlg->preview(0), nullptr);
+  EXPECT_TRUE(dlg->preview(0)->stop_pending());
+  EXPECT_EQ(dlg->job(0).state.load(), kPortPreview);
+  EXPECT_FALSE(contains(dlg->log_text(), "Camera No. 1 Preview Finish.")) << dlg->log_text();
+  dlg->on_close(window);
+  EXPECT_EQ(window.result(), ui::IDCANCEL);
+  dlg.reset();
+  // The reports posted meanwhile reach the loop after the window is gone.
+  EXPECT_FALSE(loop.run_until([] { return false; }, 200));
+}
+
 // A camera that left after its burn cannot be previewed: five attempts are
 // logged, the port ends the preview in 32, is not verified and fails.
 TEST_F(BenchFailures, APreviewThatFailsFiveTimesSkipsTheVerify) {
