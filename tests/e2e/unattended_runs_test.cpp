@@ -325,7 +325,11 @@ TEST_F(UnattendedRun, ACameraAnotherProcessBurnsIsNotTaken) {
 }
 
 TEST_F(UnattendedRun, ProgressOfTheJobShowsOnStandardError) {
-  plug(1, "k");
+  // The progress is looked at every 100 ms (scaled, a tenth of a millisecond
+  // here): a camera a thousand times slower than the bench's spends real
+  // milliseconds in each phase, which no look misses on a loaded machine.
+  ::setenv("BURNBOX_TIME_SCALE", "0.001", 1);
+  plug(1, "k", {"--time-factor", "1000"});
   serial_station();
   std::string output;
   EXPECT_EQ(burnbox({"-silent", "-s", "cam.bin"}, &output), 0) << output;
