@@ -1,9 +1,11 @@
 #include "sim/bench_port.h"
 
+#ifndef _WIN32
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -92,11 +94,13 @@ std::unique_ptr<BenchPort> BenchPort::open(const fs::path& dir, std::string& err
       if (camera.sim) camera.sim->take_changes();
     }
   }
+#ifndef _WIN32
   port->inotify_fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (port->inotify_fd_ >= 0) {
     ::inotify_add_watch(port->inotify_fd_, dir.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE);
   }
   port->wake_fd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+#endif
   port->publish_states();
   port->watcher_ = std::thread([p = port.get()] { p->watch(); });
   return port;
@@ -122,15 +126,60 @@ BenchPort::~BenchPort() {
   }
   std::error_code ignored;
   fs::remove(state_->dir / kStateFile, ignored);
+#ifndef _WIN32
   if (inotify_fd_ >= 0) ::close(inotify_fd_);
   if (wake_fd_ >= 0) ::close(wake_fd_);
+#endif
 }
 
+#ifdef _WIN32
+void BenchPort::wake() {
+  {
+    std::lock_guard lock(wake_mutex_);
+    woken_ = true;
+  }
+  wake_signal_.notify_all();
+}
+
+bool BenchPort::wait_for_change(clock::Duration timeout) {
+  std::unique_lock lock(wake_mutex_);
+  wake_signal_.wait_for(lock, timeout, [this] { return woken_; });
+  woken_ = false;
+  return false;
+}
+#else
 void BenchPort::wake() {
   if (wake_fd_ < 0) return;
   uint64_t one = 1;
   [[maybe_unused]] ssize_t n = ::write(wake_fd_, &one, sizeof one);
 }
+
+bool BenchPort::wait_for_change(clock::Duration timeout) {
+  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(timeout).count();
+  timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+  pollfd fds[2] = {{inotify_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+  ::ppoll(fds, 2, &ts, nullptr);
+  if (stopping_) return false;
+
+  bool changed = false;
+  if (inotify_fd_ >= 0 && (fds[0].revents & POLLIN) != 0) {
+    alignas(inotify_event) char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(inotify_fd_, buffer, sizeof buffer)) > 0) {
+      for (ssize_t at = 0; at < n;) {
+        auto* e = reinterpret_cast<inotify_event*>(buffer + at);
+        if (e->len > 0 && std::strcmp(e->name, kDescriptionFile) == 0) changed = true;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+    }
+  }
+  if (wake_fd_ >= 0 && (fds[1].revents & POLLIN) != 0) {
+    uint64_t count = 0;
+    [[maybe_unused]] ssize_t n = ::read(wake_fd_, &count, sizeof count);
+  }
+  return changed;
+}
+#endif
 
 std::vector<std::shared_ptr<TransferLog>> BenchPort::logs_for(const CameraConfig& config) {
   std::vector<std::shared_ptr<TransferLog>> logs;
@@ -293,28 +342,8 @@ void BenchPort::watch() {
     auto wait = std::chrono::milliseconds(500);
     clock::Duration timeout = wait;
     if (deadline) timeout = std::clamp<clock::Duration>(*deadline - clock::now(), clock::Duration::zero(), wait);
-    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(timeout).count();
-    timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-    pollfd fds[2] = {{inotify_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-    ::ppoll(fds, 2, &ts, nullptr);
+    bool changed = wait_for_change(timeout);
     if (stopping_) break;
-
-    bool changed = false;
-    if (inotify_fd_ >= 0 && (fds[0].revents & POLLIN) != 0) {
-      alignas(inotify_event) char buffer[4096];
-      ssize_t n = 0;
-      while ((n = ::read(inotify_fd_, buffer, sizeof buffer)) > 0) {
-        for (ssize_t at = 0; at < n;) {
-          auto* e = reinterpret_cast<inotify_event*>(buffer + at);
-          if (e->len > 0 && std::strcmp(e->name, kDescriptionFile) == 0) changed = true;
-          at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-        }
-      }
-    }
-    if (wake_fd_ >= 0 && (fds[1].revents & POLLIN) != 0) {
-      uint64_t count = 0;
-      [[maybe_unused]] ssize_t n = ::read(wake_fd_, &count, sizeof count);
-    }
     auto now_stamp = stamp();
     if (changed || now_stamp != last_stamp) {
       last_stamp = now_stamp;

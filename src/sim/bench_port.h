@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "base/clock.h"
 #include "device/device_port.h"
 #include "sim/bench_files.h"
 #include "sim/bench_state.h"
@@ -51,6 +53,9 @@ class BenchPort final : public device::DevicePort {
   std::vector<std::shared_ptr<TransferLog>> logs_for(const CameraConfig& config);
   void collect_changes(BenchCamera& camera, std::vector<device::DeviceEvent>& events);
   void watch();
+  // Waits up to `timeout` for the description to change or for wake();
+  // true when the description was seen to change.
+  bool wait_for_change(clock::Duration timeout);
   void process();
   void deliver(const std::vector<device::DeviceEvent>& events);
   void publish_states();
@@ -69,8 +74,15 @@ class BenchPort final : public device::DevicePort {
   // reload that read an older description could apply it after a newer one.
   std::mutex reload_mutex_;
 
+#ifdef _WIN32
+  // Without inotify the description's time stamp is watched.
+  std::mutex wake_mutex_;
+  std::condition_variable wake_signal_;
+  bool woken_ = false;  // guarded by wake_mutex_
+#else
   int inotify_fd_ = -1;
   int wake_fd_ = -1;
+#endif
   std::atomic<bool> stopping_{false};
   std::thread watcher_;
 };
