@@ -1,6 +1,8 @@
 #include "sim/bench_port.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
@@ -94,7 +96,12 @@ std::unique_ptr<BenchPort> BenchPort::open(const fs::path& dir, std::string& err
       if (camera.sim) camera.sim->take_changes();
     }
   }
-#ifndef _WIN32
+#ifdef _WIN32
+  port->change_notification_ = ::FindFirstChangeNotificationW(
+      dir.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE);
+  if (port->change_notification_ == INVALID_HANDLE_VALUE) port->change_notification_ = nullptr;
+  port->wake_event_ = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+#else
   port->inotify_fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (port->inotify_fd_ >= 0) {
     ::inotify_add_watch(port->inotify_fd_, dir.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE);
@@ -126,7 +133,10 @@ BenchPort::~BenchPort() {
   }
   std::error_code ignored;
   fs::remove(state_->dir / kStateFile, ignored);
-#ifndef _WIN32
+#ifdef _WIN32
+  if (change_notification_ != nullptr) ::FindCloseChangeNotification(change_notification_);
+  if (wake_event_ != nullptr) ::CloseHandle(wake_event_);
+#else
   if (inotify_fd_ >= 0) ::close(inotify_fd_);
   if (wake_fd_ >= 0) ::close(wake_fd_);
 #endif
@@ -134,17 +144,26 @@ BenchPort::~BenchPort() {
 
 #ifdef _WIN32
 void BenchPort::wake() {
-  {
-    std::lock_guard lock(wake_mutex_);
-    woken_ = true;
-  }
-  wake_signal_.notify_all();
+  if (wake_event_ != nullptr) ::SetEvent(wake_event_);
 }
 
+// Any change in the bench folder counts: the time stamp check that follows
+// tells whether the description itself changed.
 bool BenchPort::wait_for_change(clock::Duration timeout) {
-  std::unique_lock lock(wake_mutex_);
-  wake_signal_.wait_for(lock, timeout, [this] { return woken_; });
-  woken_ = false;
+  HANDLE handles[2];
+  DWORD count = 0;
+  if (wake_event_ != nullptr) handles[count++] = wake_event_;
+  if (change_notification_ != nullptr) handles[count++] = change_notification_;
+  auto ms = std::chrono::ceil<std::chrono::milliseconds>(timeout).count();
+  DWORD wait_ms = static_cast<DWORD>(std::max<int64_t>(ms, 0));
+  if (count == 0) {
+    ::Sleep(wait_ms);
+    return false;
+  }
+  DWORD which = ::WaitForMultipleObjects(count, handles, FALSE, wait_ms);
+  if (which >= WAIT_OBJECT_0 && which < WAIT_OBJECT_0 + count && handles[which - WAIT_OBJECT_0] == change_notification_) {
+    ::FindNextChangeNotification(change_notification_);
+  }
   return false;
 }
 #else

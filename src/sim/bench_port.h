@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -75,10 +74,8 @@ class BenchPort final : public device::DevicePort {
   std::mutex reload_mutex_;
 
 #ifdef _WIN32
-  // Without inotify the description's time stamp is watched.
-  std::mutex wake_mutex_;
-  std::condition_variable wake_signal_;
-  bool woken_ = false;  // guarded by wake_mutex_
+  void* change_notification_ = nullptr;  // HANDLE of the bench folder's changes
+  void* wake_event_ = nullptr;           // HANDLE of an event
 #else
   int inotify_fd_ = -1;
   int wake_fd_ = -1;
