@@ -161,7 +161,8 @@ bool BenchPort::wait_for_change(clock::Duration timeout) {
     return false;
   }
   DWORD which = ::WaitForMultipleObjects(count, handles, FALSE, wait_ms);
-  if (which >= WAIT_OBJECT_0 && which < WAIT_OBJECT_0 + count && handles[which - WAIT_OBJECT_0] == change_notification_) {
+  if (which >= WAIT_OBJECT_0 && which < WAIT_OBJECT_0 + count &&
+      handles[which - WAIT_OBJECT_0] == change_notification_) {
     ::FindNextChangeNotification(change_notification_);
   }
   return false;

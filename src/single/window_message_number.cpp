@@ -1,8 +1,8 @@
-#include "single/window_query_server.h"
-
 #include <cctype>
 #include <charconv>
 #include <string_view>
+
+#include "single/window_query_server.h"
 
 namespace burnbox::single {
 

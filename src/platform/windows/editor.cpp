@@ -16,8 +16,7 @@ EditorOutcome open_in_editor(const std::filesystem::path& file) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process)) {
+  if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
     return {EditorOutcome::Kind::kFailed, "cannot start notepad.exe (error " + std::to_string(::GetLastError()) + ")"};
   }
   ::CloseHandle(process.hThread);

@@ -59,11 +59,11 @@ fs::path own_folder(const fs::path& parent) {
 
 std::string last_error_text(DWORD error) {
   wchar_t* text = nullptr;
-  DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                      FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string result = length == 0 ? "error " + std::to_string(error) : trim(utf16_to_utf8(std::u16string(
-                                                                             reinterpret_cast<char16_t*>(text), length)));
+  DWORD length =
+      ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string result = length == 0 ? "error " + std::to_string(error)
+                                   : trim(utf16_to_utf8(std::u16string(reinterpret_cast<char16_t*>(text), length)));
   if (text != nullptr) ::LocalFree(text);
   return result;
 }
@@ -85,8 +85,8 @@ bool replace_file(const fs::path& file, std::string_view bytes) {
   std::random_device random;
   fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
   fs::path temporary = folder / (L"." + file.filename().wstring() + L"." + std::to_wstring(random()));
-  HANDLE handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                nullptr);
+  HANDLE handle =
+      ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     trace("replace %s: cannot create a file beside it: %s\n", file.string().c_str(),
           last_error_text(::GetLastError()).c_str());

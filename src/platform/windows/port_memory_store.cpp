@@ -26,9 +26,9 @@ class RegistryKey {
  public:
   RegistryKey(const fs::path& key, bool create) {
     const REGSAM access = KEY_ALL_ACCESS | KEY_WOW64_64KEY;
-    LSTATUS status = create ? ::RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, access, nullptr,
-                                                &key_, nullptr)
-                            : ::RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, access, &key_);
+    LSTATUS status =
+        create ? ::RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, access, nullptr, &key_, nullptr)
+               : ::RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, access, &key_);
     if (status != ERROR_SUCCESS) key_ = nullptr;
   }
   ~RegistryKey() {
@@ -125,7 +125,8 @@ bool PortMemoryStore::save(std::span<const RememberedPort> ports) const {
   if (!key.open()) return false;
   for (size_t entry = 1; entry <= ports.size(); ++entry) {
     const RememberedPort& port = ports[entry - 1];
-    if (!key.set_text(hub_name_value(entry), port.hub_name) || !key.set_dword(real_num_value(entry), port.port_number)) {
+    if (!key.set_text(hub_name_value(entry), port.hub_name) ||
+        !key.set_dword(real_num_value(entry), port.port_number)) {
       return false;
     }
   }

@@ -104,17 +104,17 @@ std::string encode(const std::string& text, bool utf16) {
 ProfileDocument read_profile(const fs::path& file) { return ProfileDocument::parse(load(file).text); }
 
 int get_private_profile_int(const fs::path& file, std::string_view section, std::string_view key, int default_value) {
-  return static_cast<int>(::GetPrivateProfileIntW(wide(section).c_str(), wide(key).c_str(), default_value,
-                                                  profile_path(file).c_str()));
+  return static_cast<int>(
+      ::GetPrivateProfileIntW(wide(section).c_str(), wide(key).c_str(), default_value, profile_path(file).c_str()));
 }
 
 std::string get_private_profile_string(const fs::path& file, std::string_view section, std::string_view key,
                                        std::string_view default_value, size_t buffer_chars) {
   if (buffer_chars == 0) return {};
   std::vector<wchar_t> buffer(buffer_chars);
-  DWORD length = ::GetPrivateProfileStringW(wide(section).c_str(), wide(key).c_str(), wide(default_value).c_str(),
-                                            buffer.data(), static_cast<DWORD>(buffer.size()),
-                                            profile_path(file).c_str());
+  DWORD length =
+      ::GetPrivateProfileStringW(wide(section).c_str(), wide(key).c_str(), wide(default_value).c_str(), buffer.data(),
+                                 static_cast<DWORD>(buffer.size()), profile_path(file).c_str());
   return narrow(buffer.data(), length);
 }
 
@@ -135,8 +135,8 @@ bool write_private_profile_string(const fs::path& file, std::string_view section
   if (holds_line_break(section) || holds_line_break(key) || (value && holds_line_break(*value))) return false;
   FileWriteLock lock(file);
   std::wstring wide_value = value ? wide(*value) : std::wstring();
-  return ::WritePrivateProfileStringW(wide(section).c_str(), wide(key).c_str(),
-                                      value ? wide_value.c_str() : nullptr, profile_path(file).c_str()) != 0;
+  return ::WritePrivateProfileStringW(wide(section).c_str(), wide(key).c_str(), value ? wide_value.c_str() : nullptr,
+                                      profile_path(file).c_str()) != 0;
 }
 
 bool delete_profile_section(const fs::path& file, std::string_view section) {
