@@ -35,8 +35,8 @@ target_compile_definitions(burnbox_test_support PUBLIC
 include(GoogleTest)
 # The folders whose tests need no Linux layer, and the files of them that do.
 set(BURNBOX_WINDOWS_TEST_DIRS base camera config flash rules multi single toolconfig ui sim platform)
-# They start processes with fork, trace them, check POSIX modes, or run the
-# Linux programs (burnbox-sim is not built for Windows yet); the history's
+# They start processes with fork, trace them, check POSIX modes, read the
+# Linux power supply class or the INI port memory, or run the Linux programs (burnbox-sim is not built for Windows yet); the history's
 # tests (all of them with fork) are left out too.
 set(BURNBOX_WINDOWS_TEST_EXCLUDE
   "/platform/editor_test\\.cpp$"
@@ -48,7 +48,9 @@ set(BURNBOX_WINDOWS_TEST_EXCLUDE
   "/flash/custom_encrypt_tool_test\\.cpp$"
   "/flash/id_list_columns_test\\.cpp$"
   "/flash/image_inspect_test\\.cpp$"
-  "/sim/burnbox_sim_test\\.cpp$")
+  "/sim/burnbox_sim_test\\.cpp$"
+  "/platform/power_status_test\\.cpp$"
+  "/platform/port_memory_store_test\\.cpp$")
 foreach(name ${BURNBOX_WINDOWS_TEST_DIRS})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${BURNBOX_TEST_ROOT}/${name}/*.cpp)
   foreach(pattern ${BURNBOX_WINDOWS_TEST_EXCLUDE})

@@ -15,7 +15,8 @@ root=$(pwd)
 export WINEPREFIX="$root/build-windows/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # The session is started with its streams on /dev/null: a wineserver that
 # holds CTest's output pipe open keeps CTest waiting for it.
-wineserver -p </dev/null >/dev/null 2>&1
+# (It ends with 2 when a session of this prefix runs already, which serves.)
+wineserver -p </dev/null >/dev/null 2>&1 || true
 wine wineboot </dev/null >/dev/null 2>&1
 trap 'wineserver -k </dev/null >/dev/null 2>&1 || true' EXIT
 

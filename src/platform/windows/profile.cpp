@@ -38,7 +38,14 @@ std::wstring profile_path(const fs::path& file) {
   return (ec ? file : absolute).wstring();
 }
 
-bool holds_line_break(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+// What a profile line can hold, by the rules of the documents the Linux
+// build edits: a section without ']', a key without '=' that starts no
+// section or comment, nothing with a line break. The system's call would
+// write any of them and so let a value change the file's structure.
+bool line_can_hold(std::string_view section, std::string_view key, std::string_view value) {
+  ProfileDocument probe;
+  return probe.set(section, key, value);
+}
 
 class FileWriteLock {
  public:
@@ -132,7 +139,7 @@ bool update_profile(const fs::path& file, const std::function<bool(ProfileDocume
 
 bool write_private_profile_string(const fs::path& file, std::string_view section, std::string_view key,
                                   std::optional<std::string_view> value) {
-  if (holds_line_break(section) || holds_line_break(key) || (value && holds_line_break(*value))) return false;
+  if (!line_can_hold(section, key, value.value_or(""))) return false;
   FileWriteLock lock(file);
   std::wstring wide_value = value ? wide(*value) : std::wstring();
   return ::WritePrivateProfileStringW(wide(section).c_str(), wide(key).c_str(), value ? wide_value.c_str() : nullptr,
