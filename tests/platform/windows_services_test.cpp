@@ -66,6 +66,7 @@ TEST_F(RegistryPortMemory, RefusesWhatItCannotStoreAndWritesNothing) {
 }
 
 TEST(WindowsServices, DefaultsAreTheSystemsOwn) {
+  ::_wputenv_s(L"BURNBOX_PORT_MEMORY_KEY", L"");
   EXPECT_EQ(PortMemoryStore::default_file(), std::filesystem::path(L"SOFTWARE\\AV_BBX-MULTI"));
   const uint8_t ac = get_system_power_status().ac_line_status;
   EXPECT_TRUE(ac == kAcOffline || ac == kAcOnline || ac == kPowerUnknown) << static_cast<int>(ac);

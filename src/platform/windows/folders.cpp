@@ -97,11 +97,23 @@ bool replace_file(const fs::path& file, std::string_view bytes) {
   ::CloseHandle(handle);
   if (ok) {
     std::error_code ec;
-    if (fs::exists(file, ec)) {
-      ok = ::ReplaceFileW(file.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                          nullptr) != 0;
-    } else {
-      ok = ::MoveFileExW(temporary.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    // A reader holding the old file open holds up its replacement for a
+    // moment: the replace is tried again for up to a second.
+    for (int attempt = 0;; ++attempt) {
+      if (fs::exists(file, ec)) {
+        ok = ::ReplaceFileW(file.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                            nullptr) != 0;
+      } else {
+        ok = ::MoveFileExW(temporary.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+      }
+      DWORD error = ok ? ERROR_SUCCESS : ::GetLastError();
+      if (ok ||
+          (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION &&
+           error != ERROR_UNABLE_TO_REMOVE_REPLACED) ||
+          attempt >= 200) {
+        break;
+      }
+      ::Sleep(5);
     }
   }
   if (!ok) {

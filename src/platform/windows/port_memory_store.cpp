@@ -95,7 +95,12 @@ std::string real_num_value(size_t entry) { return format("%02zu-RealNum", entry)
 
 PortMemoryStore::PortMemoryStore(fs::path file) : file_(std::move(file)) {}
 
-fs::path PortMemoryStore::default_file() { return fs::path(kPortMemoryKey); }
+// BURNBOX_PORT_MEMORY_KEY names another key, as XDG_CONFIG_HOME moves the
+// Linux file: tests that run side by side in one session keep apart so.
+fs::path PortMemoryStore::default_file() {
+  const wchar_t* other = ::_wgetenv(L"BURNBOX_PORT_MEMORY_KEY");
+  return fs::path(other != nullptr && *other != L'\0' ? other : kPortMemoryKey);
+}
 
 std::optional<uint32_t> PortMemoryStore::saved_count() const {
   RegistryKey key(file_, false);

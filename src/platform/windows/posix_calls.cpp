@@ -44,8 +44,16 @@ int open(const wchar_t* file, int flags, int mode) { return ::_wopen(file, flags
 int access(const wchar_t* file, int mode) { return ::_waccess(file, mode & (R_OK | W_OK)); }
 int unlink(const wchar_t* file) { return ::_wunlink(file); }
 
+// A file that another thread or process holds open cannot be replaced on
+// Windows until it is closed; readers hold theirs for a moment only, so the
+// replace is tried again for up to a second.
 int rename(const wchar_t* from, const wchar_t* to) {
-  if (::MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+  for (int attempt = 0;; ++attempt) {
+    if (::MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+    DWORD error = ::GetLastError();
+    if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attempt >= 200) break;
+    ::Sleep(5);
+  }
   errno = errno_from_last_error();
   return -1;
 }

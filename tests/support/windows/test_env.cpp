@@ -2,6 +2,7 @@
 
 #include <process.h>
 #include <stdlib.h>
+#include <windows.h>
 
 #include <array>
 #include <cstdio>
@@ -26,6 +27,21 @@ fs::path temporary_base() {
   return tmp != nullptr && *tmp != L'\0' ? fs::path(tmp) : fs::temp_directory_path();
 }
 
+// The port memory of each test is a registry key of its own.
+std::wstring registry_branch;
+
+void use_own_port_memory_key() {
+  registry_branch =
+      L"SOFTWARE\\burnbox-tests\\" + std::to_wstring(::_getpid()) + L"-" + std::to_wstring(std::random_device()());
+  ::_wputenv_s(L"BURNBOX_PORT_MEMORY_KEY", (registry_branch + L"\\AV_BBX-MULTI").c_str());
+}
+
+void drop_own_port_memory_key() {
+  if (!registry_branch.empty()) ::RegDeleteTreeW(HKEY_CURRENT_USER, registry_branch.c_str());
+  ::_wputenv_s(L"BURNBOX_PORT_MEMORY_KEY", L"");
+  registry_branch.clear();
+}
+
 }  // namespace
 
 TestEnv::TestEnv() {
@@ -38,9 +54,11 @@ TestEnv::TestEnv() {
   set_variable(L"TEMP", runtime());
   ::_wputenv_s(L"BURNBOX_BENCH", L"");
   platform::set_program_folder(home());
+  use_own_port_memory_key();
 }
 
 TestEnv::~TestEnv() {
+  drop_own_port_memory_key();
   std::error_code ignored;
   fs::remove_all(root_, ignored);
 }
