@@ -36,8 +36,9 @@ include(GoogleTest)
 # The folders whose tests need no Linux layer, and the files of them that do.
 set(BURNBOX_WINDOWS_TEST_DIRS base camera config flash rules multi single toolconfig ui sim platform)
 # They start processes with fork, trace them, check POSIX modes, read the
-# Linux power supply class or the INI port memory, or run the Linux programs (burnbox-sim is not built for Windows yet); the history's
-# tests (all of them with fork) are left out too.
+# Linux power supply class or the INI port memory, or run the Linux programs
+# (burnbox-sim is not built for Windows yet) or the shell script that makes
+# sample images; the history's tests (all of them with fork) are left out too.
 set(BURNBOX_WINDOWS_TEST_EXCLUDE
   "/platform/editor_test\\.cpp$"
   "/platform/folders_test\\.cpp$"
@@ -50,7 +51,8 @@ set(BURNBOX_WINDOWS_TEST_EXCLUDE
   "/flash/image_inspect_test\\.cpp$"
   "/sim/burnbox_sim_test\\.cpp$"
   "/platform/power_status_test\\.cpp$"
-  "/platform/port_memory_store_test\\.cpp$")
+  "/platform/port_memory_store_test\\.cpp$"
+  "/multi/bench_burn_test\\.cpp$")
 foreach(name ${BURNBOX_WINDOWS_TEST_DIRS})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${BURNBOX_TEST_ROOT}/${name}/*.cpp)
   foreach(pattern ${BURNBOX_WINDOWS_TEST_EXCLUDE})
