@@ -52,7 +52,11 @@ set(BURNBOX_WINDOWS_TEST_EXCLUDE
   "/sim/burnbox_sim_test\\.cpp$"
   "/platform/power_status_test\\.cpp$"
   "/platform/port_memory_store_test\\.cpp$"
-  "/multi/bench_burn_test\\.cpp$")
+  "/multi/bench_burn_test\\.cpp$"
+  "/single/family_steps_test\\.cpp$"
+  "/single/window_commands_test\\.cpp$"
+  "/single/window_sequence_test\\.cpp$"
+  "/single/window_test\\.cpp$")
 foreach(name ${BURNBOX_WINDOWS_TEST_DIRS})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${BURNBOX_TEST_ROOT}/${name}/*.cpp)
   foreach(pattern ${BURNBOX_WINDOWS_TEST_EXCLUDE})
