@@ -20,6 +20,8 @@ wineserver -p </dev/null >/dev/null 2>&1 || true
 wine wineboot </dev/null >/dev/null 2>&1
 trap 'wineserver -k </dev/null >/dev/null 2>&1 || true' EXIT
 
-ctest --test-dir build-windows -j"${BURNBOX_TEST_JOBS:-6}" --output-on-failure "$@"
-
-scripts/windows-e2e.sh
+# The end-to-end checks run whatever the unit tests gave.
+status=0
+ctest --test-dir build-windows -j"${BURNBOX_TEST_JOBS:-6}" --output-on-failure "$@" || status=1
+scripts/windows-e2e.sh || status=1
+exit "$status"
