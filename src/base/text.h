@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/printf_format.h"
+
 // Text inside the product is UTF-8. The camera's string descriptors are
 // UTF-16LE, and the "system code page" of the device records is ISO-8859-1.
 namespace burnbox {
@@ -28,6 +30,6 @@ std::string utf16_to_utf8(std::u16string_view utf16);
 std::vector<uint8_t> utf16le_bytes(std::u16string_view utf16);
 std::u16string utf16_from_le_bytes(const uint8_t* data, size_t bytes);
 
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* fmt, ...) BURNBOX_PRINTF_FORMAT(1, 2);
 
 }  // namespace burnbox

@@ -7,12 +7,17 @@
 #include <mutex>
 #include <string>
 
+#ifdef _WIN32
+#include "base/windows/debugger_output.h"
+#endif
+
 namespace burnbox {
 namespace {
 
 struct TraceSink {
   std::mutex mutex;
   FILE* file = nullptr;
+  bool debugger = false;  // Windows: BURNBOX_TRACE=1 goes to the debugger's output
   bool capturing = false;
   std::string captured;
 
@@ -20,7 +25,11 @@ struct TraceSink {
     const char* setting = std::getenv("BURNBOX_TRACE");
     if (setting == nullptr || *setting == '\0' || std::strcmp(setting, "0") == 0) return;
     if (std::strcmp(setting, "1") == 0) {
+#ifdef _WIN32
+      debugger = true;
+#else
       file = stderr;
+#endif
     } else {
       file = std::fopen(setting, "a");
     }
@@ -37,13 +46,16 @@ TraceSink& sink() {
 bool trace_enabled() {
   TraceSink& s = sink();
   std::lock_guard lock(s.mutex);
-  return s.file != nullptr || s.capturing;
+  return s.file != nullptr || s.debugger || s.capturing;
 }
 
 void trace_text(std::string_view text) {
   TraceSink& s = sink();
   std::lock_guard lock(s.mutex);
   if (s.capturing) s.captured.append(text);
+#ifdef _WIN32
+  if (s.debugger) write_debugger_output(text);
+#endif
   if (s.file != nullptr) {
     std::fwrite(text.data(), 1, text.size(), s.file);
     if (text.empty() || text.back() != '\n') std::fputc('\n', s.file);

@@ -36,7 +36,7 @@ DefinitionList load_custom_definitions(const fs::path& program_folder, const Def
   for (const fs::path& file : files) {
     std::optional<std::string> text = decrypt_definition_file(file, key);
     if (!text) {
-      trace("custom flash definition %s cannot be read\n", file.c_str());
+      trace("custom flash definition %s cannot be read\n", file.string().c_str());
       continue;
     }
     list.push_back(parse_custom_definition(*text));

@@ -31,10 +31,17 @@ class InstanceLock {
   bool another_instance_runs() const { return another_instance_runs_; }
   // False when the lock file could not be opened; such a process runs as if
   // alone, as one whose mutex could not be created.
+#ifdef _WIN32
+  bool held() const { return mutex_ != nullptr; }
+
+ private:
+  void* mutex_ = nullptr;  // the mutex's HANDLE
+#else
   bool held() const { return fd_ >= 0; }
 
  private:
   int fd_ = -1;
+#endif
   bool another_instance_runs_ = false;
 };
 

@@ -12,6 +12,9 @@ void set_key_state_port(const KeyStatePort* port) { installed_port.store(port); 
 
 bool key_held(Key key) {
   const KeyStatePort* port = installed_port.load();
+#ifdef _WIN32
+  if (port == nullptr) return system_key_held(key);
+#endif
   return port != nullptr && port->is_held(key);
 }
 

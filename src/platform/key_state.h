@@ -25,6 +25,11 @@ void set_key_state_port(const KeyStatePort* port);
 // Whether the key is held down now (GetKeyState's high bit).
 bool key_held(Key key);
 
+#ifdef _WIN32
+// The system's own key state, asked when no port is installed.
+bool system_key_held(Key key);
+#endif
+
 // Shift and Control both held down: the operator's override of the family
 // 'n' loader checks, which a window samples as it starts a download or a dump.
 bool shift_and_control_held();

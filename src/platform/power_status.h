@@ -32,6 +32,12 @@ inline constexpr const char* kPowerSupplyRoot = "/sys/class/power_supply";
 // Reads the supplies under `root` (one folder per supply with "type",
 // "online", "present", "capacity", "status", "scope"). Supplies of devices
 // (the battery of a wireless mouse) are not the system's.
+#ifdef _WIN32
+// GetSystemPowerStatus itself.
+SystemPowerStatus get_system_power_status();
+SystemPowerStatus get_system_power_status(const std::filesystem::path& root);
+#else
 SystemPowerStatus get_system_power_status(const std::filesystem::path& root = kPowerSupplyRoot);
+#endif
 
 }  // namespace burnbox::platform

@@ -1,6 +1,8 @@
 #include "platform/process_memory.h"
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <charconv>
 #include <fstream>
@@ -19,6 +21,7 @@ std::optional<uint64_t> resident_bytes_from_statm(std::string_view statm, uint64
   return pages * page_size;
 }
 
+#ifndef _WIN32
 uint64_t process_working_set_bytes() {
   std::ifstream in("/proc/self/statm");
   std::stringstream text;
@@ -27,5 +30,6 @@ uint64_t process_working_set_bytes() {
   if (!in || page_size <= 0) return 0;
   return resident_bytes_from_statm(text.str(), static_cast<uint64_t>(page_size)).value_or(0);
 }
+#endif
 
 }  // namespace burnbox::platform

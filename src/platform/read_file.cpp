@@ -38,6 +38,14 @@ std::optional<std::vector<uint8_t>> read_regular_file(const std::filesystem::pat
   // Non-blocking only for the open: a named pipe must not hang the tool.
   FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) {
+#ifdef _WIN32
+    // Windows refuses to open a folder as a file: say what it is instead.
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+      why = kind_of(S_IFDIR);
+      return std::nullopt;
+    }
+#endif
     why = errno == ENOENT ? "no such file" : std::strerror(errno);
     return std::nullopt;
   }

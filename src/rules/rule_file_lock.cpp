@@ -13,6 +13,10 @@ namespace burnbox::rules {
 
 namespace {
 
+#ifdef _WIN32
+// LockFileEx: locks of separate handles conflict within a process too.
+bool lock_exclusive(int fd) { return ::flock(fd, LOCK_EX) == 0; }
+#else
 // Open-file-description locks conflict between threads of one process as
 // well as between processes, and reach other machines over NFS.
 bool lock_exclusive(int fd) {
@@ -24,6 +28,7 @@ bool lock_exclusive(int fd) {
   }
   return true;
 }
+#endif
 
 }  // namespace
 

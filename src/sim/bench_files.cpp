@@ -47,7 +47,8 @@ bool write_file_atomically(const fs::path& file, std::string_view bytes, std::st
     ::unlink(temporary.c_str());
     return false;
   }
-  int dir = ::open(file.parent_path().empty() ? "." : file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);

@@ -1,9 +1,13 @@
 #include "sim/bench_port.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -92,11 +96,18 @@ std::unique_ptr<BenchPort> BenchPort::open(const fs::path& dir, std::string& err
       if (camera.sim) camera.sim->take_changes();
     }
   }
+#ifdef _WIN32
+  port->change_notification_ = ::FindFirstChangeNotificationW(
+      dir.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE);
+  if (port->change_notification_ == INVALID_HANDLE_VALUE) port->change_notification_ = nullptr;
+  port->wake_event_ = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+#else
   port->inotify_fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (port->inotify_fd_ >= 0) {
     ::inotify_add_watch(port->inotify_fd_, dir.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE);
   }
   port->wake_fd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+#endif
   port->publish_states();
   port->watcher_ = std::thread([p = port.get()] { p->watch(); });
   return port;
@@ -122,15 +133,73 @@ BenchPort::~BenchPort() {
   }
   std::error_code ignored;
   fs::remove(state_->dir / kStateFile, ignored);
+#ifdef _WIN32
+  if (change_notification_ != nullptr) ::FindCloseChangeNotification(change_notification_);
+  if (wake_event_ != nullptr) ::CloseHandle(wake_event_);
+#else
   if (inotify_fd_ >= 0) ::close(inotify_fd_);
   if (wake_fd_ >= 0) ::close(wake_fd_);
+#endif
 }
 
+#ifdef _WIN32
+void BenchPort::wake() {
+  if (wake_event_ != nullptr) ::SetEvent(wake_event_);
+}
+
+// Any change in the bench folder counts: the time stamp check that follows
+// tells whether the description itself changed.
+bool BenchPort::wait_for_change(clock::Duration timeout) {
+  HANDLE handles[2];
+  DWORD count = 0;
+  if (wake_event_ != nullptr) handles[count++] = wake_event_;
+  if (change_notification_ != nullptr) handles[count++] = change_notification_;
+  auto ms = std::chrono::ceil<std::chrono::milliseconds>(timeout).count();
+  DWORD wait_ms = static_cast<DWORD>(std::max<int64_t>(ms, 0));
+  if (count == 0) {
+    ::Sleep(wait_ms);
+    return false;
+  }
+  DWORD which = ::WaitForMultipleObjects(count, handles, FALSE, wait_ms);
+  if (which >= WAIT_OBJECT_0 && which < WAIT_OBJECT_0 + count &&
+      handles[which - WAIT_OBJECT_0] == change_notification_) {
+    ::FindNextChangeNotification(change_notification_);
+  }
+  return false;
+}
+#else
 void BenchPort::wake() {
   if (wake_fd_ < 0) return;
   uint64_t one = 1;
   [[maybe_unused]] ssize_t n = ::write(wake_fd_, &one, sizeof one);
 }
+
+bool BenchPort::wait_for_change(clock::Duration timeout) {
+  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(timeout).count();
+  timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+  pollfd fds[2] = {{inotify_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+  ::ppoll(fds, 2, &ts, nullptr);
+  if (stopping_) return false;
+
+  bool changed = false;
+  if (inotify_fd_ >= 0 && (fds[0].revents & POLLIN) != 0) {
+    alignas(inotify_event) char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(inotify_fd_, buffer, sizeof buffer)) > 0) {
+      for (ssize_t at = 0; at < n;) {
+        auto* e = reinterpret_cast<inotify_event*>(buffer + at);
+        if (e->len > 0 && std::strcmp(e->name, kDescriptionFile) == 0) changed = true;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+    }
+  }
+  if (wake_fd_ >= 0 && (fds[1].revents & POLLIN) != 0) {
+    uint64_t count = 0;
+    [[maybe_unused]] ssize_t n = ::read(wake_fd_, &count, sizeof count);
+  }
+  return changed;
+}
+#endif
 
 std::vector<std::shared_ptr<TransferLog>> BenchPort::logs_for(const CameraConfig& config) {
   std::vector<std::shared_ptr<TransferLog>> logs;
@@ -293,28 +362,8 @@ void BenchPort::watch() {
     auto wait = std::chrono::milliseconds(500);
     clock::Duration timeout = wait;
     if (deadline) timeout = std::clamp<clock::Duration>(*deadline - clock::now(), clock::Duration::zero(), wait);
-    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(timeout).count();
-    timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-    pollfd fds[2] = {{inotify_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-    ::ppoll(fds, 2, &ts, nullptr);
+    bool changed = wait_for_change(timeout);
     if (stopping_) break;
-
-    bool changed = false;
-    if (inotify_fd_ >= 0 && (fds[0].revents & POLLIN) != 0) {
-      alignas(inotify_event) char buffer[4096];
-      ssize_t n = 0;
-      while ((n = ::read(inotify_fd_, buffer, sizeof buffer)) > 0) {
-        for (ssize_t at = 0; at < n;) {
-          auto* e = reinterpret_cast<inotify_event*>(buffer + at);
-          if (e->len > 0 && std::strcmp(e->name, kDescriptionFile) == 0) changed = true;
-          at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-        }
-      }
-    }
-    if (wake_fd_ >= 0 && (fds[1].revents & POLLIN) != 0) {
-      uint64_t count = 0;
-      [[maybe_unused]] ssize_t n = ::read(wake_fd_, &count, sizeof count);
-    }
     auto now_stamp = stamp();
     if (changed || now_stamp != last_stamp) {
       last_stamp = now_stamp;

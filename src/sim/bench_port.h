@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "base/clock.h"
 #include "device/device_port.h"
 #include "sim/bench_files.h"
 #include "sim/bench_state.h"
@@ -51,6 +52,9 @@ class BenchPort final : public device::DevicePort {
   std::vector<std::shared_ptr<TransferLog>> logs_for(const CameraConfig& config);
   void collect_changes(BenchCamera& camera, std::vector<device::DeviceEvent>& events);
   void watch();
+  // Waits up to `timeout` for the description to change or for wake();
+  // true when the description was seen to change.
+  bool wait_for_change(clock::Duration timeout);
   void process();
   void deliver(const std::vector<device::DeviceEvent>& events);
   void publish_states();
@@ -69,8 +73,13 @@ class BenchPort final : public device::DevicePort {
   // reload that read an older description could apply it after a newer one.
   std::mutex reload_mutex_;
 
+#ifdef _WIN32
+  void* change_notification_ = nullptr;  // HANDLE of the bench folder's changes
+  void* wake_event_ = nullptr;           // HANDLE of an event
+#else
   int inotify_fd_ = -1;
   int wake_fd_ = -1;
+#endif
   std::atomic<bool> stopping_{false};
   std::thread watcher_;
 };

@@ -24,7 +24,7 @@ std::string format_transfer(const TransferRecord& r) {
 }
 
 std::shared_ptr<TransferLog> TransferLog::open(const std::filesystem::path& file, std::string& error) {
-  FILE* out = std::fopen(file.c_str(), "a");
+  FILE* out = ::fopen(file.c_str(), "a");
   if (out == nullptr) {
     error = file.string() + ": cannot open the transfer log: " + std::strerror(errno);
     return nullptr;

@@ -384,7 +384,8 @@ bool SingleWindow::dump_mode_read() {
   }
   const std::optional<camera::CameraListEntry> entry = list_.entry(selected_index_);
   append_log(format("Dump of camera %d (%s) written to %s (%u bytes).\r\n", selected_index_,
-                    entry ? entry->identity.device_id.c_str() : "?", dump_file.c_str(), static_cast<unsigned>(size)));
+                    entry ? entry->identity.device_id.c_str() : "?", dump_file.string().c_str(),
+                    static_cast<unsigned>(size)));
   end_process(kExitSuccess);
   return true;
 }

@@ -37,7 +37,9 @@ TEST_F(DefinitionFolder, ReadsEncryptedDefinitionsInNameOrder) {
   add("wrong-key.dat", definition_text("Wrong key", "04"), DefinitionKey{});
   env.write_file("home/extension/junk.dat", "not a definition at all, nor a multiple of sixteen");
   fs::create_directories(env.home() / "extension" / "dir.dat");
+#ifndef _WIN32
   ::mkfifo((env.home() / "extension" / "pipe.dat").c_str(), 0600);
+#endif
 
   DefinitionList list = load_custom_definitions(env.home(), kBuiltinDefinitionKey);
   std::vector<std::string> names;

@@ -1,8 +1,10 @@
 #include "platform/profile.h"
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -186,6 +188,7 @@ TEST_F(EnvTest, RefusedValueLeavesFileUnchanged) {
   EXPECT_EQ(TestEnv::read_file(file), original);
 }
 
+#ifndef _WIN32
 // A write whose bytes cannot reach the disk (here: the file size limit) must
 // leave the old file whole.
 TEST_F(EnvTest, FailedWriteLeavesOldFileWhole) {
@@ -214,6 +217,7 @@ TEST_F(EnvTest, WriteIntoReadOnlyFolderFailsAndKeepsFile) {
   EXPECT_FALSE(written);
   EXPECT_EQ(TestEnv::read_file(file), original);
 }
+#endif
 
 TEST_F(EnvTest, UnreadableFileGivesDefaultsAndIsNeverWrittenOver) {
   fs::path not_a_file = env.home() / "setting.ini";

@@ -277,7 +277,7 @@ TEST_F(BenchPortTest, FlashPersistsAcrossProcessesAndIsLogged) {
 TEST_F(BenchPortTest, FaultsSetWhileTheBenchRunsCountFromThenOn) {
   new_bench();
   fs::path all = env.root() / "all.log";
-  ::setenv("BURNBOX_BENCH_TRACE", all.c_str(), 1);
+  ::setenv("BURNBOX_BENCH_TRACE", all.string().c_str(), 1);
   ASSERT_EQ(sim({"plug", "--port", "2", "--family", "k"}), 0);
   auto port = open();
   ::unsetenv("BURNBOX_BENCH_TRACE");

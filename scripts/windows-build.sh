@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# The Windows build: installs what it needs, prepares the libraries Debian
+# does not ship for mingw, and cross-builds into build-windows/ the headless
+# build-windows/bin/burnbox.exe (virtual bench only) and the engine's test
+# executables. Warnings are errors, as in the Linux build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/windows-deps.sh
+scripts/windows-sources.sh build-windows/third_party
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd .. && pwd)}" CCACHE_NOHASHDIR=1
+cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DBURNBOX_WERROR=ON \
+  -DBURNBOX_THIRD_PARTY="$PWD/build-windows/third_party" >/dev/null
+cmake --build build-windows
+echo build-windows
