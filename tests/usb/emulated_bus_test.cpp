@@ -112,6 +112,9 @@ void expect_driver_detached_for_the_work(const std::string& log) {
 }
 
 TEST_P(EveryFamily, BurnsLikeTheBenchAndComesBackWithTheImagesIds) {
+  // The search for the restarted camera gets more real time than the other
+  // cases give it: on a loaded machine the bus re-enumerates slowly.
+  ::setenv("BURNBOX_TIME_SCALE", "0.05", 1);
   const FamilyBurn& burn = GetParam();
   // The same burn on a second bench through the bench's own port, to compare.
   const fs::path twin = env.root() / "twin";
