@@ -223,6 +223,29 @@ TEST_F(HistoryScaleTest, VersionOneFileIsMigratedWithItsRecords) {
   EXPECT_EQ(again.serial_reused_from, 1);
 }
 
+// Version 2 as the release before line mode left it (its version-1 records
+// migrated by that release's step): the next step keeps every record and
+// adds the queue of line verdicts.
+TEST_F(HistoryScaleTest, VersionTwoFileIsMigratedWithItsRecords) {
+  write_version1_file(file());
+  {
+    SQLite::Database db(file(), SQLite::OPEN_READWRITE);
+    migrate_step(db, 1);
+  }
+  ASSERT_EQ(version_on_disk(), 2);
+  std::string error;
+  std::unique_ptr<HistoryStore> store = HistoryStore::open(file(), error);
+  ASSERT_NE(store, nullptr) << error;
+  EXPECT_EQ(version_on_disk(), kHistoryVersion);
+  std::vector<BurnRecord> records;
+  ASSERT_TRUE(store->query({}, records, error)) << error;
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].after.serial, "LINE-0007");
+  EXPECT_EQ(records[0].timeline.size(), 4u);
+  SQLite::Database db(file(), SQLite::OPEN_READONLY);
+  EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM line_verdicts").getInt(), 0);
+}
+
 // A supervisor's --history is the first to open an old file that it may
 // write: it brings the file up to date and lists it.
 TEST_F(HistoryScaleTest, ReaderBringsAVersionOneFileUpToDate) {
