@@ -140,6 +140,7 @@ TEST_F(SingleWindowView, DownloadAllWithAnUnmatchedLastCameraGivesTheListBack) {
       "[SETTING]\nBIN=SF.bin\nDownloadAll=1\nFindDeviceInSet=1\nDeviceSetCount=1\n"
       "[DEVICE]\nBACKEND_1=AVC6120B-LQ64\nVID_1=1B40\nPID_1=C123\nBIN_1=SF.bin\n");
   size_t summary_at = 0;
+  std::string selected_again;
   Script script;
   script.steps = {
       {[&] { return logged("USB Driver Connected"); },
@@ -149,9 +150,14 @@ TEST_F(SingleWindowView, DownloadAllWithAnUnmatchedLastCameraGivesTheListBack) {
          summary_at = log_.size();
          auto* cameras = find<QListWidget>(*view(), ids::kCameraList);
          ASSERT_TRUE(cameras->isEnabled());
-         QTest::mouseClick(cameras->viewport(), Qt::LeftButton, {}, cameras->visualItemRect(cameras->item(0)).center());
+         // A click on the row that is not selected: a click on the selected
+         // one changes nothing to select again.
+         const int row = cameras->currentRow() == 0 ? 1 : 0;
+         selected_again = "=== Select camera " + std::to_string(row) + " :";
+         QTest::mouseClick(cameras->viewport(), Qt::LeftButton, {},
+                           cameras->visualItemRect(cameras->item(row)).center());
        }},
-      {[&] { return log_.find("=== Select camera 0 :", summary_at) != std::string::npos; }, [] {}},
+      {[&] { return log_.find(selected_again, summary_at) != std::string::npos; }, [] {}},
   };
   run(script);
   EXPECT_EQ(script.next, script.steps.size()) << log_;
