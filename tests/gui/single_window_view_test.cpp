@@ -285,7 +285,9 @@ TEST_F(SingleWindowView, StressTestOfAGoodCameraComparesWhatEachDownloadWrote) {
   Script script;
   script.steps = {
       {[&] { return logged("USB Driver Connected"); }, [&] { start_stress_test(*view(), "3"); }},
-      {[&] { return find<QPushButton>(*view(), ids::kDownload)->text() == "Stress test"; },
+      {[&] {
+         return find<QPushButton>(*view(), ids::kDownload)->text() == "Stress test" && picture() != pictures::kNeutral;
+       },
        [&] {
          EXPECT_EQ(picture(), pictures::kSuccess);
          EXPECT_EQ(find<QLabel>(*view(), ids::kStressProgress)->text(), "3 / ");
@@ -313,7 +315,9 @@ TEST_F(SingleWindowView, StressTestComparesAnImageBeyondTheFirst64KiB) {
   Script script;
   script.steps = {
       {[&] { return logged("USB Driver Connected"); }, [&] { start_stress_test(*view(), "1"); }},
-      {[&] { return find<QPushButton>(*view(), ids::kDownload)->text() == "Stress test"; },
+      {[&] {
+         return find<QPushButton>(*view(), ids::kDownload)->text() == "Stress test" && picture() != pictures::kNeutral;
+       },
        [&] { EXPECT_EQ(picture(), pictures::kSuccess); }},
   };
   run(script);
@@ -336,7 +340,9 @@ TEST_F(SingleWindowView, StressCompareFailureIsCountedAndShown) {
          sim({"fault", "--port", "1", "--fail-transfer", "1", "--count", "100000", "--selector", "22"});
          start_stress_test(*view(), "1");
        }},
-      {[&] { return find<QPushButton>(*view(), ids::kDownload)->text() == "Stress test"; },
+      {[&] {
+         return find<QPushButton>(*view(), ids::kDownload)->text() == "Stress test" && picture() != pictures::kNeutral;
+       },
        [&] {
          WindowView& v = *view();
          EXPECT_EQ(picture(), pictures::kFail);
