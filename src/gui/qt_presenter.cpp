@@ -88,7 +88,6 @@ void QtPresenter::show(const ui::Window* window) {
   view->show();
   view->raise();
   view->activateWindow();
-  if (open_listener_) open_listener_(*view);
 }
 
 void QtPresenter::closed(ui::Window& window) {

@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,10 +30,6 @@ class QtPresenter : public ui::Presenter {
   WindowView* top_view() const;
   WindowView* view_of(const ui::Window& window) const;
 
-  // Called with every view once it is shown (tests and screenshots watch
-  // the dialogs a click opens).
-  void set_open_listener(std::function<void(WindowView&)> listener) { open_listener_ = std::move(listener); }
-
  private:
   void preview_changed();
   void show(const ui::Window* window);
@@ -44,7 +39,6 @@ class QtPresenter : public ui::Presenter {
     std::unique_ptr<WindowView> view;
   };
   std::vector<Open> open_;
-  std::function<void(WindowView&)> open_listener_;
   // Queued calls from the previews' threads run in this object's context,
   // and are dropped once the presenter is gone.
   QObject context_;

@@ -42,7 +42,6 @@ class Loader {
   void power_on();
   void set_bad_checksum(bool bad) { bad_checksum_ = bad; }
 
-  bool session_open() const { return active_; }
   uint8_t checksum() const { return checksum_; }
 
  private:

@@ -21,8 +21,6 @@ class ParallelFlash {
 
   // Nine (address high, address low, data) triples.
   void set_sequences(std::span<const uint8_t> bytes);
-  bool erase_sequence_valid() const { return erase_valid_; }
-  bool program_sequence_valid() const { return program_valid_; }
 
   // Erases [begin, end) when the erase sequence is right; returns the time.
   Micros erase(uint32_t begin, uint32_t end);
