@@ -36,6 +36,7 @@ class LineDatabase {
   std::string station_conninfo(const std::string& station);
   // The login role station_conninfo() made last.
   const std::string& last_role() const { return roles_.back(); }
+  const std::string& database() const { return database_; }
   // Makes a counter as --line-import would.
   void add_counter(const std::string& rule, const std::string& marker, const std::string& value,
                    const std::string& type = "decimal");
