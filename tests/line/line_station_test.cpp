@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
 
+#include <chrono>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <thread>
 
 #include "e2e/station.h"
 #include "history/history_store.h"
@@ -49,6 +55,42 @@ class LineStation : public Station {
     const nlohmann::json schema = nlohmann::json::parse(in)["objects"][object.value("type", "")];
     ASSERT_TRUE(schema.is_object()) << "undocumented: " << object.dump();
     for (const auto& [key, kind] : schema.items()) EXPECT_TRUE(object.contains(key)) << key << ": " << object.dump();
+  }
+
+  // The serial number the camera on `port` answers with (the third of the
+  // strings burnbox-sim shows).
+  std::string camera_serial(int port) {
+    const std::string camera = shown(port);
+    std::vector<std::string> strings;
+    for (size_t open = camera.find('"'); open != std::string::npos; open = camera.find('"', open + 1)) {
+      const size_t close = camera.find('"', open + 1);
+      if (close == std::string::npos) break;
+      strings.push_back(camera.substr(open + 1, close - open - 1));
+      open = close;
+    }
+    return strings.size() == 3 ? strings[2] : std::string();
+  }
+
+  // Every serial number that has its job's record on the line.
+  std::set<std::string> recorded_serials() {
+    line::LineAnswer a = line.admin().run("SELECT k.serial FROM burnbox.takes k JOIN burnbox.burns b USING (job_id)");
+    EXPECT_TRUE(a.ok()) << a.error;
+    std::set<std::string> serials;
+    for (int row = 0; row < a.rows.size(); ++row) serials.insert(a.rows.text(row, 0));
+    return serials;
+  }
+
+  // Runs burnbox in real time, so that the kill lands inside the burn, and
+  // SIGKILLs it once it has printed `writing`.
+  void kill_mid_burn(const std::vector<std::string>& args, const std::string& writing) {
+    ::setenv("BURNBOX_TIME_SCALE", "1", 1);
+    std::unique_ptr<Process> run = start_burnbox(args);
+    ::setenv("BURNBOX_TIME_SCALE", "0.001", 1);
+    ASSERT_TRUE(wait_for_output(*run, writing)) << run->output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(run->running()) << run->output();
+    run->signal(SIGKILL);
+    ASSERT_TRUE(run->wait(60).has_value());
   }
 
   LineDatabase line;
@@ -233,6 +275,62 @@ TEST_F(LineStation, ABatchPortWhoseTakeIsNotConfirmedIsNotBurned) {
   EXPECT_EQ(burnbox({"--multi-once"}, &output), 1) << output;
   EXPECT_TRUE(contains(output, "Camera No. 01: No value could be taken from the line: line server")) << output;
   EXPECT_EQ(shown(1), before);
+}
+
+// A station killed while it writes the camera: the serial its job took
+// keeps its open record on the line, the camera answers with a serial that
+// has its record, and the next job takes the next serial.
+TEST_F(LineStation, AStationKilledMidBurnLeavesItsSerialWithItsOpenRecordAndTheNextJobTakesTheNext) {
+  line.add_counter("iSerialNumber.txt", "LINE-****", "LINE-0007");
+  line_station(line.station_conninfo("bench"));
+  std::string output;
+  ASSERT_EQ(burnbox({"-s", "cam.bin"}, &output), 0) << output;
+  kill_mid_burn({"-s", "cam.bin"}, "Start Download");
+
+  EXPECT_EQ(line.admin_value("SELECT string_agg(k.serial || ' ' || coalesce(b.verdict, 'null') || ' ' || "
+                             "(b.finished IS NULL), ', ' ORDER BY k.serial) FROM burnbox.burns b "
+                             "JOIN burnbox.takes k USING (job_id)"),
+            "LINE-0007 pass false, LINE-0008  true");
+  // A camera left in its boot code answers with no serial at all.
+  const std::string serial = camera_serial(1);
+  EXPECT_TRUE(serial.empty() || recorded_serials().count(serial)) << shown(1);
+  ASSERT_EQ(burnbox({"--history", "--line"}, &output), 0) << output;
+  EXPECT_TRUE(contains(output, "bench-1  open  iSerialNumber.txt=LINE-0008")) << output;
+
+  ASSERT_EQ(burnbox({"-s", "cam.bin"}, &output), 0) << output;
+  EXPECT_EQ(camera_serial(1), "LINE-0009") << shown(1);
+  EXPECT_EQ(line.admin_value("SELECT verdict FROM burnbox.burns b JOIN burnbox.takes k USING (job_id) "
+                             "WHERE k.serial = 'LINE-0009'"),
+            "pass");
+}
+
+// The same for a multi-camera batch: every port's serial keeps its record.
+TEST_F(LineStation, ABatchKilledMidBurnLeavesEveryPortsSerialWithItsOpenRecord) {
+  line.add_counter("iSerialNumber.txt", "LINE-****", "LINE-0100");
+  settings(
+      "[SETTING]\nBIN=cam.bin\nMultipleMode=1\nMultiDeviceCount=2\n[STRING]\niSBurn=1\niSAutoPlus=1\n"
+      "iSBurnRuleType=1\n[LINE]\nConnection=" +
+      line.station_conninfo("multi") + "\nStation=multi-1\n");
+  sim("unplug", {"--port", "1"});
+  learn({1, 2});
+  plug(1, "k");
+  plug(2, "k");
+  kill_mid_burn({"--multi-once"}, ": writing (state 23");
+
+  EXPECT_EQ(line.admin_value("SELECT string_agg(k.serial || ' ' || b.verdict || (b.details->>'port_row'), ', ' "
+                             "ORDER BY k.serial) FROM burnbox.burns b JOIN burnbox.takes k USING (job_id)"),
+            "LINE-0100 1, LINE-0101 2");
+  const std::set<std::string> recorded = recorded_serials();
+  for (int port : {1, 2}) {
+    const std::string serial = camera_serial(port);
+    EXPECT_TRUE(serial.empty() || recorded.count(serial)) << shown(port);
+  }
+
+  std::string output;
+  EXPECT_EQ(burnbox({"--multi-once"}, &output), 0) << output;
+  EXPECT_EQ(camera_serial(1), "LINE-0102") << shown(1);
+  EXPECT_EQ(camera_serial(2), "LINE-0103") << shown(2);
+  EXPECT_EQ(line.admin_value("SELECT count(*) FROM burnbox.burns WHERE verdict = 'pass'"), "2");
 }
 
 TEST_F(LineStation, AConnectionWithAPasswordIsRefusedWithoutShowingIt) {
