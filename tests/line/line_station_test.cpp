@@ -2,8 +2,10 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -59,8 +61,8 @@ class LineStation : public Station {
 
   // The serial number the camera on `port` answers with (the third of the
   // strings burnbox-sim shows).
-  std::string camera_serial(int port) {
-    const std::string camera = shown(port);
+  std::string camera_serial(int port) { return serial_shown(shown(port)); }
+  static std::string serial_shown(const std::string& camera) {
     std::vector<std::string> strings;
     for (size_t open = camera.find('"'); open != std::string::npos; open = camera.find('"', open + 1)) {
       const size_t close = camera.find('"', open + 1);
@@ -331,6 +333,135 @@ TEST_F(LineStation, ABatchKilledMidBurnLeavesEveryPortsSerialWithItsOpenRecord) 
   EXPECT_EQ(camera_serial(1), "LINE-0102") << shown(1);
   EXPECT_EQ(camera_serial(2), "LINE-0103") << shown(2);
   EXPECT_EQ(line.admin_value("SELECT count(*) FROM burnbox.burns WHERE verdict = 'pass'"), "2");
+}
+
+// Another station of the line on this machine: its own program folder,
+// bench and private folder.
+struct OtherStation {
+  std::filesystem::path home, bench, runtime;
+
+  std::string sim(const std::vector<std::string>& args) const {
+    std::vector<std::string> all = {args[0], bench.string()};
+    all.insert(all.end(), args.begin() + 1, args.end());
+    std::string output;
+    EXPECT_EQ(run_to_end(burnbox::testing::bin_dir() / "burnbox-sim", all, &output), 0) << output;
+    return output;
+  }
+  std::string serial_on(int port) const {
+    std::istringstream lines(sim({"show"}));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("hub1 " + std::to_string(port) + " ", 0) == 0) return line;
+    }
+    return {};
+  }
+  std::vector<std::string> args(const std::vector<std::string>& more) const {
+    std::vector<std::string> all = {"--bench", bench.string(), "--home", home.string()};
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  }
+  template <typename Start>
+  auto in_own_runtime(Start start) const {
+    const std::string own = std::getenv("XDG_RUNTIME_DIR");
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    auto result = start();
+    ::setenv("XDG_RUNTIME_DIR", own.c_str(), 1);
+    return result;
+  }
+  // burnbox started in the background with this station's private folder.
+  std::unique_ptr<Process> start(const std::vector<std::string>& more, const std::filesystem::path& output) const {
+    return in_own_runtime(
+        [&] { return std::make_unique<Process>(burnbox::testing::bin_dir() / "burnbox", args(more), output, home); });
+  }
+  int run(const std::vector<std::string>& more, std::string& output) const {
+    return in_own_runtime(
+        [&] { return run_to_end(burnbox::testing::bin_dir() / "burnbox", args(more), &output, home); });
+  }
+};
+
+// Three stations of one line burn at once: one from the command line, one
+// in its single-camera window (burning each camera plugged in), one in a
+// multi-camera batch. The line hands out one unbroken sequence, and its
+// history lists every camera's serial with its station's record.
+TEST_F(LineStation, ThreeStationsOfALineGiveOneUnbrokenSequenceWithEveryRecordInTheLinesHistory) {
+  namespace fs = std::filesystem;
+  line.add_counter("iSerialNumber.txt", "LINE-****", "LINE-0007");
+  const std::string strings = "[STRING]\niSBurn=1\niSAutoPlus=1\niSBurnRuleType=1\n[LINE]\nConnection=";
+  auto other = [&](const std::string& name, const std::string& setting) {
+    OtherStation st{env.root() / name, env.root() / (name + "-bench"), env.root() / (name + "-runtime")};
+    for (const fs::path& folder : {st.home, st.runtime}) fs::create_directories(folder);
+    fs::permissions(st.runtime, fs::perms::owner_all, fs::perm_options::replace);
+    fs::copy_file(env.home() / "cam.bin", st.home / "cam.bin");
+    fs::copy_file(env.home() / "iSerialNumber.txt", st.home / "iSerialNumber.txt");
+    env.write_file(fs::relative(st.home / "setting.ini", env.root()), "[SETTING]\nBIN=cam.bin\n" + setting + strings +
+                                                                          line.station_conninfo(name.substr(3)) +
+                                                                          "\nStation=" + name + "\n");
+    st.sim({"new"});
+    return st;
+  };
+  const OtherStation command_line = other("st-cli", "");
+  const OtherStation window = other("st-window", "AutoDL=1\nAutoDL_CheckVer=0\n");
+  command_line.sim({"plug", "--port", "1", "--family", "k"});
+  settings("[SETTING]\nBIN=cam.bin\nMultipleMode=1\nMultiDeviceCount=2\n" + strings + line.station_conninfo("multi") +
+           "\nStation=st-multi\n");
+  sim("unplug", {"--port", "1"});
+  learn({1, 2});
+  plug(1, "h");
+  plug(2, "k");
+
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  std::unique_ptr<Process> single_window = window.start({}, env.root() / "window.out");
+  ::unsetenv("QT_QPA_PLATFORM");
+  for (int i = 0; i < 12000 && !fs::exists(window.runtime / "burnbox" / "burnbox.sock"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(single_window->running()) << single_window->output();
+  std::unique_ptr<Process> batch = start_burnbox({"--multi-once"});
+  window.sim({"plug", "--port", "1", "--family", "k"});
+  for (int run = 0; run < 2; ++run) {
+    std::string output;
+    ASSERT_EQ(command_line.run({"-s", "cam.bin"}, output), 0) << output;
+  }
+  EXPECT_EQ(batch->wait(120), 0) << batch->output();
+  auto burned_on_window = [&](int port) {
+    for (int i = 0; i < 6000; ++i) {
+      if (contains(window.serial_on(port), "\"LINE-")) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  };
+  ASSERT_TRUE(burned_on_window(1)) << single_window->output();
+  window.sim({"plug", "--port", "2", "--family", "i"});
+  ASSERT_TRUE(burned_on_window(2)) << single_window->output();
+  single_window->signal(SIGTERM);
+  ASSERT_TRUE(single_window->wait(120).has_value()) << single_window->output();
+  EXPECT_TRUE(contains(single_window->output(), "front end: windows on the \"offscreen\" platform"))
+      << single_window->output();
+
+  std::string output;
+  ASSERT_EQ(burnbox({"--history", "--line", "--json"}, &output), 0) << output;
+  std::map<std::string, std::string> station_of;  // serial -> station
+  for (const nlohmann::json& record : json_lines(output)) {
+    EXPECT_EQ(record["verdict"], "pass") << record.dump();
+    ASSERT_EQ(record["rule_values"].size(), 1u) << record.dump();
+    const std::string serial = record["rule_values"][0]["value"];
+    EXPECT_TRUE(station_of.emplace(serial, record["station"]).second) << serial << " twice";
+    EXPECT_EQ(record["record"]["after"]["serial"], serial) << record.dump();
+  }
+  std::map<std::string, std::string> expected;
+  for (int n = 7; n <= 12; ++n) expected["LINE-00" + std::string(n < 10 ? "0" : "") + std::to_string(n)] = "";
+  for (auto& [serial, station] : expected) station = station_of.count(serial) ? station_of[serial] : "none";
+  std::map<std::string, std::string> cameras = {{serial_shown(command_line.serial_on(1)), "st-cli"},
+                                                {serial_shown(window.serial_on(1)), "st-window"},
+                                                {serial_shown(window.serial_on(2)), "st-window"},
+                                                {serial_shown(shown(1)), "st-multi"},
+                                                {serial_shown(shown(2)), "st-multi"}};
+  EXPECT_EQ(station_of.size(), 6u) << output;
+  for (const auto& [serial, station] : cameras) {
+    EXPECT_EQ(expected[serial], station) << serial << ": the camera's serial, burned by " << station;
+  }
+  // The command-line station's first camera was burned twice: its first
+  // serial has its record there too.
+  EXPECT_EQ(std::count_if(expected.begin(), expected.end(), [](const auto& e) { return e.second == "st-cli"; }), 2);
+  EXPECT_EQ(line.admin_value("SELECT next_value FROM burnbox.counters"), "LINE-0013");
 }
 
 TEST_F(LineStation, AConnectionWithAPasswordIsRefusedWithoutShowingIt) {
