@@ -409,7 +409,9 @@ TEST_F(LineStation, ThreeStationsOfALineGiveOneUnbrokenSequenceWithEveryRecordIn
   plug(2, "k");
 
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ::setenv("BURNBOX_TRACE", "1", 1);  // it names the platform its windows are on
   std::unique_ptr<Process> single_window = window.start({}, env.root() / "window.out");
+  ::unsetenv("BURNBOX_TRACE");
   ::unsetenv("QT_QPA_PLATFORM");
   for (int i = 0; i < 12000 && !fs::exists(window.runtime / "burnbox" / "burnbox.sock"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
