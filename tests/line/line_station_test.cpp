@@ -378,6 +378,23 @@ struct OtherStation {
   }
 };
 
+// A station beside the test's own, with the image and the rule files of
+// the test's program folder and `settings_text` as its settings.
+OtherStation other_station(const burnbox::testing::TestEnv& env, const std::string& name,
+                           const std::string& settings_text) {
+  namespace fs = std::filesystem;
+  OtherStation st{env.root() / name, env.root() / (name + "-bench"), env.root() / (name + "-runtime")};
+  for (const fs::path& folder : {st.home, st.runtime}) fs::create_directories(folder);
+  fs::permissions(st.runtime, fs::perms::owner_all, fs::perm_options::replace);
+  for (const fs::directory_entry& e : fs::directory_iterator(env.home())) {
+    if (e.path().extension() == ".bin" || e.path().extension() == ".txt")
+      fs::copy_file(e.path(), st.home / e.path().filename());
+  }
+  env.write_file(fs::relative(st.home / "setting.ini", env.root()), settings_text);
+  st.sim({"new"});
+  return st;
+}
+
 // Three stations of one line burn at once: one from the command line, one
 // in its single-camera window (burning each camera plugged in), one in a
 // multi-camera batch. The line hands out one unbroken sequence, and its
@@ -387,16 +404,9 @@ TEST_F(LineStation, ThreeStationsOfALineGiveOneUnbrokenSequenceWithEveryRecordIn
   line.add_counter("iSerialNumber.txt", "LINE-****", "LINE-0007");
   const std::string strings = "[STRING]\niSBurn=1\niSAutoPlus=1\niSBurnRuleType=1\n[LINE]\nConnection=";
   auto other = [&](const std::string& name, const std::string& setting) {
-    OtherStation st{env.root() / name, env.root() / (name + "-bench"), env.root() / (name + "-runtime")};
-    for (const fs::path& folder : {st.home, st.runtime}) fs::create_directories(folder);
-    fs::permissions(st.runtime, fs::perms::owner_all, fs::perm_options::replace);
-    fs::copy_file(env.home() / "cam.bin", st.home / "cam.bin");
-    fs::copy_file(env.home() / "iSerialNumber.txt", st.home / "iSerialNumber.txt");
-    env.write_file(fs::relative(st.home / "setting.ini", env.root()), "[SETTING]\nBIN=cam.bin\n" + setting + strings +
-                                                                          line.station_conninfo(name.substr(3)) +
-                                                                          "\nStation=" + name + "\n");
-    st.sim({"new"});
-    return st;
+    return other_station(env, name,
+                         "[SETTING]\nBIN=cam.bin\n" + setting + strings + line.station_conninfo(name.substr(3)) +
+                             "\nStation=" + name + "\n");
   };
   const OtherStation command_line = other("st-cli", "");
   const OtherStation window = other("st-window", "AutoDL=1\nAutoDL_CheckVer=0\n");
@@ -464,6 +474,37 @@ TEST_F(LineStation, ThreeStationsOfALineGiveOneUnbrokenSequenceWithEveryRecordIn
   // serial has its record there too.
   EXPECT_EQ(std::count_if(expected.begin(), expected.end(), [](const auto& e) { return e.second == "st-cli"; }), 2);
   EXPECT_EQ(line.admin_value("SELECT next_value FROM burnbox.counters"), "LINE-0013");
+}
+
+// Two rules of the line that count through the same values hand one serial
+// to two cameras of two stations: the second station's log says so, naming
+// the first one's record, though its own history never saw the number.
+TEST_F(LineStation, ASerialTheLineRecordedForAnotherCameraIsWarnedOf) {
+  line.add_counter("iSerialNumber.txt", "LINE-****", "LINE-0007");
+  line.add_counter("serial-b.txt", "LINE-****", "LINE-0007");
+  line_station(line.station_conninfo("bench"));
+  std::string output;
+  ASSERT_EQ(burnbox({"-s", "cam.bin"}, &output), 0) << output;
+  EXPECT_FALSE(contains(output, "Warning: serial number")) << output;
+  const std::string first_job = line.admin_value("SELECT job_id FROM burnbox.burns");
+
+  rule_file("serial-b.txt", "LINE-****", "LINE-0007");
+  const OtherStation b = other_station(env, "bench-2",
+                                       "[SETTING]\nBIN=cam.bin\n[STRING]\niSBurn=1\niSAutoPlus=1\niSBurnRuleType=1\n"
+                                       "iSFile=serial-b.txt\n[LINE]\nConnection=" +
+                                           line.station_conninfo("bench") + "\nStation=bench-2\n");
+  b.sim({"plug", "--port", "1", "--family", "k"});
+  ASSERT_EQ(b.run({"-s", "cam.bin"}, output), 0) << output;
+  EXPECT_TRUE(contains(output,
+                       "Warning: serial number \"LINE-0007\" was recorded on the line for another camera "
+                       "too (job " +
+                           first_job + " of station bench-1"))
+      << output;
+  EXPECT_EQ(serial_shown(b.serial_on(1)), "LINE-0007");
+
+  ASSERT_EQ(b.run({"-s", "cam.bin"}, output), 0) << output;
+  EXPECT_EQ(serial_shown(b.serial_on(1)), "LINE-0008");
+  EXPECT_FALSE(contains(output, "Warning: serial number")) << output;
 }
 
 TEST_F(LineStation, AConnectionWithAPasswordIsRefusedWithoutShowingIt) {
