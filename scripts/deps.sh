@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nettle-dev libusb-1.0-0-dev libudev-dev linux-libc-dev
   libumockdev-dev umockdev libglib2.0-dev
-  libsqlite3-dev libsqlitecpp-dev nlohmann-json3-dev libpq-dev postgresql
+  libsqlite3-dev libsqlitecpp-dev nlohmann-json3-dev libpq-dev postgresql openssl
   clang scdoc dpkg-dev desktop-file-utils man-db lintian
   qt6-base-dev fonts-dejavu-core
   python3

@@ -9,4 +9,4 @@ cd "$(dirname "$0")/.."
 dir=$(scripts/build.sh "${1:-}" | tail -n 1)
 jobs=$(nproc 2>/dev/null || echo 2)
 ctest --test-dir "$dir" --output-on-failure -j "$jobs"
-scripts/with-postgres.sh -- ctest --test-dir "$dir" --output-on-failure -j "$jobs" -R '^(LineTakeTest|LineStation)\.'
+scripts/with-postgres.sh -- ctest --test-dir "$dir" --output-on-failure -j "$jobs" -R '^(LineTakeTest|LineStation|LineServerCrash|LineTls)\.'

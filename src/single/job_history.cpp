@@ -7,6 +7,8 @@
 #include "history/image_hash.h"
 #include "image/image_layout.h"
 #include "image/string_slot.h"
+#include "line/line_job.h"
+#include "line/serial_reuse.h"
 #include "single/single_window.h"
 
 namespace burnbox::single {
@@ -112,7 +114,10 @@ void SingleWindow::close_after_job() {
     note_job_result();
     job_record_.record().exit_code = exit_code_.load();
     history::Recorded recorded = job_record_.finish(job_.succeeded());
+    const std::string line_job = line_job_ != nullptr ? line_job_->job_id() : std::string();
     const std::string line_error = finish_line_job(job_.succeeded());
+    if (recorded.warning.empty())
+      recorded.warning = line::line_serial_reuse_warning(line_settings_.settings, line_job, job_record_.record());
     return [this, recorded = std::move(recorded), line_error] {
       if (!recorded.error.empty()) report_unrecorded_job(recorded.error);
       if (!line_error.empty()) report_unrecorded_job(line_error);
@@ -132,7 +137,11 @@ void SingleWindow::finish_job_record(bool succeeded, Step then) {
   job_record_.record().exit_code = exit_code_.load();
   after_work([this, succeeded, then = std::move(then)]() -> Step {
     history::Recorded recorded = job_record_.finish(succeeded);
+    const std::string line_job = line_job_ != nullptr ? line_job_->job_id() : std::string();
     const std::string line_error = finish_line_job(succeeded);
+    // The serial may be another camera's on the line, beyond this station.
+    if (recorded.warning.empty())
+      recorded.warning = line::line_serial_reuse_warning(line_settings_.settings, line_job, job_record_.record());
     return [this, recorded = std::move(recorded), line_error, then] {
       if (!recorded.error.empty()) report_unrecorded_job(recorded.error);
       if (!line_error.empty()) report_unrecorded_job(line_error);

@@ -14,12 +14,6 @@ std::string socket_folder() {
   return host != nullptr ? host : "";
 }
 
-std::string connection_to(const std::string& database, const std::string& user = {}) {
-  std::string info = "host=" + socket_folder() + " dbname=" + database;
-  if (!user.empty()) info += " user=" + user;
-  return info;
-}
-
 std::string unique_name(const std::string& prefix) {
   static int made = 0;
   return prefix + std::to_string(getpid()) + "_" + std::to_string(++made);
@@ -34,6 +28,19 @@ std::unique_ptr<line::LineConnection> must_connect(const std::string& conninfo) 
 
 }  // namespace
 
+LineDatabase::LineDatabase(std::string server)
+    : server_(server.empty() ? "host=" + socket_folder() : std::move(server)) {}
+
+std::string LineDatabase::connection_to(const std::string& database, const std::string& user) const {
+  std::string info = server_ + " dbname=" + database;
+  if (!user.empty()) info += " user=" + user;
+  return info;
+}
+
+std::unique_ptr<line::LineConnection> LineDatabase::server_admin() const {
+  return must_connect(connection_to("postgres"));
+}
+
 bool LineDatabase::available() {
   return std::getenv("BURNBOX_LINE_TEST_SERVER") != nullptr && !socket_folder().empty();
 }
@@ -41,7 +48,7 @@ bool LineDatabase::available() {
 void LineDatabase::create() {
   const std::string name = unique_name("burnbox_line_");
   {
-    std::unique_ptr<line::LineConnection> server = must_connect(connection_to("postgres"));
+    std::unique_ptr<line::LineConnection> server = server_admin();
     ASSERT_NE(server, nullptr);
     ASSERT_TRUE(server->run_script("CREATE DATABASE " + name).ok());
   }
@@ -54,7 +61,7 @@ void LineDatabase::create() {
 LineDatabase::~LineDatabase() {
   if (database_.empty()) return;
   admin_.reset();
-  std::unique_ptr<line::LineConnection> server = must_connect(connection_to("postgres"));
+  std::unique_ptr<line::LineConnection> server = server_admin();
   if (server == nullptr) return;
   (void)server->run_script("DROP DATABASE IF EXISTS " + database_ + " WITH (FORCE)");
   for (const std::string& role : roles_) (void)server->run_script("DROP ROLE IF EXISTS " + role);
@@ -63,6 +70,11 @@ LineDatabase::~LineDatabase() {
 std::string LineDatabase::admin_conninfo() const { return connection_to(database_); }
 
 line::LineConnection& LineDatabase::admin() { return *admin_; }
+
+void LineDatabase::reconnect_admin() {
+  admin_.reset();
+  admin_ = must_connect(admin_conninfo());
+}
 
 std::string LineDatabase::station_conninfo(const std::string& station) {
   const std::string role = unique_name(station + "_");

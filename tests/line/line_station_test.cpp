@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <thread>
 
 #include "e2e/station.h"
 #include "history/history_store.h"
@@ -49,6 +57,42 @@ class LineStation : public Station {
     const nlohmann::json schema = nlohmann::json::parse(in)["objects"][object.value("type", "")];
     ASSERT_TRUE(schema.is_object()) << "undocumented: " << object.dump();
     for (const auto& [key, kind] : schema.items()) EXPECT_TRUE(object.contains(key)) << key << ": " << object.dump();
+  }
+
+  // The serial number the camera on `port` answers with (the third of the
+  // strings burnbox-sim shows).
+  std::string camera_serial(int port) { return serial_shown(shown(port)); }
+  static std::string serial_shown(const std::string& camera) {
+    std::vector<std::string> strings;
+    for (size_t open = camera.find('"'); open != std::string::npos; open = camera.find('"', open + 1)) {
+      const size_t close = camera.find('"', open + 1);
+      if (close == std::string::npos) break;
+      strings.push_back(camera.substr(open + 1, close - open - 1));
+      open = close;
+    }
+    return strings.size() == 3 ? strings[2] : std::string();
+  }
+
+  // Every serial number that has its job's record on the line.
+  std::set<std::string> recorded_serials() {
+    line::LineAnswer a = line.admin().run("SELECT k.serial FROM burnbox.takes k JOIN burnbox.burns b USING (job_id)");
+    EXPECT_TRUE(a.ok()) << a.error;
+    std::set<std::string> serials;
+    for (int row = 0; row < a.rows.size(); ++row) serials.insert(a.rows.text(row, 0));
+    return serials;
+  }
+
+  // Runs burnbox in real time, so that the kill lands inside the burn, and
+  // SIGKILLs it once it has printed `writing`.
+  void kill_mid_burn(const std::vector<std::string>& args, const std::string& writing) {
+    ::setenv("BURNBOX_TIME_SCALE", "1", 1);
+    std::unique_ptr<Process> run = start_burnbox(args);
+    ::setenv("BURNBOX_TIME_SCALE", "0.001", 1);
+    ASSERT_TRUE(wait_for_output(*run, writing)) << run->output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(run->running()) << run->output();
+    run->signal(SIGKILL);
+    ASSERT_TRUE(run->wait(60).has_value());
   }
 
   LineDatabase line;
@@ -233,6 +277,234 @@ TEST_F(LineStation, ABatchPortWhoseTakeIsNotConfirmedIsNotBurned) {
   EXPECT_EQ(burnbox({"--multi-once"}, &output), 1) << output;
   EXPECT_TRUE(contains(output, "Camera No. 01: No value could be taken from the line: line server")) << output;
   EXPECT_EQ(shown(1), before);
+}
+
+// A station killed while it writes the camera: the serial its job took
+// keeps its open record on the line, the camera answers with a serial that
+// has its record, and the next job takes the next serial.
+TEST_F(LineStation, AStationKilledMidBurnLeavesItsSerialWithItsOpenRecordAndTheNextJobTakesTheNext) {
+  line.add_counter("iSerialNumber.txt", "LINE-****", "LINE-0007");
+  line_station(line.station_conninfo("bench"));
+  std::string output;
+  ASSERT_EQ(burnbox({"-s", "cam.bin"}, &output), 0) << output;
+  kill_mid_burn({"-s", "cam.bin"}, "Start Download");
+
+  EXPECT_EQ(line.admin_value("SELECT string_agg(k.serial || ' ' || coalesce(b.verdict, 'null') || ' ' || "
+                             "(b.finished IS NULL), ', ' ORDER BY k.serial) FROM burnbox.burns b "
+                             "JOIN burnbox.takes k USING (job_id)"),
+            "LINE-0007 pass false, LINE-0008  true");
+  // A camera left in its boot code answers with no serial at all.
+  const std::string serial = camera_serial(1);
+  EXPECT_TRUE(serial.empty() || recorded_serials().count(serial)) << shown(1);
+  ASSERT_EQ(burnbox({"--history", "--line"}, &output), 0) << output;
+  EXPECT_TRUE(contains(output, "bench-1  open  iSerialNumber.txt=LINE-0008")) << output;
+
+  ASSERT_EQ(burnbox({"-s", "cam.bin"}, &output), 0) << output;
+  EXPECT_EQ(camera_serial(1), "LINE-0009") << shown(1);
+  EXPECT_EQ(line.admin_value("SELECT verdict FROM burnbox.burns b JOIN burnbox.takes k USING (job_id) "
+                             "WHERE k.serial = 'LINE-0009'"),
+            "pass");
+}
+
+// The same for a multi-camera batch: every port's serial keeps its record.
+TEST_F(LineStation, ABatchKilledMidBurnLeavesEveryPortsSerialWithItsOpenRecord) {
+  line.add_counter("iSerialNumber.txt", "LINE-****", "LINE-0100");
+  settings(
+      "[SETTING]\nBIN=cam.bin\nMultipleMode=1\nMultiDeviceCount=2\n[STRING]\niSBurn=1\niSAutoPlus=1\n"
+      "iSBurnRuleType=1\n[LINE]\nConnection=" +
+      line.station_conninfo("multi") + "\nStation=multi-1\n");
+  sim("unplug", {"--port", "1"});
+  learn({1, 2});
+  plug(1, "k");
+  plug(2, "k");
+  kill_mid_burn({"--multi-once"}, ": writing (state 23");
+
+  EXPECT_EQ(line.admin_value("SELECT string_agg(k.serial || ' ' || b.verdict || (b.details->>'port_row'), ', ' "
+                             "ORDER BY k.serial) FROM burnbox.burns b JOIN burnbox.takes k USING (job_id)"),
+            "LINE-0100 1, LINE-0101 2");
+  const std::set<std::string> recorded = recorded_serials();
+  for (int port : {1, 2}) {
+    const std::string serial = camera_serial(port);
+    EXPECT_TRUE(serial.empty() || recorded.count(serial)) << shown(port);
+  }
+
+  std::string output;
+  EXPECT_EQ(burnbox({"--multi-once"}, &output), 0) << output;
+  EXPECT_EQ(camera_serial(1), "LINE-0102") << shown(1);
+  EXPECT_EQ(camera_serial(2), "LINE-0103") << shown(2);
+  EXPECT_EQ(line.admin_value("SELECT count(*) FROM burnbox.burns WHERE verdict = 'pass'"), "2");
+}
+
+// Another station of the line on this machine: its own program folder,
+// bench and private folder.
+struct OtherStation {
+  std::filesystem::path home, bench, runtime;
+
+  std::string sim(const std::vector<std::string>& args) const {
+    std::vector<std::string> all = {args[0], bench.string()};
+    all.insert(all.end(), args.begin() + 1, args.end());
+    std::string output;
+    EXPECT_EQ(run_to_end(burnbox::testing::bin_dir() / "burnbox-sim", all, &output), 0) << output;
+    return output;
+  }
+  std::string serial_on(int port) const {
+    std::istringstream lines(sim({"show"}));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("hub1 " + std::to_string(port) + " ", 0) == 0) return line;
+    }
+    return {};
+  }
+  std::vector<std::string> args(const std::vector<std::string>& more) const {
+    std::vector<std::string> all = {"--bench", bench.string(), "--home", home.string()};
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  }
+  template <typename Start>
+  auto in_own_runtime(Start start) const {
+    const std::string own = std::getenv("XDG_RUNTIME_DIR");
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    auto result = start();
+    ::setenv("XDG_RUNTIME_DIR", own.c_str(), 1);
+    return result;
+  }
+  // burnbox started in the background with this station's private folder.
+  std::unique_ptr<Process> start(const std::vector<std::string>& more, const std::filesystem::path& output) const {
+    return in_own_runtime(
+        [&] { return std::make_unique<Process>(burnbox::testing::bin_dir() / "burnbox", args(more), output, home); });
+  }
+  int run(const std::vector<std::string>& more, std::string& output) const {
+    return in_own_runtime(
+        [&] { return run_to_end(burnbox::testing::bin_dir() / "burnbox", args(more), &output, home); });
+  }
+};
+
+// A station beside the test's own, with the image and the rule files of
+// the test's program folder and `settings_text` as its settings.
+OtherStation other_station(const burnbox::testing::TestEnv& env, const std::string& name,
+                           const std::string& settings_text) {
+  namespace fs = std::filesystem;
+  OtherStation st{env.root() / name, env.root() / (name + "-bench"), env.root() / (name + "-runtime")};
+  for (const fs::path& folder : {st.home, st.runtime}) fs::create_directories(folder);
+  fs::permissions(st.runtime, fs::perms::owner_all, fs::perm_options::replace);
+  for (const fs::directory_entry& e : fs::directory_iterator(env.home())) {
+    if (e.path().extension() == ".bin" || e.path().extension() == ".txt")
+      fs::copy_file(e.path(), st.home / e.path().filename());
+  }
+  env.write_file(fs::relative(st.home / "setting.ini", env.root()), settings_text);
+  st.sim({"new"});
+  return st;
+}
+
+// Three stations of one line burn at once: one from the command line, one
+// in its single-camera window (burning each camera plugged in), one in a
+// multi-camera batch. The line hands out one unbroken sequence, and its
+// history lists every camera's serial with its station's record.
+TEST_F(LineStation, ThreeStationsOfALineGiveOneUnbrokenSequenceWithEveryRecordInTheLinesHistory) {
+  namespace fs = std::filesystem;
+  line.add_counter("iSerialNumber.txt", "LINE-****", "LINE-0007");
+  const std::string strings = "[STRING]\niSBurn=1\niSAutoPlus=1\niSBurnRuleType=1\n[LINE]\nConnection=";
+  auto other = [&](const std::string& name, const std::string& setting) {
+    return other_station(env, name,
+                         "[SETTING]\nBIN=cam.bin\n" + setting + strings + line.station_conninfo(name.substr(3)) +
+                             "\nStation=" + name + "\n");
+  };
+  const OtherStation command_line = other("st-cli", "");
+  const OtherStation window = other("st-window", "AutoDL=1\nAutoDL_CheckVer=0\n");
+  command_line.sim({"plug", "--port", "1", "--family", "k"});
+  settings("[SETTING]\nBIN=cam.bin\nMultipleMode=1\nMultiDeviceCount=2\n" + strings + line.station_conninfo("multi") +
+           "\nStation=st-multi\n");
+  sim("unplug", {"--port", "1"});
+  learn({1, 2});
+  plug(1, "h");
+  plug(2, "k");
+
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ::setenv("BURNBOX_TRACE", "1", 1);  // it names the platform its windows are on
+  std::unique_ptr<Process> single_window = window.start({}, env.root() / "window.out");
+  ::unsetenv("BURNBOX_TRACE");
+  ::unsetenv("QT_QPA_PLATFORM");
+  for (int i = 0; i < 12000 && !fs::exists(window.runtime / "burnbox" / "burnbox.sock"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(single_window->running()) << single_window->output();
+  std::unique_ptr<Process> batch = start_burnbox({"--multi-once"});
+  window.sim({"plug", "--port", "1", "--family", "k"});
+  for (int run = 0; run < 2; ++run) {
+    std::string output;
+    ASSERT_EQ(command_line.run({"-s", "cam.bin"}, output), 0) << output;
+  }
+  EXPECT_EQ(batch->wait(120), 0) << batch->output();
+  auto burned_on_window = [&](int port) {
+    for (int i = 0; i < 6000; ++i) {
+      if (contains(window.serial_on(port), "\"LINE-")) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  };
+  ASSERT_TRUE(burned_on_window(1)) << single_window->output();
+  window.sim({"plug", "--port", "2", "--family", "i"});
+  ASSERT_TRUE(burned_on_window(2)) << single_window->output();
+  single_window->signal(SIGTERM);
+  ASSERT_TRUE(single_window->wait(120).has_value()) << single_window->output();
+  EXPECT_TRUE(contains(single_window->output(), "front end: windows on the \"offscreen\" platform"))
+      << single_window->output();
+
+  std::string output;
+  ASSERT_EQ(burnbox({"--history", "--line", "--json"}, &output), 0) << output;
+  std::map<std::string, std::string> station_of;  // serial -> station
+  for (const nlohmann::json& record : json_lines(output)) {
+    EXPECT_EQ(record["verdict"], "pass") << record.dump();
+    ASSERT_EQ(record["rule_values"].size(), 1u) << record.dump();
+    const std::string serial = record["rule_values"][0]["value"];
+    EXPECT_TRUE(station_of.emplace(serial, record["station"]).second) << serial << " twice";
+    EXPECT_EQ(record["record"]["after"]["serial"], serial) << record.dump();
+  }
+  std::map<std::string, std::string> expected;
+  for (int n = 7; n <= 12; ++n) expected["LINE-00" + std::string(n < 10 ? "0" : "") + std::to_string(n)] = "";
+  for (auto& [serial, station] : expected) station = station_of.count(serial) ? station_of[serial] : "none";
+  std::map<std::string, std::string> cameras = {{serial_shown(command_line.serial_on(1)), "st-cli"},
+                                                {serial_shown(window.serial_on(1)), "st-window"},
+                                                {serial_shown(window.serial_on(2)), "st-window"},
+                                                {serial_shown(shown(1)), "st-multi"},
+                                                {serial_shown(shown(2)), "st-multi"}};
+  EXPECT_EQ(station_of.size(), 6u) << output;
+  for (const auto& [serial, station] : cameras) {
+    EXPECT_EQ(expected[serial], station) << serial << ": the camera's serial, burned by " << station;
+  }
+  // The command-line station's first camera was burned twice: its first
+  // serial has its record there too.
+  EXPECT_EQ(std::count_if(expected.begin(), expected.end(), [](const auto& e) { return e.second == "st-cli"; }), 2);
+  EXPECT_EQ(line.admin_value("SELECT next_value FROM burnbox.counters"), "LINE-0013");
+}
+
+// Two rules of the line that count through the same values hand one serial
+// to two cameras of two stations: the second station's log says so, naming
+// the first one's record, though its own history never saw the number.
+TEST_F(LineStation, ASerialTheLineRecordedForAnotherCameraIsWarnedOf) {
+  line.add_counter("iSerialNumber.txt", "LINE-****", "LINE-0007");
+  line.add_counter("serial-b.txt", "LINE-****", "LINE-0007");
+  line_station(line.station_conninfo("bench"));
+  std::string output;
+  ASSERT_EQ(burnbox({"-s", "cam.bin"}, &output), 0) << output;
+  EXPECT_FALSE(contains(output, "Warning: serial number")) << output;
+  const std::string first_job = line.admin_value("SELECT job_id FROM burnbox.burns");
+
+  rule_file("serial-b.txt", "LINE-****", "LINE-0007");
+  const OtherStation b = other_station(env, "bench-2",
+                                       "[SETTING]\nBIN=cam.bin\n[STRING]\niSBurn=1\niSAutoPlus=1\niSBurnRuleType=1\n"
+                                       "iSFile=serial-b.txt\n[LINE]\nConnection=" +
+                                           line.station_conninfo("bench") + "\nStation=bench-2\n");
+  b.sim({"plug", "--port", "1", "--family", "k"});
+  ASSERT_EQ(b.run({"-s", "cam.bin"}, output), 0) << output;
+  EXPECT_TRUE(contains(output,
+                       "Warning: serial number \"LINE-0007\" was recorded on the line for another camera "
+                       "too (job " +
+                           first_job + " of station bench-1"))
+      << output;
+  EXPECT_EQ(serial_shown(b.serial_on(1)), "LINE-0007");
+
+  ASSERT_EQ(b.run({"-s", "cam.bin"}, output), 0) << output;
+  EXPECT_EQ(serial_shown(b.serial_on(1)), "LINE-0008");
+  EXPECT_FALSE(contains(output, "Warning: serial number")) << output;
 }
 
 TEST_F(LineStation, AConnectionWithAPasswordIsRefusedWithoutShowingIt) {
