@@ -1,48 +1,56 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/status.h"
 #include "device/capture_filter.h"
 #include "device/device_event.h"
-#include "device/device_record.h"
 #include "device/usb_hub.h"
-#include "device/video_input_device.h"
+#include "device/usb_video_function.h"
 #include "device/video_source.h"
 
 namespace burnbox::device {
 
-// The seam between the product and the machine's cameras: video device
-// enumeration, capture filters with their extension-unit access, device
-// records with parents, the USB hub tree, preview streams and hot-plug
-// events. Implemented by the virtual bench (sim/) and by Linux (device/linux/).
+// The seam between the product and the machine's cameras: the USB video
+// functions plugged in, the access to their extension units, their preview
+// streams, the USB hub tree and hot-plug events. Implemented by the virtual
+// bench (sim/) and by Linux (device/linux/); the ids the settings and the
+// operator see are computed from the functions (device/windows_device_view.h).
 // Every method may be called from any thread.
+//
+// What a backend produces for each video function (UsbVideoFunction): its
+// port path (the ports from the root hub down and the ids of the hubs above
+// it), its descriptors (vendor, product, revision, interface number, whether
+// it is a composite's, the name to show), the system's names of this plug-in
+// of the function and of its USB device, the location text of its port, and
+// the class its driver files it under. Linux reads them from sysfs and names
+// a plug-in by the kernel's device name; the bench from its description. A
+// Windows backend takes them from SetupAPI (the instance ids' last parts, the
+// parent chain, SPDRP_ADDRESS and SPDRP_LOCATION_INFORMATION, the setup
+// class) and from the video input category (the friendly name), so that the
+// computed device path is the one DirectShow lists; its open_controls binds
+// the function's capture filter (IKsControl, IKsTopologyInfo, the maker's
+// tunnel) and open_preview its stream.
 class DevicePort {
  public:
   virtual ~DevicePort() = default;
 
-  // The video input category in enumeration order. kFail (with `out` empty)
-  // when the category cannot be enumerated or holds no device.
-  [[nodiscard]] virtual Status enumerate_video_inputs(std::vector<VideoInputDevice>& out) = 0;
-  // Binds a listed device to its capture filter; null when it cannot be bound
-  // (the device left, or no access).
-  virtual std::shared_ptr<CaptureFilter> bind_capture_filter(const VideoInputDevice& device) = 0;
-
-  // Present device nodes of a setup class, in the system's order.
-  [[nodiscard]] virtual Status present_devices(SetupClass setup_class, std::vector<DeviceRecord>& out) = 0;
-  // Instance id of a device node's parent; nullopt at the top of the tree.
-  virtual std::optional<std::string> parent_instance_id(const std::string& instance_id) = 0;
+  // The video functions present now, ordered by bus, port chain and
+  // interface (the system's order). kOk also when there is none; kFail (with
+  // `out` empty) when they cannot be listed.
+  [[nodiscard]] virtual Status list_video_functions(std::vector<UsbVideoFunction>& out) = 0;
+  // The extension-unit access of a listed function; null when it cannot be
+  // opened (the function left, or no access).
+  virtual std::shared_ptr<CaptureFilter> open_controls(const UsbVideoFunction& function) = 0;
+  // The preview stream of a listed function; null when it cannot be opened.
+  virtual std::unique_ptr<VideoSource> open_preview(const UsbVideoFunction& function) = 0;
 
   // Host controller `number` (0 to 9); null when it does not open.
   virtual std::unique_ptr<HostController> open_host_controller(int number) = 0;
   // A hub by the name a controller or a parent hub gave for it.
   virtual std::unique_ptr<Hub> open_hub(const std::string& name) = 0;
-
-  // The preview stream of a listed device; null when it cannot be opened.
-  virtual std::unique_ptr<VideoSource> open_video_source(const VideoInputDevice& device) = 0;
 
   // Arrival and removal events; an empty listener stops them.
   virtual void set_event_listener(DeviceEventListener listener) = 0;

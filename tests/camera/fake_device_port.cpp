@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/text.h"
+#include "camera/get_info_by_path.h"
 #include "camera/register_map.h"
 
 namespace burnbox::camera::testing {
@@ -67,30 +68,19 @@ class FakeController : public device::HostController {
 
 }  // namespace
 
-Status FakeDevicePort::enumerate_video_inputs(std::vector<device::VideoInputDevice>& out) {
+Status FakeDevicePort::list_video_functions(std::vector<device::UsbVideoFunction>& out) {
   out.clear();
-  for (const FakeVideoDevice& d : devices) out.push_back(d.input);
-  return out.empty() ? kFail : kOk;
+  if (list_status != kOk) return list_status;
+  for (const FakeVideoDevice& d : devices) out.push_back(d.function);
+  return kOk;
 }
 
-std::shared_ptr<device::CaptureFilter> FakeDevicePort::bind_capture_filter(const device::VideoInputDevice& device) {
+std::shared_ptr<device::CaptureFilter> FakeDevicePort::open_controls(const device::UsbVideoFunction& function) {
   ++binds;
   for (const FakeVideoDevice& d : devices) {
-    if (d.input.device_path == device.device_path) return d.filter;
+    if (d.function.key == function.key) return d.filter;
   }
   return nullptr;
-}
-
-Status FakeDevicePort::present_devices(device::SetupClass setup_class, std::vector<device::DeviceRecord>& out) {
-  out = records[setup_class];
-  auto s = records_status.find(setup_class);
-  return s == records_status.end() ? kOk : s->second;
-}
-
-std::optional<std::string> FakeDevicePort::parent_instance_id(const std::string& instance_id) {
-  auto p = parents.find(instance_id);
-  if (p == parents.end()) return std::nullopt;
-  return p->second;
 }
 
 std::unique_ptr<device::HostController> FakeDevicePort::open_host_controller(int number) {
@@ -106,8 +96,8 @@ std::unique_ptr<device::Hub> FakeDevicePort::open_hub(const std::string& name) {
   return std::make_unique<FakeHubHandle>(h->second);
 }
 
-std::unique_ptr<device::VideoSource> FakeDevicePort::open_video_source(const device::VideoInputDevice& device) {
-  auto s = sources.find(device.device_path);
+std::unique_ptr<device::VideoSource> FakeDevicePort::open_preview(const device::UsbVideoFunction& function) {
+  auto s = sources.find(device::windows_device_path(function));
   if (s == sources.end()) return nullptr;
   return s->second();
 }
@@ -125,19 +115,29 @@ std::string device_path_of(const UsbCameraSpec& spec) {
 std::shared_ptr<FakeXu> add_usb_camera(FakeDevicePort& port, const UsbCameraSpec& spec, FilterMaker make_filter) {
   auto xu = std::make_shared<FakeXu>();
   xu->registers[camera::reg::kChipIdentity] = spec.chip_identity;
-  port.devices.push_back({{device_path_of(spec), spec.friendly_name}, make_filter(xu), xu});
-  device::DeviceRecord record;
-  record.instance_id = instance_id_of(spec);
-  record.address = spec.address;
-  record.location = spec.location;
-  record.hardware_ids = {
-      format("USB\\VID_%04X&PID_%04X&REV_%04X&MI_%02d", spec.vid, spec.pid, spec.bcd, spec.interface_number)};
-  record.friendly_name = spec.friendly_name;
-  port.records[spec.setup_class].push_back(record);
-  const std::string composite = format("USB\\VID_%04X&PID_%04X\\", spec.vid, spec.pid) + spec.instance_part + "-dev";
-  port.parents[record.instance_id] = composite;
-  port.parents[composite] = spec.hub_id;
+  device::UsbVideoFunction f;
+  f.key = device_path_of(spec);
+  f.ports = {static_cast<uint8_t>(port_from_address(spec.address, static_cast<uint8_t>(spec.interface_number)))};
+  f.hubs = {spec.hub_id};
+  f.location = spec.location;
+  f.address = spec.address;
+  f.vendor_id = spec.vid;
+  f.product_id = spec.pid;
+  f.bcd_device = spec.bcd;
+  f.interface_number = static_cast<uint8_t>(spec.interface_number);
+  f.friendly_name = spec.friendly_name;
+  f.setup_class = spec.setup_class;
+  f.function_instance = to_upper_ascii(spec.instance_part);
+  f.device_instance = spec.instance_part + "-dev";
+  port.devices.push_back({f, make_filter(xu), xu});
   return xu;
+}
+
+void add_other_device(FakeDevicePort& port, const device::UsbVideoFunction& function,
+                      std::shared_ptr<FakeFilter> filter) {
+  device::UsbVideoFunction f = function;
+  f.key = device::windows_device_path(f);
+  port.devices.push_back({f, std::move(filter), nullptr});
 }
 
 }  // namespace burnbox::camera::testing

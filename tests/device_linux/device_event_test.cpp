@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "device/windows_device_view.h"
 #include "device_linux/station_fixture.h"
 
 namespace burnbox::testing {
@@ -38,7 +39,7 @@ TEST_F(DeviceEventTest, RemovalOfASingleInterfaceDeviceKeepsThePathItWasSeenWith
   UsbDeviceSpec spec{.name = "2-2", .pid = 0x2E30, .device_address = 8, .product = "Bare", .interface_count = 1};
   sysfs.add_camera(spec, {{.name = "2-2:1.0", .driver = ""}}, {});
   std::vector<device::VideoInputDevice> listed;
-  ASSERT_EQ(port->enumerate_video_inputs(listed), kOk);
+  ASSERT_EQ(device::enumerate_video_inputs(*port, listed), kOk);
   sysfs.remove("2-2:1.0");
   sysfs.remove("2-2");
   port->handle_uevent(interface_event("remove", "2-2:1.0", "1b3f/2e30/100", "14/1/0"));

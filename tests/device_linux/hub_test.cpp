@@ -5,6 +5,7 @@
 #include "base/protocol.h"
 #include "base/text.h"
 #include "device/linux/usb_descriptors.h"
+#include "device/windows_device_view.h"
 #include "device_linux/station_fixture.h"
 
 namespace burnbox::testing {
@@ -57,7 +58,7 @@ TEST_F(HubTest, WalkFromTheRootHubReachesTheCameraBehindTheExternalHub) {
   auto hub = port->open_hub(hub_name);
   ASSERT_NE(hub, nullptr);
   // The same text as the camera's grandparent.
-  EXPECT_EQ(hub->instance_id(), port->parent_instance_id("USB\\VID_1B3F&PID_2E02\\1-1.2"));
+  EXPECT_EQ(hub->instance_id(), device::parent_instance_id(*port, "USB\\VID_1B3F&PID_2E02\\1-1.2"));
   ASSERT_EQ(hub->connection(2, connection), kOk);
   ASSERT_TRUE(connection.connected);
   auto descriptor = device::linux_backend::DeviceDescriptor::parse(connection.device_descriptor);

@@ -8,6 +8,7 @@
 
 #include "base/text.h"
 #include "bench_fixture.h"
+#include "device/windows_device_view.h"
 #include "sim/bench_files.h"
 #include "sim/bench_filter.h"
 #include "test_images.h"
@@ -79,7 +80,7 @@ TEST_F(BenchPortTest, CameraNamesHaveTheFormsTheCameraCodeReads) {
             0);
   auto port = open();
   std::vector<device::VideoInputDevice> devices;
-  ASSERT_EQ(port->enumerate_video_inputs(devices), kOk);
+  ASSERT_EQ(device::enumerate_video_inputs(*port, devices), kOk);
   ASSERT_EQ(devices.size(), 2u);
   const std::string& path = devices[0].device_path;
   EXPECT_THAT(path, ::testing::StartsWith("\\\\?\\usb#vid_1b40&pid_812c&mi_00#"));
@@ -87,7 +88,7 @@ TEST_F(BenchPortTest, CameraNamesHaveTheFormsTheCameraCodeReads) {
   EXPECT_EQ(devices[0].friendly_name, "Cam");
 
   std::vector<device::DeviceRecord> records;
-  ASSERT_EQ(port->present_devices(device::SetupClass::kImage, records), kOk);
+  ASSERT_EQ(device::present_devices(*port, device::SetupClass::kImage, records), kOk);
   ASSERT_EQ(records.size(), 2u);
   const device::DeviceRecord& r = records[0];
   EXPECT_THAT(replace_all(path, '#', '\\'), HasSubstr(to_lower_ascii(r.instance_id)));
@@ -98,9 +99,9 @@ TEST_F(BenchPortTest, CameraNamesHaveTheFormsTheCameraCodeReads) {
   EXPECT_EQ(r.address, 3u);
   EXPECT_EQ(records[1].address, 5u) << "interface 2 reports its address two higher";
 
-  auto composite = port->parent_instance_id(r.instance_id);
+  auto composite = device::parent_instance_id(*port, r.instance_id);
   ASSERT_TRUE(composite);
-  auto hub_id = port->parent_instance_id(*composite);
+  auto hub_id = device::parent_instance_id(*port, *composite);
   ASSERT_TRUE(hub_id);
 
   // The hub walk reaches the camera through the controller's root hub.
@@ -140,8 +141,8 @@ TEST_F(BenchPortTest, OnlyTheCamerasOwnUnitAnswersItsPropertySet) {
   auto port = open();
   std::vector<device::VideoInputDevice> devices;
   // The list is checked below.
-  (void)port->enumerate_video_inputs(devices);
-  auto filter = port->bind_capture_filter(devices.at(0));
+  (void)device::enumerate_video_inputs(*port, devices);
+  auto filter = device::bind_capture_filter(*port, devices.at(0));
   ASSERT_NE(filter->topology(), nullptr);
   EXPECT_EQ(filter->tunnel(), nullptr);
   uint32_t nodes = 0;
@@ -173,8 +174,8 @@ TEST_F(BenchPortTest, TunnelCameraAnswersThroughTheDriversPacket) {
   auto port = open();
   std::vector<device::VideoInputDevice> devices;
   // The list is checked below.
-  (void)port->enumerate_video_inputs(devices);
-  auto filter = port->bind_capture_filter(devices.at(0));
+  (void)device::enumerate_video_inputs(*port, devices);
+  auto filter = device::bind_capture_filter(*port, devices.at(0));
   EXPECT_NE(filter->ks_control(), nullptr);
   EXPECT_EQ(filter->topology(), nullptr);
   auto tunnel = filter->tunnel();
@@ -235,7 +236,7 @@ TEST_F(BenchPortTest, CamerasPluggedAndUnpluggedWhileTheBenchRunsAreEvents) {
   EXPECT_EQ(events[0].kind, device::DeviceEvent::Kind::kArrival);
   std::vector<device::VideoInputDevice> devices;
   // The list is checked below.
-  (void)port->enumerate_video_inputs(devices);
+  (void)device::enumerate_video_inputs(*port, devices);
   ASSERT_EQ(devices.size(), 1u);
   EXPECT_EQ(devices[0].device_path, events[0].device_path);
 
@@ -244,7 +245,7 @@ TEST_F(BenchPortTest, CamerasPluggedAndUnpluggedWhileTheBenchRunsAreEvents) {
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[1].kind, device::DeviceEvent::Kind::kRemoval);
   EXPECT_EQ(events[1].device_path, events[0].device_path);
-  EXPECT_EQ(port->enumerate_video_inputs(devices), kFail);
+  EXPECT_EQ(device::enumerate_video_inputs(*port, devices), kFail);
 }
 
 TEST_F(BenchPortTest, FlashPersistsAcrossProcessesAndIsLogged) {
@@ -326,10 +327,10 @@ TEST_F(BenchPortTest, PreviewStreamsOnlyFromARunningImage) {
   auto port = open();
   std::vector<device::VideoInputDevice> devices;
   // The list is checked below.
-  (void)port->enumerate_video_inputs(devices);
+  (void)device::enumerate_video_inputs(*port, devices);
   ASSERT_EQ(devices.size(), 2u);
-  EXPECT_EQ(port->open_video_source(devices[1]), nullptr) << "boot code has no stream";
-  auto source = port->open_video_source(devices[0]);
+  EXPECT_EQ(device::open_video_source(*port, devices[1]), nullptr) << "boot code has no stream";
+  auto source = device::open_video_source(*port, devices[0]);
   ASSERT_NE(source, nullptr);
   ASSERT_EQ(source->set_format({device::kFourccYuy2, 320, 240}), kOk);
   std::mutex mutex;
@@ -356,10 +357,10 @@ TEST_F(BenchPortTest, VirtualCameraIsListedWithoutAUsbPath) {
   ASSERT_EQ(sim({"plug", "--port", "1", "--family", "k", "--virtual"}), 0);
   auto port = open();
   std::vector<device::VideoInputDevice> devices;
-  ASSERT_EQ(port->enumerate_video_inputs(devices), kOk);
+  ASSERT_EQ(device::enumerate_video_inputs(*port, devices), kOk);
   ASSERT_EQ(devices.size(), 1u);
   EXPECT_NE(to_lower_ascii(devices[0].device_path.substr(4, 3)), "usb");
-  auto filter = port->bind_capture_filter(devices[0]);
+  auto filter = device::bind_capture_filter(*port, devices[0]);
   ASSERT_NE(filter, nullptr);
   uint32_t nodes = 0;
   // A failure leaves no node, which the checks below show.

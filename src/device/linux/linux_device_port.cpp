@@ -10,27 +10,13 @@
 #include "device/linux/status_mapping.h"
 #include "device/linux/sysfs_hub.h"
 #include "device/linux/v4l2_video_source.h"
+#include "device/windows_device_view.h"
 
 namespace burnbox::device::linux_backend {
 namespace {
 
 // The controller numbers a hub walk tries.
 constexpr int kMaxHostControllers = 10;
-
-DeviceRecord record_of(const VideoFunction& function) {
-  DeviceRecord record;
-  record.instance_id = instance_id(function.id);
-  record.address = static_cast<uint32_t>(function.id.device.port());
-  record.location = location_text(function.id.device);
-  record.hardware_ids = hardware_ids(function.id);
-  record.friendly_name = function.friendly_name();
-  return record;
-}
-
-std::string hub_of(const VideoFunction& function) {
-  auto parent = function.id.device.parent();
-  return parent ? parent->text() : std::string();
-}
 
 }  // namespace
 
@@ -51,22 +37,26 @@ LinuxDevicePort::~LinuxDevicePort() {
 
 void LinuxDevicePort::remember_paths(const std::vector<VideoFunction>& functions) {
   std::lock_guard lock(mutex_);
-  for (const VideoFunction& function : functions) known_paths_[function.name.text()] = function.device_path();
+  for (const VideoFunction& function : functions) {
+    known_paths_[function.name.text()] = windows_device_path(function.port_view());
+  }
 }
 
-Status LinuxDevicePort::enumerate_video_inputs(std::vector<VideoInputDevice>& out) {
+Status LinuxDevicePort::list_video_functions(std::vector<UsbVideoFunction>& out) {
   out.clear();
   std::vector<VideoFunction> functions = scan_video_functions(sysfs_);
   remember_paths(functions);
-  for (const VideoFunction& function : functions) out.push_back({function.device_path(), function.friendly_name()});
-  return out.empty() ? kFail : kOk;
+  for (const VideoFunction& function : functions) out.push_back(function.port_view());
+  return kOk;
 }
 
-std::optional<VideoFunction> LinuxDevicePort::function_by_path(const std::string& device_path) {
-  for (VideoFunction& function : scan_video_functions(sysfs_)) {
-    if (iequals(function.device_path(), device_path)) return std::move(function);
+std::optional<VideoFunction> LinuxDevicePort::function_of(const UsbVideoFunction& listed) {
+  auto function = read_video_function(sysfs_, listed.key);
+  // Another device may have come to the same place since it was listed.
+  if (!function || !iequals(windows_device_path(function->port_view()), windows_device_path(listed))) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  return function;
 }
 
 std::string LinuxDevicePort::usb_node(const VideoFunction& function) const {
@@ -106,8 +96,8 @@ std::shared_ptr<ControlPipe> LinuxDevicePort::shared_pipe(const VideoFunction& f
   return pipe;
 }
 
-std::shared_ptr<CaptureFilter> LinuxDevicePort::bind_capture_filter(const VideoInputDevice& device) {
-  auto function = function_by_path(device.device_path);
+std::shared_ptr<CaptureFilter> LinuxDevicePort::open_controls(const UsbVideoFunction& listed) {
+  auto function = function_of(listed);
   if (!function) return nullptr;
   if (function->bus_number == 0 || function->device_address == 0) return nullptr;
   bool held_by_class_driver = false;
@@ -122,28 +112,6 @@ std::shared_ptr<CaptureFilter> LinuxDevicePort::bind_capture_filter(const VideoI
     return nullptr;
   }
   return std::make_shared<LinuxCaptureFilter>(std::move(pipe), *function, held_by_class_driver);
-}
-
-Status LinuxDevicePort::present_devices(SetupClass setup_class, std::vector<DeviceRecord>& out) {
-  out.clear();
-  if (setup_class != SetupClass::kImage) return kOk;
-  for (const VideoFunction& function : scan_video_functions(sysfs_)) out.push_back(record_of(function));
-  return kOk;
-}
-
-std::optional<std::string> LinuxDevicePort::parent_instance_id(const std::string& id) {
-  for (const VideoFunction& function : scan_video_functions(sysfs_)) {
-    if (iequals(id, instance_id(function.id))) {
-      return function.id.composite ? usb_device_instance_id(function.id) : hub_of(function);
-    }
-    if (function.id.composite && iequals(id, usb_device_instance_id(function.id))) return hub_of(function);
-  }
-  // A hub, by its kernel name.
-  auto hub = UsbDeviceName::parse(id);
-  if (!hub || hub->text() != id || !is_present_hub(sysfs_, *hub)) return std::nullopt;
-  auto parent = hub->parent();
-  if (!parent) return std::nullopt;
-  return parent->text();
 }
 
 std::unique_ptr<HostController> LinuxDevicePort::open_host_controller(int number) {
@@ -164,8 +132,8 @@ std::unique_ptr<Hub> LinuxDevicePort::open_hub(const std::string& name) {
   return std::make_unique<SysfsHub>(sysfs_, *hub, machine_.dev_root, machine_.open_pipe);
 }
 
-std::unique_ptr<VideoSource> LinuxDevicePort::open_video_source(const VideoInputDevice& device) {
-  auto function = function_by_path(device.device_path);
+std::unique_ptr<VideoSource> LinuxDevicePort::open_preview(const UsbVideoFunction& listed) {
+  auto function = function_of(listed);
   if (!function) return nullptr;
   // Our own requests may hold the interface; the video driver must have it
   // back before its nodes exist again.
@@ -195,13 +163,16 @@ void LinuxDevicePort::handle_uevent(const Uevent& event) {
   std::string path;
   if (change->kind == DeviceEvent::Kind::kArrival) {
     auto function = read_video_function(sysfs_, change->interface_name);
-    path = function ? function->device_path() : device_path(change->id);
+    path = windows_device_path(function ? function->port_view()
+                                        : usb_video_function(change->id, change->interface_name, ""));
     std::lock_guard lock(mutex_);
     known_paths_[change->interface_name] = path;
   } else {
     std::lock_guard lock(mutex_);
     auto known = known_paths_.find(change->interface_name);
-    path = known != known_paths_.end() ? known->second : device_path(change->id);
+    path = known != known_paths_.end()
+               ? known->second
+               : windows_device_path(usb_video_function(change->id, change->interface_name, ""));
     known_paths_.erase(change->interface_name);
   }
   DeviceEventListener listener;

@@ -23,15 +23,13 @@ class LinuxDevicePort final : public DevicePort {
   explicit LinuxDevicePort(Machine machine = {});
   ~LinuxDevicePort() override;
 
-  [[nodiscard]] Status enumerate_video_inputs(std::vector<VideoInputDevice>& out) override;
-  std::shared_ptr<CaptureFilter> bind_capture_filter(const VideoInputDevice& device) override;
-  // Every video function is in the Image class; the Camera class is empty.
-  [[nodiscard]] Status present_devices(SetupClass setup_class, std::vector<DeviceRecord>& out) override;
-  std::optional<std::string> parent_instance_id(const std::string& instance_id) override;
+  // Every video function is in the Image class.
+  [[nodiscard]] Status list_video_functions(std::vector<UsbVideoFunction>& out) override;
+  std::shared_ptr<CaptureFilter> open_controls(const UsbVideoFunction& function) override;
+  std::unique_ptr<VideoSource> open_preview(const UsbVideoFunction& function) override;
   // Controller n is the root hub of the n-th bus, in bus order.
   std::unique_ptr<HostController> open_host_controller(int number) override;
   std::unique_ptr<Hub> open_hub(const std::string& name) override;
-  std::unique_ptr<VideoSource> open_video_source(const VideoInputDevice& device) override;
   // Must not be called from within the listener.
   void set_event_listener(DeviceEventListener listener) override;
   bool uses_real_hardware() const override { return true; }
@@ -45,7 +43,8 @@ class LinuxDevicePort final : public DevicePort {
     bool held_by_class_driver = false;
   };
 
-  std::optional<VideoFunction> function_by_path(const std::string& device_path);
+  // The function as it is now, if it is still the one listed.
+  std::optional<VideoFunction> function_of(const UsbVideoFunction& listed);
   std::string usb_node(const VideoFunction& function) const;
   std::shared_ptr<ControlPipe> shared_pipe(const VideoFunction& function, bool& held_by_class_driver, int& error);
   void report_no_access(const std::string& node);
