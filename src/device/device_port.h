@@ -47,10 +47,10 @@ class DevicePort {
   // The preview stream of a listed function; null when it cannot be opened.
   virtual std::unique_ptr<VideoSource> open_preview(const UsbVideoFunction& function) = 0;
 
-  // Host controller `number` (0 to 9); null when it does not open.
-  virtual std::unique_ptr<HostController> open_host_controller(int number) = 0;
-  // A hub by the name a controller or a parent hub gave for it.
-  virtual std::unique_ptr<Hub> open_hub(const std::string& name) = 0;
+  // The root hubs of the machine's buses, in the system's order. A bus
+  // whose root hub cannot be reached is left out; an error that ends the
+  // walk of the tree is returned with the root hubs opened before it.
+  [[nodiscard]] virtual Status open_root_hubs(std::vector<std::unique_ptr<Hub>>& out) = 0;
 
   // Arrival and removal events; an empty listener stops them.
   virtual void set_event_listener(DeviceEventListener listener) = 0;

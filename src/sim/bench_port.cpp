@@ -397,18 +397,10 @@ std::shared_ptr<device::CaptureFilter> BenchPort::open_controls(const device::Us
   return make_bench_filter(shape);
 }
 
-std::unique_ptr<device::HostController> BenchPort::open_host_controller(int number) {
-  if (number != 0) return nullptr;
-  return make_bench_host_controller();
-}
-
-std::unique_ptr<device::Hub> BenchPort::open_hub(const std::string& name) {
-  if (iequals(name, root_hub_name())) return make_bench_hub(state_, std::nullopt);
-  std::lock_guard lock(state_->mutex);
-  for (const HubConfig& hub : state_->description.hubs) {
-    if (iequals(name, hub_name(hub))) return make_bench_hub(state_, hub.name);
-  }
-  return nullptr;
+Status BenchPort::open_root_hubs(std::vector<std::unique_ptr<device::Hub>>& out) {
+  out.clear();
+  out.push_back(make_bench_root_hub(state_));
+  return kOk;
 }
 
 std::unique_ptr<device::VideoSource> BenchPort::open_preview(const device::UsbVideoFunction& function) {

@@ -30,8 +30,7 @@ class BenchPort final : public device::DevicePort {
   [[nodiscard]] Status list_video_functions(std::vector<device::UsbVideoFunction>& out) override;
   std::shared_ptr<device::CaptureFilter> open_controls(const device::UsbVideoFunction& function) override;
   std::unique_ptr<device::VideoSource> open_preview(const device::UsbVideoFunction& function) override;
-  std::unique_ptr<device::HostController> open_host_controller(int number) override;
-  std::unique_ptr<device::Hub> open_hub(const std::string& name) override;
+  [[nodiscard]] Status open_root_hubs(std::vector<std::unique_ptr<device::Hub>>& out) override;
   void set_event_listener(device::DeviceEventListener listener) override;
   bool uses_real_hardware() const override { return false; }
 

@@ -6,8 +6,6 @@
 namespace burnbox::sim {
 namespace {
 
-constexpr const char* kHubInterface = "{f18a0e88-c30c-11d0-8815-00a0c906bed8}";
-
 uint32_t fnv1a(const std::string& text) {
   uint32_t h = 2166136261u;
   for (char c : text) {
@@ -25,13 +23,7 @@ std::string hub_instance_id(const HubConfig& hub) {
   return format("USB\\VID_%04X&PID_%04X\\", kBenchHubVid, kBenchHubPid) + hub_suffix(hub);
 }
 
-std::string hub_name(const HubConfig& hub) {
-  return format("USB#VID_%04X&PID_%04X#", kBenchHubVid, kBenchHubPid) + to_lower_ascii(hub_suffix(hub)) + "#" +
-         kHubInterface;
-}
-
 std::string root_hub_instance_id() { return "USB\\ROOT_HUB20\\4&1C3F5A27&0"; }
-std::string root_hub_name() { return std::string("USB#ROOT_HUB20#4&1c3f5a27&0#") + kHubInterface; }
 std::string host_controller_instance_id() { return "PCI\\VEN_1B3D&DEV_0001&SUBSYS_00000000&REV_01\\3&2E8F11A0&0&A0"; }
 
 CameraNames usb_camera_names(const HubConfig& hub, const CameraConfig& camera, uint64_t generation,

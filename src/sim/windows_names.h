@@ -11,8 +11,8 @@
 
 // The names the bench's system gives a camera's plug-ins, hubs and ports,
 // in the forms a Windows system gives them: a new device instance (after
-// every restart) gets new names; the hub's instance id is the one the hub
-// walk finds in the hub's name.
+// every restart) gets new names; a hub's instance id is the same text that
+// the hub walk reads of the hub.
 namespace burnbox::sim {
 
 struct CameraNames {
@@ -36,9 +36,7 @@ device::UsbVideoFunction bench_function(const HubConfig* hub, const CameraConfig
                                         std::string friendly_name);
 
 std::string hub_instance_id(const HubConfig& hub);
-std::string hub_name(const HubConfig& hub);  // what a parent hub reports for it
 std::string root_hub_instance_id();
-std::string root_hub_name();
 std::string host_controller_instance_id();
 
 // The vendor and product ids of the bench's hubs.

@@ -11,9 +11,11 @@ namespace burnbox::camera::testing {
 
 namespace {
 
+using FakeHubs = std::map<std::string, std::shared_ptr<FakeHub>>;
+
 class FakeHubHandle : public device::Hub {
  public:
-  explicit FakeHubHandle(std::shared_ptr<FakeHub> hub) : hub_(std::move(hub)) {}
+  FakeHubHandle(std::shared_ptr<FakeHub> hub, const FakeHubs& hubs) : hub_(std::move(hub)), hubs_(hubs) {}
   std::string instance_id() const override { return hub_->instance_id; }
   Status port_count(uint32_t& ports) override {
     ports = hub_->port_count;
@@ -31,9 +33,10 @@ class FakeHubHandle : public device::Hub {
     out.device_descriptor = p->second.device_descriptor;
     return kOk;
   }
-  Status attached_hub_name(uint32_t port, std::string& name) override {
-    name = hub_->ports[port].child_hub;
-    return kOk;
+  std::unique_ptr<device::Hub> open_attached_hub(uint32_t port) override {
+    auto child = hubs_.find(hub_->ports[port].child_hub);
+    if (child == hubs_.end()) return nullptr;
+    return std::make_unique<FakeHubHandle>(child->second, hubs_);
   }
   Status get_descriptor(uint32_t port, uint16_t value, uint16_t index, uint16_t length,
                         std::vector<uint8_t>& out) override {
@@ -47,23 +50,7 @@ class FakeHubHandle : public device::Hub {
 
  private:
   std::shared_ptr<FakeHub> hub_;
-};
-
-class FakeController : public device::HostController {
- public:
-  FakeController(std::string root, Status key_status) : root_(std::move(root)), key_status_(key_status) {}
-  Status driver_key_name(std::string& name) override {
-    name = "{36fc9e60-c465-11cf-8056-444553540000}\\0001";
-    return key_status_;
-  }
-  Status root_hub_name(std::string& name) override {
-    name = root_;
-    return kOk;
-  }
-
- private:
-  std::string root_;
-  Status key_status_;
+  const FakeHubs& hubs_;
 };
 
 }  // namespace
@@ -83,17 +70,15 @@ std::shared_ptr<device::CaptureFilter> FakeDevicePort::open_controls(const devic
   return nullptr;
 }
 
-std::unique_ptr<device::HostController> FakeDevicePort::open_host_controller(int number) {
-  auto c = controllers.find(number);
-  if (c == controllers.end()) return nullptr;
-  auto s = controller_key_status.find(number);
-  return std::make_unique<FakeController>(c->second, s == controller_key_status.end() ? kOk : s->second);
-}
-
-std::unique_ptr<device::Hub> FakeDevicePort::open_hub(const std::string& name) {
-  auto h = hubs.find(name);
-  if (h == hubs.end()) return nullptr;
-  return std::make_unique<FakeHubHandle>(h->second);
+Status FakeDevicePort::open_root_hubs(std::vector<std::unique_ptr<device::Hub>>& out) {
+  out.clear();
+  for (const auto& [number, root] : controllers) {
+    auto s = controller_key_status.find(number);
+    if (s != controller_key_status.end() && failed(s->second)) return s->second;
+    auto h = hubs.find(root);
+    if (h != hubs.end()) out.push_back(std::make_unique<FakeHubHandle>(h->second, hubs));
+  }
+  return kOk;
 }
 
 std::unique_ptr<device::VideoSource> FakeDevicePort::open_preview(const device::UsbVideoFunction& function) {

@@ -27,8 +27,7 @@ class FakeDevicePort : public device::DevicePort {
   Status list_video_functions(std::vector<device::UsbVideoFunction>& out) override;
   std::shared_ptr<device::CaptureFilter> open_controls(const device::UsbVideoFunction& function) override;
   std::unique_ptr<device::VideoSource> open_preview(const device::UsbVideoFunction& function) override;
-  std::unique_ptr<device::HostController> open_host_controller(int number) override;
-  std::unique_ptr<device::Hub> open_hub(const std::string& name) override;
+  Status open_root_hubs(std::vector<std::unique_ptr<device::Hub>>& out) override;
   void set_event_listener(device::DeviceEventListener) override {}
   bool uses_real_hardware() const override { return false; }
 
@@ -36,7 +35,9 @@ class FakeDevicePort : public device::DevicePort {
   Status list_status = kOk;  // what listing the functions answers
   int binds = 0;
 
-  // Hub tree: controllers by number (root hub name), hubs by name.
+  // Hub tree: the root hubs' names in the system's order, hubs by name. A
+  // failed status stands for a controller that is no host controller: the
+  // walk ends there.
   std::map<int, std::string> controllers;
   std::map<int, Status> controller_key_status;
   std::map<std::string, std::shared_ptr<FakeHub>> hubs;

@@ -129,8 +129,9 @@ TEST_F(EnvTest, MachineWithoutUsbListsNothingAndOpensNothing) {
     EXPECT_TRUE(records.empty());
     EXPECT_EQ(device::bind_capture_filter(port, {kCameraPath, "x"}), nullptr);
     EXPECT_EQ(device::open_video_source(port, {kCameraPath, "x"}), nullptr);
-    EXPECT_EQ(port.open_host_controller(0), nullptr);
-    EXPECT_EQ(port.open_hub("usb1"), nullptr);
+    std::vector<std::unique_ptr<device::Hub>> roots;
+    EXPECT_EQ(port.open_root_hubs(roots), kOk);
+    EXPECT_TRUE(roots.empty());
     EXPECT_EQ(device::parent_instance_id(port, "1-1"), std::nullopt);
     EXPECT_TRUE(port.uses_real_hardware());
   }

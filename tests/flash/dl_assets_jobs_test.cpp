@@ -35,10 +35,7 @@ class RealLookingPort final : public device::DevicePort {
   std::unique_ptr<device::VideoSource> open_preview(const device::UsbVideoFunction& f) override {
     return bench_.open_preview(f);
   }
-  std::unique_ptr<device::HostController> open_host_controller(int n) override {
-    return bench_.open_host_controller(n);
-  }
-  std::unique_ptr<device::Hub> open_hub(const std::string& name) override { return bench_.open_hub(name); }
+  Status open_root_hubs(std::vector<std::unique_ptr<device::Hub>>& out) override { return bench_.open_root_hubs(out); }
   void set_event_listener(device::DeviceEventListener l) override { bench_.set_event_listener(std::move(l)); }
   bool uses_real_hardware() const override { return true; }
 

@@ -104,19 +104,15 @@ TEST_F(BenchPortTest, CameraNamesHaveTheFormsTheCameraCodeReads) {
   auto hub_id = device::parent_instance_id(*port, *composite);
   ASSERT_TRUE(hub_id);
 
-  // The hub walk reaches the camera through the controller's root hub.
-  auto controller = port->open_host_controller(0);
-  ASSERT_NE(controller, nullptr);
-  EXPECT_EQ(port->open_host_controller(1), nullptr);
-  std::string root_name, hub_name;
-  ASSERT_EQ(controller->root_hub_name(root_name), kOk);
-  auto root = port->open_hub(root_name);
+  // The hub walk reaches the camera through the root hub.
+  std::vector<std::unique_ptr<device::Hub>> roots;
+  ASSERT_EQ(port->open_root_hubs(roots), kOk);
+  ASSERT_EQ(roots.size(), 1u);
+  auto& root = roots[0];
   device::PortConnection connection;
   ASSERT_EQ(root->connection(1, connection), kOk);
   EXPECT_TRUE(connection.is_hub);
-  ASSERT_EQ(root->attached_hub_name(1, hub_name), kOk);
-  EXPECT_THAT(replace_all(to_lower_ascii(hub_name), '#', '\\'), HasSubstr(to_lower_ascii(*hub_id)));
-  auto hub = port->open_hub(hub_name);
+  auto hub = root->open_attached_hub(1);
   ASSERT_NE(hub, nullptr);
   EXPECT_EQ(hub->instance_id(), *hub_id);
   ASSERT_EQ(hub->connection(3, connection), kOk);

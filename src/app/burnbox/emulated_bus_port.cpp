@@ -22,10 +22,9 @@ class EmulatedBusPort final : public device::DevicePort {
   std::unique_ptr<device::VideoSource> open_preview(const device::UsbVideoFunction& function) override {
     return inner_->open_preview(function);
   }
-  std::unique_ptr<device::HostController> open_host_controller(int number) override {
-    return inner_->open_host_controller(number);
+  [[nodiscard]] Status open_root_hubs(std::vector<std::unique_ptr<device::Hub>>& out) override {
+    return inner_->open_root_hubs(out);
   }
-  std::unique_ptr<device::Hub> open_hub(const std::string& name) override { return inner_->open_hub(name); }
   void set_event_listener(device::DeviceEventListener listener) override {
     inner_->set_event_listener(std::move(listener));
   }

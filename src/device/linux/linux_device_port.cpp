@@ -13,13 +13,6 @@
 #include "device/windows_device_view.h"
 
 namespace burnbox::device::linux_backend {
-namespace {
-
-// The controller numbers a hub walk tries.
-constexpr int kMaxHostControllers = 10;
-
-}  // namespace
-
 LinuxDevicePort::LinuxDevicePort(Machine machine) : machine_(std::move(machine)), sysfs_(machine_.sysfs_root) {
   if (!machine_.open_pipe) machine_.open_pipe = open_libusb_pipe;
   if (!machine_.notify) {
@@ -114,22 +107,18 @@ std::shared_ptr<CaptureFilter> LinuxDevicePort::open_controls(const UsbVideoFunc
   return std::make_shared<LinuxCaptureFilter>(std::move(pipe), *function, held_by_class_driver);
 }
 
-std::unique_ptr<HostController> LinuxDevicePort::open_host_controller(int number) {
-  if (number < 0 || number >= kMaxHostControllers) return nullptr;
+Status LinuxDevicePort::open_root_hubs(std::vector<std::unique_ptr<Hub>>& out) {
+  out.clear();
   std::vector<UsbDeviceName> roots;
   for (const std::string& entry : sysfs_.usb_device_names()) {
     auto name = UsbDeviceName::parse(entry);
     if (name && name->is_root_hub() && name->text() == entry && is_present_hub(sysfs_, *name)) roots.push_back(*name);
   }
   std::sort(roots.begin(), roots.end());
-  if (static_cast<size_t>(number) >= roots.size()) return nullptr;
-  return std::make_unique<SysfsHostController>(sysfs_, roots[static_cast<size_t>(number)]);
-}
-
-std::unique_ptr<Hub> LinuxDevicePort::open_hub(const std::string& name) {
-  auto hub = UsbDeviceName::parse(name);
-  if (!hub || hub->text() != name || !is_present_hub(sysfs_, *hub)) return nullptr;
-  return std::make_unique<SysfsHub>(sysfs_, *hub, machine_.dev_root, machine_.open_pipe);
+  for (const UsbDeviceName& root : roots) {
+    out.push_back(std::make_unique<SysfsHub>(sysfs_, root, machine_.dev_root, machine_.open_pipe));
+  }
+  return kOk;
 }
 
 std::unique_ptr<VideoSource> LinuxDevicePort::open_preview(const UsbVideoFunction& listed) {

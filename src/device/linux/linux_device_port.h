@@ -27,9 +27,8 @@ class LinuxDevicePort final : public DevicePort {
   [[nodiscard]] Status list_video_functions(std::vector<UsbVideoFunction>& out) override;
   std::shared_ptr<CaptureFilter> open_controls(const UsbVideoFunction& function) override;
   std::unique_ptr<VideoSource> open_preview(const UsbVideoFunction& function) override;
-  // Controller n is the root hub of the n-th bus, in bus order.
-  std::unique_ptr<HostController> open_host_controller(int number) override;
-  std::unique_ptr<Hub> open_hub(const std::string& name) override;
+  // The root hub of every bus, in bus order.
+  [[nodiscard]] Status open_root_hubs(std::vector<std::unique_ptr<Hub>>& out) override;
   // Must not be called from within the listener.
   void set_event_listener(DeviceEventListener listener) override;
   bool uses_real_hardware() const override { return true; }
