@@ -16,7 +16,6 @@
 
 #include "base/text.h"
 #include "base/trace.h"
-#include "device/windows_device_view.h"
 #include "sim/bench_filter.h"
 #include "sim/bench_hub.h"
 #include "sim/synthetic_video.h"
@@ -248,8 +247,7 @@ void BenchPort::collect_changes(BenchCamera& camera, std::vector<device::DeviceE
       CameraNames names = usb_camera_names(*hub, camera.config, change.generation, mi);
       events.push_back(device::DeviceEvent{
           .kind = change.arrival ? device::DeviceEvent::Kind::kArrival : device::DeviceEvent::Kind::kRemoval,
-          .device_path =
-              device::windows_device_path(bench_function(hub, camera.config, names, change.identity, mi, ""))});
+          .function = bench_function(hub, camera.config, names, change.identity, mi, "")});
     }
   }
 }
@@ -266,7 +264,7 @@ void BenchPort::reload() {
   std::vector<device::DeviceEvent>& events = pending_;
   auto virtual_event = [&](const CameraConfig& c, device::DeviceEvent::Kind kind) {
     device::UsbVideoFunction function = bench_function(nullptr, c, virtual_camera_names(c), {}, 0, "");
-    events.push_back(device::DeviceEvent{.kind = kind, .device_path = device::windows_device_path(function)});
+    events.push_back(device::DeviceEvent{.kind = kind, .function = std::move(function)});
   };
   // Gone, or replaced by a different camera on the same id.
   for (auto it = state_->cameras.begin(); it != state_->cameras.end();) {

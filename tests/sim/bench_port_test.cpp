@@ -210,15 +210,15 @@ TEST_F(BenchPortTest, RestartReachesTheListenerAsRemovalAndArrivalOfANewInstance
   auto events = log.wait_for(2);
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].kind, device::DeviceEvent::Kind::kRemoval);
-  EXPECT_EQ(events[0].device_path, before);
+  EXPECT_EQ(device::windows_device_path(events[0].function), before);
   EXPECT_EQ(events[1].kind, device::DeviceEvent::Kind::kArrival);
-  EXPECT_NE(events[1].device_path, before);
+  EXPECT_NE(device::windows_device_path(events[1].function), before);
   EXPECT_EQ(xu.read_reg(0x20FF), 0) << "the old instance is gone";
   EXPECT_EQ(xu.last_status, kStatusDeviceNotFunctioning);
 
   std::string after;
   first_camera(*port, &after);
-  EXPECT_EQ(after, events[1].device_path);
+  EXPECT_EQ(after, device::windows_device_path(events[1].function));
 }
 
 TEST_F(BenchPortTest, CamerasPluggedAndUnpluggedWhileTheBenchRunsAreEvents) {
@@ -234,13 +234,13 @@ TEST_F(BenchPortTest, CamerasPluggedAndUnpluggedWhileTheBenchRunsAreEvents) {
   // The list is checked below.
   (void)device::enumerate_video_inputs(*port, devices);
   ASSERT_EQ(devices.size(), 1u);
-  EXPECT_EQ(devices[0].device_path, events[0].device_path);
+  EXPECT_EQ(devices[0].device_path, device::windows_device_path(events[0].function));
 
   ASSERT_EQ(sim({"unplug", "--port", "5"}), 0);
   events = log.wait_for(2);
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[1].kind, device::DeviceEvent::Kind::kRemoval);
-  EXPECT_EQ(events[1].device_path, events[0].device_path);
+  EXPECT_EQ(device::windows_device_path(events[1].function), device::windows_device_path(events[0].function));
   EXPECT_EQ(device::enumerate_video_inputs(*port, devices), kFail);
 }
 

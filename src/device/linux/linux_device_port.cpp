@@ -28,17 +28,17 @@ LinuxDevicePort::~LinuxDevicePort() {
   }
 }
 
-void LinuxDevicePort::remember_paths(const std::vector<VideoFunction>& functions) {
+void LinuxDevicePort::remember(const std::vector<VideoFunction>& functions) {
   std::lock_guard lock(mutex_);
   for (const VideoFunction& function : functions) {
-    known_paths_[function.name.text()] = windows_device_path(function.port_view());
+    known_functions_[function.name.text()] = function.port_view();
   }
 }
 
 Status LinuxDevicePort::list_video_functions(std::vector<UsbVideoFunction>& out) {
   out.clear();
   std::vector<VideoFunction> functions = scan_video_functions(sysfs_);
-  remember_paths(functions);
+  remember(functions);
   for (const VideoFunction& function : functions) out.push_back(function.port_view());
   return kOk;
 }
@@ -149,27 +149,25 @@ std::unique_ptr<VideoSource> LinuxDevicePort::open_preview(const UsbVideoFunctio
 void LinuxDevicePort::handle_uevent(const Uevent& event) {
   auto change = video_function_event(event);
   if (!change) return;
-  std::string path;
+  UsbVideoFunction changed;
   if (change->kind == DeviceEvent::Kind::kArrival) {
     auto function = read_video_function(sysfs_, change->interface_name);
-    path = windows_device_path(function ? function->port_view()
-                                        : usb_video_function(change->id, change->interface_name, ""));
+    changed = function ? function->port_view() : usb_video_function(change->id, change->interface_name, "");
     std::lock_guard lock(mutex_);
-    known_paths_[change->interface_name] = path;
+    known_functions_[change->interface_name] = changed;
   } else {
     std::lock_guard lock(mutex_);
-    auto known = known_paths_.find(change->interface_name);
-    path = known != known_paths_.end()
-               ? known->second
-               : windows_device_path(usb_video_function(change->id, change->interface_name, ""));
-    known_paths_.erase(change->interface_name);
+    auto known = known_functions_.find(change->interface_name);
+    changed =
+        known != known_functions_.end() ? known->second : usb_video_function(change->id, change->interface_name, "");
+    known_functions_.erase(change->interface_name);
   }
   DeviceEventListener listener;
   {
     std::lock_guard lock(listener_mutex_);
     listener = listener_;
   }
-  if (listener) listener(DeviceEvent{change->kind, path});
+  if (listener) listener(DeviceEvent{change->kind, std::move(changed)});
 }
 
 void LinuxDevicePort::set_event_listener(DeviceEventListener listener) {

@@ -47,7 +47,7 @@ class LinuxDevicePort final : public DevicePort {
   std::string usb_node(const VideoFunction& function) const;
   std::shared_ptr<ControlPipe> shared_pipe(const VideoFunction& function, bool& held_by_class_driver, int& error);
   void report_no_access(const std::string& node);
-  void remember_paths(const std::vector<VideoFunction>& functions);
+  void remember(const std::vector<VideoFunction>& functions);
 
   Machine machine_;
   SysfsTree sysfs_;
@@ -57,9 +57,9 @@ class LinuxDevicePort final : public DevicePort {
   // since only one handle can claim an interface.
   std::map<std::string, PipeEntry> pipes_;
   std::set<std::string> reported_nodes_;
-  // Device paths of the functions seen, by interface name: a removal event
-  // comes when sysfs no longer tells whether the device was composite.
-  std::map<std::string, std::string> known_paths_;
+  // The functions seen, by interface name: a removal event comes when sysfs
+  // no longer tells whether the device was composite.
+  std::map<std::string, UsbVideoFunction> known_functions_;
 
   std::mutex listener_mutex_;
   DeviceEventListener listener_;
