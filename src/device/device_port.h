@@ -16,23 +16,39 @@ namespace burnbox::device {
 // The seam between the product and the machine's cameras: the USB video
 // functions plugged in, the access to their extension units, their preview
 // streams, the USB hub tree and hot-plug events. Implemented by the virtual
-// bench (sim/) and by Linux (device/linux/); the ids the settings and the
-// operator see are computed from the functions (device/windows_device_view.h).
+// bench (sim/) and by Linux (device/linux/). The ids the operator, the
+// settings files, the port memory, the records and -HWID see (device paths,
+// instance ids, hardware ids, the parent chain) are not the port's: they are
+// computed from the functions in device/windows_device_view.h.
 // Every method may be called from any thread.
 //
-// What a backend produces for each video function (UsbVideoFunction): its
-// port path (the ports from the root hub down and the ids of the hubs above
-// it), its descriptors (vendor, product, revision, interface number, whether
-// it is a composite's, the name to show), the system's names of this plug-in
-// of the function and of its USB device, the location text of its port, and
-// the class its driver files it under. Linux reads them from sysfs and names
-// a plug-in by the kernel's device name; the bench from its description. A
-// Windows backend takes them from SetupAPI (the instance ids' last parts, the
-// parent chain, SPDRP_ADDRESS and SPDRP_LOCATION_INFORMATION, the setup
-// class) and from the video input category (the friendly name), so that the
-// computed device path is the one DirectShow lists; its open_controls binds
-// the function's capture filter (IKsControl, IKsTopologyInfo, the maker's
-// tunnel) and open_preview its stream.
+// What a backend produces:
+// - per video function (UsbVideoFunction): its port path (the ports from the
+//   root hub down and the ids of the hubs above it, nearest first), its
+//   descriptors (vendor, product, revision, interface number, whether its
+//   configuration has more than one interface, its name), the system's names
+//   of this plug-in of the function and of its USB device, the location text
+//   and address of its port, the setup class its driver files it under, and
+//   a key of its own choosing that open_controls and open_preview take back;
+// - the extension-unit access of a function (CaptureFilter: property
+//   requests on topology nodes, the topology, the maker driver's tunnel) and
+//   its preview stream (VideoSource);
+// - the hub tree: each bus's root hub, the hub on a hub's port, what a port
+//   reports, and GET_DESCRIPTOR to the device on a port;
+// - arrival and removal events naming the function.
+// Linux reads sysfs (names a plug-in after the kernel's device name), opens
+// usbfs through libusb and V4L2 nodes, and listens to udev. The bench takes
+// everything from its description. A Windows backend takes the functions from
+// SetupAPI (the last parts of the instance ids of the interface node and of
+// its composite parent, the parent chain up to the hubs, SPDRP_ADDRESS,
+// SPDRP_LOCATION_INFORMATION, the hardware ids' revision, the setup class)
+// and from the video input category (the friendly name, listed_name when it
+// differs), so that the computed device path is the one DirectShow lists; its
+// open_controls binds that capture filter (IKsControl, IKsTopologyInfo, the
+// maker's tunnel), open_preview its stream, its root hubs are the host
+// controllers' (by their driver key names), a hub's attached hub is opened by
+// the name the hub driver gives, and its events come from device interface
+// notifications of the capture class.
 class DevicePort {
  public:
   virtual ~DevicePort() = default;
