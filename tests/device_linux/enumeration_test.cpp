@@ -112,6 +112,32 @@ TEST_F(StationTest, SingleInterfaceDeviceHasNoInterfacePart) {
   EXPECT_EQ(devices[4].device_path, "\\\\?\\usb#vid_1b3f&pid_2e30#2-2#{65e8773d-8f56-11d0-a3b9-00a0c9223196}\\global");
 }
 
+// A camera listed before another one took its place (a new device on the
+// same port, with other ids) is not opened as that other camera.
+TEST_F(StationTest, AListedFunctionOpensOnlyWhileItsDeviceIsTheOneListed) {
+  UsbDeviceSpec spec{.name = "2-2", .pid = 0x2E20, .device_address = 7, .product = "First"};
+  sysfs.add_camera(spec, {{.name = "2-2:1.0", .video_nodes = {"video9"}}}, {});
+  auto port = make_port();
+  std::vector<device::UsbVideoFunction> listed;
+  ASSERT_EQ(port->list_video_functions(listed), kOk);
+  ASSERT_EQ(listed.size(), 5u);
+  const device::UsbVideoFunction first = listed[4];
+  EXPECT_EQ(first.key, "2-2:1.0");
+  EXPECT_EQ(first.ports, (std::vector<uint8_t>{2}));
+  EXPECT_EQ(first.hubs, (std::vector<std::string>{"usb2"}));
+
+  sysfs.remove("2-2:1.0");
+  sysfs.remove("2-2");
+  spec.pid = 0x2E21;
+  sysfs.add_camera(spec, {{.name = "2-2:1.0", .video_nodes = {"video9"}}}, {});
+  EXPECT_EQ(port->open_controls(first), nullptr);
+  EXPECT_EQ(port->open_preview(first), nullptr);
+  EXPECT_TRUE(opener.opened.empty());
+
+  ASSERT_EQ(port->list_video_functions(listed), kOk);
+  EXPECT_NE(port->open_controls(listed[4]), nullptr);
+}
+
 TEST_F(EnvTest, MachineWithoutUsbListsNothingAndOpensNothing) {
   for (const char* root : {"empty-sys", "missing-sys"}) {
     if (std::string(root) == "empty-sys") std::filesystem::create_directories(env.root() / root);
