@@ -5,9 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "base/guid.h"
 #include "device/device_record.h"
 
 namespace burnbox::device {
+
+// An extension unit of a video-control interface, as its descriptors list it.
+struct ExtensionUnitInfo {
+  uint8_t unit_id = 0;
+  Guid guid;
+  friend bool operator==(const ExtensionUnitInfo&, const ExtensionUnitInfo&) = default;
+};
 
 // One USB video function (a video-control interface) as a backend finds it:
 // where it is plugged in, what its descriptors say, and the names the system
@@ -42,6 +50,7 @@ struct UsbVideoFunction {
   std::string friendly_name;  // the device's name in the system's device tree
   std::string listed_name;    // the video input category's name, when it differs
   SetupClass setup_class = SetupClass::kImage;
+  std::vector<ExtensionUnitInfo> extension_units;  // in the descriptors' order
 
   // The system's names of this plug-in of the function and of its USB
   // device: with the ids they make the function's instance ids.

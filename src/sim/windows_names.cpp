@@ -1,10 +1,15 @@
 #include "sim/windows_names.h"
 
+#include "base/protocol.h"
 #include "base/text.h"
 #include "device/windows_device_view.h"
 
 namespace burnbox::sim {
 namespace {
+
+// The unit ids of the bench's configuration descriptor.
+constexpr uint8_t kForeignUnit = 3;
+constexpr uint8_t kOwnUnit = 4;
 
 uint32_t fnv1a(const std::string& text) {
   uint32_t h = 2166136261u;
@@ -16,6 +21,20 @@ uint32_t fnv1a(const std::string& text) {
 }
 
 std::string hub_suffix(const HubConfig& hub) { return format("5&%08X&0&%u", fnv1a("hub/" + hub.name), hub.root_port); }
+
+// As the camera's configuration descriptor lists them: another maker's unit,
+// then, on the first function, the camera's own.
+std::vector<device::ExtensionUnitInfo> extension_units(const HubConfig* hub, const CameraConfig& camera,
+                                                       uint8_t interface_number) {
+  if (hub == nullptr) return {};
+  std::vector<device::ExtensionUnitInfo> units{{kForeignUnit, foreign_xu_guid()}};
+  if (interface_number != 0) return units;
+  const Guid& own = camera.xu == XuKind::kPrimary     ? protocol::kXuPrimaryGuid
+                    : camera.xu == XuKind::kAlternate ? protocol::kXuAlternateGuid
+                                                      : foreign_xu_guid();
+  units.push_back({kOwnUnit, own});
+  return units;
+}
 
 }  // namespace
 
@@ -64,6 +83,7 @@ device::UsbVideoFunction bench_function(const HubConfig* hub, const CameraConfig
   f.composite = hub != nullptr;
   f.friendly_name = std::move(friendly_name);
   f.setup_class = camera.setup_class;
+  f.extension_units = extension_units(hub, camera, interface_number);
   f.function_instance = names.function_instance;
   f.device_instance = names.device_instance;
   f.key = device::windows_device_path(f);

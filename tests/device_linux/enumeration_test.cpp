@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/protocol.h"
 #include "base/text.h"
 #include "device/linux/linux_device_port.h"
 #include "device/windows_device_view.h"
@@ -110,6 +111,18 @@ TEST_F(StationTest, SingleInterfaceDeviceHasNoInterfacePart) {
   std::vector<VideoInputDevice> devices;
   ASSERT_EQ(device::enumerate_video_inputs(*port, devices), kOk);
   EXPECT_EQ(devices[4].device_path, "\\\\?\\usb#vid_1b3f&pid_2e30#2-2#{65e8773d-8f56-11d0-a3b9-00a0c9223196}\\global");
+}
+
+TEST_F(StationTest, ListedFunctionsCarryTheirPortPathAndExtensionUnits) {
+  auto port = make_port();
+  std::vector<device::UsbVideoFunction> listed;
+  ASSERT_EQ(port->list_video_functions(listed), kOk);
+  ASSERT_EQ(listed.size(), 4u);
+  EXPECT_EQ(listed[0].ports, (std::vector<uint8_t>{1, 2}));
+  EXPECT_EQ(listed[0].hubs, (std::vector<std::string>{"1-1", "usb1"}));
+  EXPECT_EQ(listed[0].extension_units,
+            (std::vector<device::ExtensionUnitInfo>{{3, kOtherUnitGuid}, {4, protocol::kXuPrimaryGuid}}));
+  EXPECT_EQ(listed[3].extension_units, (std::vector<device::ExtensionUnitInfo>{{5, protocol::kXuPrimaryGuid}}));
 }
 
 // A camera listed before another one took its place (a new device on the

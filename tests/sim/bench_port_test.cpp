@@ -99,6 +99,15 @@ TEST_F(BenchPortTest, CameraNamesHaveTheFormsTheCameraCodeReads) {
   EXPECT_EQ(r.address, 3u);
   EXPECT_EQ(records[1].address, 5u) << "interface 2 reports its address two higher";
 
+  std::vector<device::UsbVideoFunction> listed;
+  ASSERT_EQ(port->list_video_functions(listed), kOk);
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0].ports, (std::vector<uint8_t>{1, 3}));
+  ASSERT_EQ(listed[0].extension_units.size(), 2u);
+  EXPECT_EQ(listed[0].extension_units[1], (device::ExtensionUnitInfo{4, protocol::kXuPrimaryGuid}));
+  ASSERT_EQ(listed[1].extension_units.size(), 1u) << "the second function has only the other maker's unit";
+  EXPECT_NE(listed[1].extension_units[0].guid, protocol::kXuPrimaryGuid);
+
   auto composite = device::parent_instance_id(*port, r.instance_id);
   ASSERT_TRUE(composite);
   auto hub_id = device::parent_instance_id(*port, *composite);

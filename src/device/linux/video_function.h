@@ -28,7 +28,7 @@ struct VideoFunction {
   // The name to show: the product string, else the card name, else a
   // generic name.
   std::string friendly_name() const;
-  UsbVideoFunction port_view() const { return usb_video_function(id, name.text(), friendly_name()); }
+  UsbVideoFunction port_view() const;
 };
 
 // The video functions under bus/usb/devices, ordered by bus, port chain and
