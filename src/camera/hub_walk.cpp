@@ -26,7 +26,6 @@ constexpr size_t kStringIndexesAt = 14;  // iManufacturer, iProduct, iSerialNumb
 // The walk's parameters and its result; one per walk, so walks may run on
 // several threads at once.
 struct Walk {
-  device::DevicePort& port;
   uint32_t wanted_port;
   uint16_t wanted_vid;
   uint16_t wanted_pid;
@@ -124,7 +123,7 @@ std::string first_chars(const std::string& utf8, size_t chars) {
 
 Status read_device_strings_via_hub(device::DevicePort& port, uint32_t port_number, uint16_t wanted_vid,
                                    uint16_t wanted_pid, std::string_view hub_id, HubWalkResult& result) {
-  Walk walk{port, port_number, wanted_vid, wanted_pid, to_lower_ascii(hub_id)};
+  Walk walk{port_number, wanted_vid, wanted_pid, to_lower_ascii(hub_id)};
   walk.result.port = port_number;
   std::vector<std::unique_ptr<device::Hub>> roots;
   const Status status = port.open_root_hubs(roots);
