@@ -12,6 +12,7 @@
 #include "camera/hub_walk.h"
 #include "camera/register_map.h"
 #include "camera/registers.h"
+#include "device/windows_device_view.h"
 
 namespace burnbox::camera {
 
@@ -69,14 +70,14 @@ Status Camera::open_matching_device(FamilyCode wanted, const CameraListEntry* en
   if (!engine) engine = std::make_unique<CameraConnection>();
   engine->tunnel.reset();
   std::vector<device::VideoInputDevice> devices;
-  if (list_.port().enumerate_video_inputs(devices) != kOk) return kFail;
+  if (device::enumerate_video_inputs(list_.port(), devices) != kOk) return kFail;
   if (engine->channel == nullptr) {
     engine->owned_channel = std::make_unique<ExtensionUnitChannel>();
     engine->channel = engine->owned_channel.get();
   }
   for (const device::VideoInputDevice& device : devices) {
     engine->filter.reset();
-    engine->filter = list_.port().bind_capture_filter(device);
+    engine->filter = device::bind_capture_filter(list_.port(), device);
     if (!engine->filter) continue;
     if (!is_first_interface_path(device.device_path)) {
       trace("skip mi_02");

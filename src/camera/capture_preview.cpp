@@ -4,6 +4,7 @@
 
 #include "base/text.h"
 #include "camera/preview_notice.h"
+#include "device/windows_device_view.h"
 
 namespace burnbox::camera {
 namespace {
@@ -52,7 +53,7 @@ bool CapturePreview::start_preview(std::optional<std::string_view> device_path) 
   if (popup_) dialog_.created = true;
   std::vector<device::VideoInputDevice> listed;
   // A failed enumeration leaves the list empty: no camera to preview.
-  (void)port_.enumerate_video_inputs(listed);
+  (void)device::enumerate_video_inputs(port_, listed);
   devices_.clear();
   for (const device::VideoInputDevice& device : listed) {
     if (!device.friendly_name.empty() && devices_.size() < kMaxKeptDevices) devices_.push_back(device);
@@ -167,7 +168,7 @@ bool CapturePreview::find_device(std::string_view device_path) {
 
 bool CapturePreview::build(const device::VideoInputDevice& device) {
   filter_name_ = device.friendly_name;
-  source_ = port_.open_video_source(device);
+  source_ = device::open_video_source(port_, device);
   if (!source_) {
     last_status_ = E_FAIL_STATUS;
     return false;

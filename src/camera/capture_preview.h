@@ -14,6 +14,7 @@
 #include "base/status.h"
 #include "camera/preview_tile.h"
 #include "device/device_port.h"
+#include "device/video_input_device.h"
 #include "device/video_source.h"
 
 namespace burnbox::camera {

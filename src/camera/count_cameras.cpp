@@ -10,6 +10,7 @@
 #include "camera/device_path.h"
 #include "camera/extension_unit_channel.h"
 #include "camera/get_info_by_path.h"
+#include "device/windows_device_view.h"
 #include "platform/camera_lock.h"
 
 namespace burnbox::camera {
@@ -53,13 +54,13 @@ const char* qualifies(device::CaptureFilter& filter) {
                                    const std::function<bool(const CameraIdentity&)>& takes_part) {
   trace("--> Howmany\n");
   std::vector<device::VideoInputDevice> devices;
-  if (port.enumerate_video_inputs(devices) != kOk) {
+  if (device::enumerate_video_inputs(port, devices) != kOk) {
     trace(" Obtain a class enumerator for the video compressor category fail\n");
     return kFail;
   }
   for (const device::VideoInputDevice& device : devices) {
     trace("\t loop..");
-    std::shared_ptr<device::CaptureFilter> filter = port.bind_capture_filter(device);
+    std::shared_ptr<device::CaptureFilter> filter = device::bind_capture_filter(port, device);
     clock::sleep_ms(kAfterBindPause_ms);
     if (!filter) continue;
     trace("%s", device.device_path.c_str());

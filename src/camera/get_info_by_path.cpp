@@ -5,6 +5,7 @@
 
 #include "base/text.h"
 #include "base/trace.h"
+#include "device/windows_device_view.h"
 
 namespace burnbox::camera {
 namespace {
@@ -65,9 +66,9 @@ std::optional<RecordMatch> match_record(const DeviceRecord& record, std::string_
 }
 
 std::string grandparent_of(device::DevicePort& port, const std::string& instance_id) {
-  std::optional<std::string> parent = port.parent_instance_id(instance_id);
+  std::optional<std::string> parent = device::parent_instance_id(port, instance_id);
   if (!parent) return {};
-  return port.parent_instance_id(*parent).value_or(std::string());
+  return device::parent_instance_id(port, *parent).value_or(std::string());
 }
 
 void fill_identity(device::DevicePort& port, const DeviceRecord& record, const RecordMatch& match,
@@ -93,7 +94,7 @@ constexpr Status kNoMatch = 2;
 [[nodiscard]] Status search_class(device::DevicePort& port, SetupClass setup_class, std::string_view device_path,
                                   SearchKind kind, CameraIdentity& identity, std::string* engine_friendly_name) {
   std::vector<DeviceRecord> records;
-  const Status listed = port.present_devices(setup_class, records);
+  const Status listed = device::present_devices(port, setup_class, records);
   for (const DeviceRecord& record : records) {
     std::optional<RecordMatch> match = match_record(record, device_path);
     if (!match) continue;

@@ -11,7 +11,6 @@
 namespace burnbox::camera {
 namespace {
 
-constexpr int kHostControllers = 10;
 constexpr uint16_t kStringDescriptor = 0x0300;
 constexpr uint16_t kLanguageRequestLength = 4;
 constexpr uint16_t kStringRequestLength = 255;
@@ -27,7 +26,6 @@ constexpr size_t kStringIndexesAt = 14;  // iManufacturer, iProduct, iSerialNumb
 // The walk's parameters and its result; one per walk, so walks may run on
 // several threads at once.
 struct Walk {
-  device::DevicePort& port;
   uint32_t wanted_port;
   uint16_t wanted_vid;
   uint16_t wanted_pid;
@@ -82,9 +80,7 @@ bool ids_wanted(const Walk& walk) {
 void walk_hub(Walk& walk, device::Hub& hub, uint32_t ports, bool is_root);
 
 void walk_child_hub(Walk& walk, device::Hub& parent, uint32_t port) {
-  std::string name;
-  if (failed(parent.attached_hub_name(port, name))) return;
-  std::unique_ptr<device::Hub> child = walk.port.open_hub(name);
+  std::unique_ptr<device::Hub> child = parent.open_attached_hub(port);
   uint32_t ports = 0;
   if (!child || failed(child->port_count(ports))) return;
   walk_hub(walk, *child, ports, false);
@@ -114,20 +110,6 @@ void walk_hub(Walk& walk, device::Hub& hub, uint32_t ports, bool is_root) {
   }
 }
 
-// A controller that is no host controller ends the search with its status;
-// a root hub that cannot be reached leaves the controller empty.
-[[nodiscard]] Status walk_controller(Walk& walk, device::HostController& controller) {
-  std::string name;
-  Status status = controller.driver_key_name(name);
-  if (failed(status)) return status;
-  if (failed(controller.root_hub_name(name))) return kOk;
-  std::unique_ptr<device::Hub> root = walk.port.open_hub(name);
-  uint32_t ports = 0;
-  if (!root || failed(root->port_count(ports))) return kOk;
-  walk_hub(walk, *root, ports, true);
-  return kOk;
-}
-
 std::string first_chars(const std::string& utf8, size_t chars) {
   size_t count = 0;
   for (size_t at = 0; at < utf8.size(); ++at) {
@@ -141,13 +123,14 @@ std::string first_chars(const std::string& utf8, size_t chars) {
 
 Status read_device_strings_via_hub(device::DevicePort& port, uint32_t port_number, uint16_t wanted_vid,
                                    uint16_t wanted_pid, std::string_view hub_id, HubWalkResult& result) {
-  Walk walk{port, port_number, wanted_vid, wanted_pid, to_lower_ascii(hub_id)};
+  Walk walk{port_number, wanted_vid, wanted_pid, to_lower_ascii(hub_id)};
   walk.result.port = port_number;
-  Status status = kOk;
-  for (int number = 0; number < kHostControllers; ++number) {
-    std::unique_ptr<device::HostController> controller = port.open_host_controller(number);
-    if (!controller || status != kOk) continue;
-    status = walk_controller(walk, *controller);
+  std::vector<std::unique_ptr<device::Hub>> roots;
+  const Status status = port.open_root_hubs(roots);
+  for (const std::unique_ptr<device::Hub>& root : roots) {
+    uint32_t ports = 0;
+    if (failed(root->port_count(ports))) continue;
+    walk_hub(walk, *root, ports, true);
   }
   result = walk.result;
   result.manufacturer = first_chars(walk.result.manufacturer, kHubStringChars);

@@ -22,7 +22,7 @@ struct HubWalkResult {
 
 constexpr size_t kHubStringChars = 32;
 
-// Walks the USB tree of every host controller to the device on `port` of the
+// Walks the USB tree below every root hub to the device on `port` of the
 // hub whose instance id is `hub_id` (any hub when empty; root hubs are not
 // tested), that carries the tool's extension unit and has the wanted ids
 // (0 and 0 accept any), and reads its ids and strings from the device. 0

@@ -1,15 +1,17 @@
 #pragma once
 
 #include <functional>
-#include <string>
+
+#include "device/usb_video_function.h"
 
 namespace burnbox::device {
 
-// Arrival or removal of a video capture device interface.
+// Arrival or removal of a video function.
 struct DeviceEvent {
   enum class Kind { kArrival, kRemoval };
   Kind kind = Kind::kArrival;
-  std::string device_path;  // Windows form, as VideoInputDevice::device_path
+  // As the port lists it; at a removal, as it was last seen.
+  UsbVideoFunction function;
 };
 
 // Called on the port's own thread; windows post the event to their UI thread.

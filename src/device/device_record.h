@@ -11,7 +11,7 @@ namespace burnbox::device {
 enum class SetupClass { kImage, kCamera };
 
 // A present device node of a setup class, with the registry properties the
-// camera layer reads.
+// camera layer reads; computed from a video function (windows_device_view.h).
 struct DeviceRecord {
   // Instance id in the Windows form, e.g. "USB\VID_1B3F&PID_2E02&MI_00\6&1A2B3C&0&0000".
   std::string instance_id;

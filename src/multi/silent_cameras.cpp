@@ -4,6 +4,7 @@
 
 #include "camera/device_path.h"
 #include "camera/get_info_by_path.h"
+#include "device/windows_device_view.h"
 
 namespace burnbox::multi {
 
@@ -11,7 +12,7 @@ std::vector<camera::CameraIdentity> silent_cameras(device::DevicePort& port,
                                                    const std::vector<camera::CameraListEntry>& counted) {
   std::vector<device::VideoInputDevice> devices;
   std::vector<camera::CameraIdentity> silent;
-  if (port.enumerate_video_inputs(devices) != kOk) return silent;
+  if (device::enumerate_video_inputs(port, devices) != kOk) return silent;
   for (const device::VideoInputDevice& device : devices) {
     if (!camera::is_usb_path(device.device_path) || !camera::is_first_interface_path(device.device_path)) continue;
     const bool listed = std::any_of(counted.begin(), counted.end(), [&](const camera::CameraListEntry& entry) {

@@ -10,18 +10,6 @@
 namespace burnbox::sim {
 namespace {
 
-class BenchHostController final : public device::HostController {
- public:
-  [[nodiscard]] Status driver_key_name(std::string& name) override {
-    name = "{36fc9e60-c465-11cf-8056-444553540000}\\0000";
-    return kOk;
-  }
-  [[nodiscard]] Status root_hub_name(std::string& name) override {
-    name = sim::root_hub_name();
-    return kOk;
-  }
-};
-
 std::array<uint8_t, 18> hub_device_descriptor() {
   std::array<uint8_t, 18> d{0x12, 0x01, 0x00, 0x02, 0x09, 0x00, 0x01, 0x40};
   put_le16(&d[8], kBenchHubVid);
@@ -74,12 +62,11 @@ class BenchHub final : public device::Hub {
     return kOk;
   }
 
-  [[nodiscard]] Status attached_hub_name(uint32_t port, std::string& name) override {
+  std::unique_ptr<device::Hub> open_attached_hub(uint32_t port) override {
     std::lock_guard lock(state_->mutex);
     const HubConfig* h = hub_ ? nullptr : hub_on_root_port(port);
-    if (h == nullptr) return kStatusInvalidArgument;
-    name = hub_name(*h);
-    return kOk;
+    if (h == nullptr) return nullptr;
+    return std::make_unique<BenchHub>(state_, h->name);
   }
 
   [[nodiscard]] Status get_descriptor(uint32_t port, uint16_t value, uint16_t index, uint16_t length,
@@ -139,10 +126,8 @@ class BenchHub final : public device::Hub {
 
 }  // namespace
 
-std::unique_ptr<device::HostController> make_bench_host_controller() { return std::make_unique<BenchHostController>(); }
-
-std::unique_ptr<device::Hub> make_bench_hub(std::shared_ptr<BenchState> state, std::optional<std::string> hub) {
-  return std::make_unique<BenchHub>(std::move(state), std::move(hub));
+std::unique_ptr<device::Hub> make_bench_root_hub(std::shared_ptr<BenchState> state) {
+  return std::make_unique<BenchHub>(std::move(state), std::nullopt);
 }
 
 }  // namespace burnbox::sim

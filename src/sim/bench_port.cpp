@@ -244,10 +244,10 @@ void BenchPort::collect_changes(BenchCamera& camera, std::vector<device::DeviceE
     if (hub == nullptr || camera.config.virtual_camera) continue;
     for (uint8_t mi : {uint8_t{0}, uint8_t{2}}) {
       if (mi == 2 && !camera.config.second_function) continue;
-      CameraNames names = usb_camera_names(*hub, camera.config, change.generation, change.identity, mi);
+      CameraNames names = usb_camera_names(*hub, camera.config, change.generation, mi);
       events.push_back(device::DeviceEvent{
           .kind = change.arrival ? device::DeviceEvent::Kind::kArrival : device::DeviceEvent::Kind::kRemoval,
-          .device_path = names.device_path});
+          .function = bench_function(hub, camera.config, names, change.identity, mi, "")});
     }
   }
 }
@@ -263,7 +263,8 @@ void BenchPort::reload() {
   std::lock_guard lock(state_->mutex);
   std::vector<device::DeviceEvent>& events = pending_;
   auto virtual_event = [&](const CameraConfig& c, device::DeviceEvent::Kind kind) {
-    events.push_back(device::DeviceEvent{.kind = kind, .device_path = virtual_camera_names(c).device_path});
+    device::UsbVideoFunction function = bench_function(nullptr, c, virtual_camera_names(c), {}, 0, "");
+    events.push_back(device::DeviceEvent{.kind = kind, .function = std::move(function)});
   };
   // Gone, or replaced by a different camera on the same id.
   for (auto it = state_->cameras.begin(); it != state_->cameras.end();) {
@@ -373,18 +374,16 @@ void BenchPort::watch() {
   }
 }
 
-Status BenchPort::enumerate_video_inputs(std::vector<device::VideoInputDevice>& out) {
+Status BenchPort::list_video_functions(std::vector<device::UsbVideoFunction>& out) {
   out.clear();
   std::lock_guard lock(state_->mutex);
-  for (const LiveFunction& f : state_->live(clock::now())) {
-    out.push_back(device::VideoInputDevice{.device_path = f.names.device_path, .friendly_name = f.friendly_name});
-  }
-  return out.empty() ? kFail : kOk;
+  for (LiveFunction& f : state_->live(clock::now())) out.push_back(std::move(f.function));
+  return kOk;
 }
 
-std::shared_ptr<device::CaptureFilter> BenchPort::bind_capture_filter(const device::VideoInputDevice& device) {
+std::shared_ptr<device::CaptureFilter> BenchPort::open_controls(const device::UsbVideoFunction& function) {
   std::lock_guard lock(state_->mutex);
-  std::optional<LiveFunction> f = state_->find(device.device_path, clock::now());
+  std::optional<LiveFunction> f = state_->find(function.key, clock::now());
   if (!f) return nullptr;
   const CameraConfig& c = f->camera->config;
   FilterShape shape{.camera = f->camera->sim,
@@ -396,57 +395,15 @@ std::shared_ptr<device::CaptureFilter> BenchPort::bind_capture_filter(const devi
   return make_bench_filter(shape);
 }
 
-Status BenchPort::present_devices(device::SetupClass setup_class, std::vector<device::DeviceRecord>& out) {
+Status BenchPort::open_root_hubs(std::vector<std::unique_ptr<device::Hub>>& out) {
   out.clear();
-  std::lock_guard lock(state_->mutex);
-  for (const LiveFunction& f : state_->live(clock::now())) {
-    if (f.camera->config.setup_class != setup_class) continue;
-    device::DeviceRecord r;
-    r.instance_id = f.names.interface_instance;
-    if (!f.camera->config.virtual_camera) r.address = f.names.address;
-    r.location = f.names.location;
-    r.hardware_ids = f.names.hardware_ids;
-    r.friendly_name = f.friendly_name;
-    out.push_back(r);
-  }
+  out.push_back(make_bench_root_hub(state_));
   return kOk;
 }
 
-std::optional<std::string> BenchPort::parent_instance_id(const std::string& instance_id) {
+std::unique_ptr<device::VideoSource> BenchPort::open_preview(const device::UsbVideoFunction& function) {
   std::lock_guard lock(state_->mutex);
-  if (iequals(instance_id, host_controller_instance_id())) return std::nullopt;
-  if (iequals(instance_id, root_hub_instance_id())) return host_controller_instance_id();
-  for (const HubConfig& hub : state_->description.hubs) {
-    if (iequals(instance_id, hub_instance_id(hub))) return root_hub_instance_id();
-  }
-  for (const LiveFunction& f : state_->live(clock::now())) {
-    if (f.camera->config.virtual_camera) {
-      if (iequals(instance_id, f.names.interface_instance)) return std::string("HTREE\\ROOT\\0");
-      continue;
-    }
-    if (iequals(instance_id, f.names.interface_instance)) return f.names.composite_instance;
-    if (iequals(instance_id, f.names.composite_instance)) return f.names.hub_instance;
-  }
-  return std::nullopt;
-}
-
-std::unique_ptr<device::HostController> BenchPort::open_host_controller(int number) {
-  if (number != 0) return nullptr;
-  return make_bench_host_controller();
-}
-
-std::unique_ptr<device::Hub> BenchPort::open_hub(const std::string& name) {
-  if (iequals(name, root_hub_name())) return make_bench_hub(state_, std::nullopt);
-  std::lock_guard lock(state_->mutex);
-  for (const HubConfig& hub : state_->description.hubs) {
-    if (iequals(name, hub_name(hub))) return make_bench_hub(state_, hub.name);
-  }
-  return nullptr;
-}
-
-std::unique_ptr<device::VideoSource> BenchPort::open_video_source(const device::VideoInputDevice& device) {
-  std::lock_guard lock(state_->mutex);
-  std::optional<LiveFunction> f = state_->find(device.device_path, clock::now());
+  std::optional<LiveFunction> f = state_->find(function.key, clock::now());
   if (!f || !f->camera->sim || f->snapshot.state != BootState::kImage) return nullptr;
   return std::make_unique<SyntheticVideo>(f->camera->sim, f->snapshot.generation);
 }

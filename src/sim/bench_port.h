@@ -27,13 +27,10 @@ class BenchPort final : public device::DevicePort {
   static std::unique_ptr<BenchPort> open(const std::filesystem::path& dir, std::string& error);
   ~BenchPort() override;
 
-  [[nodiscard]] Status enumerate_video_inputs(std::vector<device::VideoInputDevice>& out) override;
-  std::shared_ptr<device::CaptureFilter> bind_capture_filter(const device::VideoInputDevice& device) override;
-  [[nodiscard]] Status present_devices(device::SetupClass setup_class, std::vector<device::DeviceRecord>& out) override;
-  std::optional<std::string> parent_instance_id(const std::string& instance_id) override;
-  std::unique_ptr<device::HostController> open_host_controller(int number) override;
-  std::unique_ptr<device::Hub> open_hub(const std::string& name) override;
-  std::unique_ptr<device::VideoSource> open_video_source(const device::VideoInputDevice& device) override;
+  [[nodiscard]] Status list_video_functions(std::vector<device::UsbVideoFunction>& out) override;
+  std::shared_ptr<device::CaptureFilter> open_controls(const device::UsbVideoFunction& function) override;
+  std::unique_ptr<device::VideoSource> open_preview(const device::UsbVideoFunction& function) override;
+  [[nodiscard]] Status open_root_hubs(std::vector<std::unique_ptr<device::Hub>>& out) override;
   void set_event_listener(device::DeviceEventListener listener) override;
   bool uses_real_hardware() const override { return false; }
 

@@ -21,8 +21,8 @@ std::vector<LiveFunction> BenchState::live(clock::TimePoint now) {
       LiveFunction f;
       f.camera = camera;
       f.snapshot.present = true;
-      f.names = virtual_camera_names(camera->config);
-      f.friendly_name = "Bench Virtual Camera";
+      f.function =
+          bench_function(nullptr, camera->config, virtual_camera_names(camera->config), {}, 0, "Bench Virtual Camera");
       out.push_back(f);
       continue;
     }
@@ -37,18 +37,19 @@ std::vector<LiveFunction> BenchState::live(clock::TimePoint now) {
       f.hub = hub;
       f.snapshot = snapshot;
       f.interface_number = mi;
-      f.names = usb_camera_names(*hub, camera->config, snapshot.generation, snapshot.identity, mi);
-      f.friendly_name = product.empty() ? "USB Video Device" : product;
-      if (mi == 2) f.friendly_name += " (2)";
+      std::string name = product.empty() ? "USB Video Device" : product;
+      if (mi == 2) name += " (2)";
+      f.function = bench_function(hub, camera->config, usb_camera_names(*hub, camera->config, snapshot.generation, mi),
+                                  snapshot.identity, mi, std::move(name));
       out.push_back(f);
     }
   }
   return out;
 }
 
-std::optional<LiveFunction> BenchState::find(const std::string& device_path, clock::TimePoint now) {
+std::optional<LiveFunction> BenchState::find(const std::string& key, clock::TimePoint now) {
   for (LiveFunction& f : live(now)) {
-    if (iequals(f.names.device_path, device_path)) return f;
+    if (f.function.key == key) return f;
   }
   return std::nullopt;
 }

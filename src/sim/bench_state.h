@@ -25,8 +25,7 @@ struct LiveFunction {
   const HubConfig* hub = nullptr;  // null for a virtual camera
   SimCamera::Snapshot snapshot;
   uint8_t interface_number = 0;
-  CameraNames names;
-  std::string friendly_name;
+  device::UsbVideoFunction function;
 };
 
 // What the bench's port, hubs and watcher share. `mutex` guards everything
@@ -40,8 +39,8 @@ struct BenchState {
   // Functions of the cameras present at `now`, in the order the system lists
   // them (by hub, then port). Call with `mutex` held.
   std::vector<LiveFunction> live(clock::TimePoint now);
-  // The live function a device path names; nullopt when it is not present.
-  std::optional<LiveFunction> find(const std::string& device_path, clock::TimePoint now);
+  // The live function with this key; nullopt when it is not present.
+  std::optional<LiveFunction> find(const std::string& key, clock::TimePoint now);
 };
 
 }  // namespace burnbox::sim

@@ -11,6 +11,7 @@
 #include "camera/count_cameras.h"
 #include "camera/hub_walk.h"
 #include "camera/register_map.h"
+#include "device/windows_device_view.h"
 #include "sim/bench_port.h"
 #include "sim/test_images.h"
 #include "support/bench_verb.h"
@@ -174,7 +175,7 @@ std::string path_after_restart(device::DevicePort& port, size_t position, const 
   for (int round = 0; round < 2000; ++round) {
     std::vector<device::VideoInputDevice> devices;
     // A failed enumeration lists nothing: another round.
-    (void)port.enumerate_video_inputs(devices);
+    (void)device::enumerate_video_inputs(port, devices);
     if (devices.size() > position && devices[position].device_path != old_path) return devices[position].device_path;
     clock::sleep_ms(100);
   }

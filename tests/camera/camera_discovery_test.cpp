@@ -41,12 +41,18 @@ TEST(CameraCountTest, CountsOnlyProgrammableUsbFirstInterfaces) {
   add_usb_camera(port, unbindable);
   port.devices.back().filter.reset();
   // A virtual camera and a single-interface camera.
-  port.devices.push_back({{"\\\\?\\root#image#0000&mi_00#{65e8773d}\\global", "Virtual"},
-                          testing::ks_filter(std::make_shared<testing::FakeXu>()),
-                          nullptr});
-  port.devices.push_back({{"\\\\?\\usb#vid_1b3f&pid_0101#5&1&0&1#{65e8773d}\\global", "Single"},
-                          testing::ks_filter(std::make_shared<testing::FakeXu>()),
-                          nullptr});
+  device::UsbVideoFunction software_camera;
+  software_camera.on_usb = false;
+  software_camera.friendly_name = "Virtual";
+  software_camera.function_instance = "0000&mi_00";
+  testing::add_other_device(port, software_camera, testing::ks_filter(std::make_shared<testing::FakeXu>()));
+  device::UsbVideoFunction single_interface;
+  single_interface.vendor_id = 0x1B3F;
+  single_interface.product_id = 0x0101;
+  single_interface.composite = false;
+  single_interface.friendly_name = "Single";
+  single_interface.function_instance = "5&1&0&1";
+  testing::add_other_device(port, single_interface, testing::ks_filter(std::make_shared<testing::FakeXu>()));
 
   CameraList list(port);
   uint32_t count = 99;
@@ -133,11 +139,11 @@ TEST(GetInfoByPathTest, UnmatchedOrUnreadableRecordsLeaveTheIdentityZeroed) {
   EXPECT_EQ(get_info_by_path(port, identity, "\\\\?\\usb#vid_1b3f&pid_2e02&mi_00#9&99&0&0000#{x}"), 0);
   EXPECT_TRUE(identity.device_id.empty());
 
-  port.records[SetupClass::kImage][0].address.reset();
+  port.devices[0].function.address.reset();
   EXPECT_EQ(get_info_by_path(port, identity, testing::device_path_of(spec)), 0);
   EXPECT_EQ(identity.port, 0);
 
-  port.records_status[SetupClass::kImage] = E_FAIL_STATUS;
+  port.list_status = E_FAIL_STATUS;
   EXPECT_EQ(get_info_by_path(port, identity, "\\\\?\\usb#other"), 1);
 }
 

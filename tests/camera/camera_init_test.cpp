@@ -79,7 +79,7 @@ TEST_F(CameraInitTest, ReplugedCameraIsFoundAgainByHubPortAndInterface) {
   ASSERT_EQ(cam.open(camera::FamilyCode::kM, 1), 0);
   EXPECT_EQ(cam.engine->device_path, testing::device_path_of({.instance_part = "8&c7&0&0000"}));
   // On another port it is not the listed camera.
-  port.records[device::SetupClass::kImage][1].address = 4;
+  port.devices[1].function.address = 4;
   EXPECT_EQ(cam.open(camera::FamilyCode::kM, 1), 1);
 }
 
@@ -137,7 +137,7 @@ TEST_F(CameraInitTest, SecondInitWithoutReleaseKeepsEngineAndChannel) {
 
 TEST_F(CameraInitTest, InformationOfTheOpenedCameraCarriesItsFriendlyName) {
   add_usb_camera(port, {.friendly_name = "Record Name"});
-  port.devices[0].input.friendly_name = "Listed Name";
+  port.devices[0].function.listed_name = "Listed Name";
   Camera cam(list);
   ASSERT_EQ(cam.open(camera::FamilyCode::kAny, 0), 0);
   EXPECT_EQ(cam.engine->friendly_name, "Listed Name");

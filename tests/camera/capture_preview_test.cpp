@@ -112,7 +112,7 @@ class CapturePreviewTest : public ::testing::Test {
  protected:
   CapturePreviewTest() {
     testing::add_usb_camera(port, {.friendly_name = "Bench Camera"});
-    path = port.devices[0].input.device_path;
+    path = device::windows_device_path(port.devices[0].function);
     port.sources[path] = [this] {
       ++log.opened;
       return std::make_unique<FakeVideoSource>(log, formats, start_status, stop_status);

@@ -4,15 +4,18 @@
 #include <cstdio>
 
 #include "base/text.h"
+#include "camera/get_info_by_path.h"
 #include "camera/register_map.h"
 
 namespace burnbox::camera::testing {
 
 namespace {
 
+using FakeHubs = std::map<std::string, std::shared_ptr<FakeHub>>;
+
 class FakeHubHandle : public device::Hub {
  public:
-  explicit FakeHubHandle(std::shared_ptr<FakeHub> hub) : hub_(std::move(hub)) {}
+  FakeHubHandle(std::shared_ptr<FakeHub> hub, const FakeHubs& hubs) : hub_(std::move(hub)), hubs_(hubs) {}
   std::string instance_id() const override { return hub_->instance_id; }
   Status port_count(uint32_t& ports) override {
     ports = hub_->port_count;
@@ -30,9 +33,10 @@ class FakeHubHandle : public device::Hub {
     out.device_descriptor = p->second.device_descriptor;
     return kOk;
   }
-  Status attached_hub_name(uint32_t port, std::string& name) override {
-    name = hub_->ports[port].child_hub;
-    return kOk;
+  std::unique_ptr<device::Hub> open_attached_hub(uint32_t port) override {
+    auto child = hubs_.find(hub_->ports[port].child_hub);
+    if (child == hubs_.end()) return nullptr;
+    return std::make_unique<FakeHubHandle>(child->second, hubs_);
   }
   Status get_descriptor(uint32_t port, uint16_t value, uint16_t index, uint16_t length,
                         std::vector<uint8_t>& out) override {
@@ -46,68 +50,39 @@ class FakeHubHandle : public device::Hub {
 
  private:
   std::shared_ptr<FakeHub> hub_;
-};
-
-class FakeController : public device::HostController {
- public:
-  FakeController(std::string root, Status key_status) : root_(std::move(root)), key_status_(key_status) {}
-  Status driver_key_name(std::string& name) override {
-    name = "{36fc9e60-c465-11cf-8056-444553540000}\\0001";
-    return key_status_;
-  }
-  Status root_hub_name(std::string& name) override {
-    name = root_;
-    return kOk;
-  }
-
- private:
-  std::string root_;
-  Status key_status_;
+  const FakeHubs& hubs_;
 };
 
 }  // namespace
 
-Status FakeDevicePort::enumerate_video_inputs(std::vector<device::VideoInputDevice>& out) {
+Status FakeDevicePort::list_video_functions(std::vector<device::UsbVideoFunction>& out) {
   out.clear();
-  for (const FakeVideoDevice& d : devices) out.push_back(d.input);
-  return out.empty() ? kFail : kOk;
+  if (list_status != kOk) return list_status;
+  for (const FakeVideoDevice& d : devices) out.push_back(d.function);
+  return kOk;
 }
 
-std::shared_ptr<device::CaptureFilter> FakeDevicePort::bind_capture_filter(const device::VideoInputDevice& device) {
+std::shared_ptr<device::CaptureFilter> FakeDevicePort::open_controls(const device::UsbVideoFunction& function) {
   ++binds;
   for (const FakeVideoDevice& d : devices) {
-    if (d.input.device_path == device.device_path) return d.filter;
+    if (d.function.key == function.key) return d.filter;
   }
   return nullptr;
 }
 
-Status FakeDevicePort::present_devices(device::SetupClass setup_class, std::vector<device::DeviceRecord>& out) {
-  out = records[setup_class];
-  auto s = records_status.find(setup_class);
-  return s == records_status.end() ? kOk : s->second;
+Status FakeDevicePort::open_root_hubs(std::vector<std::unique_ptr<device::Hub>>& out) {
+  out.clear();
+  for (const auto& [number, root] : controllers) {
+    auto s = controller_key_status.find(number);
+    if (s != controller_key_status.end() && failed(s->second)) return s->second;
+    auto h = hubs.find(root);
+    if (h != hubs.end()) out.push_back(std::make_unique<FakeHubHandle>(h->second, hubs));
+  }
+  return kOk;
 }
 
-std::optional<std::string> FakeDevicePort::parent_instance_id(const std::string& instance_id) {
-  auto p = parents.find(instance_id);
-  if (p == parents.end()) return std::nullopt;
-  return p->second;
-}
-
-std::unique_ptr<device::HostController> FakeDevicePort::open_host_controller(int number) {
-  auto c = controllers.find(number);
-  if (c == controllers.end()) return nullptr;
-  auto s = controller_key_status.find(number);
-  return std::make_unique<FakeController>(c->second, s == controller_key_status.end() ? kOk : s->second);
-}
-
-std::unique_ptr<device::Hub> FakeDevicePort::open_hub(const std::string& name) {
-  auto h = hubs.find(name);
-  if (h == hubs.end()) return nullptr;
-  return std::make_unique<FakeHubHandle>(h->second);
-}
-
-std::unique_ptr<device::VideoSource> FakeDevicePort::open_video_source(const device::VideoInputDevice& device) {
-  auto s = sources.find(device.device_path);
+std::unique_ptr<device::VideoSource> FakeDevicePort::open_preview(const device::UsbVideoFunction& function) {
+  auto s = sources.find(device::windows_device_path(function));
   if (s == sources.end()) return nullptr;
   return s->second();
 }
@@ -125,19 +100,29 @@ std::string device_path_of(const UsbCameraSpec& spec) {
 std::shared_ptr<FakeXu> add_usb_camera(FakeDevicePort& port, const UsbCameraSpec& spec, FilterMaker make_filter) {
   auto xu = std::make_shared<FakeXu>();
   xu->registers[camera::reg::kChipIdentity] = spec.chip_identity;
-  port.devices.push_back({{device_path_of(spec), spec.friendly_name}, make_filter(xu), xu});
-  device::DeviceRecord record;
-  record.instance_id = instance_id_of(spec);
-  record.address = spec.address;
-  record.location = spec.location;
-  record.hardware_ids = {
-      format("USB\\VID_%04X&PID_%04X&REV_%04X&MI_%02d", spec.vid, spec.pid, spec.bcd, spec.interface_number)};
-  record.friendly_name = spec.friendly_name;
-  port.records[spec.setup_class].push_back(record);
-  const std::string composite = format("USB\\VID_%04X&PID_%04X\\", spec.vid, spec.pid) + spec.instance_part + "-dev";
-  port.parents[record.instance_id] = composite;
-  port.parents[composite] = spec.hub_id;
+  device::UsbVideoFunction f;
+  f.key = device_path_of(spec);
+  f.ports = {static_cast<uint8_t>(port_from_address(spec.address, static_cast<uint8_t>(spec.interface_number)))};
+  f.hubs = {spec.hub_id};
+  f.location = spec.location;
+  f.address = spec.address;
+  f.vendor_id = spec.vid;
+  f.product_id = spec.pid;
+  f.bcd_device = spec.bcd;
+  f.interface_number = static_cast<uint8_t>(spec.interface_number);
+  f.friendly_name = spec.friendly_name;
+  f.setup_class = spec.setup_class;
+  f.function_instance = to_upper_ascii(spec.instance_part);
+  f.device_instance = spec.instance_part + "-dev";
+  port.devices.push_back({f, make_filter(xu), xu});
   return xu;
+}
+
+void add_other_device(FakeDevicePort& port, const device::UsbVideoFunction& function,
+                      std::shared_ptr<FakeFilter> filter) {
+  device::UsbVideoFunction f = function;
+  f.key = device::windows_device_path(f);
+  port.devices.push_back({f, std::move(filter), nullptr});
 }
 
 }  // namespace burnbox::camera::testing

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "device/device_port.h"
+#include "device/windows_device_view.h"
 #include "fake_xu.h"
 
 // A device port over in-memory cameras, records and hubs, for tests of the
@@ -14,7 +15,7 @@
 namespace burnbox::camera::testing {
 
 struct FakeVideoDevice {
-  device::VideoInputDevice input;
+  device::UsbVideoFunction function;
   std::shared_ptr<FakeFilter> filter;  // null: the filter cannot be bound
   std::shared_ptr<FakeXu> xu;
 };
@@ -23,23 +24,20 @@ class FakeHub;
 
 class FakeDevicePort : public device::DevicePort {
  public:
-  Status enumerate_video_inputs(std::vector<device::VideoInputDevice>& out) override;
-  std::shared_ptr<device::CaptureFilter> bind_capture_filter(const device::VideoInputDevice& device) override;
-  Status present_devices(device::SetupClass setup_class, std::vector<device::DeviceRecord>& out) override;
-  std::optional<std::string> parent_instance_id(const std::string& instance_id) override;
-  std::unique_ptr<device::HostController> open_host_controller(int number) override;
-  std::unique_ptr<device::Hub> open_hub(const std::string& name) override;
-  std::unique_ptr<device::VideoSource> open_video_source(const device::VideoInputDevice& device) override;
+  Status list_video_functions(std::vector<device::UsbVideoFunction>& out) override;
+  std::shared_ptr<device::CaptureFilter> open_controls(const device::UsbVideoFunction& function) override;
+  std::unique_ptr<device::VideoSource> open_preview(const device::UsbVideoFunction& function) override;
+  Status open_root_hubs(std::vector<std::unique_ptr<device::Hub>>& out) override;
   void set_event_listener(device::DeviceEventListener) override {}
   bool uses_real_hardware() const override { return false; }
 
   std::vector<FakeVideoDevice> devices;
-  std::map<device::SetupClass, std::vector<device::DeviceRecord>> records;
-  std::map<device::SetupClass, Status> records_status;
-  std::map<std::string, std::string> parents;
+  Status list_status = kOk;  // what listing the functions answers
   int binds = 0;
 
-  // Hub tree: controllers by number (root hub name), hubs by name.
+  // Hub tree: the root hubs' names in the system's order, hubs by name. A
+  // failed status stands for a controller that is no host controller: the
+  // walk ends there.
   std::map<int, std::string> controllers;
   std::map<int, Status> controller_key_status;
   std::map<std::string, std::shared_ptr<FakeHub>> hubs;
@@ -65,10 +63,14 @@ struct UsbCameraSpec {
 };
 
 std::string device_path_of(const UsbCameraSpec& spec);
+// A function of a software camera or of a device with a single interface,
+// listed with this device path and a filter of its own.
+void add_other_device(FakeDevicePort& port, const device::UsbVideoFunction& function,
+                      std::shared_ptr<FakeFilter> filter);
 std::string instance_id_of(const UsbCameraSpec& spec);
 
-// Adds the camera's video device with a filter made by `make_filter`, its
-// record and its parents. Returns its unit.
+// Adds the camera's video function with a filter made by `make_filter`.
+// Returns its unit.
 using FilterMaker = std::shared_ptr<FakeFilter> (*)(std::shared_ptr<FakeXu>);
 std::shared_ptr<FakeXu> add_usb_camera(FakeDevicePort& port, const UsbCameraSpec& spec,
                                        FilterMaker make_filter = class_driver_filter);

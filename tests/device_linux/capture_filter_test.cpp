@@ -4,6 +4,7 @@
 
 #include "base/protocol.h"
 #include "device/linux/status_mapping.h"
+#include "device/windows_device_view.h"
 #include "device_linux/station_fixture.h"
 
 namespace burnbox::testing {
@@ -28,7 +29,7 @@ KsNodeRequest put(uint32_t selector, uint32_t node = 1) {
 class CaptureFilterTest : public StationTest {
  protected:
   std::shared_ptr<device::CaptureFilter> bind(const std::string& path) {
-    return port->bind_capture_filter({path, "camera"});
+    return device::bind_capture_filter(*port, {path, "camera"});
   }
   std::unique_ptr<device::linux_backend::LinuxDevicePort> port = make_port();
 };

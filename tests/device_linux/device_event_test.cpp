@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "device/windows_device_view.h"
 #include "device_linux/station_fixture.h"
 
 namespace burnbox::testing {
@@ -29,21 +30,21 @@ TEST_F(DeviceEventTest, VideoFunctionsArriveAndLeaveByTheirDevicePaths) {
   port->handle_uevent(interface_event("remove", "1-1.2:1.0", "1b3f/2e02/100", "14/1/0"));
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].kind, DeviceEvent::Kind::kArrival);
-  EXPECT_EQ(events[0].device_path, kCameraPath);
+  EXPECT_EQ(device::windows_device_path(events[0].function), kCameraPath);
   EXPECT_EQ(events[1].kind, DeviceEvent::Kind::kRemoval);
-  EXPECT_EQ(events[1].device_path, kCameraPath);
+  EXPECT_EQ(device::windows_device_path(events[1].function), kCameraPath);
 }
 
 TEST_F(DeviceEventTest, RemovalOfASingleInterfaceDeviceKeepsThePathItWasSeenWith) {
   UsbDeviceSpec spec{.name = "2-2", .pid = 0x2E30, .device_address = 8, .product = "Bare", .interface_count = 1};
   sysfs.add_camera(spec, {{.name = "2-2:1.0", .driver = ""}}, {});
   std::vector<device::VideoInputDevice> listed;
-  ASSERT_EQ(port->enumerate_video_inputs(listed), kOk);
+  ASSERT_EQ(device::enumerate_video_inputs(*port, listed), kOk);
   sysfs.remove("2-2:1.0");
   sysfs.remove("2-2");
   port->handle_uevent(interface_event("remove", "2-2:1.0", "1b3f/2e30/100", "14/1/0"));
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].device_path, listed.back().device_path);
+  EXPECT_EQ(device::windows_device_path(events[0].function), listed.back().device_path);
 }
 
 TEST_F(DeviceEventTest, OtherEventsAreNotDeviceChanges) {

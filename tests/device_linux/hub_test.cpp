@@ -5,6 +5,7 @@
 #include "base/protocol.h"
 #include "base/text.h"
 #include "device/linux/usb_descriptors.h"
+#include "device/windows_device_view.h"
 #include "device_linux/station_fixture.h"
 
 namespace burnbox::testing {
@@ -15,24 +16,30 @@ using device::PortConnection;
 class HubTest : public StationTest {
  protected:
   std::unique_ptr<device::linux_backend::LinuxDevicePort> port = make_port();
+
+  // The hub "1-1" on port 1 of bus 1's root hub.
+  std::unique_ptr<device::Hub> external_hub() {
+    std::vector<std::unique_ptr<device::Hub>> roots;
+    if (port->open_root_hubs(roots) != kOk || roots.empty()) return nullptr;
+    return roots[0]->open_attached_hub(1);
+  }
 };
 
-TEST_F(HubTest, ControllersAreTheRootHubsInBusOrder) {
-  std::string name;
-  for (int number : {0, 1}) {
-    auto controller = port->open_host_controller(number);
-    ASSERT_NE(controller, nullptr);
-    EXPECT_EQ(controller->driver_key_name(name), kOk);
-    ASSERT_EQ(controller->root_hub_name(name), kOk);
-    EXPECT_EQ(name, "usb" + std::to_string(number + 1));
-  }
-  EXPECT_EQ(port->open_host_controller(2), nullptr);
-  EXPECT_EQ(port->open_host_controller(-1), nullptr);
+// The root hubs of both buses, in bus order: bus 1 has the external hub on
+// its port 1, bus 2 none.
+TEST_F(HubTest, RootHubsAreThoseOfEveryBusInBusOrder) {
+  std::vector<std::unique_ptr<device::Hub>> roots;
+  ASSERT_EQ(port->open_root_hubs(roots), kOk);
+  ASSERT_EQ(roots.size(), 2u);
+  EXPECT_NE(roots[0]->open_attached_hub(1), nullptr);
+  EXPECT_EQ(roots[1]->open_attached_hub(1), nullptr);
 }
 
 TEST_F(HubTest, WalkFromTheRootHubReachesTheCameraBehindTheExternalHub) {
-  auto root = port->open_hub("usb1");
-  ASSERT_NE(root, nullptr);
+  std::vector<std::unique_ptr<device::Hub>> roots;
+  ASSERT_EQ(port->open_root_hubs(roots), kOk);
+  ASSERT_FALSE(roots.empty());
+  device::Hub* root = roots[0].get();
   EXPECT_EQ(root->instance_id(), "");
   uint32_t ports = 0;
   ASSERT_EQ(root->port_count(ports), kOk);
@@ -49,15 +56,15 @@ TEST_F(HubTest, WalkFromTheRootHubReachesTheCameraBehindTheExternalHub) {
   EXPECT_FALSE(connection.is_hub);
   EXPECT_LT(root->connection(5, connection), 0);
 
-  std::string hub_name;
-  ASSERT_EQ(root->attached_hub_name(1, hub_name), kOk);
-  EXPECT_EQ(hub_name, "1-1");
-  EXPECT_LT(root->attached_hub_name(3, hub_name), 0);  // a camera, not a hub
+  EXPECT_EQ(root->open_attached_hub(3), nullptr);  // a camera, not a hub
+  EXPECT_EQ(root->open_attached_hub(2), nullptr);  // nothing
+  EXPECT_EQ(root->open_attached_hub(5), nullptr);  // no such port
 
-  auto hub = port->open_hub(hub_name);
+  auto hub = root->open_attached_hub(1);
   ASSERT_NE(hub, nullptr);
+  EXPECT_EQ(hub->instance_id(), "1-1");
   // The same text as the camera's grandparent.
-  EXPECT_EQ(hub->instance_id(), port->parent_instance_id("USB\\VID_1B3F&PID_2E02\\1-1.2"));
+  EXPECT_EQ(hub->instance_id(), device::parent_instance_id(*port, "USB\\VID_1B3F&PID_2E02\\1-1.2"));
   ASSERT_EQ(hub->connection(2, connection), kOk);
   ASSERT_TRUE(connection.connected);
   auto descriptor = device::linux_backend::DeviceDescriptor::parse(connection.device_descriptor);
@@ -67,14 +74,8 @@ TEST_F(HubTest, WalkFromTheRootHubReachesTheCameraBehindTheExternalHub) {
   EXPECT_EQ(descriptor->bcd_device, 0x0100);
 }
 
-TEST_F(HubTest, HubsOpenOnlyByTheirExactKernelNames) {
-  for (const char* name : {"1-3", "1-4", "1-1.2", "usb9", "1-1/../1-1", "../usb1", "01-1", "", "USB1"}) {
-    EXPECT_EQ(port->open_hub(name), nullptr) << name;
-  }
-}
-
 TEST_F(HubTest, DescriptorsAndNamedStringsComeFromSysfs) {
-  auto hub = port->open_hub("1-1");
+  auto hub = external_hub();
   std::vector<uint8_t> out;
 
   ASSERT_EQ(hub->get_descriptor(2, 0x0300, 0, 4, out), kOk);
@@ -102,7 +103,7 @@ TEST_F(HubTest, DescriptorsAndNamedStringsComeFromSysfs) {
 }
 
 TEST_F(HubTest, OtherDescriptorsAreAskedOfTheDeviceWhenAccessible) {
-  auto hub = port->open_hub("1-1");
+  auto hub = external_hub();
   std::vector<uint8_t> out;
   opener.pipe->answer(6, 0x0307, 0x0409, {.bytes = {6, 3, 'U', 0, 'V', 0}, .count = 6});
   ASSERT_EQ(hub->get_descriptor(2, 0x0307, 0x0409, 255, out), kOk);

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "device/linux/v4l2_video_source.h"
+#include "device/windows_device_view.h"
 #include "device_linux/station_fixture.h"
 
 namespace burnbox::testing {
@@ -166,7 +167,7 @@ class VideoSourceTest : public StationTest {
 
 TEST_F(VideoSourceTest, OpensTheCaptureNodeOfTheFunctionAndListsItsFormats) {
   auto port = make_camera_port();
-  auto source = port->open_video_source({kCameraPath, "Line Camera"});
+  auto source = device::open_video_source(*port, {kCameraPath, "Line Camera"});
   ASSERT_NE(source, nullptr);
   EXPECT_EQ(camera.opened, (std::vector<std::string>{sysfs.dev_root() + "/video0"}));
   EXPECT_EQ(source->formats(),
@@ -186,7 +187,7 @@ TEST_F(VideoSourceTest, OpensTheCaptureNodeOfTheFunctionAndListsItsFormats) {
 
 TEST_F(VideoSourceTest, StreamsQueuedFramesUntilStopped) {
   auto port = make_camera_port();
-  auto source = port->open_video_source({kCameraPath, "Line Camera"});
+  auto source = device::open_video_source(*port, {kCameraPath, "Line Camera"});
   ASSERT_NE(source, nullptr);
   for (uint8_t i = 1; i <= 3; ++i) camera.queue_frame(std::vector<uint8_t>(8 * i, i));
 
@@ -216,13 +217,13 @@ TEST_F(VideoSourceTest, StreamsQueuedFramesUntilStopped) {
 
 TEST_F(VideoSourceTest, PreviewTakesTheInterfaceBackFromOurOwnRequests) {
   auto port = make_camera_port();
-  auto filter = port->bind_capture_filter({kCameraPath, "Line Camera"});
+  auto filter = device::bind_capture_filter(*port, {kCameraPath, "Line Camera"});
   ASSERT_NE(filter, nullptr);
-  EXPECT_NE(port->open_video_source({kCameraPath, "Line Camera"}), nullptr);
+  EXPECT_NE(device::open_video_source(*port, {kCameraPath, "Line Camera"}), nullptr);
   EXPECT_EQ(opener.pipe->releases, 1);
 
   // The function without a video node has no preview.
-  EXPECT_EQ(port->open_video_source({kTunnelPath, "tunnel"}), nullptr);
+  EXPECT_EQ(device::open_video_source(*port, {kTunnelPath, "tunnel"}), nullptr);
 }
 
 }  // namespace

@@ -26,25 +26,16 @@ using testing::Ids;
 class RealLookingPort final : public device::DevicePort {
  public:
   explicit RealLookingPort(device::DevicePort& bench) : bench_(bench) {}
-  Status enumerate_video_inputs(std::vector<device::VideoInputDevice>& out) override {
-    return bench_.enumerate_video_inputs(out);
+  Status list_video_functions(std::vector<device::UsbVideoFunction>& out) override {
+    return bench_.list_video_functions(out);
   }
-  std::shared_ptr<device::CaptureFilter> bind_capture_filter(const device::VideoInputDevice& d) override {
-    return bench_.bind_capture_filter(d);
+  std::shared_ptr<device::CaptureFilter> open_controls(const device::UsbVideoFunction& f) override {
+    return bench_.open_controls(f);
   }
-  Status present_devices(device::SetupClass c, std::vector<device::DeviceRecord>& out) override {
-    return bench_.present_devices(c, out);
+  std::unique_ptr<device::VideoSource> open_preview(const device::UsbVideoFunction& f) override {
+    return bench_.open_preview(f);
   }
-  std::optional<std::string> parent_instance_id(const std::string& id) override {
-    return bench_.parent_instance_id(id);
-  }
-  std::unique_ptr<device::HostController> open_host_controller(int n) override {
-    return bench_.open_host_controller(n);
-  }
-  std::unique_ptr<device::Hub> open_hub(const std::string& name) override { return bench_.open_hub(name); }
-  std::unique_ptr<device::VideoSource> open_video_source(const device::VideoInputDevice& d) override {
-    return bench_.open_video_source(d);
-  }
+  Status open_root_hubs(std::vector<std::unique_ptr<device::Hub>>& out) override { return bench_.open_root_hubs(out); }
   void set_event_listener(device::DeviceEventListener l) override { bench_.set_event_listener(std::move(l)); }
   bool uses_real_hardware() const override { return true; }
 

@@ -9,6 +9,7 @@
 
 #include "base/protocol.h"
 #include "device/device_port.h"
+#include "device/windows_device_view.h"
 #include "sim/bench_port.h"
 #include "support/bench_verb.h"
 #include "support/test_env.h"
@@ -51,10 +52,10 @@ class BenchTest : public burnbox::testing::EnvTest {
   XuDriver first_camera(device::DevicePort& port, std::string* path = nullptr) {
     std::vector<device::VideoInputDevice> devices;
     // The caller checks the list.
-    (void)port.enumerate_video_inputs(devices);
+    (void)device::enumerate_video_inputs(port, devices);
     EXPECT_FALSE(devices.empty());
     if (path != nullptr) *path = devices.at(0).device_path;
-    auto filter = port.bind_capture_filter(devices.at(0));
+    auto filter = device::bind_capture_filter(port, devices.at(0));
     return ks_driver(filter->ks_control());
   }
 };

@@ -8,6 +8,7 @@
 
 #include "base/text.h"
 #include "bench_fixture.h"
+#include "device/windows_device_view.h"
 #include "sim/bench_files.h"
 #include "sim/bench_filter.h"
 #include "test_images.h"
@@ -79,7 +80,7 @@ TEST_F(BenchPortTest, CameraNamesHaveTheFormsTheCameraCodeReads) {
             0);
   auto port = open();
   std::vector<device::VideoInputDevice> devices;
-  ASSERT_EQ(port->enumerate_video_inputs(devices), kOk);
+  ASSERT_EQ(device::enumerate_video_inputs(*port, devices), kOk);
   ASSERT_EQ(devices.size(), 2u);
   const std::string& path = devices[0].device_path;
   EXPECT_THAT(path, ::testing::StartsWith("\\\\?\\usb#vid_1b40&pid_812c&mi_00#"));
@@ -87,7 +88,7 @@ TEST_F(BenchPortTest, CameraNamesHaveTheFormsTheCameraCodeReads) {
   EXPECT_EQ(devices[0].friendly_name, "Cam");
 
   std::vector<device::DeviceRecord> records;
-  ASSERT_EQ(port->present_devices(device::SetupClass::kImage, records), kOk);
+  ASSERT_EQ(device::present_devices(*port, device::SetupClass::kImage, records), kOk);
   ASSERT_EQ(records.size(), 2u);
   const device::DeviceRecord& r = records[0];
   EXPECT_THAT(replace_all(path, '#', '\\'), HasSubstr(to_lower_ascii(r.instance_id)));
@@ -98,24 +99,29 @@ TEST_F(BenchPortTest, CameraNamesHaveTheFormsTheCameraCodeReads) {
   EXPECT_EQ(r.address, 3u);
   EXPECT_EQ(records[1].address, 5u) << "interface 2 reports its address two higher";
 
-  auto composite = port->parent_instance_id(r.instance_id);
+  std::vector<device::UsbVideoFunction> listed;
+  ASSERT_EQ(port->list_video_functions(listed), kOk);
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0].ports, (std::vector<uint8_t>{1, 3}));
+  ASSERT_EQ(listed[0].extension_units.size(), 2u);
+  EXPECT_EQ(listed[0].extension_units[1], (device::ExtensionUnitInfo{4, protocol::kXuPrimaryGuid}));
+  ASSERT_EQ(listed[1].extension_units.size(), 1u) << "the second function has only the other maker's unit";
+  EXPECT_NE(listed[1].extension_units[0].guid, protocol::kXuPrimaryGuid);
+
+  auto composite = device::parent_instance_id(*port, r.instance_id);
   ASSERT_TRUE(composite);
-  auto hub_id = port->parent_instance_id(*composite);
+  auto hub_id = device::parent_instance_id(*port, *composite);
   ASSERT_TRUE(hub_id);
 
-  // The hub walk reaches the camera through the controller's root hub.
-  auto controller = port->open_host_controller(0);
-  ASSERT_NE(controller, nullptr);
-  EXPECT_EQ(port->open_host_controller(1), nullptr);
-  std::string root_name, hub_name;
-  ASSERT_EQ(controller->root_hub_name(root_name), kOk);
-  auto root = port->open_hub(root_name);
+  // The hub walk reaches the camera through the root hub.
+  std::vector<std::unique_ptr<device::Hub>> roots;
+  ASSERT_EQ(port->open_root_hubs(roots), kOk);
+  ASSERT_EQ(roots.size(), 1u);
+  auto& root = roots[0];
   device::PortConnection connection;
   ASSERT_EQ(root->connection(1, connection), kOk);
   EXPECT_TRUE(connection.is_hub);
-  ASSERT_EQ(root->attached_hub_name(1, hub_name), kOk);
-  EXPECT_THAT(replace_all(to_lower_ascii(hub_name), '#', '\\'), HasSubstr(to_lower_ascii(*hub_id)));
-  auto hub = port->open_hub(hub_name);
+  auto hub = root->open_attached_hub(1);
   ASSERT_NE(hub, nullptr);
   EXPECT_EQ(hub->instance_id(), *hub_id);
   ASSERT_EQ(hub->connection(3, connection), kOk);
@@ -140,8 +146,8 @@ TEST_F(BenchPortTest, OnlyTheCamerasOwnUnitAnswersItsPropertySet) {
   auto port = open();
   std::vector<device::VideoInputDevice> devices;
   // The list is checked below.
-  (void)port->enumerate_video_inputs(devices);
-  auto filter = port->bind_capture_filter(devices.at(0));
+  (void)device::enumerate_video_inputs(*port, devices);
+  auto filter = device::bind_capture_filter(*port, devices.at(0));
   ASSERT_NE(filter->topology(), nullptr);
   EXPECT_EQ(filter->tunnel(), nullptr);
   uint32_t nodes = 0;
@@ -173,8 +179,8 @@ TEST_F(BenchPortTest, TunnelCameraAnswersThroughTheDriversPacket) {
   auto port = open();
   std::vector<device::VideoInputDevice> devices;
   // The list is checked below.
-  (void)port->enumerate_video_inputs(devices);
-  auto filter = port->bind_capture_filter(devices.at(0));
+  (void)device::enumerate_video_inputs(*port, devices);
+  auto filter = device::bind_capture_filter(*port, devices.at(0));
   EXPECT_NE(filter->ks_control(), nullptr);
   EXPECT_EQ(filter->topology(), nullptr);
   auto tunnel = filter->tunnel();
@@ -213,15 +219,15 @@ TEST_F(BenchPortTest, RestartReachesTheListenerAsRemovalAndArrivalOfANewInstance
   auto events = log.wait_for(2);
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].kind, device::DeviceEvent::Kind::kRemoval);
-  EXPECT_EQ(events[0].device_path, before);
+  EXPECT_EQ(device::windows_device_path(events[0].function), before);
   EXPECT_EQ(events[1].kind, device::DeviceEvent::Kind::kArrival);
-  EXPECT_NE(events[1].device_path, before);
+  EXPECT_NE(device::windows_device_path(events[1].function), before);
   EXPECT_EQ(xu.read_reg(0x20FF), 0) << "the old instance is gone";
   EXPECT_EQ(xu.last_status, kStatusDeviceNotFunctioning);
 
   std::string after;
   first_camera(*port, &after);
-  EXPECT_EQ(after, events[1].device_path);
+  EXPECT_EQ(after, device::windows_device_path(events[1].function));
 }
 
 TEST_F(BenchPortTest, CamerasPluggedAndUnpluggedWhileTheBenchRunsAreEvents) {
@@ -235,16 +241,16 @@ TEST_F(BenchPortTest, CamerasPluggedAndUnpluggedWhileTheBenchRunsAreEvents) {
   EXPECT_EQ(events[0].kind, device::DeviceEvent::Kind::kArrival);
   std::vector<device::VideoInputDevice> devices;
   // The list is checked below.
-  (void)port->enumerate_video_inputs(devices);
+  (void)device::enumerate_video_inputs(*port, devices);
   ASSERT_EQ(devices.size(), 1u);
-  EXPECT_EQ(devices[0].device_path, events[0].device_path);
+  EXPECT_EQ(devices[0].device_path, device::windows_device_path(events[0].function));
 
   ASSERT_EQ(sim({"unplug", "--port", "5"}), 0);
   events = log.wait_for(2);
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[1].kind, device::DeviceEvent::Kind::kRemoval);
-  EXPECT_EQ(events[1].device_path, events[0].device_path);
-  EXPECT_EQ(port->enumerate_video_inputs(devices), kFail);
+  EXPECT_EQ(device::windows_device_path(events[1].function), device::windows_device_path(events[0].function));
+  EXPECT_EQ(device::enumerate_video_inputs(*port, devices), kFail);
 }
 
 TEST_F(BenchPortTest, FlashPersistsAcrossProcessesAndIsLogged) {
@@ -326,10 +332,10 @@ TEST_F(BenchPortTest, PreviewStreamsOnlyFromARunningImage) {
   auto port = open();
   std::vector<device::VideoInputDevice> devices;
   // The list is checked below.
-  (void)port->enumerate_video_inputs(devices);
+  (void)device::enumerate_video_inputs(*port, devices);
   ASSERT_EQ(devices.size(), 2u);
-  EXPECT_EQ(port->open_video_source(devices[1]), nullptr) << "boot code has no stream";
-  auto source = port->open_video_source(devices[0]);
+  EXPECT_EQ(device::open_video_source(*port, devices[1]), nullptr) << "boot code has no stream";
+  auto source = device::open_video_source(*port, devices[0]);
   ASSERT_NE(source, nullptr);
   ASSERT_EQ(source->set_format({device::kFourccYuy2, 320, 240}), kOk);
   std::mutex mutex;
@@ -356,10 +362,10 @@ TEST_F(BenchPortTest, VirtualCameraIsListedWithoutAUsbPath) {
   ASSERT_EQ(sim({"plug", "--port", "1", "--family", "k", "--virtual"}), 0);
   auto port = open();
   std::vector<device::VideoInputDevice> devices;
-  ASSERT_EQ(port->enumerate_video_inputs(devices), kOk);
+  ASSERT_EQ(device::enumerate_video_inputs(*port, devices), kOk);
   ASSERT_EQ(devices.size(), 1u);
   EXPECT_NE(to_lower_ascii(devices[0].device_path.substr(4, 3)), "usb");
-  auto filter = port->bind_capture_filter(devices[0]);
+  auto filter = device::bind_capture_filter(*port, devices[0]);
   ASSERT_NE(filter, nullptr);
   uint32_t nodes = 0;
   // A failure leaves no node, which the checks below show.

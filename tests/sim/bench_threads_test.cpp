@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "bench_fixture.h"
+#include "device/windows_device_view.h"
 
 namespace burnbox::sim {
 namespace {
@@ -24,7 +25,7 @@ TEST_F(BenchThreadsTest, EightWorkersBurnTheirCamerasWhileTheBenchChanges) {
   port->set_event_listener(log.listener());
 
   std::vector<device::VideoInputDevice> devices;
-  ASSERT_EQ(port->enumerate_video_inputs(devices), kOk);
+  ASSERT_EQ(device::enumerate_video_inputs(*port, devices), kOk);
   ASSERT_EQ(devices.size(), 7u);
   // A camera arrives on the eighth port, and leaves while the workers run.
   ASSERT_EQ(sim({"plug", "--port", "8", "--family", "n"}), 0);
@@ -32,7 +33,7 @@ TEST_F(BenchThreadsTest, EightWorkersBurnTheirCamerasWhileTheBenchChanges) {
   std::atomic<int> good{0};
   std::vector<std::thread> workers;
   for (size_t w = 0; w < devices.size(); ++w) {
-    auto filter = port->bind_capture_filter(devices[w]);
+    auto filter = device::bind_capture_filter(*port, devices[w]);
     workers.emplace_back([&good, filter, w] {
       XuDriver xu = ks_driver(filter->ks_control());
       xu.load_table(XuDriver::class_table(0));
@@ -54,7 +55,7 @@ TEST_F(BenchThreadsTest, EightWorkersBurnTheirCamerasWhileTheBenchChanges) {
   EXPECT_EQ(events.size(), 7u * 2 + 2);
   std::vector<device::VideoInputDevice> after;
   // The list is checked below.
-  (void)port->enumerate_video_inputs(after);
+  (void)device::enumerate_video_inputs(*port, after);
   EXPECT_EQ(after.size(), 7u);
 }
 

@@ -127,14 +127,13 @@ TEST_F(Sequences, WindowClosedDuringTheJobKeepsTheJobsRecord) {
 }
 
 TEST_F(Sequences, CameraRemovedWhileTheJobEndsLeavesItsEndAsItWas) {
-  JobEndScript script{
-      .during_end =
-          [](SingleWindowSession& s) {
-            s.dialog().on_device_change({.kind = device::DeviceEvent::Kind::kRemoval, .device_path = {}});
-            click(s, ids::kCameraList);
-          },
-      .over = [this](SingleWindowSession&) { return count("USB Driver Connected") >= 2; },
-      .station = this};
+  JobEndScript script{.during_end =
+                          [](SingleWindowSession& s) {
+                            s.dialog().on_device_change({.kind = device::DeviceEvent::Kind::kRemoval, .function = {}});
+                            click(s, ids::kCameraList);
+                          },
+                      .over = [this](SingleWindowSession&) { return count("USB Driver Connected") >= 2; },
+                      .station = this};
   EXPECT_EQ(run_until({}, std::ref(script)), kExitSuccess) << log();
   // The removal reached a window still busy with the job, which misses it as
   // before; the selection clicked meanwhile came after the job's end.

@@ -13,25 +13,17 @@ class EmulatedBusPort final : public device::DevicePort {
  public:
   explicit EmulatedBusPort(std::unique_ptr<device::DevicePort> inner) : inner_(std::move(inner)) {}
 
-  [[nodiscard]] Status enumerate_video_inputs(std::vector<device::VideoInputDevice>& out) override {
-    return inner_->enumerate_video_inputs(out);
+  [[nodiscard]] Status list_video_functions(std::vector<device::UsbVideoFunction>& out) override {
+    return inner_->list_video_functions(out);
   }
-  std::shared_ptr<device::CaptureFilter> bind_capture_filter(const device::VideoInputDevice& device) override {
-    return inner_->bind_capture_filter(device);
+  std::shared_ptr<device::CaptureFilter> open_controls(const device::UsbVideoFunction& function) override {
+    return inner_->open_controls(function);
   }
-  [[nodiscard]] Status present_devices(device::SetupClass setup_class,
-                                       std::vector<device::DeviceRecord>& out) override {
-    return inner_->present_devices(setup_class, out);
+  std::unique_ptr<device::VideoSource> open_preview(const device::UsbVideoFunction& function) override {
+    return inner_->open_preview(function);
   }
-  std::optional<std::string> parent_instance_id(const std::string& instance_id) override {
-    return inner_->parent_instance_id(instance_id);
-  }
-  std::unique_ptr<device::HostController> open_host_controller(int number) override {
-    return inner_->open_host_controller(number);
-  }
-  std::unique_ptr<device::Hub> open_hub(const std::string& name) override { return inner_->open_hub(name); }
-  std::unique_ptr<device::VideoSource> open_video_source(const device::VideoInputDevice& device) override {
-    return inner_->open_video_source(device);
+  [[nodiscard]] Status open_root_hubs(std::vector<std::unique_ptr<device::Hub>>& out) override {
+    return inner_->open_root_hubs(out);
   }
   void set_event_listener(device::DeviceEventListener listener) override {
     inner_->set_event_listener(std::move(listener));

@@ -10,30 +10,9 @@
 #include "device/linux/status_mapping.h"
 #include "device/linux/sysfs_hub.h"
 #include "device/linux/v4l2_video_source.h"
+#include "device/windows_device_view.h"
 
 namespace burnbox::device::linux_backend {
-namespace {
-
-// The controller numbers a hub walk tries.
-constexpr int kMaxHostControllers = 10;
-
-DeviceRecord record_of(const VideoFunction& function) {
-  DeviceRecord record;
-  record.instance_id = instance_id(function.id);
-  record.address = static_cast<uint32_t>(function.id.device.port());
-  record.location = location_text(function.id.device);
-  record.hardware_ids = hardware_ids(function.id);
-  record.friendly_name = function.friendly_name();
-  return record;
-}
-
-std::string hub_of(const VideoFunction& function) {
-  auto parent = function.id.device.parent();
-  return parent ? parent->text() : std::string();
-}
-
-}  // namespace
-
 LinuxDevicePort::LinuxDevicePort(Machine machine) : machine_(std::move(machine)), sysfs_(machine_.sysfs_root) {
   if (!machine_.open_pipe) machine_.open_pipe = open_libusb_pipe;
   if (!machine_.notify) {
@@ -49,24 +28,28 @@ LinuxDevicePort::~LinuxDevicePort() {
   }
 }
 
-void LinuxDevicePort::remember_paths(const std::vector<VideoFunction>& functions) {
+void LinuxDevicePort::remember(const std::vector<VideoFunction>& functions) {
   std::lock_guard lock(mutex_);
-  for (const VideoFunction& function : functions) known_paths_[function.name.text()] = function.device_path();
+  for (const VideoFunction& function : functions) {
+    known_functions_[function.name.text()] = function.port_view();
+  }
 }
 
-Status LinuxDevicePort::enumerate_video_inputs(std::vector<VideoInputDevice>& out) {
+Status LinuxDevicePort::list_video_functions(std::vector<UsbVideoFunction>& out) {
   out.clear();
   std::vector<VideoFunction> functions = scan_video_functions(sysfs_);
-  remember_paths(functions);
-  for (const VideoFunction& function : functions) out.push_back({function.device_path(), function.friendly_name()});
-  return out.empty() ? kFail : kOk;
+  remember(functions);
+  for (const VideoFunction& function : functions) out.push_back(function.port_view());
+  return kOk;
 }
 
-std::optional<VideoFunction> LinuxDevicePort::function_by_path(const std::string& device_path) {
-  for (VideoFunction& function : scan_video_functions(sysfs_)) {
-    if (iequals(function.device_path(), device_path)) return std::move(function);
+std::optional<VideoFunction> LinuxDevicePort::function_of(const UsbVideoFunction& listed) {
+  auto function = read_video_function(sysfs_, listed.key);
+  // Another device may have come to the same place since it was listed.
+  if (!function || !iequals(windows_device_path(function->port_view()), windows_device_path(listed))) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  return function;
 }
 
 std::string LinuxDevicePort::usb_node(const VideoFunction& function) const {
@@ -106,8 +89,8 @@ std::shared_ptr<ControlPipe> LinuxDevicePort::shared_pipe(const VideoFunction& f
   return pipe;
 }
 
-std::shared_ptr<CaptureFilter> LinuxDevicePort::bind_capture_filter(const VideoInputDevice& device) {
-  auto function = function_by_path(device.device_path);
+std::shared_ptr<CaptureFilter> LinuxDevicePort::open_controls(const UsbVideoFunction& listed) {
+  auto function = function_of(listed);
   if (!function) return nullptr;
   if (function->bus_number == 0 || function->device_address == 0) return nullptr;
   bool held_by_class_driver = false;
@@ -124,48 +107,22 @@ std::shared_ptr<CaptureFilter> LinuxDevicePort::bind_capture_filter(const VideoI
   return std::make_shared<LinuxCaptureFilter>(std::move(pipe), *function, held_by_class_driver);
 }
 
-Status LinuxDevicePort::present_devices(SetupClass setup_class, std::vector<DeviceRecord>& out) {
+Status LinuxDevicePort::open_root_hubs(std::vector<std::unique_ptr<Hub>>& out) {
   out.clear();
-  if (setup_class != SetupClass::kImage) return kOk;
-  for (const VideoFunction& function : scan_video_functions(sysfs_)) out.push_back(record_of(function));
-  return kOk;
-}
-
-std::optional<std::string> LinuxDevicePort::parent_instance_id(const std::string& id) {
-  for (const VideoFunction& function : scan_video_functions(sysfs_)) {
-    if (iequals(id, instance_id(function.id))) {
-      return function.id.composite ? usb_device_instance_id(function.id) : hub_of(function);
-    }
-    if (function.id.composite && iequals(id, usb_device_instance_id(function.id))) return hub_of(function);
-  }
-  // A hub, by its kernel name.
-  auto hub = UsbDeviceName::parse(id);
-  if (!hub || hub->text() != id || !is_present_hub(sysfs_, *hub)) return std::nullopt;
-  auto parent = hub->parent();
-  if (!parent) return std::nullopt;
-  return parent->text();
-}
-
-std::unique_ptr<HostController> LinuxDevicePort::open_host_controller(int number) {
-  if (number < 0 || number >= kMaxHostControllers) return nullptr;
   std::vector<UsbDeviceName> roots;
   for (const std::string& entry : sysfs_.usb_device_names()) {
     auto name = UsbDeviceName::parse(entry);
     if (name && name->is_root_hub() && name->text() == entry && is_present_hub(sysfs_, *name)) roots.push_back(*name);
   }
   std::sort(roots.begin(), roots.end());
-  if (static_cast<size_t>(number) >= roots.size()) return nullptr;
-  return std::make_unique<SysfsHostController>(sysfs_, roots[static_cast<size_t>(number)]);
+  for (const UsbDeviceName& root : roots) {
+    out.push_back(std::make_unique<SysfsHub>(sysfs_, root, machine_.dev_root, machine_.open_pipe));
+  }
+  return kOk;
 }
 
-std::unique_ptr<Hub> LinuxDevicePort::open_hub(const std::string& name) {
-  auto hub = UsbDeviceName::parse(name);
-  if (!hub || hub->text() != name || !is_present_hub(sysfs_, *hub)) return nullptr;
-  return std::make_unique<SysfsHub>(sysfs_, *hub, machine_.dev_root, machine_.open_pipe);
-}
-
-std::unique_ptr<VideoSource> LinuxDevicePort::open_video_source(const VideoInputDevice& device) {
-  auto function = function_by_path(device.device_path);
+std::unique_ptr<VideoSource> LinuxDevicePort::open_preview(const UsbVideoFunction& listed) {
+  auto function = function_of(listed);
   if (!function) return nullptr;
   // Our own requests may hold the interface; the video driver must have it
   // back before its nodes exist again.
@@ -192,24 +149,25 @@ std::unique_ptr<VideoSource> LinuxDevicePort::open_video_source(const VideoInput
 void LinuxDevicePort::handle_uevent(const Uevent& event) {
   auto change = video_function_event(event);
   if (!change) return;
-  std::string path;
+  UsbVideoFunction changed;
   if (change->kind == DeviceEvent::Kind::kArrival) {
     auto function = read_video_function(sysfs_, change->interface_name);
-    path = function ? function->device_path() : device_path(change->id);
+    changed = function ? function->port_view() : usb_video_function(change->id, change->interface_name, "");
     std::lock_guard lock(mutex_);
-    known_paths_[change->interface_name] = path;
+    known_functions_[change->interface_name] = changed;
   } else {
     std::lock_guard lock(mutex_);
-    auto known = known_paths_.find(change->interface_name);
-    path = known != known_paths_.end() ? known->second : device_path(change->id);
-    known_paths_.erase(change->interface_name);
+    auto known = known_functions_.find(change->interface_name);
+    changed =
+        known != known_functions_.end() ? known->second : usb_video_function(change->id, change->interface_name, "");
+    known_functions_.erase(change->interface_name);
   }
   DeviceEventListener listener;
   {
     std::lock_guard lock(listener_mutex_);
     listener = listener_;
   }
-  if (listener) listener(DeviceEvent{change->kind, path});
+  if (listener) listener(DeviceEvent{change->kind, std::move(changed)});
 }
 
 void LinuxDevicePort::set_event_listener(DeviceEventListener listener) {

@@ -23,15 +23,12 @@ class LinuxDevicePort final : public DevicePort {
   explicit LinuxDevicePort(Machine machine = {});
   ~LinuxDevicePort() override;
 
-  [[nodiscard]] Status enumerate_video_inputs(std::vector<VideoInputDevice>& out) override;
-  std::shared_ptr<CaptureFilter> bind_capture_filter(const VideoInputDevice& device) override;
-  // Every video function is in the Image class; the Camera class is empty.
-  [[nodiscard]] Status present_devices(SetupClass setup_class, std::vector<DeviceRecord>& out) override;
-  std::optional<std::string> parent_instance_id(const std::string& instance_id) override;
-  // Controller n is the root hub of the n-th bus, in bus order.
-  std::unique_ptr<HostController> open_host_controller(int number) override;
-  std::unique_ptr<Hub> open_hub(const std::string& name) override;
-  std::unique_ptr<VideoSource> open_video_source(const VideoInputDevice& device) override;
+  // Every video function is in the Image class.
+  [[nodiscard]] Status list_video_functions(std::vector<UsbVideoFunction>& out) override;
+  std::shared_ptr<CaptureFilter> open_controls(const UsbVideoFunction& function) override;
+  std::unique_ptr<VideoSource> open_preview(const UsbVideoFunction& function) override;
+  // The root hub of every bus, in bus order.
+  [[nodiscard]] Status open_root_hubs(std::vector<std::unique_ptr<Hub>>& out) override;
   // Must not be called from within the listener.
   void set_event_listener(DeviceEventListener listener) override;
   bool uses_real_hardware() const override { return true; }
@@ -45,11 +42,12 @@ class LinuxDevicePort final : public DevicePort {
     bool held_by_class_driver = false;
   };
 
-  std::optional<VideoFunction> function_by_path(const std::string& device_path);
+  // The function as it is now, if it is still the one listed.
+  std::optional<VideoFunction> function_of(const UsbVideoFunction& listed);
   std::string usb_node(const VideoFunction& function) const;
   std::shared_ptr<ControlPipe> shared_pipe(const VideoFunction& function, bool& held_by_class_driver, int& error);
   void report_no_access(const std::string& node);
-  void remember_paths(const std::vector<VideoFunction>& functions);
+  void remember(const std::vector<VideoFunction>& functions);
 
   Machine machine_;
   SysfsTree sysfs_;
@@ -59,9 +57,9 @@ class LinuxDevicePort final : public DevicePort {
   // since only one handle can claim an interface.
   std::map<std::string, PipeEntry> pipes_;
   std::set<std::string> reported_nodes_;
-  // Device paths of the functions seen, by interface name: a removal event
-  // comes when sysfs no longer tells whether the device was composite.
-  std::map<std::string, std::string> known_paths_;
+  // The functions seen, by interface name: a removal event comes when sysfs
+  // no longer tells whether the device was composite.
+  std::map<std::string, UsbVideoFunction> known_functions_;
 
   std::mutex listener_mutex_;
   DeviceEventListener listener_;

@@ -83,13 +83,11 @@ Status SysfsHub::connection(uint32_t port, PortConnection& out) {
   return kOk;
 }
 
-Status SysfsHub::attached_hub_name(uint32_t port, std::string& name) {
+std::unique_ptr<Hub> SysfsHub::open_attached_hub(uint32_t port) {
   Status status = kOk;
   auto child = device_on(port, status);
-  if (!child) return status;
-  if (!is_present_hub(sysfs_, *child)) return kStatusInvalidArgument;
-  name = child->text();
-  return kOk;
+  if (!child || !is_present_hub(sysfs_, *child)) return nullptr;
+  return std::make_unique<SysfsHub>(sysfs_, *child, dev_root_, open_pipe_);
 }
 
 Status SysfsHub::get_descriptor(uint32_t port, uint16_t value, uint16_t index, uint16_t length,
@@ -137,20 +135,6 @@ Status SysfsHub::ask_device(const UsbDeviceName& device, uint16_t value, uint16_
   if (result < 0) return status_from_errno(-result);
   buffer.resize(static_cast<size_t>(result));
   out = std::move(buffer);
-  return kOk;
-}
-
-Status SysfsHostController::driver_key_name(std::string& name) {
-  // The controller is the parent of its root hub in the device tree.
-  std::error_code error;
-  fs::path folder = fs::canonical(sysfs_.usb_device(root_hub_.text()), error);
-  if (error) return kStatusDeviceNotFunctioning;
-  name = folder.parent_path().filename().string();
-  return kOk;
-}
-
-Status SysfsHostController::root_hub_name(std::string& name) {
-  name = root_hub_.text();
   return kOk;
 }
 

@@ -12,8 +12,8 @@ namespace burnbox::device::linux_backend {
 
 // A hub of the USB tree, read from sysfs: its ports are its children's
 // names, a device's descriptors are those the kernel read at enumeration.
-// Hubs are named, opened and identified by their kernel names ("usb1" for a
-// root hub, "1-4" for a hub on port 4 of it), compared whole.
+// Hubs are identified by their kernel names ("1-4" for a hub on port 4 of
+// the root hub "usb1").
 class SysfsHub final : public Hub {
  public:
   SysfsHub(SysfsTree sysfs, UsbDeviceName name, std::string dev_root, PipeOpener open_pipe)
@@ -25,7 +25,7 @@ class SysfsHub final : public Hub {
   std::string instance_id() const override;
   [[nodiscard]] Status port_count(uint32_t& ports) override;
   [[nodiscard]] Status connection(uint32_t port, PortConnection& out) override;
-  [[nodiscard]] Status attached_hub_name(uint32_t port, std::string& name) override;
+  std::unique_ptr<Hub> open_attached_hub(uint32_t port) override;
   // Device and configuration descriptors come from sysfs, and so do the
   // strings the device descriptor names (the kernel read them in the
   // device's first language, which is the one announced). Anything else is
@@ -42,21 +42,6 @@ class SysfsHub final : public Hub {
   UsbDeviceName name_;
   std::string dev_root_;
   PipeOpener open_pipe_;
-};
-
-// A host controller, which here is one root hub: on Linux every bus has its
-// own root hub, and a controller with two buses is two controllers.
-class SysfsHostController final : public HostController {
- public:
-  SysfsHostController(SysfsTree sysfs, UsbDeviceName root_hub)
-      : sysfs_(std::move(sysfs)), root_hub_(std::move(root_hub)) {}
-
-  [[nodiscard]] Status driver_key_name(std::string& name) override;
-  [[nodiscard]] Status root_hub_name(std::string& name) override;
-
- private:
-  SysfsTree sysfs_;
-  UsbDeviceName root_hub_;
 };
 
 // True when the named device is present and is a hub (root hubs included).

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "device/device_event.h"
-#include "device/linux/windows_ids.h"
+#include "device/linux/usb_function_id.h"
 
 namespace burnbox::device::linux_backend {
 

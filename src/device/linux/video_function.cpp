@@ -36,6 +36,12 @@ std::string VideoFunction::friendly_name() const {
   return "USB Video Device";
 }
 
+UsbVideoFunction VideoFunction::port_view() const {
+  UsbVideoFunction view = usb_video_function(id, name.text(), friendly_name());
+  for (const ExtensionUnit& unit : extension_units) view.extension_units.push_back({unit.unit_id, unit.guid});
+  return view;
+}
+
 std::optional<VideoFunction> read_video_function(const SysfsTree& sysfs, const std::string& interface_name) {
   auto name = UsbInterfaceName::parse(interface_name);
   if (!name) return std::nullopt;

@@ -6,8 +6,8 @@
 
 #include "device/linux/sysfs_tree.h"
 #include "device/linux/usb_descriptors.h"
+#include "device/linux/usb_function_id.h"
 #include "device/linux/usb_names.h"
-#include "device/linux/windows_ids.h"
 
 namespace burnbox::device::linux_backend {
 
@@ -25,10 +25,10 @@ struct VideoFunction {
   std::string driver;                    // kernel driver holding the interface; empty when none
   std::vector<ExtensionUnit> extension_units;
 
-  std::string device_path() const { return linux_backend::device_path(id); }
-  // What the video input category shows: the product string, else the card
-  // name, else a generic name.
+  // The name to show: the product string, else the card name, else a
+  // generic name.
   std::string friendly_name() const;
+  UsbVideoFunction port_view() const;
 };
 
 // The video functions under bus/usb/devices, ordered by bus, port chain and
