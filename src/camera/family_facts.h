@@ -32,9 +32,10 @@ struct FlashCodePlace {
   std::array<uint8_t, 8> by_class{};
 };
 
-// What differs between the chip families, in one table: code asks these
-// facts instead of testing family letters. A family without a row of its
-// own (undecided, or the "any" of a request) takes the defaults.
+// What differs between the chip families: code asks these facts instead of
+// testing family codes. Each family's row lives in its folder under
+// families/; a code without a family (undecided, or the "any" of a request)
+// takes the defaults.
 struct FamilyFacts {
   FamilyCode family = FamilyCode::kUndecided;
   DownloadRoute route = DownloadRoute::kFlashService;

@@ -1,0 +1,27 @@
+#include "families/dfu_stream/dfu_stream.h"
+#include "families/dfu_stream/job_step.h"
+#include "families/flash_codes.h"
+
+namespace burnbox::families::dfu_stream {
+namespace {
+
+constexpr camera::FamilyFacts kFacts{.family = camera::FamilyCode::kJ,
+                                     .route = camera::DownloadRoute::kDfuStream,
+                                     .window_route = true,
+                                     .marker_before_image = true,
+                                     .unprotect = camera::Unprotect::kNotSupported,
+                                     .can_protect = false,
+                                     .flash_code = camera::FlashCodePlace{2, kWindowFlashCodes},
+                                     .helper_prefix = "Puma_",
+                                     .serial_area_entry = 116,
+                                     .calibration_entry = 44,
+                                     .window_count_byte = true,
+                                     .type_number_before_header_table = true};
+
+constexpr FamilyHandler kHandler{.facts = kFacts, .download_in_job = &download_in_job};
+
+}  // namespace
+
+const FamilyHandler& handler() { return kHandler; }
+
+}  // namespace burnbox::families::dfu_stream

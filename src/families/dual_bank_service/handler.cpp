@@ -1,0 +1,22 @@
+#include "families/dual_bank_service/dual_bank_service.h"
+#include "families/plain_download.h"
+
+namespace burnbox::families::dual_bank_service {
+namespace {
+
+constexpr camera::FamilyFacts kFacts{.family = camera::FamilyCode::kO,
+                                     .service_needs_programming_interface = true,
+                                     .restarts_twice = true,
+                                     .marker_before_image = true,
+                                     .unprotect = camera::Unprotect::kNotSupported,
+                                     .can_protect = false,
+                                     .flash_code = std::nullopt};
+
+// This family's download is not announced in the burn log.
+constexpr FamilyHandler kHandler{.facts = kFacts, .download_in_job = &plain_download};
+
+}  // namespace
+
+const FamilyHandler& handler() { return kHandler; }
+
+}  // namespace burnbox::families::dual_bank_service

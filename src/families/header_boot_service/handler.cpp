@@ -1,0 +1,25 @@
+#include "families/flash_codes.h"
+#include "families/header_boot_service/header_boot_service.h"
+#include "families/header_boot_service/job_step.h"
+
+namespace burnbox::families::header_boot_service {
+namespace {
+
+constexpr camera::FamilyFacts kFacts{.family = camera::FamilyCode::kK,
+                                     .window_route = true,
+                                     .marker_before_image = true,
+                                     .unprotect = camera::Unprotect::kNotSupported,
+                                     .can_protect = false,
+                                     .flash_code = camera::FlashCodePlace{2, kWindowFlashCodes},
+                                     .helper_prefix = "Lynx_",
+                                     .serial_area_entry = 122,
+                                     .calibration_entry = 47,
+                                     .type_number_before_header_table = true};
+
+constexpr FamilyHandler kHandler{.facts = kFacts, .download_in_job = &download_in_job};
+
+}  // namespace
+
+const FamilyHandler& handler() { return kHandler; }
+
+}  // namespace burnbox::families::header_boot_service

@@ -1,0 +1,24 @@
+#include "families/flash_codes.h"
+#include "families/loader_image/job_step.h"
+#include "families/loader_image/loader_image.h"
+
+namespace burnbox::families::loader_image {
+namespace {
+
+constexpr camera::FamilyFacts kFacts{.family = camera::FamilyCode::kM,
+                                     .window_route = true,
+                                     .marker_before_image = true,
+                                     .serial_flash_switch = true,
+                                     .unprotect = camera::Unprotect::kNotSupported,
+                                     .can_protect = false,
+                                     .flash_code = camera::FlashCodePlace{2, kWindowFlashCodes},
+                                     .helper_prefix = "Kiwi_",
+                                     .serial_area_entry = 156};
+
+constexpr FamilyHandler kHandler{.facts = kFacts, .download_in_job = &download_in_job};
+
+}  // namespace
+
+const FamilyHandler& handler() { return kHandler; }
+
+}  // namespace burnbox::families::loader_image

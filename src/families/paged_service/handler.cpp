@@ -1,0 +1,29 @@
+#include "families/flash_codes.h"
+#include "families/paged_service/paged_service.h"
+#include "families/plain_download.h"
+
+namespace burnbox::families::paged_service {
+namespace {
+
+constexpr uint32_t kFlashCodeOffset = 0xC006;
+constexpr uint32_t kLoaderMarkOffset = 0x8008;
+
+constexpr camera::FamilyFacts kFirstChip{.family = camera::FamilyCode::kF,
+                                         .page_mode = true,
+                                         .flash_code = camera::FlashCodePlace{kFlashCodeOffset, kLegacyFlashCodes},
+                                         .loader_mark_offset = kLoaderMarkOffset};
+
+constexpr camera::FamilyFacts kSecondChip{.family = camera::FamilyCode::kG,
+                                          .page_mode = true,
+                                          .flash_code = camera::FlashCodePlace{kFlashCodeOffset, kLegacyFlashCodes},
+                                          .loader_mark_offset = kLoaderMarkOffset};
+
+constexpr FamilyHandler kFirstChipHandler{.facts = kFirstChip, .download_in_job = &announced_plain_download};
+constexpr FamilyHandler kSecondChipHandler{.facts = kSecondChip, .download_in_job = &announced_plain_download};
+
+}  // namespace
+
+const FamilyHandler& handler() { return kFirstChipHandler; }
+const FamilyHandler& second_chip_handler() { return kSecondChipHandler; }
+
+}  // namespace burnbox::families::paged_service

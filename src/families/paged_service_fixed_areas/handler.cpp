@@ -1,0 +1,21 @@
+#include "families/flash_codes.h"
+#include "families/paged_service_fixed_areas/paged_service_fixed_areas.h"
+#include "families/plain_download.h"
+
+namespace burnbox::families::paged_service_fixed_areas {
+namespace {
+
+constexpr camera::FamilyFacts kFacts{.family = camera::FamilyCode::kH,
+                                     .page_mode = true,
+                                     .flash_code = camera::FlashCodePlace{0x501F, kLegacyFlashCodes},
+                                     .loader_mark_offset = 0xB70A,
+                                     .helper_prefix = "Okapi_",
+                                     .serial_area_address = 0xE000};
+
+constexpr FamilyHandler kHandler{.facts = kFacts, .download_in_job = &announced_plain_download};
+
+}  // namespace
+
+const FamilyHandler& handler() { return kHandler; }
+
+}  // namespace burnbox::families::paged_service_fixed_areas

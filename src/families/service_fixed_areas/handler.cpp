@@ -1,0 +1,22 @@
+#include "families/flash_codes.h"
+#include "families/plain_download.h"
+#include "families/service_fixed_areas/service_fixed_areas.h"
+
+namespace burnbox::families::service_fixed_areas {
+namespace {
+
+constexpr camera::FamilyFacts kFacts{.family = camera::FamilyCode::kI,
+                                     .serial_flash_switch = true,
+                                     .flash_code = camera::FlashCodePlace{0x6010, kShiftedFlashCodes},
+                                     .loader_boot_marker = 0xF9,
+                                     .loader_mark_offset = 0x678A,
+                                     .helper_prefix = "Ibex_",
+                                     .serial_area_address = 0xE000};
+
+constexpr FamilyHandler kHandler{.facts = kFacts, .download_in_job = &announced_plain_download};
+
+}  // namespace
+
+const FamilyHandler& handler() { return kHandler; }
+
+}  // namespace burnbox::families::service_fixed_areas

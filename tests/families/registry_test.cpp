@@ -1,0 +1,44 @@
+#include "families/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace burnbox::families {
+namespace {
+
+// Settings, bench descriptions and helper files store a family by its code:
+// each decided code must reach exactly one family, and the codes that are
+// only requests or outcomes none.
+TEST(FamilyRegistry, EveryStoredCodeHasExactlyOneFamily) {
+  std::set<camera::FamilyCode> seen;
+  for (const FamilyHandler* handler : all_families()) {
+    EXPECT_TRUE(seen.insert(handler->facts.family).second) << handler->facts.family << " registered twice";
+    EXPECT_NE(handler->download_in_job, nullptr) << handler->facts.family;
+  }
+  for (char code = 'f'; code <= 'o'; ++code) {
+    const std::optional<camera::FamilyCode> family = camera::family_from_letter(code);
+    ASSERT_TRUE(family.has_value()) << code;
+    const FamilyHandler* found = find_family(*family);
+    ASSERT_NE(found, nullptr) << code;
+    EXPECT_EQ(found->facts.family, *family);
+  }
+  EXPECT_EQ(find_family(camera::kFamilyUndecided), nullptr);
+  EXPECT_EQ(find_family(camera::kFamilyAny), nullptr);
+}
+
+TEST(FamilyRegistry, ACodeWithoutAFamilyTakesThePlainDownloadAndTheDefaultFacts) {
+  const FamilyHandler& fallback = handler_for(camera::kFamilyUndecided);
+  EXPECT_EQ(fallback.facts.route, camera::DownloadRoute::kFlashService);
+  EXPECT_TRUE(fallback.facts.carries_camera_areas);
+  EXPECT_FALSE(fallback.facts.flash_code.has_value());
+  EXPECT_EQ(&camera::facts_of(camera::kFamilyAny), &handler_for(camera::kFamilyAny).facts);
+}
+
+TEST(FamilyRegistry, TheParallelFlashBurnGoesToTheFamilyWhoseRouteIsTheParallelFlash) {
+  EXPECT_EQ(parallel_flash_family(), camera::FamilyCode::kL);
+  EXPECT_EQ(camera::route_of(parallel_flash_family()), camera::DownloadRoute::kParallelFlash);
+}
+
+}  // namespace
+}  // namespace burnbox::families
