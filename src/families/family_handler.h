@@ -1,6 +1,12 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include "base/status.h"
 #include "camera/family_facts.h"
+#include "image/flash_reader.h"
+#include "image/fw_image.h"
 #include "single/family_step.h"
 
 namespace burnbox::single {
@@ -17,6 +23,12 @@ struct FamilyHandler {
   // The single-camera job's download, after the job has prepared the image
   // and set the flash type.
   single::StepOutcome (*download_in_job)(single::FamilyStepJob& job);
+  // The family's own image rules, each nullptr where the family follows the
+  // common one: carrying the camera's calibration into the image, keeping
+  // its serial-number area on rework, reading its type number.
+  flash::ImageResult (*carry_calibration)(std::vector<uint8_t>& image, flash::FlashReader& camera) = nullptr;
+  flash::ImageResult (*keep_serial_area)(std::vector<uint8_t>& image, flash::FlashReader& camera) = nullptr;
+  Status (*read_type_number)(flash::FlashReader& camera, std::string& text) = nullptr;
 };
 
 }  // namespace burnbox::families

@@ -16,7 +16,8 @@ constexpr camera::FamilyFacts kFacts{.family = camera::FamilyCode::kJ,
                                      .serial_area_entry = 116,
                                      .calibration_entry = 44,
                                      .window_count_byte = true,
-                                     .type_number_before_header_table = true};
+                                     .type_number_before_header_table = true,
+                                     .loader_image_end = camera::LoaderImageEnd::kCompleteSelector};
 
 constexpr FamilyHandler kHandler{.facts = kFacts, .download_in_job = &download_in_job};
 

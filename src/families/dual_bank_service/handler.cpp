@@ -10,7 +10,8 @@ constexpr camera::FamilyFacts kFacts{.family = camera::FamilyCode::kO,
                                      .marker_before_image = true,
                                      .unprotect = camera::Unprotect::kNotSupported,
                                      .can_protect = false,
-                                     .flash_code = std::nullopt};
+                                     .flash_code = std::nullopt,
+                                     .may_have_two_banks = true};
 
 // This family's download is not announced in the burn log.
 constexpr FamilyHandler kHandler{.facts = kFacts, .download_in_job = &plain_download};

@@ -1,4 +1,6 @@
+#include "families/flash_loader/configuration_area.h"
 #include "families/flash_loader/flash_loader.h"
+#include "families/flash_loader/image_rules.h"
 #include "families/flash_loader/job_step.h"
 
 namespace burnbox::families::flash_loader {
@@ -11,9 +13,15 @@ constexpr camera::FamilyFacts kFacts{.family = camera::FamilyCode::kN,
                                      .unprotect = camera::Unprotect::kAuxEngine,
                                      .can_protect = false,
                                      .flash_code = std::nullopt,
-                                     .helper_prefix = "Gecko_"};
+                                     .helper_prefix = "Gecko_",
+                                     .firmware_protection_bit = 0x08,
+                                     .rewrites_image_strings = false};
 
-constexpr FamilyHandler kHandler{.facts = kFacts, .download_in_job = &download_in_job};
+constexpr FamilyHandler kHandler{.facts = kFacts,
+                                 .download_in_job = &download_in_job,
+                                 .carry_calibration = &carry_calibration_block,
+                                 .keep_serial_area = &keep_configuration_area,
+                                 .read_type_number = &read_type_number};
 
 }  // namespace
 

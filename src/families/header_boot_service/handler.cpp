@@ -14,7 +14,11 @@ constexpr camera::FamilyFacts kFacts{.family = camera::FamilyCode::kK,
                                      .helper_prefix = "Lynx_",
                                      .serial_area_entry = 122,
                                      .calibration_entry = 47,
-                                     .type_number_before_header_table = true};
+                                     .type_number_before_header_table = true,
+                                     .firmware_protection_bit = 0x04,
+                                     .burn_clears_header = true,
+                                     .burn_clears_burn_bits = true,
+                                     .loader_image_end = camera::LoaderImageEnd::kHeaderOfLastType};
 
 constexpr FamilyHandler kHandler{.facts = kFacts, .download_in_job = &download_in_job};
 

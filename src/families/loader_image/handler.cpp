@@ -13,7 +13,10 @@ constexpr camera::FamilyFacts kFacts{.family = camera::FamilyCode::kM,
                                      .can_protect = false,
                                      .flash_code = camera::FlashCodePlace{2, kWindowFlashCodes},
                                      .helper_prefix = "Kiwi_",
-                                     .serial_area_entry = 156};
+                                     .serial_area_entry = 156,
+                                     .burn_clears_burn_bits = true,
+                                     .parallel_flash_by_loader_image = true,
+                                     .start_up_may_need_boot_bit = true};
 
 constexpr FamilyHandler kHandler{.facts = kFacts, .download_in_job = &download_in_job};
 

@@ -4,8 +4,10 @@
 namespace burnbox::families::parallel_flash {
 namespace {
 
-constexpr camera::FamilyFacts kFacts{
-    .family = camera::FamilyCode::kL, .route = camera::DownloadRoute::kParallelFlash, .flash_code = std::nullopt};
+constexpr camera::FamilyFacts kFacts{.family = camera::FamilyCode::kL,
+                                     .route = camera::DownloadRoute::kParallelFlash,
+                                     .flash_code = std::nullopt,
+                                     .own_areas = camera::CameraOwnAreas::kNone};
 
 constexpr FamilyHandler kHandler{.facts = kFacts, .download_in_job = &download_in_job};
 
