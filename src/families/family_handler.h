@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/status.h"
@@ -19,6 +20,8 @@ namespace burnbox::families {
 // facts row and its own steps. A family is added as a folder holding one of
 // these and a line in the registry.
 struct FamilyHandler {
+  // The family's name, that of its folder.
+  std::string_view name;
   const camera::FamilyFacts& facts;
   // The single-camera job's download, after the job has prepared the image
   // and set the flash type.

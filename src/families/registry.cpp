@@ -1,6 +1,6 @@
 #include "families/registry.h"
 
-#include <array>
+#include <string>
 
 #include "families/dfu_stream/dfu_stream.h"
 #include "families/dual_bank_service/dual_bank_service.h"
@@ -16,8 +16,9 @@
 namespace burnbox::families {
 namespace {
 
-const std::array<const FamilyHandler*, 10>& registered() {
-  static const std::array<const FamilyHandler*, 10> kFamilies = {
+// One line per family.
+std::span<const FamilyHandler* const> registered() {
+  static const FamilyHandler* const kFamilies[] = {
       &paged_service::handler(),
       &paged_service::second_chip_handler(),
       &paged_service_fixed_areas::handler(),
@@ -33,7 +34,15 @@ const std::array<const FamilyHandler*, 10>& registered() {
 }
 
 constexpr camera::FamilyFacts kDefaultFacts{};
-constexpr FamilyHandler kDefaultHandler{.facts = kDefaultFacts, .download_in_job = &announced_plain_download};
+constexpr FamilyHandler kDefaultHandler{
+    .name = "undecided", .facts = kDefaultFacts, .download_in_job = &announced_plain_download};
+
+camera::FamilyCode family_on_route(camera::DownloadRoute route) {
+  for (const FamilyHandler* handler : registered()) {
+    if (handler->facts.route == route) return handler->facts.family;
+  }
+  return camera::FamilyCode::kUndecided;
+}
 
 }  // namespace
 
@@ -53,11 +62,17 @@ const FamilyHandler& handler_for(camera::FamilyCode family) {
 
 const FamilyHandler& handler_for(const flash::XuLink& camera) { return handler_for(camera.family()); }
 
-camera::FamilyCode parallel_flash_family() {
-  for (const FamilyHandler* handler : registered()) {
-    if (handler->facts.route == camera::DownloadRoute::kParallelFlash) return handler->facts.family;
-  }
-  return camera::FamilyCode::kUndecided;
+camera::FamilyCode parallel_flash_family() { return family_on_route(camera::DownloadRoute::kParallelFlash); }
+
+camera::FamilyCode flash_loader_family() { return family_on_route(camera::DownloadRoute::kFlashLoader); }
+
+const char* stored_codes() {
+  static const std::string kCodes = [] {
+    std::string codes;
+    for (const FamilyHandler* handler : registered()) codes += camera::letter(handler->facts.family);
+    return codes;
+  }();
+  return kCodes.c_str();
 }
 
 }  // namespace burnbox::families

@@ -28,4 +28,11 @@ const FamilyHandler& handler_for(const flash::XuLink& camera);
 // flash loader when the settings ask for it (PF_Burn).
 camera::FamilyCode parallel_flash_family();
 
+// The family of a camera restarted into its flash loader, which opens only
+// when asked for that family.
+camera::FamilyCode flash_loader_family();
+
+// Every family's stored code, in the registry's order ("fghijklmno").
+const char* stored_codes();
+
 }  // namespace burnbox::families

@@ -4,6 +4,8 @@
 
 #include <set>
 
+#include "sim/chip_profile.h"
+
 namespace burnbox::families {
 namespace {
 
@@ -38,6 +40,14 @@ TEST(FamilyRegistry, ACodeWithoutAFamilyTakesThePlainDownloadAndTheDefaultFacts)
 TEST(FamilyRegistry, TheParallelFlashBurnGoesToTheFamilyWhoseRouteIsTheParallelFlash) {
   EXPECT_EQ(parallel_flash_family(), camera::FamilyCode::kL);
   EXPECT_EQ(camera::route_of(parallel_flash_family()), camera::DownloadRoute::kParallelFlash);
+}
+
+// The bench shares no code with the product, but its chip profiles are
+// named after the same families, so that a bench camera is found by name.
+TEST(FamilyRegistry, EachFamilysBenchChipProfileHasTheFamilysName) {
+  for (const FamilyHandler* handler : all_families()) {
+    EXPECT_EQ(sim::chip_profile(camera::letter(handler->facts.family)).name, handler->name) << handler->facts.family;
+  }
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ constexpr camera::FamilyFacts kFacts{.family = camera::FamilyCode::kJ,
                                      .type_number_before_header_table = true,
                                      .loader_image_end = camera::LoaderImageEnd::kCompleteSelector};
 
-constexpr FamilyHandler kHandler{.facts = kFacts, .download_in_job = &download_in_job};
+constexpr FamilyHandler kHandler{.name = "dfu_stream", .facts = kFacts, .download_in_job = &download_in_job};
 
 }  // namespace
 

@@ -14,7 +14,7 @@ constexpr camera::FamilyFacts kFacts{.family = camera::FamilyCode::kO,
                                      .may_have_two_banks = true};
 
 // This family's download is not announced in the burn log.
-constexpr FamilyHandler kHandler{.facts = kFacts, .download_in_job = &plain_download};
+constexpr FamilyHandler kHandler{.name = "dual_bank_service", .facts = kFacts, .download_in_job = &plain_download};
 
 }  // namespace
 

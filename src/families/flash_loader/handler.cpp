@@ -17,7 +17,8 @@ constexpr camera::FamilyFacts kFacts{.family = camera::FamilyCode::kN,
                                      .firmware_protection_bit = 0x08,
                                      .rewrites_image_strings = false};
 
-constexpr FamilyHandler kHandler{.facts = kFacts,
+constexpr FamilyHandler kHandler{.name = "flash_loader",
+                                 .facts = kFacts,
                                  .download_in_job = &download_in_job,
                                  .carry_calibration = &carry_calibration_block,
                                  .keep_serial_area = &keep_configuration_area,

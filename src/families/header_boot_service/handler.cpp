@@ -20,7 +20,7 @@ constexpr camera::FamilyFacts kFacts{.family = camera::FamilyCode::kK,
                                      .burn_clears_burn_bits = true,
                                      .loader_image_end = camera::LoaderImageEnd::kHeaderOfLastType};
 
-constexpr FamilyHandler kHandler{.facts = kFacts, .download_in_job = &download_in_job};
+constexpr FamilyHandler kHandler{.name = "header_boot_service", .facts = kFacts, .download_in_job = &download_in_job};
 
 }  // namespace
 

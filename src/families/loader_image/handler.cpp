@@ -18,7 +18,7 @@ constexpr camera::FamilyFacts kFacts{.family = camera::FamilyCode::kM,
                                      .parallel_flash_by_loader_image = true,
                                      .start_up_may_need_boot_bit = true};
 
-constexpr FamilyHandler kHandler{.facts = kFacts, .download_in_job = &download_in_job};
+constexpr FamilyHandler kHandler{.name = "loader_image", .facts = kFacts, .download_in_job = &download_in_job};
 
 }  // namespace
 

@@ -18,8 +18,10 @@ constexpr camera::FamilyFacts kSecondChip{.family = camera::FamilyCode::kG,
                                           .flash_code = camera::FlashCodePlace{kFlashCodeOffset, kLegacyFlashCodes},
                                           .loader_mark_offset = kLoaderMarkOffset};
 
-constexpr FamilyHandler kFirstChipHandler{.facts = kFirstChip, .download_in_job = &announced_plain_download};
-constexpr FamilyHandler kSecondChipHandler{.facts = kSecondChip, .download_in_job = &announced_plain_download};
+constexpr FamilyHandler kFirstChipHandler{
+    .name = "paged_service", .facts = kFirstChip, .download_in_job = &announced_plain_download};
+constexpr FamilyHandler kSecondChipHandler{
+    .name = "paged_service", .facts = kSecondChip, .download_in_job = &announced_plain_download};
 
 }  // namespace
 

@@ -18,7 +18,8 @@ constexpr camera::FamilyFacts kFacts{
     .own_areas = camera::CameraOwnAreas::kFixed,
     .fixed_own_areas = {{{.begin = 0x4000, .end = 0x5000}, {.begin = 0x501F, .end = 0x5020}}}};
 
-constexpr FamilyHandler kHandler{.facts = kFacts, .download_in_job = &announced_plain_download};
+constexpr FamilyHandler kHandler{
+    .name = "paged_service_fixed_areas", .facts = kFacts, .download_in_job = &announced_plain_download};
 
 }  // namespace
 

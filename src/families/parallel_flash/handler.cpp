@@ -9,7 +9,7 @@ constexpr camera::FamilyFacts kFacts{.family = camera::FamilyCode::kL,
                                      .flash_code = std::nullopt,
                                      .own_areas = camera::CameraOwnAreas::kNone};
 
-constexpr FamilyHandler kHandler{.facts = kFacts, .download_in_job = &download_in_job};
+constexpr FamilyHandler kHandler{.name = "parallel_flash", .facts = kFacts, .download_in_job = &download_in_job};
 
 }  // namespace
 

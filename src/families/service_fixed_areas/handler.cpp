@@ -19,7 +19,8 @@ constexpr camera::FamilyFacts kFacts{
     .own_areas = camera::CameraOwnAreas::kFixed,
     .fixed_own_areas = {{{.begin = 0x5000, .end = 0x6000}, {.begin = 0x6010, .end = 0x6011}}}};
 
-constexpr FamilyHandler kHandler{.facts = kFacts, .download_in_job = &announced_plain_download};
+constexpr FamilyHandler kHandler{
+    .name = "service_fixed_areas", .facts = kFacts, .download_in_job = &announced_plain_download};
 
 }  // namespace
 
