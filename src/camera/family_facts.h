@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "camera/family_code.h"
@@ -133,6 +134,22 @@ struct FamilyFacts {
   bool rewrites_image_strings = true;
   CameraOwnAreas own_areas = CameraOwnAreas::kCodeByteAndSerialArea;
   std::array<FlashSpan, 2> fixed_own_areas{};
+  // The chip identities (register 0x20FF) of the family, by their high
+  // nibble: those it is decided from, and those a request for the family
+  // opens.
+  std::span<const uint8_t> decided_by_high_nibbles = {};
+  std::span<const uint8_t> opened_by_high_nibbles = {};
+  // Of two families sharing a nibble, this one is decided when the chip's
+  // boot request register carries the mark.
+  bool decided_by_boot_request_mark = false;
+  // The family takes every even identity that no nibble decides, and these
+  // odd ones.
+  bool takes_unclaimed_even_identities = false;
+  std::span<const uint8_t> unclaimed_odd_identities = {};
+  // The family is decided by the chip's own signature, over its identity.
+  bool decided_by_signature = false;
+  // The chip-select value of the register SPI master.
+  uint8_t cs_hold_value = 0;
 };
 
 const FamilyFacts& facts_of(FamilyCode family);

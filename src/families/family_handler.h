@@ -1,5 +1,9 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +19,13 @@ class FamilyStepJob;
 }
 
 namespace burnbox::families {
+
+// An image kind that fits this family's cameras alone: its code, and where
+// the code alone does not tell, the two bytes the image opens with.
+struct OwnImage {
+  flash::ImageCode code;
+  std::optional<std::array<uint8_t, 2>> opening = std::nullopt;
+};
 
 // Everything about one chip family that code outside its folder asks: its
 // facts row and its own steps. A family is added as a folder holding one of
@@ -32,6 +43,7 @@ struct FamilyHandler {
   flash::ImageResult (*carry_calibration)(std::vector<uint8_t>& image, flash::FlashReader& camera) = nullptr;
   flash::ImageResult (*keep_serial_area)(std::vector<uint8_t>& image, flash::FlashReader& camera) = nullptr;
   Status (*read_type_number)(flash::FlashReader& camera, std::string& text) = nullptr;
+  std::span<const OwnImage> own_images = {};
 };
 
 }  // namespace burnbox::families

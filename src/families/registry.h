@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <span>
 
 #include "camera/family_code.h"
@@ -31,6 +33,18 @@ camera::FamilyCode parallel_flash_family();
 // The family of a camera restarted into its flash loader, which opens only
 // when asked for that family.
 camera::FamilyCode flash_loader_family();
+
+// The family of a chip by the identity it reports (register 0x20FF), or
+// nullptr when no family takes it. `boot_request_marked` is asked only where
+// two families share the identity.
+const FamilyHandler* family_of_chip(uint8_t chip_identity, const std::function<bool()>& boot_request_marked);
+
+// The family a chip's own signature decides, whatever its identity.
+camera::FamilyCode family_by_signature();
+
+// Whether a request for `wanted` opens a chip reporting `chip_identity`;
+// a request for any family opens every chip.
+bool request_opens_chip(camera::FamilyCode wanted, uint8_t chip_identity);
 
 // Every family's stored code, in the registry's order ("fghijklmno").
 const char* stored_codes();

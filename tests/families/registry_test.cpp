@@ -42,6 +42,31 @@ TEST(FamilyRegistry, TheParallelFlashBurnGoesToTheFamilyWhoseRouteIsTheParallelF
   EXPECT_EQ(camera::route_of(parallel_flash_family()), camera::DownloadRoute::kParallelFlash);
 }
 
+// The mark register is read only for an identity that two families share;
+// other chips are decided by their identity alone.
+TEST(FamilyRegistry, AChipIsFoundByItsIdentityAndTheMarkOnlyWhereTwoFamiliesShareIt) {
+  struct Case {
+    uint8_t identity;
+    bool marked;
+    std::optional<camera::FamilyCode> family;  // nullopt: no family takes the chip
+    bool mark_asked;
+  } cases[] = {
+      {0x62, true, camera::FamilyCode::kF, false}, {0xA8, false, camera::FamilyCode::kI, true},
+      {0xA8, true, camera::FamilyCode::kL, true},  {0xE3, true, camera::FamilyCode::kK, false},
+      {0x0E, true, camera::FamilyCode::kN, false}, {0x0F, true, camera::FamilyCode::kN, false},
+      {0xF4, true, camera::FamilyCode::kN, false}, {0x1F, true, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    bool asked = false;
+    const FamilyHandler* found = family_of_chip(c.identity, [&] {
+      asked = true;
+      return c.marked;
+    });
+    EXPECT_EQ(found != nullptr ? std::optional(found->facts.family) : std::nullopt, c.family) << int(c.identity);
+    EXPECT_EQ(asked, c.mark_asked) << int(c.identity);
+  }
+}
+
 // The bench shares no code with the product, but its chip profiles are
 // named after the same families, so that a bench camera is found by name.
 TEST(FamilyRegistry, EachFamilysBenchChipProfileHasTheFamilysName) {

@@ -5,6 +5,8 @@
 namespace burnbox::families::dfu_stream {
 namespace {
 
+constexpr uint8_t kDecidedNibbles[] = {0xB};
+
 constexpr camera::FamilyFacts kFacts{.family = camera::FamilyCode::kJ,
                                      .route = camera::DownloadRoute::kDfuStream,
                                      .window_route = true,
@@ -17,9 +19,14 @@ constexpr camera::FamilyFacts kFacts{.family = camera::FamilyCode::kJ,
                                      .calibration_entry = 44,
                                      .window_count_byte = true,
                                      .type_number_before_header_table = true,
-                                     .loader_image_end = camera::LoaderImageEnd::kCompleteSelector};
+                                     .loader_image_end = camera::LoaderImageEnd::kCompleteSelector,
+                                     .decided_by_high_nibbles = kDecidedNibbles,
+                                     .opened_by_high_nibbles = kDecidedNibbles};
 
-constexpr FamilyHandler kHandler{.name = "dfu_stream", .facts = kFacts, .download_in_job = &download_in_job};
+constexpr OwnImage kOwnImages[] = {{.code = flash::ImageCode::kH, .opening = std::array<uint8_t, 2>{0x89, 0x16}}};
+
+constexpr FamilyHandler kHandler{
+    .name = "dfu_stream", .facts = kFacts, .download_in_job = &download_in_job, .own_images = kOwnImages};
 
 }  // namespace
 

@@ -11,10 +11,14 @@ constexpr camera::FamilyFacts kFacts{.family = camera::FamilyCode::kO,
                                      .unprotect = camera::Unprotect::kNotSupported,
                                      .can_protect = false,
                                      .flash_code = std::nullopt,
-                                     .may_have_two_banks = true};
+                                     .may_have_two_banks = true,
+                                     .decided_by_signature = true};
 
 // This family's download is not announced in the burn log.
-constexpr FamilyHandler kHandler{.name = "dual_bank_service", .facts = kFacts, .download_in_job = &plain_download};
+constexpr OwnImage kOwnImages[] = {{.code = flash::ImageCode::kL}, {.code = flash::ImageCode::kM}};
+
+constexpr FamilyHandler kHandler{
+    .name = "dual_bank_service", .facts = kFacts, .download_in_job = &plain_download, .own_images = kOwnImages};
 
 }  // namespace
 

@@ -5,6 +5,8 @@
 namespace burnbox::families::paged_service_fixed_areas {
 namespace {
 
+constexpr uint8_t kDecidedNibbles[] = {0x8};
+
 constexpr camera::FamilyFacts kFacts{
     .family = camera::FamilyCode::kH,
     .page_mode = true,
@@ -16,10 +18,16 @@ constexpr camera::FamilyFacts kFacts{
     .rework_keeps_fixed_area = true,
     .loader_image_end = camera::LoaderImageEnd::kValidByte,
     .own_areas = camera::CameraOwnAreas::kFixed,
-    .fixed_own_areas = {{{.begin = 0x4000, .end = 0x5000}, {.begin = 0x501F, .end = 0x5020}}}};
+    .fixed_own_areas = {{{.begin = 0x4000, .end = 0x5000}, {.begin = 0x501F, .end = 0x5020}}},
+    .decided_by_high_nibbles = kDecidedNibbles,
+    .opened_by_high_nibbles = kDecidedNibbles};
 
-constexpr FamilyHandler kHandler{
-    .name = "paged_service_fixed_areas", .facts = kFacts, .download_in_job = &announced_plain_download};
+constexpr OwnImage kOwnImages[] = {{.code = flash::ImageCode::kD}};
+
+constexpr FamilyHandler kHandler{.name = "paged_service_fixed_areas",
+                                 .facts = kFacts,
+                                 .download_in_job = &announced_plain_download,
+                                 .own_images = kOwnImages};
 
 }  // namespace
 

@@ -5,6 +5,8 @@
 namespace burnbox::families::service_fixed_areas {
 namespace {
 
+constexpr uint8_t kDecidedNibbles[] = {0xA};
+
 constexpr camera::FamilyFacts kFacts{
     .family = camera::FamilyCode::kI,
     .serial_flash_switch = true,
@@ -17,10 +19,16 @@ constexpr camera::FamilyFacts kFacts{
     .rework_keeps_fixed_area = true,
     .loader_image_end = camera::LoaderImageEnd::kFixedHeader,
     .own_areas = camera::CameraOwnAreas::kFixed,
-    .fixed_own_areas = {{{.begin = 0x5000, .end = 0x6000}, {.begin = 0x6010, .end = 0x6011}}}};
+    .fixed_own_areas = {{{.begin = 0x5000, .end = 0x6000}, {.begin = 0x6010, .end = 0x6011}}},
+    .decided_by_high_nibbles = kDecidedNibbles,
+    .opened_by_high_nibbles = kDecidedNibbles};
 
-constexpr FamilyHandler kHandler{
-    .name = "service_fixed_areas", .facts = kFacts, .download_in_job = &announced_plain_download};
+constexpr OwnImage kOwnImages[] = {{.code = flash::ImageCode::kE, .opening = std::array<uint8_t, 2>{0x89, 0x16}}};
+
+constexpr FamilyHandler kHandler{.name = "service_fixed_areas",
+                                 .facts = kFacts,
+                                 .download_in_job = &announced_plain_download,
+                                 .own_images = kOwnImages};
 
 }  // namespace
 
