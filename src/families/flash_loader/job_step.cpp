@@ -2,7 +2,7 @@
 
 #include "base/clock.h"
 #include "config/burn_log.h"
-#include "flash/after_download_settings.h"
+#include "families/flash_loader/after_download_settings.h"
 #include "image/calibration.h"
 #include "image/camera_flash_reader.h"
 #include "image/serial_area.h"
