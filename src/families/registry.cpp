@@ -69,8 +69,6 @@ const FamilyHandler& handler_for(camera::FamilyCode family) {
   return found != nullptr ? *found : kDefaultHandler;
 }
 
-const FamilyHandler& handler_for(const flash::XuLink& camera) { return handler_for(camera.family()); }
-
 camera::FamilyCode parallel_flash_family() { return family_on_route(camera::DownloadRoute::kParallelFlash); }
 
 camera::FamilyCode flash_loader_family() { return family_on_route(camera::DownloadRoute::kFlashLoader); }

@@ -6,7 +6,6 @@
 
 #include "camera/family_code.h"
 #include "families/family_handler.h"
-#include "flash/xu_link.h"
 
 // The chip families the tool knows, one handler each. Callers ask the
 // handler of a camera's family instead of testing its code.
@@ -22,9 +21,6 @@ const FamilyHandler* find_family(camera::FamilyCode family);
 // The handler of `family`, or for a code no family has the defaults: the
 // plain download through the flash service, with the default facts.
 const FamilyHandler& handler_for(camera::FamilyCode family);
-
-// The handler of the family the camera's chip was decided to be.
-const FamilyHandler& handler_for(const flash::XuLink& camera);
 
 // The family whose cameras are opened and burned through the parallel
 // flash loader when the settings ask for it (PF_Burn).
