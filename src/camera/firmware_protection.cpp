@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "camera/family_facts.h"
 #include "camera/register_map.h"
 #include "camera/registers.h"
 
@@ -9,16 +10,6 @@ namespace burnbox::camera {
 namespace {
 
 constexpr std::array<uint8_t, 4> kSignature = {'F', 'W', 'P', 'O'};
-
-// The bit of register 0x2045 that is clear while the firmware is protected.
-struct ProtectionBit {
-  FamilyCode family;
-  uint8_t mask;
-};
-constexpr ProtectionBit kProtectionBits[] = {
-    {.family = camera::FamilyCode::kN, .mask = 0x08},
-    {.family = camera::FamilyCode::kK, .mask = 0x04},
-};
 
 bool has_signature(ExtensionUnitChannel& channel) {
   for (uint16_t i = 0; i < kSignature.size(); ++i) {
@@ -34,14 +25,12 @@ bool has_signature(ExtensionUnitChannel& channel) {
 
 bool is_firmware_protected(ExtensionUnitChannel& channel) {
   if (!has_signature(channel)) return false;
-  for (const ProtectionBit& bit : kProtectionBits) {
-    if (bit.family != channel.family) continue;
-    uint8_t value = 0;
-    // A failed read leaves 0, which reads as protected: the cautious answer.
-    (void)read_register8(channel, camera::reg::kProtection, value);
-    return (value & bit.mask) == 0;
-  }
-  return false;
+  const uint8_t bit = facts_of(channel.family).firmware_protection_bit;
+  if (bit == 0) return false;
+  uint8_t value = 0;
+  // A failed read leaves 0, which reads as protected: the cautious answer.
+  (void)read_register8(channel, camera::reg::kProtection, value);
+  return (value & bit) == 0;
 }
 
 }  // namespace burnbox::camera

@@ -180,21 +180,31 @@ bool LoaderImageDownload::read_checksum(XuLink& link, uint8_t& device) {
 // would come back in its boot code, so a mark that was not written fails the
 // download.
 void LoaderImageDownload::finish_by_family(XuLink& link) {
-  if (family_ == camera::FamilyCode::kJ) {
-    if (put_byte(link, protocol::XU_ISP_FW_DOWNLOAD_OK, 1) != kOk) {
-      trace("XU_ISP_FW_DOWNLOAD_OK fail.");
-      failed_ = true;
+  switch (camera::facts_of(family_).loader_image_end) {
+    case camera::LoaderImageEnd::kCompleteSelector:
+      if (put_byte(link, protocol::XU_ISP_FW_DOWNLOAD_OK, 1) != kOk) {
+        trace("XU_ISP_FW_DOWNLOAD_OK fail.");
+        failed_ = true;
+      }
+      break;
+    case camera::LoaderImageEnd::kHeaderOfLastType: {
+      const uint8_t type = fc_.last_image_header_type == kHeaderLynxB ? kHeaderLynxB : kHeaderLynxA;
+      const uint8_t header[] = {kHeaderMark, type};
+      if (write_bytes(link, 0, sizeof header, header) != kOk) failed_ = true;
+      break;
     }
-  } else if (family_ == camera::FamilyCode::kK) {
-    const uint8_t type = fc_.last_image_header_type == kHeaderLynxB ? kHeaderLynxB : kHeaderLynxA;
-    const uint8_t header[] = {kHeaderMark, type};
-    if (write_bytes(link, 0, sizeof header, header) != kOk) failed_ = true;
-  } else if (family_ == camera::FamilyCode::kI) {
-    const uint8_t header[] = {kHeaderMark, kHeaderOkapi};
-    if (write_bytes(link, 0, sizeof header, header) != kOk) failed_ = true;
-  } else if (family_ == camera::FamilyCode::kH) {
-    const uint8_t valid = 0x55;
-    if (write_bytes(link, 0, 1, &valid) != kOk) failed_ = true;
+    case camera::LoaderImageEnd::kFixedHeader: {
+      const uint8_t header[] = {kHeaderMark, kHeaderOkapi};
+      if (write_bytes(link, 0, sizeof header, header) != kOk) failed_ = true;
+      break;
+    }
+    case camera::LoaderImageEnd::kValidByte: {
+      const uint8_t valid = 0x55;
+      if (write_bytes(link, 0, 1, &valid) != kOk) failed_ = true;
+      break;
+    }
+    case camera::LoaderImageEnd::kNone:
+      break;
   }
   // The image is in; a part that stays unprotected still boots it.
   (void)protect_flash(link, type_);

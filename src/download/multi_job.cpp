@@ -2,7 +2,7 @@
 
 #include "camera/register_map.h"
 #include "download/download_firmware.h"
-#include "download/download_staged_parallel_flash.h"
+#include "families/parallel_flash/download_staged_parallel_flash.h"
 #include "flash/flash_camera.h"
 
 namespace burnbox::flash {

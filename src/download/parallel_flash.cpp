@@ -5,6 +5,7 @@
 #include "base/clock.h"
 #include "base/protocol.h"
 #include "base/trace.h"
+#include "camera/family_facts.h"
 #include "camera/register_map.h"
 #include "download/download_loader_image.h"
 #include "download/register_helpers.h"
@@ -68,7 +69,8 @@ Status send_parallel_sequence(XuLink& link, uint8_t flash_type) {
 
 Status prepare_parallel_flash(FlashCamera& fc, ReportByte* status) {
   XuLink* link = fc.link();
-  if (link == nullptr || link->family() != camera::FamilyCode::kM) return kOk;
+  if (link == nullptr || !camera::facts_of(link->family()).parallel_flash_by_loader_image) return kOk;
+  const camera::FamilyCode family = link->family();
   std::vector<uint8_t> loader;
   if (!fc.load_asset(MakerAsset::kLoaderImage, loader)) return kFail;
   uint8_t revision = 0;
@@ -92,7 +94,7 @@ Status prepare_parallel_flash(FlashCamera& fc, ReportByte* status) {
   (void)fc.cam().close();
   fc.rebind();
   clock::sleep_ms(kReopenPause_ms);
-  if (refind_by_port(fc, before, camera::FamilyCode::kM, kReopenRounds, kReopenPause_ms) != kOk) return kFail;
+  if (refind_by_port(fc, before, family, kReopenRounds, kReopenPause_ms) != kOk) return kFail;
   link = fc.link();
   const uint8_t type = detect_flash_type(*link, fc.state(), fc.definitions);
   // The parallel download that follows talks to this loader: without it the

@@ -44,10 +44,10 @@ Status clear_flash_header(FlashCamera& fc) {
 }
 
 Status prepare_burn(FlashCamera& fc) {
-  const camera::FamilyCode family = fc.family();
+  const camera::FamilyFacts& facts = camera::facts_of(fc.family());
   // Best effort: the download that follows rewrites the header and the bits.
-  if (family == camera::FamilyCode::kK) (void)clear_flash_header(fc);
-  if (family == camera::FamilyCode::kK || family == camera::FamilyCode::kM) (void)clear_burn_bits(fc);
+  if (facts.burn_clears_header) (void)clear_flash_header(fc);
+  if (facts.burn_clears_burn_bits) (void)clear_burn_bits(fc);
   return kOk;
 }
 

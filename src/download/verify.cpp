@@ -20,18 +20,18 @@ constexpr uint32_t kSectorSize = 4096;
 
 std::vector<FlashArea> camera_own_areas(camera::FamilyCode family, const std::function<uint32_t()>& serial_area,
                                         uint32_t length) {
-  switch (family) {
-    case camera::FamilyCode::kH:
-      return {{0x4000, 0x5000}, {0x501F, 0x5020}};
-    case camera::FamilyCode::kI:
-      return {{0x5000, 0x6000}, {0x6010, 0x6011}};
-    case camera::FamilyCode::kL:
+  const camera::FamilyFacts& facts = camera::facts_of(family);
+  switch (facts.own_areas) {
+    case camera::CameraOwnAreas::kFixed:
+      return {{facts.fixed_own_areas[0].begin, facts.fixed_own_areas[0].end},
+              {facts.fixed_own_areas[1].begin, facts.fixed_own_areas[1].end}};
+    case camera::CameraOwnAreas::kNone:
       return {};
-    default: {
-      const uint32_t area = serial_area();
-      return {{2, 3}, {area, std::max(area, length)}};
-    }
+    case camera::CameraOwnAreas::kCodeByteAndSerialArea:
+      break;
   }
+  const uint32_t area = serial_area();
+  return {{2, 3}, {area, std::max(area, length)}};
 }
 
 int last_difference(std::span<const uint8_t> flash, std::span<const uint8_t> image, uint32_t length,

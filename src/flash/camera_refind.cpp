@@ -4,6 +4,7 @@
 #include "base/job_timeline.h"
 #include "base/trace.h"
 #include "camera/count_cameras.h"
+#include "families/registry.h"
 #include "flash/flash_camera.h"
 
 namespace burnbox::flash {
@@ -46,7 +47,7 @@ Status refind_by_location(FlashCamera& fc, const camera::CameraIdentity& before,
     const uint32_t count = recount(fc);
     for (uint32_t index = 0; index < count; ++index) {
       camera::CameraIdentity now;
-      const bool opened = open_at(fc, camera::FamilyCode::kN, static_cast<int>(index), now);
+      const bool opened = open_at(fc, families::flash_loader_family(), static_cast<int>(index), now);
       clock::sleep_ms(kRefindAttemptSleep_ms);
       if (opened && same_location(before, now)) {
         fc.rebind();

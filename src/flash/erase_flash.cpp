@@ -45,7 +45,7 @@ Status erase_flash(FlashCamera& fc, uint8_t flash_type) {
   // A part still protected fails the erase's own check.
   (void)unprotect_flash(*link, fc.state(), flash_type, fc.definitions);
   const uint32_t size = flash_size_for_type(*link, fc.state(), flash_type, fc.definitions);
-  if (family != camera::FamilyCode::kO) return erase_all(*link, size) ? kOk : kFail;
+  if (!camera::facts_of(family).may_have_two_banks) return erase_all(*link, size) ? kOk : kFail;
   uint8_t layout = 0;
   if (put_byte(*link, protocol::XU_ISP_ENABLE, kIspOpen) != kOk ||
       link->read_register(camera::reg::kBankLayout, layout) != kOk) {

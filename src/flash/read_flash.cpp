@@ -9,7 +9,8 @@
 #include "base/protocol.h"
 #include "camera/family_facts.h"
 #include "camera/register_map.h"
-#include "flash/after_download_settings.h"
+#include "families/flash_loader/after_download_settings.h"
+#include "families/registry.h"
 #include "flash/block_transfer.h"
 #include "flash/camera_refind.h"
 #include "flash/command_table_loader.h"
@@ -52,7 +53,8 @@ bool valid_read_type(uint8_t type) {
   // close always succeeds.
   (void)fc.cam().close();
   fc.rebind();
-  if (refind_by_port(fc, before, camera::FamilyCode::kN, kRefindRounds, kBetweenRounds_ms) != kOk) return kFail;
+  if (refind_by_port(fc, before, families::flash_loader_family(), kRefindRounds, kBetweenRounds_ms) != kOk)
+    return kFail;
   clock::sleep_ms(kAfterRefind_ms);
   link = fc.link();
   uint32_t block = 0;

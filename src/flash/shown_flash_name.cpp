@@ -1,5 +1,6 @@
 #include "flash/shown_flash_name.h"
 
+#include "camera/family_facts.h"
 #include "flash/flash_type_table.h"
 
 namespace burnbox::flash {
@@ -10,7 +11,7 @@ std::string shown_flash_name(uint8_t flash_type, const ShownNameContext& context
   if (context.custom_name) custom = "*" + *context.custom_name;
   if (flash_type == kFlashTypeCustom) return custom.value_or(kUnknownFlashText);
   if (context.enable_extension && custom) return *custom;
-  if (context.family == camera::FamilyCode::kM || context.is_mcm) return kParallelFlashText;
+  if (camera::facts_of(context.family).parallel_flash_by_loader_image || context.is_mcm) return kParallelFlashText;
   return kUnknownFlashText;
 }
 

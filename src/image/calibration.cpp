@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "camera/family_facts.h"
 #include "camera/register_map.h"
+#include "families/registry.h"
 #include "image/image_view.h"
 
 namespace burnbox::flash {
@@ -18,7 +19,6 @@ constexpr size_t kFlashHead = 0x10000;
 constexpr uint32_t kMarkSector = 0xF000;
 constexpr size_t kMarkOffsets[3] = {0xFFD0, 0xFFE0, 0xFFF0};
 constexpr uint8_t kMark[3] = {'0', 'd', 'x'};
-constexpr uint8_t kReversedMark[3] = {'x', 'd', '0'};
 
 ImageResult carry_header_blocks(std::vector<uint8_t>& image, FlashReader& camera) {
   std::vector<uint8_t> sector(kSector);
@@ -51,36 +51,10 @@ ImageResult carry_header_blocks(std::vector<uint8_t>& image, FlashReader& camera
   return {};
 }
 
-// Family 'n' keeps one 3072-byte block in the sector 0x3000 above the stage.
-ImageResult carry_gecko_block(std::vector<uint8_t>& image, FlashReader& camera) {
-  constexpr uint32_t kBlockBase = 0x3000;
-  constexpr size_t kGeckoBlock = 3072;
-  uint8_t layout = 0;
-  if (camera.read_register(camera::reg::kStagedLayout, layout) != kOk) {
-    return ImageResult::failure("cannot read the camera's flash layout register");
-  }
-  uint32_t address = kBlockBase;
-  if ((layout & camera::reg::kStagedLayoutBit) != 0) {
-    std::vector<uint8_t> info(kSector);
-    if (camera.read_flash(0x7000, info) != kOk) return ImageResult::failure("cannot read the camera's info block");
-    uint32_t stage = get_be32(info.data() + 0x64);
-    if (stage > 0x01000000) return {};
-    address += stage;
-  }
-  std::vector<uint8_t> block(kSector);
-  if (camera.read_flash(address, block) != kOk || !ImageView(block).matches(kGeckoBlock, kMark)) return {};
-  // An image of the stage alone starts at the stage address.
-  const size_t at = ImageView(image).matches(0x100, {'D', 'Z'}) ? kBlockBase : address;
-  if (!ImageView(image).matches(at + kGeckoBlock, kReversedMark)) return {};
-  std::copy_n(block.begin(), kGeckoBlock, image.begin() + static_cast<long>(at));
-  std::copy(std::begin(kMark), std::end(kMark), image.begin() + static_cast<long>(at + kGeckoBlock));
-  return {};
-}
-
 }  // namespace
 
 ImageResult carry_calibration(std::vector<uint8_t>& image, FlashReader& camera) {
-  if (camera.family() == camera::FamilyCode::kN) return carry_gecko_block(image, camera);
+  if (const auto own = families::handler_for(camera.family()).carry_calibration) return own(image, camera);
   return carry_header_blocks(image, camera);
 }
 

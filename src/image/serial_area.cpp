@@ -7,9 +7,9 @@
 #include "base/byte_order.h"
 #include "base/text.h"
 #include "camera/family_facts.h"
+#include "families/registry.h"
 #include "flash/flash_type_table.h"
 #include "image/classify_image.h"
-#include "image/configuration_area.h"
 #include "image/image_marks.h"
 #include "image/image_view.h"
 #include "image/locate_image_fields.h"
@@ -214,10 +214,9 @@ std::filesystem::path serial_helper_file(FamilyCode family, int area) {
 }
 
 ImageResult keep_serial_area(std::vector<uint8_t>& image, FlashReader& camera) {
-  const FamilyCode family = camera.family();
-  if (family == camera::FamilyCode::kN) return keep_configuration_area(image, camera);
-  if ((family == camera::FamilyCode::kH || family == camera::FamilyCode::kI) &&
-      is_okapi_rework_image(ImageView(image))) {
+  const families::FamilyHandler& handler = families::handler_for(camera.family());
+  if (handler.keep_serial_area != nullptr) return handler.keep_serial_area(image, camera);
+  if (handler.facts.rework_keeps_fixed_area && is_okapi_rework_image(ImageView(image))) {
     return keep_okapi_area(image, camera);
   }
   return keep_string_areas(image, camera);

@@ -8,6 +8,7 @@
 #include "base/job_timeline.h"
 #include "base/text.h"
 #include "camera/count_cameras.h"
+#include "families/registry.h"
 #include "flash/flash_type_table.h"
 #include "flash/parallel_read.h"
 #include "multi/job_image.h"
@@ -437,7 +438,7 @@ void MultiWindow::verify_ports() {
         camera::FamilyCode family = camera::FamilyCode::kUndecided;
         // An open camera always has a family.
         if (job.cam != nullptr) (void)job.cam->read_family(family);
-        bool equal = burner_.verify(job, settings_.pf_burn == 1 ? camera::FamilyCode::kL : family);
+        bool equal = burner_.verify(job, settings_.pf_burn == 1 ? families::parallel_flash_family() : family);
         if (equal) job.progress = 100;
         job.state = equal ? kPortVerifyEqual : kPortVerifyDiffers;
       });

@@ -19,6 +19,7 @@
 #include "definitions/definition_cipher.h"
 #include "device/device_event.h"
 #include "device/device_port.h"
+#include "families/registry.h"
 #include "flash/flash_camera.h"
 #include "flash/maker_assets.h"
 #include "line/line_settings.h"
@@ -120,7 +121,7 @@ class MultiWindow : public ui::Controller {
   static std::array<uint32_t, kPortCount> filled_row_colours();
   void make_row_camera(int row);
   camera::FamilyCode bind_family() const {
-    return settings_.pf_burn == 1 ? camera::FamilyCode::kL : camera::FamilyCode::kAny;
+    return settings_.pf_burn == 1 ? families::parallel_flash_family() : camera::FamilyCode::kAny;
   }
 
   // Device changes wait on a timer for the bus to settle (the window stays

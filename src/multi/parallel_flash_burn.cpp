@@ -11,8 +11,9 @@
 #include "camera/count_cameras.h"
 #include "camera/register_map.h"
 #include "download/boot_block_marks.h"
-#include "download/download_staged_parallel_flash.h"
 #include "download/write_range.h"
+#include "families/parallel_flash/download_staged_parallel_flash.h"
+#include "families/registry.h"
 #include "flash/flash_bytes.h"
 #include "flash/flash_camera.h"
 #include "flash/flash_type_table.h"
@@ -126,7 +127,7 @@ bool MultiWindow::refind_row_camera(int row, const ParallelPrep& prep, bool coun
     if (attempt > 0 || count_first) (void)camera::count_cameras(list_, count);
     for (uint32_t i = 0; i < count; ++i) {
       camera::Camera temporary(list_);
-      if (temporary.open(camera::FamilyCode::kL, static_cast<int>(i)) != kOk) continue;
+      if (temporary.open(families::parallel_flash_family(), static_cast<int>(i)) != kOk) continue;
       camera::CameraIdentity identity;
       (void)temporary.read_identity(identity);
       // close always succeeds.
@@ -135,7 +136,7 @@ bool MultiWindow::refind_row_camera(int row, const ParallelPrep& prep, bool coun
       camera::Camera& cam = *cameras_[static_cast<size_t>(row)];
       // close always succeeds.
       (void)cam.close();
-      if (cam.open(camera::FamilyCode::kL, static_cast<int>(i)) != kOk) continue;
+      if (cam.open(families::parallel_flash_family(), static_cast<int>(i)) != kOk) continue;
       cam.publish();
       flash_cameras_[static_cast<size_t>(row)]->rebind();
       return true;

@@ -5,29 +5,44 @@
 namespace burnbox::sim {
 namespace {
 
-constexpr RegisterValue kFamilyL[] = {{reg::kBootRequest, 0x10}};
+constexpr RegisterValue kParallelFlashRegisters[] = {{reg::kBootRequest, 0x10}};
 
 // Rows leave out what a family shares with the others.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 const ChipProfile kProfiles[] = {
-    {.family = 'f', .chip = 0x62, .boot_code_pid = 0x0B09, .chip_select_value = 2, .interleaved_page_mode = true},
-    {.family = 'g', .chip = 0x92, .boot_code_pid = 0x0B09, .chip_select_value = 2, .interleaved_page_mode = true},
-    {.family = 'h', .chip = 0x80, .boot_code_pid = 0x0B09, .interleaved_page_mode = true},
-    {.family = 'i', .chip = 0xA8, .boot_code_pid = 0x0B10},
-    {.family = 'j', .chip = 0xB6, .boot_code_pid = 0x0B10, .window_count_byte = true},
-    {.family = 'k', .chip = 0xC5, .boot_code_pid = 0x0B10},
-    {.family = 'l',
+    {.name = "paged_service",
+     .family = 'f',
+     .chip = 0x62,
+     .boot_code_pid = 0x0B09,
+     .chip_select_value = 2,
+     .interleaved_page_mode = true},
+    {.name = "paged_service",
+     .family = 'g',
+     .chip = 0x92,
+     .boot_code_pid = 0x0B09,
+     .chip_select_value = 2,
+     .interleaved_page_mode = true},
+    {.name = "paged_service_fixed_areas",
+     .family = 'h',
+     .chip = 0x80,
+     .boot_code_pid = 0x0B09,
+     .interleaved_page_mode = true},
+    {.name = "service_fixed_areas", .family = 'i', .chip = 0xA8, .boot_code_pid = 0x0B10},
+    {.name = "dfu_stream", .family = 'j', .chip = 0xB6, .boot_code_pid = 0x0B10, .window_count_byte = true},
+    {.name = "header_boot_service", .family = 'k', .chip = 0xC5, .boot_code_pid = 0x0B10},
+    {.name = "parallel_flash",
+     .family = 'l',
      .chip = 0xA8,
-     .registers = kFamilyL,
+     .registers = kParallelFlashRegisters,
      .boot_code_pid = 0x0B10,
      .loader_on_isp_enable = true,
      .restarts_after_isp = true},
-    {.family = 'm', .chip = 0xD2, .boot_code_pid = 0x0B10},
-    {.family = 'n', .chip = 0x0E, .boot_code_pid = 0x0B13, .loader_mode_requests = true},
-    {.family = 'o', .chip = 0x1F, .boot_code_pid = 0x0B13},
-    {.family = 'd', .chip = 0x01, .boot_code_pid = 0x0B13},
+    {.name = "loader_image", .family = 'm', .chip = 0xD2, .boot_code_pid = 0x0B10},
+    {.name = "flash_loader", .family = 'n', .chip = 0x0E, .boot_code_pid = 0x0B13, .loader_mode_requests = true},
+    {.name = "dual_bank_service", .family = 'o', .chip = 0x1F, .boot_code_pid = 0x0B13},
+    {.name = "undecided", .family = 'd', .chip = 0x01, .boot_code_pid = 0x0B13},
 };
 
 #pragma GCC diagnostic pop

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 
 // The camera controllers of the maker, one profile per chip family: the chip
@@ -18,6 +19,9 @@ struct RegisterValue {
 };
 
 struct ChipProfile {
+  // The family's name, as the tool's family folders are named; the
+  // simulator shares no code with them.
+  std::string_view name;
   char family = 'd';
   uint8_t chip = 0;                          // a typical chip identity (register 0x20FF)
   std::span<const RegisterValue> registers;  // variant registers that make the family
@@ -25,8 +29,8 @@ struct ChipProfile {
   uint8_t chip_select_value = 0;             // register 0x2025 value that selects the flash
   bool window_count_byte = false;            // selector 22 writes carry their count in byte 0
   bool interleaved_page_mode = false;        // 32-byte page mode takes two interleaved transfers
-  bool loader_on_isp_enable = false;         // selector 9 = 1 restarts into the loader ('l')
-  bool loader_mode_requests = false;         // registers 0x20D8 and 0x20DA restart into the loader ('n')
+  bool loader_on_isp_enable = false;         // selector 9 = 1 restarts into the loader (parallel_flash)
+  bool loader_mode_requests = false;         // registers 0x20D8 and 0x20DA restart into the loader (flash_loader)
   bool restarts_after_isp = false;           // leaving a loader session restarts the camera
 };
 

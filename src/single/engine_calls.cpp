@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "download/download_dfu.h"
 #include "download/download_firmware.h"
-#include "download/download_loader_stream.h"
-#include "download/download_staged_parallel_flash.h"
 #include "download/parallel_flash.h"
 #include "download/register_helpers.h"
 #include "download/write_range.h"
+#include "families/dfu_stream/download_dfu.h"
+#include "families/loader_image/download_loader_stream.h"
+#include "families/parallel_flash/download_staged_parallel_flash.h"
 #include "flash/erase_flash.h"
 #include "flash/flash_type_table.h"
 #include "flash/parallel_read.h"

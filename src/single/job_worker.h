@@ -87,13 +87,6 @@ class JobWorker {
   StepOutcome prepare_camera_image();
   StepOutcome abort(const std::string& reason);
   StepOutcome run_family_step();
-  StepOutcome family_step_k();
-  StepOutcome family_step_m();
-  StepOutcome family_step_j();
-  StepOutcome family_step_l();
-  StepOutcome family_step_n();
-  StepOutcome family_step_others();
-  StepOutcome plain_download();
   // Finds the job's camera again after a restart, by its hub port.
   [[nodiscard]] Status refind_camera();
   // After the restart that ends a download: the camera is back on its port

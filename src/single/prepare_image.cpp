@@ -47,7 +47,7 @@ bool SingleWindow::prepare_image() {
   layout_ = flash::ImageLayout{};
   string_mode_ = settings_.pf_string_loc;
   if (!flash::locate_image_fields(image_.bytes, type, code, layout_, string_mode_).ok())
-    return family_code_ == camera::FamilyCode::kN;
+    return !camera::facts_of(family_code_).rewrites_image_strings;
   const flash::ImageLayout unchanged = layout_;
   if (!take_rule_values()) return false;
   const flash::UsbIds ids = apply_device_set_ids(code);
@@ -61,7 +61,7 @@ bool SingleWindow::prepare_image() {
     append_log(result.message + "\r\n");
     return false;
   }
-  if (family_code_ != camera::FamilyCode::kN) image_.bytes = std::move(rebuilt);
+  if (camera::facts_of(family_code_).rewrites_image_strings) image_.bytes = std::move(rebuilt);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include "config/burn_log.h"
 #include "config/match_device_set.h"
 #include "config/stress_log.h"
+#include "families/registry.h"
 #include "flash/flash_description.h"
 #include "flash/flash_detection.h"
 #include "flash/flash_id.h"
@@ -157,7 +158,7 @@ void SingleWindow::select_camera_then(Step then) {
 void SingleWindow::show_selection(const SelectionReading& reading, bool last_row, const Step& then) {
   WindowCamera& cam = *selected_camera_;
   driver_connected_ = true;
-  family_code_ = settings_.pf_burn == 1 ? camera::FamilyCode::kL : cam.family();
+  family_code_ = settings_.pf_burn == 1 ? families::parallel_flash_family() : cam.family();
 
   show_camera_flash(reading);
 
@@ -425,7 +426,8 @@ void SingleWindow::after_background_read(Step then) {
 
 void SingleWindow::fill_new_strings() {
   const flash::ImageCode code = image_code_;
-  if (layout_.strings.empty() || family_code_ == camera::FamilyCode::kN || code == flash::ImageCode::kK) {
+  if (layout_.strings.empty() || !camera::facts_of(family_code_).rewrites_image_strings ||
+      code == flash::ImageCode::kK) {
     const char* text = code == flash::ImageCode::kK ? "-" : "Unknown error";
     for (int id : {ids::kNewManufacturer, ids::kNewProduct, ids::kNewSerial}) window_->set_text(id, text);
     return;

@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "base/trace.h"
 #include "camera/count_cameras.h"
+#include "camera/family_facts.h"
 #include "camera/register_map.h"
 #include "config/burn_log.h"
 #include "config/result_file.h"
@@ -390,7 +391,7 @@ void SingleWindow::apply_visibility() {
 void SingleWindow::family_m_start_up_check() {
   bool handled = false;
   for (auto& cam : cameras_) {
-    if (!cam->opened() || cam->family() != camera::FamilyCode::kM) continue;
+    if (!cam->opened() || !camera::facts_of(cam->family()).start_up_may_need_boot_bit) continue;
     uint8_t value = 0;
     if (cam->cam->read_register(camera::reg::kStartUpState, value) != kOk || value != camera::reg::kNeedsBootBit)
       continue;

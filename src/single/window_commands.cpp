@@ -8,6 +8,7 @@
 #include "config/settings_access.h"
 #include "config/stress_log.h"
 #include "definitions/custom_flash_dialog.h"
+#include "families/registry.h"
 #include "flash/chip_reset.h"
 #include "flash/flash_detection.h"
 #include "platform/editor.h"
@@ -60,7 +61,8 @@ void SingleWindow::choose_image() {
 
 // Family 'o' controllers with two flash banks show one bank at a time.
 bool SingleWindow::read_whole_flash(WindowCamera& cam, std::span<uint8_t> buffer, uint8_t type) {
-  if (cam.family() != camera::FamilyCode::kO) return engine::read_flash(cam, buffer, type, buffer.size()) == kOk;
+  if (!camera::facts_of(cam.family()).may_have_two_banks)
+    return engine::read_flash(cam, buffer, type, buffer.size()) == kOk;
   uint8_t banks = 0;
   // Unread, the layout would read as one bank, and the second half as a copy
   // of the first.
@@ -89,7 +91,7 @@ void SingleWindow::start_dump() {
   if (selected_camera_ == nullptr) {
     replacement_camera_ = std::make_unique<WindowCamera>(list_, definition_key_, assets_);
     // A camera that does not open is refused below.
-    (void)replacement_camera_->open(settings_.pf_burn == 1 ? camera::FamilyCode::kL : camera::kFamilyAny,
+    (void)replacement_camera_->open(settings_.pf_burn == 1 ? families::parallel_flash_family() : camera::kFamilyAny,
                                     selected_index_);
     selected_camera_ = replacement_camera_.get();
   }

@@ -6,6 +6,7 @@
 #include "app/burnbox/tool_exit_codes.h"
 #include "base/escaped_text.h"
 #include "base/text.h"
+#include "families/registry.h"
 #include "flash/flash_type_table.h"
 #include "history/image_hash.h"
 #include "history/record_json.h"
@@ -21,7 +22,7 @@
 namespace burnbox::app {
 namespace {
 
-constexpr char kFamilies[] = "fghijklmno";
+const char* const kFamilies = families::stored_codes();
 
 // The slot's text is printed between quotes: a quote or a backslash in it is
 // escaped as well.

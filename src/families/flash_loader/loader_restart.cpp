@@ -1,4 +1,4 @@
-#include "download/loader_restart.h"
+#include "families/flash_loader/loader_restart.h"
 
 #include "base/clock.h"
 #include "base/protocol.h"

@@ -6,14 +6,14 @@
 #include "image/flash_reader.h"
 #include "image/fw_image.h"
 
-namespace burnbox::flash {
+namespace burnbox::families::flash_loader {
 
-// Family 'n' rework: copies the identity records and string slots that the
+// Rework: copies the identity records and string slots that the
 // camera's configuration block ("MOSS") selects from the flash into the
 // image, at the image offsets that correspond to the same flash addresses.
 // Nothing is kept when the camera has no such block or no valid selector; a
 // failing read or a record outside the image refuses and leaves the image as
 // it was.
-ImageResult keep_configuration_area(std::vector<uint8_t>& image, FlashReader& camera);
+flash::ImageResult keep_configuration_area(std::vector<uint8_t>& image, flash::FlashReader& camera);
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::families::flash_loader

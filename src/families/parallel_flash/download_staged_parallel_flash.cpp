@@ -1,4 +1,4 @@
-#include "download/download_staged_parallel_flash.h"
+#include "families/parallel_flash/download_staged_parallel_flash.h"
 
 #include <vector>
 

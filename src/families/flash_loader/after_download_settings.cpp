@@ -1,4 +1,4 @@
-#include "flash/after_download_settings.h"
+#include "families/flash_loader/after_download_settings.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "download/download_loader_stream.h"
+#include "families/loader_image/download_loader_stream.h"
 
 #include <vector>
 

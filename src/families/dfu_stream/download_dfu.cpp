@@ -1,4 +1,4 @@
-#include "download/download_dfu.h"
+#include "families/dfu_stream/download_dfu.h"
 
 #include "base/clock.h"
 #include "base/protocol.h"

@@ -1,4 +1,4 @@
-#include "image/configuration_area.h"
+#include "families/flash_loader/configuration_area.h"
 
 #include <algorithm>
 #include <utility>
@@ -9,8 +9,12 @@
 #include "image/image_marks.h"
 #include "image/image_view.h"
 
-namespace burnbox::flash {
+namespace burnbox::families::flash_loader {
 namespace {
+
+using flash::FlashReader;
+using flash::ImageResult;
+using flash::ImageView;
 
 constexpr size_t kSector = 0x1000;
 constexpr uint32_t kInfoSector = 0x7000;
@@ -106,4 +110,4 @@ ImageResult keep_configuration_area(std::vector<uint8_t>& image, FlashReader& ca
   return ConfigurationKeep(image, camera).run();
 }
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::families::flash_loader
