@@ -38,6 +38,26 @@ TEST_F(FamilyStep, LoaderFamilyTakesTheBootBlockAndTheApplicationThroughItsLoade
   EXPECT_NE(shown(env.bench()).find("1b40:c200 bcdDevice 0305"), std::string::npos) << shown(env.bench());
 }
 
+// The loader family's strings live in a block of the serial flash, written
+// before the image goes through the loader: a camera whose block write failed
+// comes back without the ids and strings its job took, so the job fails even
+// when the image's download that follows succeeds.
+TEST_F(FamilyStep, LoaderFamilyWhoseStringBlockWriteFailsFailsItsJob) {
+  sim({"new"});
+  const std::vector<uint8_t> old = sim::testing::boot_block_image({0x1B40, 0x7301, 0x0301});
+  env.write_file("old.bin", std::string(old.begin(), old.end()));
+  sim({"plug", "--port", "1", "--family", "l", "--flash-type", "137", "--image", (env.root() / "old.bin").string()});
+  std::vector<uint8_t> image = sim::testing::boot_block_image({0x1B40, 0x7302, 0x0302});
+  image[0x2000] = 'Q', image[0x2001] = 'V', image[0x2002] = 'X';
+  env.write_file("home/mcm.bin", std::string(image.begin(), image.end()));
+  settings("[PARALLEL_FLASH]\nPF_Burn=1\nPF_STRING_LOC=0\n[SETTING]\nisMCM=1\n");
+  // The first sector erase of the block write fails.
+  sim({"fault", "--port", "1", "--fail-transfer", "1", "--selector", "13", "--count", "1"});
+  EXPECT_NE(run(silent_burn("mcm.bin")), kExitSuccess) << log();
+  EXPECT_NE(log().find("update flash fail!"), std::string::npos) << log();
+  EXPECT_EQ(log().find("Download complete."), std::string::npos) << log();
+}
+
 TEST_F(FamilyStep, ParallelFlashOfFamilyMGoesThroughTheFlashLoader) {
   sim({"new"});
   sim({"plug", "--port", "1", "--family", "m", "--flash-type", "254"});

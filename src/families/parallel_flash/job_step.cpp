@@ -43,6 +43,9 @@ single::StepOutcome download_in_job(single::FamilyStepJob& job) {
   const flash::CameraBoot boot = flash::camera_boot(head);
 
   Status result = kOk;
+  // The image's download that follows does not write this block again, so
+  // a failed block write fails the job whatever the download ends with.
+  bool string_block_failed = false;
   {
     flash::XuLink& link = job.camera().link();
     const uint8_t type = flash::detect_flash_type(link, job.camera().state());
@@ -55,6 +58,7 @@ single::StepOutcome download_in_job(single::FamilyStepJob& job) {
       result = kOk;
     } else {
       job.log("update flash fail!\r\n");
+      string_block_failed = true;
       result = kFail;
     }
     if (setup.settings.download_string_only == 1) return {.result = flash::reset_chip(link) ? kOk : kFail};
@@ -108,6 +112,7 @@ single::StepOutcome download_in_job(single::FamilyStepJob& job) {
     result =
         single::engine::download_staged_parallel_flash(job.camera(), setup.image, report, marks.stage, marks.image);
   }
+  if (string_block_failed && result == kOk) result = kFail;
   return {.result = result};
 }
 
