@@ -390,10 +390,10 @@ int SingleWindow::continue_job() {
   // Values taken for the image and not spent when the job does not start
   // go back: their files stay as they were.
   struct DropUnspent {
-    std::vector<PendingRuleValue>& values;
-    ~DropUnspent() { values.clear(); }
-  } drop_unspent{pending_rule_values_};
-  spent_rule_values_.clear();
+    JobRuleValues& values;
+    ~DropUnspent() { values.drop_unspent(); }
+  } drop_unspent{rule_values_};
+  rule_values_.forget_spent();
   // Taken before any rule value: a camera another process burns uses up none.
   if (!take_job_camera_lock()) return kExitNoCamera;
   // A job refused from here on lets the camera go again.
@@ -407,7 +407,7 @@ int SingleWindow::continue_job() {
   if (settings_.is_mcm != 1 && !prepare_image()) return refuse_unparsed_image(logged);
   announce_burn_mode();
   if (const int refused = refuse_unready_camera(cam); refused != kExitSuccess) return refused;
-  if (!spend_rule_values()) {
+  if (!rule_values_.spend()) {
     const std::string cause = log_lines_since(logged);
     config::write_burn_log("  " + cause);
     show_job_refused("A rule file could not be advanced\n" + cause);
@@ -646,7 +646,7 @@ void SingleWindow::report_job_success() {
 void SingleWindow::report_job_failure() {
   // What the job logged, before the window adds its own lines.
   const std::string job_lines = log_lines_since(job_log_from_);
-  log_spent_rule_values();
+  rule_values_.log_spent();
   const config::RecordMode mode = record_mode();
   const config::StringRuleSet& s = settings_.strings;
   struct Outcome {

@@ -76,7 +76,7 @@ std::string SingleWindow::finish_line_job(bool succeeded) {
 // says so, and the values it took are explained.
 void SingleWindow::abandon_line_job() {
   if (line_job_ == nullptr) return;
-  log_spent_rule_values();
+  rule_values_.log_spent();
   if (line_worker_.joinable()) line_worker_.join();
   line_worker_ = std::thread([job = std::move(line_job_)] {
     std::string error;

@@ -3,11 +3,10 @@
 #include "base/text.h"
 #include "camera/family_facts.h"
 #include "config/burn_log.h"
-#include "image/classify_image.h"
+#include "image/image_analysis.h"
 #include "image/image_fits_camera.h"
 #include "image/image_marks.h"
 #include "image/image_view.h"
-#include "image/locate_image_fields.h"
 #include "image/type_number.h"
 #include "single/single_window.h"
 
@@ -38,10 +37,11 @@ bool SingleWindow::load_image(const std::string& path) {
   image_has_boot_header_ = flash::ImageView(image_.bytes).matches(0, {flash::kHeaderMark, flash::kHeaderLynxB});
   if (image_has_boot_header_) append_log("*");
 
-  image_code_ = flash::classify_image(image_.bytes);
-  layout_ = flash::ImageLayout{};
-  string_mode_ = settings_.pf_string_loc;
-  flash::locate_image_fields(image_.bytes, flash_type_, image_code_, layout_, string_mode_);
+  const flash::ImageAnalysis analysis = flash::analyse_image(
+      {.image = image_.bytes, .flash_type = flash_type_, .string_location = settings_.pf_string_loc});
+  image_code_ = analysis.code;
+  layout_ = analysis.layout;
+  string_mode_ = analysis.string_mode;
   image_fits_camera_ = flash::image_fits_camera(image_code_, image_.bytes, family_code_);
   find_image_ids();
 

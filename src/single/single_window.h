@@ -42,6 +42,7 @@
 #include "single/command_line_info.h"
 #include "single/dialog_ids.h"
 #include "single/download_walk.h"
+#include "single/job_rule_values.h"
 #include "single/job_verdict.h"
 #include "single/job_worker.h"
 #include "single/selection_reading.h"
@@ -196,7 +197,6 @@ class SingleWindow : public ui::Controller, private JobHost {
   };
   LineTakeRequest line_take_request() const;
   std::string take_line_values(const LineTakeRequest& request);
-  bool take_line_value(config::StringKind kind, const config::StringRule& rule);
   void refuse_line_take(const std::string& cause);
   std::string finish_line_job(bool succeeded);
   void abandon_line_job();
@@ -244,13 +244,6 @@ class SingleWindow : public ui::Controller, private JobHost {
   // Burn history (job_history.cpp).
   void start_job_record();
   void note_rule_value(config::StringKind kind, const config::StringRule& rule, const std::string& value);
-  // The rule values the prepared image holds are spent (their files
-  // advanced) only here, once nothing refuses the job any more; false, with
-  // the cause logged, when a file cannot be advanced (prepare_image.cpp).
-  bool spend_rule_values();
-  // Logs the values a failed job used up, so that a gap in the sequence is
-  // explained.
-  void log_spent_rule_values();
   void note_job_camera();
   // What the ended job gave the camera: the ids of what it wrote.
   void note_job_result();
@@ -271,8 +264,7 @@ class SingleWindow : public ui::Controller, private JobHost {
 
   // Image preparation (prepare_image.cpp).
   bool prepare_image();
-  bool take_rule_values();
-  flash::UsbIds apply_device_set_ids(flash::ImageCode code);
+  flash::UsbIds device_set_new_ids() const;
 
   // Plugging (device_change.cpp).
   void refresh_devices(bool arrival);
@@ -444,19 +436,17 @@ class SingleWindow : public ui::Controller, private JobHost {
   // The image the last job wrote into its camera, as it went to the camera;
   // empty from the start of the next job's checks.
   std::vector<uint8_t> burned_image_;
-  // Taken for the prepared image, their files still locked and not advanced.
-  struct PendingRuleValue {
-    config::StringKind kind;
-    std::unique_ptr<rules::RuleTake> take;
-  };
-  std::vector<PendingRuleValue> pending_rule_values_;
+  // The values the prepared image holds; spent only once nothing refuses
+  // the job any more.
+  JobRuleValues rule_values_{[this](const std::string& text) { append_log(text); },
+                             [this](config::StringKind kind, const config::StringRule& rule, const std::string& value) {
+                               note_rule_value(kind, rule, value);
+                             }};
   // [LINE] of the settings, and the running job's part on the line: taken
   // on a worker before the job's image is prepared, finished with its record.
   line::LineSettingsRead line_settings_;
   std::unique_ptr<line::LineJob> line_job_;
   std::thread line_worker_;
-  // What the running job took: "iSerialNumber.txt: LINE-0008".
-  std::vector<std::string> spent_rule_values_;
   std::thread dump_thread_;
   std::atomic<bool> dump_running_{false};
   bool event_missed_ = false;
