@@ -27,7 +27,7 @@ SingleWindow::LineTakeRequest SingleWindow::line_take_request() const {
                      [&](const line::LineRule& r) { return r.name == name; }))
       request.rules.push_back({.name = name, .type = rule.rule_type});
   }
-  request.details =
+  request.details_json =
       history::json_line({{"hub", identity_.hub_id}, {"port", identity_.port}, {"device_id", identity_.device_id}});
   return request;
 }
@@ -40,7 +40,7 @@ std::string SingleWindow::take_line_values(const LineTakeRequest& request) {
   if (request.rules.empty()) return {};
   auto job = std::make_unique<line::LineJob>(*line_settings_.settings);
   std::string error;
-  if (!job->take(request.rules, request.details, error)) return error;
+  if (!job->take(request.rules, request.details_json, error)) return error;
   line_job_ = std::move(job);
   // The server answers: verdicts it could not take before go now.
   if (std::shared_ptr<history::HistoryStore> store = history::station_history(error); store != nullptr)

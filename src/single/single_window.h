@@ -93,21 +93,16 @@ class SingleWindow : public ui::Controller, private JobHost {
   std::string log_text() const;
   // The log's lines from byte `from` on, trimmed and joined with "; ".
   std::string log_lines_since(size_t from) const;
-  bool device_matched() const { return device_matched_.load(); }
   // The running job's download status byte (flash::DownloadStatus).
   uint8_t job_status() const { return job_.status(); }
   // Runs once the window's first list of cameras is built (on the UI thread).
   void set_on_cameras_listed(std::function<void()> listed) { on_cameras_listed_ = std::move(listed); }
   // No camera is listed: the window waits for one to arrive.
   bool waiting_for_camera() const { return cameras_listed_ && cameras_.empty(); }
-  bool image_loaded() const { return image_loaded_; }
   // The preview of the selected camera; null when previews are off.
   const camera::CapturePreview* preview() const { return preview_.get(); }
 
   // The operations other parts of the window use.
-  // Runs a dialog of the window (Config, String Rules, Custom Flash) modally;
-  // a front end or a test may take this over. Returns the dialog's result.
-  void set_dialog_runner(std::function<int(ui::Controller&)> runner) { dialog_runner_ = std::move(runner); }
   // Where the power-source check reads the machine's supplies.
   void set_power_supply_root(std::filesystem::path root) { power_supply_root_ = std::move(root); }
 
@@ -126,7 +121,6 @@ class SingleWindow : public ui::Controller, private JobHost {
   // Start (single_window.cpp).
   void start_devices();
   void start_with_cameras();
-  void open_cameras();
   void read_settings();
   void apply_settings();
   void apply_visibility();
@@ -193,7 +187,7 @@ class SingleWindow : public ui::Controller, private JobHost {
   // server (line_values.cpp).
   struct LineTakeRequest {
     std::vector<line::LineRule> rules;
-    std::string details;  // JSON
+    std::string details_json;
   };
   LineTakeRequest line_take_request() const;
   std::string take_line_values(const LineTakeRequest& request);
@@ -459,7 +453,6 @@ class SingleWindow : public ui::Controller, private JobHost {
   std::deque<Step> deferred_;
   std::thread sequence_worker_;
 
-  std::function<int(ui::Controller&)> dialog_runner_;
   std::filesystem::path power_supply_root_ = platform::kPowerSupplyRoot;
 
   std::unique_ptr<camera::CapturePreview> preview_;

@@ -33,7 +33,6 @@ bool write_file(const std::string& path, std::span<const uint8_t> bytes) {
 }  // namespace
 
 int SingleWindow::run_dialog(ui::Controller& dialog) {
-  if (dialog_runner_) return dialog_runner_(dialog);
   ui::Window child(window_->loop(), window_->prompter());
   return child.run_modal(dialog);
 }
