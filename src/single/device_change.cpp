@@ -19,7 +19,7 @@ constexpr uint32_t kWalkReselectMs = 200;
 // burst of notifications leads to one rebuild.
 bool SingleWindow::on_device_change(const device::DeviceEvent& event) {
   if (ended_) return false;
-  if (deferred([this, event] { on_device_change(event); })) return true;
+  if (sequence_.defer([this, event] { on_device_change(event); })) return true;
   if (busy_ || dump_running_) {
     event_missed_ = true;
     return false;
@@ -59,7 +59,7 @@ void SingleWindow::refresh_devices(bool arrival) {
   config::write_burn_log("====================================");
   clear_removed_camera_texts();
   if (preview_setting_ == 1 && preview_ && preview_->running()) stop_preview();
-  after_pause(kAfterRemovalMs, [this] {
+  sequence_.after_pause(kAfterRemovalMs, [this] {
     selected_index_ = 0;
     selected_camera_ = nullptr;
     rebuild_camera_list_then([this] { refresh_after_removal(); });
@@ -80,7 +80,7 @@ void SingleWindow::refresh_after_arrival(int remembered) {
     // With the LED test on, the camera that passed lights up for the
     // operator's look at its picture.
     if (settings_.led_test == 1) write_leds(*selected_camera_, true);
-    after_pause(kBeforePreviewMs, [this, remembered] {
+    sequence_.after_pause(kBeforePreviewMs, [this, remembered] {
       start_preview();
       refresh_arrival_selection(remembered);
     });
@@ -93,7 +93,7 @@ void SingleWindow::refresh_arrival_selection(int remembered) {
   if (remembered < 0) selected_index_ = 0;
   if (settings_.download_all == 1 && remembered >= 0 && remembered < static_cast<int>(cameras_.size())) {
     selected_index_ = remembered;
-    after_pause(kWalkReselectMs, [this] { refresh_arrival_end(); });
+    sequence_.after_pause(kWalkReselectMs, [this] { refresh_arrival_end(); });
     return;
   }
   refresh_arrival_end();

@@ -338,7 +338,7 @@ void SingleWindow::continue_job_when_rules_free() {
     if (config::rewrites_string(rule) && std::find(files.begin(), files.end(), rule.file) == files.end())
       files.push_back(rule.file);
   }
-  after_work([this, files, line_request = line_take_request()]() -> Step {
+  sequence_.after_work([this, files, line_request = line_take_request()]() -> Step {
     for (const std::string& file : files) rules::RuleFileLock probe(file);
     const std::string line_refusal = take_line_values(line_request);
     return [this, line_refusal] {
@@ -558,7 +558,7 @@ void SingleWindow::complete_job() {
 // A pause of the job counts as a specified wait in its timeline and in the
 // run's, as a sleep of a thread working for the job does.
 void SingleWindow::after_job_pause(uint32_t ms, Step then) {
-  after_pause(ms, [this, since = clock::now(), then = std::move(then)] {
+  sequence_.after_pause(ms, [this, since = clock::now(), then = std::move(then)] {
     timeline::ThreadTimeline timed(&job_record_.timeline());
     timeline::note_wait(clock::now() - since);
     then();

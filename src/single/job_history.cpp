@@ -96,7 +96,7 @@ void SingleWindow::note_job_result() {
 // history. Why it could not be kept is said when the job ends, where the
 // record is written again.
 void SingleWindow::open_job_record(Step then) {
-  after_work([this, then = std::move(then)]() -> Step {
+  sequence_.after_work([this, then = std::move(then)]() -> Step {
     (void)job_record_.open();
     return then;
   });
@@ -107,7 +107,7 @@ void SingleWindow::open_job_record(Step then) {
 // the code it holds (38 while a job runs).
 void SingleWindow::close_after_job() {
   window_->kill_timer(timers::kProgress);
-  after_work([this]() -> Step {
+  sequence_.after_work([this]() -> Step {
     job_.join();
     note_job_result();
     job_record_.record().exit_code = exit_code_.load();
@@ -130,7 +130,7 @@ void SingleWindow::finish_job_record(bool succeeded, Step then) {
     return;
   }
   job_record_.record().exit_code = exit_code_.load();
-  after_work([this, succeeded, then = std::move(then)]() -> Step {
+  sequence_.after_work([this, succeeded, then = std::move(then)]() -> Step {
     history::Recorded recorded = job_record_.finish(succeeded);
     const std::string line_error = finish_line_job(succeeded);
     return [this, recorded = std::move(recorded), line_error, then] {

@@ -147,7 +147,7 @@ void SingleWindow::select_camera_then(Step then) {
   const flash::FlashShowSettings flash_settings{.sf_type = static_cast<uint8_t>(settings_.sf_type),
                                                 .enable_extension = settings_.enable_extension == 1,
                                                 .is_mcm = settings_.is_mcm == 1};
-  after_work([this, cam, flash_settings, last_row, then = std::move(then)]() -> Step {
+  sequence_.after_work([this, cam, flash_settings, last_row, then = std::move(then)]() -> Step {
     auto reading = std::make_shared<SelectionReading>(read_selection(*cam, flash_settings));
     return [this, reading, last_row, then] { show_selection(*reading, last_row, then); };
   });
@@ -420,7 +420,7 @@ void SingleWindow::after_background_read(Step then) {
     then();
     return;
   }
-  after_pause(kBackgroundReadPollMs, [this, then = std::move(then)] { after_background_read(then); });
+  sequence_.after_pause(kBackgroundReadPollMs, [this, then = std::move(then)] { after_background_read(then); });
 }
 
 void SingleWindow::fill_new_strings() {

@@ -72,7 +72,7 @@ SingleWindow::~SingleWindow() {
 }
 
 void SingleWindow::join_threads() {
-  if (sequence_worker_.joinable()) sequence_worker_.join();
+  sequence_.join();
   job_.join();
   if (dump_thread_.joinable()) dump_thread_.join();
   if (flash_head_thread_.joinable()) flash_head_thread_.join();
@@ -130,6 +130,7 @@ void SingleWindow::show_status(int picture) {
 
 void SingleWindow::on_init(ui::Window& window) {
   window_ = &window;
+  sequence_.attach(window, alive_);
   ui_thread_ = std::this_thread::get_id();
   window.set_title(kCaption);
   for (int id : kHiddenAtStart) window.set_visible(id, false);
@@ -226,7 +227,7 @@ void SingleWindow::rebuild_camera_list_then(Step then) {
   selected_camera_ = nullptr;
   window_->clear_rows(ids::kCameraList);
   cameras_.clear();
-  after_work([this, then = std::move(then)]() -> Step {
+  sequence_.after_work([this, then = std::move(then)]() -> Step {
     std::shared_ptr<CameraListing> listing = open_camera_list();
     return [this, listing, then] {
       show_camera_list(*listing);
@@ -421,7 +422,7 @@ void SingleWindow::update_colours() {
 
 void SingleWindow::on_command(ui::Window& window, int control_id) {
   if (ended_) return;
-  if (deferred([this, &window, control_id] { on_command(window, control_id); })) return;
+  if (sequence_.defer([this, &window, control_id] { on_command(window, control_id); })) return;
   // The dialogs change settings and the Custom Flash dialog drives the
   // camera: none of them while a job works with both.
   const bool needs_idle = control_id == ids::kConfig || control_id == ids::kStringRules ||
@@ -509,17 +510,17 @@ bool SingleWindow::on_key(int key) {
   constexpr int kEscape = 0x1B;
   if (key == kEnter || key == kEscape) return true;
   if (key == '8' && platform::key_held(platform::Key::kG)) {
-    if (!deferred([this] { open_custom_flash(); })) open_custom_flash();
+    if (!sequence_.defer([this] { open_custom_flash(); })) open_custom_flash();
     return true;
   }
   return false;
 }
 
 void SingleWindow::on_timer(ui::Window& window, uint32_t timer_id) {
-  if (ended_ || defer_timer(timer_id)) return;
+  if (ended_ || sequence_.defer_timer(timer_id)) return;
   switch (timer_id) {
     case timers::kPause:
-      on_pause_timer();
+      sequence_.on_pause_timer();
       break;
     case timers::kTitle:
       update_title();
@@ -565,7 +566,7 @@ void SingleWindow::on_timer(ui::Window& window, uint32_t timer_id) {
 void SingleWindow::on_close(ui::Window& window) {
   // A job's end or a refresh under way finishes first: its result files
   // and burn record are written as they would be without the close.
-  if (deferred([this, &window] { on_close(window); })) return;
+  if (sequence_.defer([this, &window] { on_close(window); })) return;
   if (job_record_.writing()) return close_after_job();
   end_process(exit_code_, cameras_.empty() ? "stopped while waiting for a camera, no camera was found" : "stopped");
 }

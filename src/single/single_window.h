@@ -48,6 +48,7 @@
 #include "single/selection_reading.h"
 #include "single/stress_test.h"
 #include "single/window_camera.h"
+#include "single/window_sequence.h"
 #include "ui/window.h"
 
 // The single-camera window: lists the attached cameras, shows the selected
@@ -116,7 +117,7 @@ class SingleWindow : public ui::Controller, private JobHost {
 
  private:
   // One step of a sequence the window runs on its thread.
-  using Step = std::function<void()>;
+  using Step = WindowSequence::Step;
 
   // Start (single_window.cpp).
   void start_devices();
@@ -301,17 +302,6 @@ class SingleWindow : public ui::Controller, private JobHost {
   bool read_whole_flash(WindowCamera& cam, std::span<uint8_t> buffer, uint8_t type);
   int run_dialog(ui::Controller& dialog);
 
-  // Sequences of specified pauses and device work (window_sequence.cpp).
-  void after_pause(uint32_t ms, Step then);
-  // `work` runs on a worker; the step it returns runs on the UI thread.
-  void after_work(std::function<Step()> work);
-  void on_pause_timer();
-  void run_step(const Step& step);
-  // True when `action` waits for the running sequence's end.
-  bool deferred(Step action);
-  void replay_deferred();
-  bool defer_timer(uint32_t timer_id);
-
   // Stress test (window_stress_test.cpp).
   bool stress_set_up();
   void on_stress_timer();
@@ -446,12 +436,7 @@ class SingleWindow : public ui::Controller, private JobHost {
   bool event_missed_ = false;
   std::vector<uint8_t> dump_buffer_;
 
-  // A sequence of pauses or device work is under way; what comes meanwhile
-  // waits in deferred_.
-  bool in_sequence_ = false;
-  Step pause_then_;
-  std::deque<Step> deferred_;
-  std::thread sequence_worker_;
+  WindowSequence sequence_{[this] { return ended_; }, [this](uint32_t timer_id) { on_timer(*window_, timer_id); }};
 
   std::filesystem::path power_supply_root_ = platform::kPowerSupplyRoot;
 

@@ -240,7 +240,7 @@ void SingleWindow::open_settings_file() {
   window_->message_box(settings_file_.path.string(), "", ui::MessageIcon::kNone);
   // The editor is waited for beside the window; what the operator does
   // meanwhile follows once it has closed.
-  after_work([this, file = settings_file_.path]() -> Step {
+  sequence_.after_work([this, file = settings_file_.path]() -> Step {
     platform::EditorOutcome outcome = platform::open_in_editor(file);
     return [this, outcome] {
       if (outcome.kind == platform::EditorOutcome::Kind::kFailed) {

@@ -60,7 +60,7 @@ bool SingleWindow::stress_set_up() {
 // in it); the count and what the window shows follow on its thread.
 void SingleWindow::stress_compare(bool with_failure_dump, Step then) {
   WindowCamera* cam = selected_camera_;
-  after_work([this, cam, with_failure_dump, burned = burned_image_, then = std::move(then)]() -> Step {
+  sequence_.after_work([this, cam, with_failure_dump, burned = burned_image_, then = std::move(then)]() -> Step {
     const StressCompareOutcome outcome = stress_compare_flash(cam, burned, with_failure_dump);
     return [this, outcome, then] {
       if (!outcome.dump_written) {
@@ -145,7 +145,7 @@ void SingleWindow::on_stress_timer() {
     return;
   }
   append_log("\r\n\tStart stress test \r\n");
-  after_pause(kBeforeSelectMs, [this] {
+  sequence_.after_pause(kBeforeSelectMs, [this] {
     if (stress_.wants_download()) {
       stress_select_camera();
       return;
@@ -173,11 +173,11 @@ void SingleWindow::stress_select_camera() {
   }
   stress_.camera_found();
   window_->select_row(ids::kCameraList, row);
-  select_camera_then([this] { after_pause(kBeforeCompareMs, [this] { stress_compare_and_start(); }); });
+  select_camera_then([this] { sequence_.after_pause(kBeforeCompareMs, [this] { stress_compare_and_start(); }); });
 }
 
 void SingleWindow::stress_compare_and_start() {
-  const Step start = [this] { after_pause(kBeforeDownloadMs, [this] { stress_start_download(); }); };
+  const Step start = [this] { sequence_.after_pause(kBeforeDownloadMs, [this] { stress_start_download(); }); };
   if (stress_.wants_compare()) {
     stress_compare(true, start);
     return;
