@@ -56,11 +56,11 @@ void SingleWindow::download_all() {
   if (selected_camera_ == nullptr || dump_running_) return;
   // The camera is driven by one thread at a time: the family 'l' flash read
   // beside the window ends first, waited for without holding the window.
-  if (!flash_head_ready_) {
+  if (!flash_head_read_.ready()) {
     wait_for_flash_info(AfterFlashInfo::kDownloadAll);
     return;
   }
-  finish_background_read();
+  flash_head_read_.finish();
   WindowCamera& cam = *selected_camera_;
   flash::XuLink& link = cam.link();
   if (settings_.sf_type == 0) flash_type_ = flash::detect_flash_type(link, cam.state());
@@ -316,7 +316,7 @@ int SingleWindow::start_job() {
       return kExitNoImage;
     }
   }
-  if (camera::has_parallel_flash(family_code_) && !flash_head_ready_) {
+  if (camera::has_parallel_flash(family_code_) && !flash_head_read_.ready()) {
     wait_for_flash_info(AfterFlashInfo::kContinueJob);
     return kJobWaits;
   }
@@ -362,9 +362,9 @@ void SingleWindow::wait_for_flash_info(AfterFlashInfo then) {
 }
 
 void SingleWindow::on_flash_info_timer() {
-  if (!flash_head_ready_ && ++flash_info_polls_ < kFlashInfoPolls) return;
+  if (!flash_head_read_.ready() && ++flash_info_polls_ < kFlashInfoPolls) return;
   window_->kill_timer(timers::kFlashInfoWait);
-  if (!flash_head_ready_) {
+  if (!flash_head_read_.ready()) {
     append_log("\r\n Internal Error, cannot get SF information.\r\n\r\n");
     give_job_verdict(false, "Internal Error, cannot get SF information.");
     refuse_in_command_line(kExitFlashInfoLate, "Internal Error, cannot get SF information.");
@@ -385,7 +385,7 @@ int SingleWindow::continue_job() {
   if (ended_) return kExitJobFailed;
   if (selected_camera_ == nullptr) return kExitNoCamera;  // the list was rebuilt meanwhile
   WindowCamera& cam = *selected_camera_;
-  finish_background_read();
+  flash_head_read_.finish();
   const size_t logged = log_text().size();
   // Values taken for the image and not spent when the job does not start
   // go back: their files stay as they were.

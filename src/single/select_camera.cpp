@@ -27,7 +27,6 @@ namespace fs = std::filesystem;
 
 constexpr uint32_t kCommandLineStartMs = 500;
 constexpr uint32_t kAutoDownloadMs = 1000;
-constexpr size_t kFlashInfoSize = 0x10000;
 constexpr uint32_t kBackgroundReadPollMs = 10;
 constexpr size_t kMinHwidChars = 21;
 constexpr ui::Rgb kProgressBackground{0xFF, 0xEE, 0x00};  // COLORREF 0xEEFF
@@ -91,11 +90,11 @@ void SingleWindow::select_camera_then(Step then) {
     if (then) then();
     return;
   }
-  if (!background_read_over()) {
+  if (!flash_head_read_.over()) {
     after_background_read([this, then = std::move(then)] { select_camera_then(then); });
     return;
   }
-  finish_background_read();
+  flash_head_read_.finish();
   if (preview_ && preview_->running()) preview_->stop_preview();
   window_->set_enabled(ids::kDownload, false);
   window_->set_enabled(ids::kDump, false);
@@ -393,30 +392,13 @@ bool SingleWindow::dump_mode_read() {
 // Family 'l' jobs need the first 64 KiB of the flash, which take a while to
 // read; they are read beside the window from the selection on.
 void SingleWindow::start_background_flash_read() {
-  finish_background_read();
-  flash_head_ready_ = !camera::has_parallel_flash(family_code_) || flash_type_ == flash::kFlashTypeUnknown;
-  flash_head_.assign(kFlashInfoSize, 0);
-  if (flash_head_ready_) return;
-  WindowCamera* cam = selected_camera_;
-  const uint8_t type = job_flash_type_;
-  flash_head_thread_ = std::thread([this, cam, type] {
-    // Only the read's end is waited for; the head's bytes are not used.
-    (void)engine::read_flash(*cam, flash_head_, type, kFlashInfoSize);
-    flash_head_ready_ = true;
-  });
+  flash_head_read_.start(selected_camera_, job_flash_type_,
+                         camera::has_parallel_flash(family_code_) && flash_type_ != flash::kFlashTypeUnknown);
 }
-
-// A camera is driven by one thread at a time: whatever else wants the
-// camera waits until the background read is over.
-void SingleWindow::finish_background_read() {
-  if (flash_head_thread_.joinable()) flash_head_thread_.join();
-}
-
-bool SingleWindow::background_read_over() const { return flash_head_ready_ || !flash_head_thread_.joinable(); }
 
 void SingleWindow::after_background_read(Step then) {
-  if (background_read_over()) {
-    finish_background_read();
+  if (flash_head_read_.over()) {
+    flash_head_read_.finish();
     then();
     return;
   }

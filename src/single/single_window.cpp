@@ -75,7 +75,7 @@ void SingleWindow::join_threads() {
   sequence_.join();
   job_.join();
   if (dump_thread_.joinable()) dump_thread_.join();
-  if (flash_head_thread_.joinable()) flash_head_thread_.join();
+  flash_head_read_.finish();
   if (line_worker_.joinable()) line_worker_.join();
 }
 
@@ -219,11 +219,11 @@ void SingleWindow::start_with_cameras() {
 // pauses and not-ready retries, seconds for a full hub); meanwhile the list
 // is empty and no camera object of the window is in use.
 void SingleWindow::rebuild_camera_list_then(Step then) {
-  if (!background_read_over()) {
+  if (!flash_head_read_.over()) {
     after_background_read([this, then = std::move(then)] { rebuild_camera_list_then(then); });
     return;
   }
-  finish_background_read();
+  flash_head_read_.finish();
   selected_camera_ = nullptr;
   window_->clear_rows(ids::kCameraList);
   cameras_.clear();
@@ -430,11 +430,11 @@ void SingleWindow::on_command(ui::Window& window, int control_id) {
   if (needs_idle && (!idle_ || dump_running_)) return;
   // The family 'l' flash read beside the window ends first, waited for on
   // the window's timer; Download ALL waits for it in its own way.
-  if (control_id != ids::kDownload && !background_read_over()) {
+  if (control_id != ids::kDownload && !flash_head_read_.over()) {
     after_background_read([this, &window, control_id] { on_command(window, control_id); });
     return;
   }
-  finish_background_read();
+  flash_head_read_.finish();
   switch (control_id) {
     case ids::kDownload:
       // A click that waited for a sequence's end reaches a button the job

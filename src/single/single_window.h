@@ -37,6 +37,7 @@
 #include "platform/camera_lock.h"
 #include "platform/power_status.h"
 #include "rules/rule_take.h"
+#include "single/background_flash_read.h"
 #include "single/burn_mode.h"
 #include "single/burned_ports.h"
 #include "single/command_line_info.h"
@@ -151,9 +152,6 @@ class SingleWindow : public ui::Controller, private JobHost {
   void fill_new_strings();
   void start_automatic_download();
   void start_background_flash_read();
-  void finish_background_read();
-  // The background read has ended (or none runs): joining it takes no time.
-  bool background_read_over() const;
   // Runs `then` once the background read has ended, polled on a timer.
   void after_background_read(Step then);
   bool hwid_accepts(const camera::CameraIdentity& id) const;
@@ -409,12 +407,9 @@ class SingleWindow : public ui::Controller, private JobHost {
   // Ports whose camera this window burned, for the automatic download.
   BurnedPorts burned_ports_;
 
-  // Family 'l': the first 64 KiB of the flash, read in the background.
-  std::vector<uint8_t> flash_head_;
-  std::atomic<bool> flash_head_ready_{false};
+  BackgroundFlashRead flash_head_read_;
   AfterFlashInfo after_flash_info_ = AfterFlashInfo::kDownloadAll;
   uint32_t flash_info_polls_ = 0;
-  std::thread flash_head_thread_;
 
   JobWorker job_;
   // The image the last job wrote into its camera, as it went to the camera;
