@@ -338,9 +338,9 @@ void SingleWindow::continue_job_when_rules_free() {
     if (config::rewrites_string(rule) && std::find(files.begin(), files.end(), rule.file) == files.end())
       files.push_back(rule.file);
   }
-  sequence_.after_work([this, files, line_request = line_take_request()]() -> Step {
+  sequence_.after_work([this, files, line_request = line_take_.request(settings_.strings, identity_)]() -> Step {
     for (const std::string& file : files) rules::RuleFileLock probe(file);
-    const std::string line_refusal = take_line_values(line_request);
+    const std::string line_refusal = line_take_.take(line_request);
     return [this, line_refusal] {
       if (!line_refusal.empty()) {
         refuse_line_take(line_refusal);

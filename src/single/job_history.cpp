@@ -112,7 +112,7 @@ void SingleWindow::close_after_job() {
     note_job_result();
     job_record_.record().exit_code = exit_code_.load();
     history::Recorded recorded = job_record_.finish(job_.succeeded());
-    const std::string line_error = finish_line_job(job_.succeeded());
+    const std::string line_error = line_take_.finish(job_.succeeded(), exit_code_.load(), job_record_.record());
     return [this, recorded = std::move(recorded), line_error] {
       if (!recorded.error.empty()) report_unrecorded_job(recorded.error);
       if (!line_error.empty()) report_unrecorded_job(line_error);
@@ -132,7 +132,7 @@ void SingleWindow::finish_job_record(bool succeeded, Step then) {
   job_record_.record().exit_code = exit_code_.load();
   sequence_.after_work([this, succeeded, then = std::move(then)]() -> Step {
     history::Recorded recorded = job_record_.finish(succeeded);
-    const std::string line_error = finish_line_job(succeeded);
+    const std::string line_error = line_take_.finish(succeeded, exit_code_.load(), job_record_.record());
     return [this, recorded = std::move(recorded), line_error, then] {
       if (!recorded.error.empty()) report_unrecorded_job(recorded.error);
       if (!line_error.empty()) report_unrecorded_job(line_error);

@@ -24,7 +24,7 @@ bool SingleWindow::prepare_image() {
   string_mode_ = analysis.string_mode;
   if (!analysis.located.ok()) return family_code_ == camera::FamilyCode::kN;
 
-  rule_values_.begin(settings_.strings, line_settings_.settings.has_value(), line_job_.get());
+  rule_values_.begin(settings_.strings, line_take_.on_line(), line_take_.job());
   flash::ImagePreparationRequest request{
       .image = image_.bytes,
       .analysis = &analysis,

@@ -76,7 +76,7 @@ void SingleWindow::join_threads() {
   job_.join();
   if (dump_thread_.joinable()) dump_thread_.join();
   flash_head_read_.finish();
-  if (line_worker_.joinable()) line_worker_.join();
+  line_take_.join();
 }
 
 config::RecordMode SingleWindow::record_mode() const {
@@ -309,7 +309,7 @@ void SingleWindow::log_cameras_gone(const std::vector<HubPort>& now) {
 void SingleWindow::read_settings() {
   config::set_burn_log_enabled(false);
   settings_ = config::read_single_window_settings(settings_file_);
-  line_settings_ = line::read_line_settings(settings_file_.path);
+  line_take_.read_settings(settings_file_.path);
   append_log(config::device_set_count_notice(settings_.device_set_count));
   config::set_burn_log_enabled(settings_.write_log == 1);
   auto_download_check_version_ = settings_.auto_dl_check_ver;

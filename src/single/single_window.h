@@ -43,6 +43,7 @@
 #include "single/command_line_info.h"
 #include "single/dialog_ids.h"
 #include "single/download_walk.h"
+#include "single/job_line_take.h"
 #include "single/job_rule_values.h"
 #include "single/job_verdict.h"
 #include "single/job_worker.h"
@@ -184,14 +185,7 @@ class SingleWindow : public ui::Controller, private JobHost {
   void continue_job_when_rules_free();
   // A station of a line takes its counting rules' values from the line's
   // server (line_values.cpp).
-  struct LineTakeRequest {
-    std::vector<line::LineRule> rules;
-    std::string details_json;
-  };
-  LineTakeRequest line_take_request() const;
-  std::string take_line_values(const LineTakeRequest& request);
   void refuse_line_take(const std::string& cause);
-  std::string finish_line_job(bool succeeded);
   void abandon_line_job();
   // The checks before a job starts, each ending it with its exit code.
   int refuse_unparsed_image(size_t logged);
@@ -423,9 +417,7 @@ class SingleWindow : public ui::Controller, private JobHost {
                              }};
   // [LINE] of the settings, and the running job's part on the line: taken
   // on a worker before the job's image is prepared, finished with its record.
-  line::LineSettingsRead line_settings_;
-  std::unique_ptr<line::LineJob> line_job_;
-  std::thread line_worker_;
+  JobLineTake line_take_;
   std::thread dump_thread_;
   std::atomic<bool> dump_running_{false};
   bool event_missed_ = false;
