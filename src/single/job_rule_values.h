@@ -37,8 +37,12 @@ class JobRuleValues : public flash::StringValueSource {
   // Advances the files of the values taken; false, with the cause logged,
   // when one cannot be advanced (that value and those after it go back).
   bool spend();
-  // The values taken and not spent go back: their files stay as they were.
-  void drop_unspent() { pending_.clear(); }
+  // The values taken and not spent go back, their files as they were and
+  // unlocked.
+  void drop_unspent() {
+    pending_.clear();
+    placing_.reset();
+  }
   void forget_spent() { spent_.clear(); }
   // Logs the values a failed job used up, so that a gap in the sequence is
   // explained.
