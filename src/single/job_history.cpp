@@ -36,8 +36,8 @@ void SingleWindow::start_job_record() {
   history::BurnRecord& r = job_record_.record();
   r.source = cmd_.command_line_mode ? history::JobSource::kCommandLine : history::JobSource::kSingleWindow;
   std::error_code ignored;
-  r.image_file = std::filesystem::absolute(image_path_, ignored).string();
-  r.image_sha256 = history::file_sha256(image_path_);
+  r.image_file = std::filesystem::absolute(image_.path, ignored).string();
+  r.image_sha256 = history::file_sha256(image_.path);
 }
 
 void SingleWindow::note_rule_value(config::StringKind kind, const config::StringRule& rule, const std::string& value) {
@@ -47,22 +47,22 @@ void SingleWindow::note_rule_value(config::StringKind kind, const config::String
 // The camera as it is before the job, and what the prepared image gives it.
 void SingleWindow::note_job_camera() {
   history::BurnRecord& r = job_record_.record();
-  r.hub = identity_.hub_id;
-  r.port = identity_.port;
-  r.device_id = identity_.device_id;
+  r.hub = selection_.identity.hub_id;
+  r.port = selection_.identity.port;
+  r.device_id = selection_.identity.device_id;
   r.family = camera::letter(family_code_);
   r.flash_type = flash_type_;
-  r.before = {.vid = identity_.vid,
-              .pid = identity_.pid,
-              .bcd = identity_.bcd_device,
+  r.before = {.vid = selection_.identity.vid,
+              .pid = selection_.identity.pid,
+              .bcd = selection_.identity.bcd_device,
               .manufacturer = window_->text(ids::kCurManufacturer),
               .product = window_->text(ids::kCurProduct),
               .serial = window_->text(ids::kCurSerial)};
   r.after = {};
-  note_written_ids(image_.bytes, false);
-  r.after.manufacturer = slot_or(layout_, flash::kManufacturerString, r.before.manufacturer);
-  r.after.product = slot_or(layout_, flash::kProductString, r.before.product);
-  r.after.serial = slot_or(layout_, flash::kSerialString, r.before.serial);
+  note_written_ids(image_.file.bytes, false);
+  r.after.manufacturer = slot_or(image_.layout, flash::kManufacturerString, r.before.manufacturer);
+  r.after.product = slot_or(image_.layout, flash::kProductString, r.before.product);
+  r.after.serial = slot_or(image_.layout, flash::kSerialString, r.before.serial);
   for (const history::RuleValue& value : r.rule_values) {
     if (value.kind == "serial") r.after.serial = value.value;
     if (value.kind == "manufacturer") r.after.manufacturer = value.value;
@@ -77,7 +77,7 @@ void SingleWindow::note_job_camera() {
 void SingleWindow::note_written_ids(std::span<const uint8_t> written_image, bool string_block_written) {
   flash::UsbIds ids = ids_image_gives(written_image);
   if (string_block_written) {
-    if (std::optional<flash::UsbIds> in_block = flash::ids_in_identity_block(string_block_)) ids = *in_block;
+    if (std::optional<flash::UsbIds> in_block = flash::ids_in_identity_block(image_.string_block)) ids = *in_block;
   }
   history::BurnRecord& r = job_record_.record();
   r.after.vid = ids.vid;

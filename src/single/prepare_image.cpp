@@ -14,24 +14,24 @@ namespace burnbox::single {
 // before it starts uses up no value.
 bool SingleWindow::prepare_image() {
   uint8_t type = flash_type_;
-  if (type == flash::kFlashTypeUnknown && selected_camera_ != nullptr) {
-    flash::XuLink& link = selected_camera_->link();
-    type = flash::detect_flash_type(link, selected_camera_->state());
+  if (type == flash::kFlashTypeUnknown && selection_.camera != nullptr) {
+    flash::XuLink& link = selection_.camera->link();
+    type = flash::detect_flash_type(link, selection_.camera->state());
   }
-  const flash::ImageAnalysis analysis =
-      flash::analyse_image({.image = image_.bytes, .flash_type = type, .string_location = settings_.pf_string_loc});
-  layout_ = analysis.layout;
-  string_mode_ = analysis.string_mode;
+  const flash::ImageAnalysis analysis = flash::analyse_image(
+      {.image = image_.file.bytes, .flash_type = type, .string_location = settings_.pf_string_loc});
+  image_.layout = analysis.layout;
+  image_.string_mode = analysis.string_mode;
   if (!analysis.located.ok()) return family_code_ == camera::FamilyCode::kN;
 
   rule_values_.begin(settings_.strings, line_take_.on_line(), line_take_.job());
   flash::ImagePreparationRequest request{
-      .image = image_.bytes,
+      .image = image_.file.bytes,
       .analysis = &analysis,
       .string_slots = rule_values_.string_slots(),
       .values = &rule_values_,
       .family = family_code_,
-      .camera_ids = {identity_.vid, identity_.pid, identity_.bcd_device},
+      .camera_ids = {selection_.identity.vid, selection_.identity.pid, selection_.identity.bcd_device},
       .new_ids = device_set_new_ids(),
       .new_ids_into_image =
           settings_.pf_string_loc == flash::kStringLocSearch && camera::has_parallel_flash(family_code_),
@@ -40,20 +40,21 @@ bool SingleWindow::prepare_image() {
   };
   if (flash_type_ != flash::kFlashTypeUnknown) request.identity_block = flash::IdentityBlockForm{};
   flash::ImagePreparation prepared = flash::prepare_image(request);
-  layout_ = prepared.layout;
-  if (!prepared.identity_block.empty()) string_block_ = std::move(prepared.identity_block);
+  image_.layout = prepared.layout;
+  if (!prepared.identity_block.empty()) image_.string_block = std::move(prepared.identity_block);
   if (!prepared.result.ok()) {
     if (!prepared.result.message.empty()) append_log(prepared.result.message + "\r\n");
     return false;
   }
-  image_.bytes = std::move(prepared.image);
+  image_.file.bytes = std::move(prepared.image);
   return true;
 }
 
 // The new ids of the matched device set; 0 keeps an id.
 flash::UsbIds SingleWindow::device_set_new_ids() const {
-  if (matched_set_ < 0 || static_cast<size_t>(matched_set_) >= settings_.device_sets.size()) return {};
-  const config::DeviceSet& set = settings_.device_sets[static_cast<size_t>(matched_set_)];
+  if (selection_.matched_set < 0 || static_cast<size_t>(selection_.matched_set) >= settings_.device_sets.size())
+    return {};
+  const config::DeviceSet& set = settings_.device_sets[static_cast<size_t>(selection_.matched_set)];
   return {set.new_vid, set.new_pid, set.new_bcd};
 }
 

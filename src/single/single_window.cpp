@@ -224,7 +224,7 @@ void SingleWindow::rebuild_camera_list_then(Step then) {
     return;
   }
   flash_head_read_.finish();
-  selected_camera_ = nullptr;
+  selection_.camera = nullptr;
   window_->clear_rows(ids::kCameraList);
   cameras_.clear();
   sequence_.after_work([this, then = std::move(then)]() -> Step {
@@ -344,7 +344,7 @@ void SingleWindow::apply_settings() {
     w.set_visible(ids::kRework, false);
     rework_ = false;
   }
-  if (image_path_.empty()) image_path_ = (program_folder_ / settings_.start_image).string();
+  if (image_.path.empty()) image_.path = (program_folder_ / settings_.start_image).string();
 }
 
 // A cedar.ini station shows the selected camera's picture from the start,
@@ -415,9 +415,9 @@ void SingleWindow::update_title() {
 void SingleWindow::update_colours() {
   ui::Window& w = *window_;
   w.set_text_color(ids::kFlashName, flash_type_ == flash::kFlashTypeUnknown ? kRed : kBlack);
-  w.set_text_color(ids::kFileVid, image_vid_ != camera_vid_ ? kRed : kBlack);
-  w.set_text_color(ids::kFilePid, image_pid_ != camera_pid_ ? kRed : kBlack);
-  w.set_text_color(ids::kFileBcd, image_bcd_ != camera_bcd_ ? kRed : kBlack);
+  w.set_text_color(ids::kFileVid, image_.vid != selection_.vid ? kRed : kBlack);
+  w.set_text_color(ids::kFilePid, image_.pid != selection_.pid ? kRed : kBlack);
+  w.set_text_color(ids::kFileBcd, image_.bcd != selection_.bcd ? kRed : kBlack);
 }
 
 void SingleWindow::on_command(ui::Window& window, int control_id) {
@@ -593,7 +593,7 @@ void SingleWindow::end_process(int code, const std::string& reason) {
 }
 
 void SingleWindow::release_all() {
-  selected_camera_ = nullptr;
+  selection_.camera = nullptr;
   for (auto& cam : cameras_) cam->release();
   cameras_.clear();
   replacement_camera_.reset();
@@ -604,9 +604,9 @@ int SingleWindow::answer_query(int message) {
     case kWmAppPowerCheck:
       return power_check();
     case kWmAppDeviceMatched:
-      return device_matched_ ? 1 : 0;
+      return selection_.device_matched ? 1 : 0;
     case kWmAppImageLoaded:
-      return image_loaded_ ? 1 : 0;
+      return image_.loaded ? 1 : 0;
     default:
       return 0;
   }

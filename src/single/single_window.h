@@ -40,6 +40,7 @@
 #include "single/background_flash_read.h"
 #include "single/burn_mode.h"
 #include "single/burned_ports.h"
+#include "single/camera_selection.h"
 #include "single/command_line_info.h"
 #include "single/dialog_ids.h"
 #include "single/download_walk.h"
@@ -47,6 +48,7 @@
 #include "single/job_rule_values.h"
 #include "single/job_verdict.h"
 #include "single/job_worker.h"
+#include "single/loaded_image.h"
 #include "single/selection_reading.h"
 #include "single/stress_test.h"
 #include "single/window_camera.h"
@@ -320,7 +322,7 @@ class SingleWindow : public ui::Controller, private JobHost {
   int power_check();
 
   config::RecordMode record_mode() const;
-  WindowCamera* selected() const { return selected_camera_; }
+  WindowCamera* selected() const { return selection_.camera; }
 
   // --- the window's state ---
   device::DevicePort& port_;
@@ -346,33 +348,18 @@ class SingleWindow : public ui::Controller, private JobHost {
   std::vector<HubPort> listed_ports_;
   // A camera object made by a job to replace the selected one after a reset.
   std::unique_ptr<WindowCamera> replacement_camera_;
-  int selected_index_ = 0;
-  WindowCamera* selected_camera_ = nullptr;
-  camera::CameraIdentity identity_;
+  CameraSelection selection_;
   // Held from a job's start until it has settled: no other process takes
   // the camera meanwhile.
   std::optional<platform::CameraLock> job_camera_lock_;
   // A run waiting for the camera -HWID names says so once.
   bool hwid_wait_said_ = false;
-  uint16_t camera_vid_ = 0, camera_pid_ = 0, camera_bcd_ = 0;
-  uint16_t image_vid_ = 0, image_pid_ = 0, image_bcd_ = 0;
-  uint8_t bank_layout_ = 0, chip_identity_ = 0;
 
-  std::string image_path_;
-  flash::FwImage image_;
-  bool image_loaded_ = false;
-  bool image_fits_camera_ = false;
-  bool image_has_boot_header_ = false;
-  flash::ImageCode image_code_ = flash::ImageCode::kC;
-  flash::ImageLayout layout_;
-  int string_mode_ = 0;
-  std::vector<uint8_t> string_block_;  // the family 'l' string block
+  LoadedImage image_;
 
   uint8_t flash_type_ = flash::kFlashTypeUnknown;
   uint8_t job_flash_type_ = 0;
   camera::FamilyCode family_code_ = camera::FamilyCode::kUndecided;
-  std::atomic<bool> device_matched_{true};
-  int matched_set_ = -1;
   bool driver_connected_ = true;
   bool last_device_ = true;
   std::atomic<Status> last_camera_status_{kOk};

@@ -36,7 +36,7 @@ void SingleWindow::stress_button_caption() {
 
 bool SingleWindow::stress_set_up() {
   if (!stress_.start(window_->text(ids::kStressTimes), window_->selected_row(ids::kCameraList),
-                     {.hub_id = identity_.hub_id, .port = identity_.port})) {
+                     {.hub_id = selection_.identity.hub_id, .port = selection_.identity.port})) {
     window_->message_box("Please set test times", "Error", ui::MessageIcon::kError);
     return false;
   }
@@ -49,8 +49,9 @@ bool SingleWindow::stress_set_up() {
       format("\n=================== Stress test start ===================\nTotal Times : %d \nDevice Name : %s\nVID : "
              "0x%.4X \nPID : 0x%.4X \nBcdDevice : 0x%.4X\nDeviceID : %s \nFlash type : %s "
              "\n=========================================================\n",
-             stress_.times(), identity_.friendly_name.c_str(), identity_.vid, identity_.pid, identity_.bcd_device,
-             identity_.device_id.c_str(), flash_name.c_str()),
+             stress_.times(), selection_.identity.friendly_name.c_str(), selection_.identity.vid,
+             selection_.identity.pid, selection_.identity.bcd_device, selection_.identity.device_id.c_str(),
+             flash_name.c_str()),
       record_mode());
   return true;
 }
@@ -59,7 +60,7 @@ bool SingleWindow::stress_set_up() {
 // the cycle's download wrote (its strings, ids and the camera's own areas
 // in it); the count and what the window shows follow on its thread.
 void SingleWindow::stress_compare(bool with_failure_dump, Step then) {
-  WindowCamera* cam = selected_camera_;
+  WindowCamera* cam = selection_.camera;
   sequence_.after_work([this, cam, with_failure_dump, burned = burned_image_, then = std::move(then)]() -> Step {
     const StressCompareOutcome outcome = stress_compare_flash(cam, burned, with_failure_dump);
     return [this, outcome, then] {
