@@ -9,10 +9,9 @@
 #include "camera/family_facts.h"
 #include "families/registry.h"
 #include "flash/flash_type_table.h"
-#include "image/classify_image.h"
+#include "image/image_analysis.h"
 #include "image/image_marks.h"
 #include "image/image_view.h"
-#include "image/locate_image_fields.h"
 #include "image/rebuild_string_area.h"
 #include "platform/folders.h"
 
@@ -140,10 +139,10 @@ bool keeps_second_area(const ImageView& image) {
 // where the image's string area can be rebuilt, else in place when each fits.
 ImageResult place_slots(std::vector<uint8_t>& image, const std::vector<std::pair<int, std::vector<uint8_t>>>& kept) {
   std::vector<uint8_t> scratch = image;
-  const ImageCode code = classify_image(image);
-  ImageLayout layout;
-  int mode = kStringLocSearch;
-  ImageResult located = locate_image_fields(scratch, kFlashTypeUnknown, code, layout, mode);
+  const ImageAnalysis analysis = analyse_image({.image = scratch});
+  const ImageCode code = analysis.code;
+  const ImageLayout& layout = analysis.layout;
+  const ImageResult& located = analysis.located;
   if (!located.ok() || layout.strings.size() < 3) {
     return ImageResult::failure("the image has no string slots to take the camera's serial-number area" +
                                 (located.message.empty() ? std::string() : ": " + located.message));

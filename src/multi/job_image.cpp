@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "base/text.h"
@@ -9,11 +10,8 @@
 #include "camera/family_facts.h"
 #include "config/match_device_set.h"
 #include "flash/flash_type_table.h"
-#include "image/classify_image.h"
-#include "image/identity_block.h"
-#include "image/locate_image_fields.h"
-#include "image/rebuild_string_area.h"
-#include "image/string_slot.h"
+#include "image/image_analysis.h"
+#include "image/image_preparation.h"
 #include "line/line_settings.h"
 #include "rules/rule_file.h"
 #include "rules/rule_take.h"
@@ -58,30 +56,51 @@ bool rule_files_present(const config::StringRuleSet& rules, RowValues& values,
   return true;
 }
 
-bool unusable(uint16_t word) { return word == 0 || word == 0xFFFF; }
+// Takes each value from its rule file, which advances once the value is in
+// its slot, or from the port's line job.
+class PortRuleValues : public flash::StringValueSource {
+ public:
+  PortRuleValues(const config::StringRuleSet& rules, const line::LineJob* line_job, RowValues& values, std::string& log)
+      : rules_(rules), line_job_(line_job), values_(values), log_(log) {}
 
-// The ids the camera has before the device set's new ones apply.
-flash::UsbIds current_ids(const config::MultiWindowSettings& settings, const PortCamera& camera, flash::ImageCode code,
-                          std::vector<uint8_t>& image, const flash::ImageLayout& layout) {
-  flash::UsbIds ids = flash::ids_in_image(image, layout);
-  if (settings.pf_string_loc == flash::kStringLocBlock && camera::has_parallel_flash(camera.family)) {
-    ids = flash::ids_in_image(camera.flash_head, layout);
-    if (unusable(ids.vid) || unusable(ids.pid) || unusable(ids.bcd)) {
-      ids = {camera.identity.vid, camera.identity.pid, camera.identity.bcd_device};
+  std::vector<int> string_slots() const {
+    std::vector<int> slots;
+    for (const StringColumn& column : kStringColumns)
+      if (config::rewrites_string(rules_[column.kind])) slots.push_back(column.slot);
+    return slots;
+  }
+
+  std::optional<std::string> take(int slot) override {
+    const config::StringRule& rule = rules_[column_of(slot).kind];
+    if (line_job_ != nullptr && line::line_takes(rule)) {
+      std::optional<std::string> value = line_job_->value_of(line::line_rule_name(rule));
+      if (!value) log_ += "\"" + line::line_rule_name(rule) + "\": no value was taken from the line for this port\r\n";
+      return value;
     }
+    take_ = std::make_unique<rules::RuleTake>(rule, log_);
+    if (!take_->ok()) return std::nullopt;
+    return take_->value();
   }
-  if (code == flash::ImageCode::kF) {
-    if (std::optional<flash::UsbIds> adopted = flash::adopt_descriptor_ids(image, layout, settings.pf_string_loc))
-      ids = *adopted;
-  }
-  return ids;
-}
 
-uint16_t apply_new(std::vector<uint8_t>& image, std::optional<uint32_t> offset, uint16_t current, uint16_t wanted) {
-  if (wanted == 0) return current;
-  flash::put_id(image, offset, wanted);
-  return wanted;
-}
+  bool placed(int slot, const std::string& value) override {
+    if (take_ != nullptr && !take_->advance(log_)) return false;
+    take_.reset();
+    values_.strings[static_cast<size_t>(&column_of(slot) - kStringColumns.data())] = value;
+    return true;
+  }
+
+ private:
+  static const StringColumn& column_of(int slot) {
+    return *std::find_if(kStringColumns.begin(), kStringColumns.end(),
+                         [slot](const StringColumn& column) { return column.slot == slot; });
+  }
+
+  const config::StringRuleSet& rules_;
+  const line::LineJob* line_job_;
+  RowValues& values_;
+  std::string& log_;
+  std::unique_ptr<rules::RuleTake> take_;
+};
 
 }  // namespace
 
@@ -121,68 +140,42 @@ int32_t prepare_job_image(const config::MultiWindowSettings& settings, const con
                           const PortCamera& camera, std::vector<uint8_t> image, PortJob& job, RowValues& values,
                           std::string& log) {
   if (image.empty() || !rule_files_present(settings.strings, values, job.line_job.get())) return 0;
-  const flash::ImageCode code = flash::classify_image(image);
-  flash::ImageLayout layout;
-  int string_mode = settings.pf_string_loc;
-  flash::ImageResult located = flash::locate_image_fields(image, camera.flash_type, code, layout, string_mode);
-  if (!located.ok()) {
-    log += located.message + "\r\n";
+  const flash::ImageAnalysis analysis = flash::analyse_image(
+      {.image = image, .flash_type = camera.flash_type, .string_location = settings.pf_string_loc});
+  if (!analysis.located.ok()) {
+    log += analysis.located.message + "\r\n";
     return 0;
   }
-  const flash::ImageLayout source_layout = layout;
-  for (size_t i = 0; i < kStringColumns.size(); ++i) {
-    const config::StringRule& rule = settings.strings[kStringColumns[i].kind];
-    if (!config::rewrites_string(rule)) continue;
-    if (job.line_job != nullptr && line::line_takes(rule)) {
-      const std::optional<std::string> value = job.line_job->value_of(line::line_rule_name(rule));
-      std::string error;
-      if (!value) {
-        log += "\"" + line::line_rule_name(rule) + "\": no value was taken from the line for this port\r\n";
-        return 0;
-      }
-      if (!flash::make_string_slot(*value, kStringColumns[i].slot, layout, &error)) {
-        log += "\"" + *value + "\": " + error + "\r\n";
-        return 0;
-      }
-      values.strings[i] = *value;
-      continue;
-    }
-    rules::RuleTake take(rule, log);
-    if (!take.ok()) return 0;
-    std::string error;
-    if (!flash::make_string_slot(take.value(), kStringColumns[i].slot, layout, &error)) {
-      log += "\"" + take.value() + "\": " + error + "\r\n";
-      return 0;
-    }
-    if (!take.advance(log)) return 0;
-    values.strings[i] = take.value();
+  PortRuleValues rule_values(settings.strings, job.line_job.get(), values, log);
+  flash::ImagePreparationRequest request{
+      .image = image,
+      .analysis = &analysis,
+      .string_slots = rule_values.string_slots(),
+      .values = &rule_values,
+      .family = camera.family,
+      .camera_ids = {camera.identity.vid, camera.identity.pid, camera.identity.bcd_device},
+      .camera_flash_head = camera.flash_head,
+      .new_ids = {set.new_vid, set.new_pid, set.new_bcd},
+      .new_ids_into_image = true,
+      .swap = settings.strings.swap_imis != 0,
+      // With no string to write the image keeps its string area as it is.
+      .rebuild_without_strings = false,
+  };
+  if (camera.flash_type != flash::kFlashTypeUnknown)
+    request.identity_block = flash::IdentityBlockForm{.fill = 0xFF, .swap = settings.strings.swap_imis != 0};
+  flash::ImagePreparation prepared = flash::prepare_image(request);
+  if (prepared.ids) {
+    values.vid_pid = vid_pid_text(prepared.ids->vid, prepared.ids->pid);
+    job.new_vid = prepared.ids->vid;
+    job.new_pid = prepared.ids->pid;
+    job.new_bcd = prepared.ids->bcd;
   }
-  flash::UsbIds ids = current_ids(settings, camera, code, image, layout);
-  ids.vid = apply_new(image, layout.vid_offset, ids.vid, set.new_vid);
-  ids.pid = apply_new(image, layout.pid_offset, ids.pid, set.new_pid);
-  ids.bcd = apply_new(image, layout.bcd_offset, ids.bcd, set.new_bcd);
-  values.vid_pid = vid_pid_text(ids.vid, ids.pid);
-  job.new_vid = ids.vid;
-  job.new_pid = ids.pid;
-  job.new_bcd = ids.bcd;
-  if (code == flash::ImageCode::kF && camera.flash_type != flash::kFlashTypeUnknown) {
-    job.second_image = flash::make_identity_block(ids, layout, 0xFF, settings.strings.swap_imis != 0);
-  }
-
-  bool any_string = false;
-  for (const StringColumn& column : kStringColumns)
-    any_string = any_string || config::rewrites_string(settings.strings[column.kind]);
-  std::vector<uint8_t> rebuilt = image;
-  // With no string to write the image keeps its string area as it is.
-  flash::ImageResult result;
-  if (any_string) {
-    result = flash::rebuild_string_area(image, code, layout, source_layout, string_mode,
-                                        settings.strings.swap_imis != 0, rebuilt);
-  }
-  if (!result.ok()) {
-    log += result.message + "\r\n";
+  if (!prepared.identity_block.empty()) job.second_image = std::move(prepared.identity_block);
+  if (!prepared.result.ok()) {
+    if (!prepared.result.message.empty()) log += prepared.result.message + "\r\n";
     return 0;
   }
+  const std::vector<uint8_t>& rebuilt = prepared.image;
   if (rebuilt.size() > kJobImageSize) {
     log += "The prepared image is larger than 65536 bytes.\r\n";
     return 0;

@@ -7,10 +7,11 @@
 namespace burnbox::single {
 
 bool SingleWindow::take_job_camera_lock() {
-  job_camera_lock_ = platform::CameraLock::try_take(identity_.hub_id, identity_.port);
+  job_camera_lock_ = platform::CameraLock::try_take(selection_.identity.hub_id, selection_.identity.port);
   if (job_camera_lock_) return true;
-  const std::string reason = "the camera on " + platform::camera_place(identity_.hub_id, identity_.port) + " (" +
-                             identity_.device_id + ") is being burned by another process; it is not taken";
+  const std::string reason = "the camera on " +
+                             platform::camera_place(selection_.identity.hub_id, selection_.identity.port) + " (" +
+                             selection_.identity.device_id + ") is being burned by another process; it is not taken";
   append_log("\r\n *** " + reason + "\r\n");
   config::write_status_line(" " + reason + ".", record_mode());
   show_job_refused("Camera in use by another process");

@@ -19,7 +19,7 @@ constexpr uint32_t kWalkReselectMs = 200;
 // burst of notifications leads to one rebuild.
 bool SingleWindow::on_device_change(const device::DeviceEvent& event) {
   if (ended_) return false;
-  if (deferred([this, event] { on_device_change(event); })) return true;
+  if (sequence_.defer([this, event] { on_device_change(event); })) return true;
   if (busy_ || dump_running_) {
     event_missed_ = true;
     return false;
@@ -40,7 +40,7 @@ void SingleWindow::refresh_devices(bool arrival) {
   if (arrival) {
     if (busy_) return;
     const int remembered = window_->selected_row(ids::kCameraList);
-    selected_camera_ = nullptr;
+    selection_.camera = nullptr;
     rebuild_camera_list_then([this, remembered] { refresh_after_arrival(remembered); });
     return;
   }
@@ -59,9 +59,9 @@ void SingleWindow::refresh_devices(bool arrival) {
   config::write_burn_log("====================================");
   clear_removed_camera_texts();
   if (preview_setting_ == 1 && preview_ && preview_->running()) stop_preview();
-  after_pause(kAfterRemovalMs, [this] {
-    selected_index_ = 0;
-    selected_camera_ = nullptr;
+  sequence_.after_pause(kAfterRemovalMs, [this] {
+    selection_.row = 0;
+    selection_.camera = nullptr;
     rebuild_camera_list_then([this] { refresh_after_removal(); });
   });
 }
@@ -71,16 +71,17 @@ void SingleWindow::refresh_after_arrival(int remembered) {
   // A camera that restarted (after its burn) may come back at another row:
   // the selection, and the preview of a burned camera, follow the camera.
   if (settings_.download_all != 1) {
-    if (const int row = walk_row({.hub_id = identity_.hub_id, .port = identity_.port}); row >= 0) selected_index_ = row;
+    if (const int row = walk_row({.hub_id = selection_.identity.hub_id, .port = selection_.identity.port}); row >= 0)
+      selection_.row = row;
   }
   if (job_succeeded_ && preview_setting_ == 1 && !previewed_once_ &&
-      selected_index_ < static_cast<int>(cameras_.size())) {
+      selection_.row < static_cast<int>(cameras_.size())) {
     previewed_once_ = true;
-    selected_camera_ = cameras_[static_cast<size_t>(selected_index_)].get();
+    selection_.camera = cameras_[static_cast<size_t>(selection_.row)].get();
     // With the LED test on, the camera that passed lights up for the
     // operator's look at its picture.
-    if (settings_.led_test == 1) write_leds(*selected_camera_, true);
-    after_pause(kBeforePreviewMs, [this, remembered] {
+    if (settings_.led_test == 1) write_leds(*selection_.camera, true);
+    sequence_.after_pause(kBeforePreviewMs, [this, remembered] {
       start_preview();
       refresh_arrival_selection(remembered);
     });
@@ -90,10 +91,10 @@ void SingleWindow::refresh_after_arrival(int remembered) {
 }
 
 void SingleWindow::refresh_arrival_selection(int remembered) {
-  if (remembered < 0) selected_index_ = 0;
+  if (remembered < 0) selection_.row = 0;
   if (settings_.download_all == 1 && remembered >= 0 && remembered < static_cast<int>(cameras_.size())) {
-    selected_index_ = remembered;
-    after_pause(kWalkReselectMs, [this] { refresh_arrival_end(); });
+    selection_.row = remembered;
+    sequence_.after_pause(kWalkReselectMs, [this] { refresh_arrival_end(); });
     return;
   }
   refresh_arrival_end();
@@ -104,10 +105,10 @@ void SingleWindow::refresh_arrival_end() {
   // it has burned already.
   if (settings_.auto_dl == 1 && !cmd_.command_line_mode) {
     const int fresh = first_row_not_burned();
-    if (fresh >= 0) selected_index_ = fresh;
+    if (fresh >= 0) selection_.row = fresh;
   }
   window_->set_enabled(ids::kRework, true);
-  window_->select_row(ids::kCameraList, selected_index_);
+  window_->select_row(ids::kCameraList, selection_.row);
   const Step end = [this] {
     if (auto_download_check_version_ == 2) auto_download_check_version_ = 0;
     refresh_end();
@@ -121,9 +122,9 @@ void SingleWindow::refresh_arrival_end() {
 
 void SingleWindow::refresh_after_removal() {
   note_verdict_camera_presence();
-  if (settings_.auto_dl == 1 && !cmd_.command_line_mode) selected_index_ = std::max(0, first_row_not_burned());
+  if (settings_.auto_dl == 1 && !cmd_.command_line_mode) selection_.row = std::max(0, first_row_not_burned());
   if (!cameras_.empty()) {
-    window_->select_row(ids::kCameraList, selected_index_);
+    window_->select_row(ids::kCameraList, selection_.row);
     select_camera_then([this] { refresh_end(); });
     return;
   }
@@ -154,7 +155,7 @@ void SingleWindow::clear_removed_camera_texts() {
   w.set_enabled(ids::kDownload, false);
   w.set_enabled(ids::kDump, false);
   w.set_text(ids::kFlashName, "");
-  image_path_.clear();
+  image_.path.clear();
   clear_job_verdict();
   status_state_ = kStateIdle;
   show_status(pictures::kNeutral);

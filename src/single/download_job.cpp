@@ -53,15 +53,15 @@ void SingleWindow::download_all() {
     return;
   }
   // A dump drives the camera from its own thread; a job must not join in.
-  if (selected_camera_ == nullptr || dump_running_) return;
+  if (selection_.camera == nullptr || dump_running_) return;
   // The camera is driven by one thread at a time: the family 'l' flash read
   // beside the window ends first, waited for without holding the window.
-  if (!flash_head_ready_) {
+  if (!flash_head_read_.ready()) {
     wait_for_flash_info(AfterFlashInfo::kDownloadAll);
     return;
   }
-  finish_background_read();
-  WindowCamera& cam = *selected_camera_;
+  flash_head_read_.finish();
+  WindowCamera& cam = *selection_.camera;
   flash::XuLink& link = cam.link();
   if (settings_.sf_type == 0) flash_type_ = flash::detect_flash_type(link, cam.state());
   if (flash_type_ == flash::kFlashTypeUnknown && settings_.is_mcm == 0) {
@@ -202,7 +202,7 @@ void SingleWindow::walk_next() {
 }
 
 void SingleWindow::walk_start_job(size_t index, bool last) {
-  if (selected_camera_ == nullptr || walk_row(walk_.at(index)) != selected_index_) {
+  if (selection_.camera == nullptr || walk_row(walk_.at(index)) != selection_.row) {
     // The selection moved on (no device set fits this camera).
     leave_out_of_walk(index, walk_leave_out_reason(index, "not selected"));
     window_->set_timer(timers::kDispatch, kWalkPollMs);
@@ -235,17 +235,17 @@ void SingleWindow::refuse_in_command_line(int code, const std::string& reason) {
 
 bool SingleWindow::check_pid_vid() {
   config::write_burn_log(
-      format("Device VID:0x%04x  PID:0x%04x  SN:%su.", camera_vid_, camera_pid_, serial_text_.c_str()));
-  if (camera_pid_ == image_pid_ && camera_vid_ == image_vid_) return true;
+      format("Device VID:0x%04x  PID:0x%04x  SN:%su.", selection_.vid, selection_.pid, serial_text_.c_str()));
+  if (selection_.pid == image_.pid && selection_.vid == image_.vid) return true;
   std::string text = "Please check pid/vid !\r\n Device PID\t | Device VID\r\n";
-  text += format(" 0x%04x \t\t | 0x%04x \r\n", camera_pid_, camera_vid_);
+  text += format(" 0x%04x \t\t | 0x%04x \r\n", selection_.pid, selection_.vid);
   text += "------------------------------------ \r\n File PID\t\t | File VID\r\n";
-  if (image_pid_ != camera_pid_ && image_vid_ != camera_vid_) {
-    text += format(" 0x%04x (x)\t | 0x%04x (x)", image_pid_, image_vid_);
-  } else if (image_pid_ != camera_pid_) {
-    text += format(" 0x%04x (x)\t | 0x%04x    ", image_pid_, image_vid_);
+  if (image_.pid != selection_.pid && image_.vid != selection_.vid) {
+    text += format(" 0x%04x (x)\t | 0x%04x (x)", image_.pid, image_.vid);
+  } else if (image_.pid != selection_.pid) {
+    text += format(" 0x%04x (x)\t | 0x%04x    ", image_.pid, image_.vid);
   } else {
-    text += format(" 0x%04x \t\t | 0x%04x (x)", image_pid_, image_vid_);
+    text += format(" 0x%04x \t\t | 0x%04x (x)", image_.pid, image_.vid);
   }
   text += "\r\n";
   config::write_burn_log(text);
@@ -269,7 +269,7 @@ int SingleWindow::start_job() {
   start_job_record();
   timeline::ThreadTimeline timed(&job_record_.timeline());
   append_log("\r\n\tStart Downloading device \r\n");
-  if (!device_matched_) {
+  if (!selection_.device_matched) {
     append_log("\r\n *** Device not match.\r\n");
     if (!cmd_.command_line_mode) return kExitDeviceNotMatch;
     if (cmd_.message_boxes) window_->message_box("Device not match.", "Error", ui::MessageIcon::kError);
@@ -277,7 +277,7 @@ int SingleWindow::start_job() {
     end_process(kExitDeviceNotMatch, "Device not match.");
     return kExitDeviceNotMatch;
   }
-  if (selected_camera_ == nullptr) {
+  if (selection_.camera == nullptr) {
     append_log("\r\n *** Device not found! ***\r\n\r\n");
     if (settings_.fail_retry == 1 && retry_count_ < settings_.retry_times && !job_succeeded_) {
       append_log(format("Retry after 3 seconds... (%d/%d) \r\n", retry_count_ + 1, settings_.retry_times));
@@ -287,7 +287,7 @@ int SingleWindow::start_job() {
     }
     return kExitNoCamera;
   }
-  WindowCamera& cam = *selected_camera_;
+  WindowCamera& cam = *selection_.camera;
   config::write_burn_log(" click download.");
   std::string text;
   if (settings_.strings.swap_imis != 0) {
@@ -298,25 +298,25 @@ int SingleWindow::start_job() {
   }
   serial_text_ = text.substr(0, kSerialTextChars);
   if (rework_ && settings_.check_pid_vid == 1 && !check_pid_vid()) return kExitDeviceNotMatch;
-  if (!image_loaded_) {
+  if (!image_.loaded) {
     window_->message_box("Please load file first!", "Error", ui::MessageIcon::kError);
-    const std::string missing = image_path_.empty() ? cmd_.image_argument : image_path_;
+    const std::string missing = image_.path.empty() ? cmd_.image_argument : image_.path;
     refuse_in_command_line(kExitNoImage, "Please load file first! (\"" + missing + "\" not loaded)");
     return kExitNoImage;
   }
   const flash::ImageCode code =
-      image_code_ == flash::ImageCode::kN && image_.bytes.size() == 0x20000 ? flash::ImageCode::kJ : image_code_;
-  image_fits_camera_ = flash::image_fits_camera(code, image_.bytes, family_code_);
-  if (!image_fits_camera_) {
+      image_.code == flash::ImageCode::kN && image_.file.bytes.size() == 0x20000 ? flash::ImageCode::kJ : image_.code;
+  image_.fits_camera = flash::image_fits_camera(code, image_.file.bytes, family_code_);
+  if (!image_.fits_camera) {
     config::write_burn_log("it seems bin file not match IC");
     if (window_->message_box("It seems that the bincode is NOT for the IC\nDo you really want to download?", "Warning",
                              ui::MessageIcon::kWarning, ui::MessageButtons::kYesNo) != ui::Answer::kYes) {
-      append_log("\"" + image_path_ + "\" is not for this camera's chip.\r\n");
-      refuse_in_command_line(kExitNoImage, "\"" + image_path_ + "\" is not for this camera's chip.");
+      append_log("\"" + image_.path + "\" is not for this camera's chip.\r\n");
+      refuse_in_command_line(kExitNoImage, "\"" + image_.path + "\" is not for this camera's chip.");
       return kExitNoImage;
     }
   }
-  if (camera::has_parallel_flash(family_code_) && !flash_head_ready_) {
+  if (camera::has_parallel_flash(family_code_) && !flash_head_read_.ready()) {
     wait_for_flash_info(AfterFlashInfo::kContinueJob);
     return kJobWaits;
   }
@@ -338,19 +338,20 @@ void SingleWindow::continue_job_when_rules_free() {
     if (config::rewrites_string(rule) && std::find(files.begin(), files.end(), rule.file) == files.end())
       files.push_back(rule.file);
   }
-  after_work([this, files, line_request = line_take_request()]() -> Step {
-    for (const std::string& file : files) rules::RuleFileLock probe(file);
-    const std::string line_refusal = take_line_values(line_request);
-    return [this, line_refusal] {
-      if (!line_refusal.empty()) {
-        refuse_line_take(line_refusal);
-        on_walk_job_refused();
-      } else if (continue_job() != kExitSuccess) {
-        abandon_line_job();
-        on_walk_job_refused();
-      }
-    };
-  });
+  sequence_.after_work(
+      [this, files, line_request = line_take_.request(settings_.strings, selection_.identity)]() -> Step {
+        for (const std::string& file : files) rules::RuleFileLock probe(file);
+        const std::string line_refusal = line_take_.take(line_request);
+        return [this, line_refusal] {
+          if (!line_refusal.empty()) {
+            refuse_line_take(line_refusal);
+            on_walk_job_refused();
+          } else if (continue_job() != kExitSuccess) {
+            abandon_line_job();
+            on_walk_job_refused();
+          }
+        };
+      });
 }
 
 // Polls the family 'l' flash read every 100 ms, 30 times at most, on a
@@ -362,9 +363,9 @@ void SingleWindow::wait_for_flash_info(AfterFlashInfo then) {
 }
 
 void SingleWindow::on_flash_info_timer() {
-  if (!flash_head_ready_ && ++flash_info_polls_ < kFlashInfoPolls) return;
+  if (!flash_head_read_.ready() && ++flash_info_polls_ < kFlashInfoPolls) return;
   window_->kill_timer(timers::kFlashInfoWait);
-  if (!flash_head_ready_) {
+  if (!flash_head_read_.ready()) {
     append_log("\r\n Internal Error, cannot get SF information.\r\n\r\n");
     give_job_verdict(false, "Internal Error, cannot get SF information.");
     refuse_in_command_line(kExitFlashInfoLate, "Internal Error, cannot get SF information.");
@@ -383,17 +384,17 @@ void SingleWindow::on_flash_info_timer() {
 // The rest of a job's start, once the camera is the window's alone.
 int SingleWindow::continue_job() {
   if (ended_) return kExitJobFailed;
-  if (selected_camera_ == nullptr) return kExitNoCamera;  // the list was rebuilt meanwhile
-  WindowCamera& cam = *selected_camera_;
-  finish_background_read();
+  if (selection_.camera == nullptr) return kExitNoCamera;  // the list was rebuilt meanwhile
+  WindowCamera& cam = *selection_.camera;
+  flash_head_read_.finish();
   const size_t logged = log_text().size();
   // Values taken for the image and not spent when the job does not start
   // go back: their files stay as they were.
   struct DropUnspent {
-    std::vector<PendingRuleValue>& values;
-    ~DropUnspent() { values.clear(); }
-  } drop_unspent{pending_rule_values_};
-  spent_rule_values_.clear();
+    JobRuleValues& values;
+    ~DropUnspent() { values.drop_unspent(); }
+  } drop_unspent{rule_values_};
+  rule_values_.forget_spent();
   // Taken before any rule value: a camera another process burns uses up none.
   if (!take_job_camera_lock()) return kExitNoCamera;
   // A job refused from here on lets the camera go again.
@@ -407,7 +408,7 @@ int SingleWindow::continue_job() {
   if (settings_.is_mcm != 1 && !prepare_image()) return refuse_unparsed_image(logged);
   announce_burn_mode();
   if (const int refused = refuse_unready_camera(cam); refused != kExitSuccess) return refused;
-  if (!spend_rule_values()) {
+  if (!rule_values_.spend()) {
     const std::string cause = log_lines_since(logged);
     config::write_burn_log("  " + cause);
     show_job_refused("A rule file could not be advanced\n" + cause);
@@ -558,7 +559,7 @@ void SingleWindow::complete_job() {
 // A pause of the job counts as a specified wait in its timeline and in the
 // run's, as a sleep of a thread working for the job does.
 void SingleWindow::after_job_pause(uint32_t ms, Step then) {
-  after_pause(ms, [this, since = clock::now(), then = std::move(then)] {
+  sequence_.after_pause(ms, [this, since = clock::now(), then = std::move(then)] {
     timeline::ThreadTimeline timed(&job_record_.timeline());
     timeline::note_wait(clock::now() - since);
     then();
@@ -574,7 +575,9 @@ void SingleWindow::complete_job_report(bool succeeded) {
     report_job_failure();
   }
 
-  burned_ports_.mark({.hub_id = identity_.hub_id, .port = identity_.port, .device_id = identity_.device_id});
+  burned_ports_.mark({.hub_id = selection_.identity.hub_id,
+                      .port = selection_.identity.port,
+                      .device_id = selection_.identity.device_id});
   const bool retry = settings_.fail_retry == 1 && retry_count_ < settings_.retry_times && !succeeded;
   if (retry) {
     append_log(format("Retry after 3 seconds... (%d/%d) \r\n", retry_count_ + 1, settings_.retry_times));
@@ -646,7 +649,7 @@ void SingleWindow::report_job_success() {
 void SingleWindow::report_job_failure() {
   // What the job logged, before the window adds its own lines.
   const std::string job_lines = log_lines_since(job_log_from_);
-  log_spent_rule_values();
+  rule_values_.log_spent();
   const config::RecordMode mode = record_mode();
   const config::StringRuleSet& s = settings_.strings;
   struct Outcome {

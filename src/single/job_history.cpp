@@ -7,8 +7,6 @@
 #include "history/image_hash.h"
 #include "image/image_layout.h"
 #include "image/string_slot.h"
-#include "line/line_job.h"
-#include "line/serial_reuse.h"
 #include "single/single_window.h"
 
 namespace burnbox::single {
@@ -38,8 +36,8 @@ void SingleWindow::start_job_record() {
   history::BurnRecord& r = job_record_.record();
   r.source = cmd_.command_line_mode ? history::JobSource::kCommandLine : history::JobSource::kSingleWindow;
   std::error_code ignored;
-  r.image_file = std::filesystem::absolute(image_path_, ignored).string();
-  r.image_sha256 = history::file_sha256(image_path_);
+  r.image_file = std::filesystem::absolute(image_.path, ignored).string();
+  r.image_sha256 = history::file_sha256(image_.path);
 }
 
 void SingleWindow::note_rule_value(config::StringKind kind, const config::StringRule& rule, const std::string& value) {
@@ -49,22 +47,22 @@ void SingleWindow::note_rule_value(config::StringKind kind, const config::String
 // The camera as it is before the job, and what the prepared image gives it.
 void SingleWindow::note_job_camera() {
   history::BurnRecord& r = job_record_.record();
-  r.hub = identity_.hub_id;
-  r.port = identity_.port;
-  r.device_id = identity_.device_id;
+  r.hub = selection_.identity.hub_id;
+  r.port = selection_.identity.port;
+  r.device_id = selection_.identity.device_id;
   r.family = camera::letter(family_code_);
   r.flash_type = flash_type_;
-  r.before = {.vid = identity_.vid,
-              .pid = identity_.pid,
-              .bcd = identity_.bcd_device,
+  r.before = {.vid = selection_.identity.vid,
+              .pid = selection_.identity.pid,
+              .bcd = selection_.identity.bcd_device,
               .manufacturer = window_->text(ids::kCurManufacturer),
               .product = window_->text(ids::kCurProduct),
               .serial = window_->text(ids::kCurSerial)};
   r.after = {};
-  note_written_ids(image_.bytes, false);
-  r.after.manufacturer = slot_or(layout_, flash::kManufacturerString, r.before.manufacturer);
-  r.after.product = slot_or(layout_, flash::kProductString, r.before.product);
-  r.after.serial = slot_or(layout_, flash::kSerialString, r.before.serial);
+  note_written_ids(image_.file.bytes, false);
+  r.after.manufacturer = slot_or(image_.layout, flash::kManufacturerString, r.before.manufacturer);
+  r.after.product = slot_or(image_.layout, flash::kProductString, r.before.product);
+  r.after.serial = slot_or(image_.layout, flash::kSerialString, r.before.serial);
   for (const history::RuleValue& value : r.rule_values) {
     if (value.kind == "serial") r.after.serial = value.value;
     if (value.kind == "manufacturer") r.after.manufacturer = value.value;
@@ -79,7 +77,7 @@ void SingleWindow::note_job_camera() {
 void SingleWindow::note_written_ids(std::span<const uint8_t> written_image, bool string_block_written) {
   flash::UsbIds ids = ids_image_gives(written_image);
   if (string_block_written) {
-    if (std::optional<flash::UsbIds> in_block = flash::ids_in_identity_block(string_block_)) ids = *in_block;
+    if (std::optional<flash::UsbIds> in_block = flash::ids_in_identity_block(image_.string_block)) ids = *in_block;
   }
   history::BurnRecord& r = job_record_.record();
   r.after.vid = ids.vid;
@@ -98,7 +96,7 @@ void SingleWindow::note_job_result() {
 // history. Why it could not be kept is said when the job ends, where the
 // record is written again.
 void SingleWindow::open_job_record(Step then) {
-  after_work([this, then = std::move(then)]() -> Step {
+  sequence_.after_work([this, then = std::move(then)]() -> Step {
     (void)job_record_.open();
     return then;
   });
@@ -109,15 +107,14 @@ void SingleWindow::open_job_record(Step then) {
 // the code it holds (38 while a job runs).
 void SingleWindow::close_after_job() {
   window_->kill_timer(timers::kProgress);
-  after_work([this]() -> Step {
+  sequence_.after_work([this]() -> Step {
     job_.join();
     note_job_result();
     job_record_.record().exit_code = exit_code_.load();
     history::Recorded recorded = job_record_.finish(job_.succeeded());
-    const std::string line_job = line_job_ != nullptr ? line_job_->job_id() : std::string();
-    const std::string line_error = finish_line_job(job_.succeeded());
-    if (recorded.warning.empty())
-      recorded.warning = line::line_serial_reuse_warning(line_settings_.settings, line_job, job_record_.record());
+    JobLineTake::Finished line = line_take_.finish(job_.succeeded(), exit_code_.load(), job_record_.record());
+    if (recorded.warning.empty()) recorded.warning = std::move(line.reuse_warning);
+    const std::string line_error = std::move(line.error);
     return [this, recorded = std::move(recorded), line_error] {
       if (!recorded.error.empty()) report_unrecorded_job(recorded.error);
       if (!line_error.empty()) report_unrecorded_job(line_error);
@@ -135,13 +132,12 @@ void SingleWindow::finish_job_record(bool succeeded, Step then) {
     return;
   }
   job_record_.record().exit_code = exit_code_.load();
-  after_work([this, succeeded, then = std::move(then)]() -> Step {
+  sequence_.after_work([this, succeeded, then = std::move(then)]() -> Step {
     history::Recorded recorded = job_record_.finish(succeeded);
-    const std::string line_job = line_job_ != nullptr ? line_job_->job_id() : std::string();
-    const std::string line_error = finish_line_job(succeeded);
+    JobLineTake::Finished line = line_take_.finish(succeeded, exit_code_.load(), job_record_.record());
     // The serial may be another camera's on the line, beyond this station.
-    if (recorded.warning.empty())
-      recorded.warning = line::line_serial_reuse_warning(line_settings_.settings, line_job, job_record_.record());
+    if (recorded.warning.empty()) recorded.warning = std::move(line.reuse_warning);
+    const std::string line_error = std::move(line.error);
     return [this, recorded = std::move(recorded), line_error, then] {
       if (!recorded.error.empty()) report_unrecorded_job(recorded.error);
       if (!line_error.empty()) report_unrecorded_job(line_error);

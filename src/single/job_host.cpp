@@ -6,17 +6,17 @@
 namespace burnbox::single {
 
 JobSetup SingleWindow::job_setup() {
-  return {.camera = selected_camera_,
-          .image = image_.bytes,
+  return {.camera = selection_.camera,
+          .image = image_.file.bytes,
           .flash_type = flash_type_,
           .sf_type = job_flash_type_,
           .family = family_code_,
-          .identity = identity_,
-          .selected_vid = camera_vid_,
-          .selected_pid = camera_pid_,
+          .identity = selection_.identity,
+          .selected_vid = selection_.vid,
+          .selected_pid = selection_.pid,
           .rework = rework_,
           .settings = settings_,
-          .string_block = string_block_,
+          .string_block = image_.string_block,
           .record_mode = record_mode(),
           .start_time = job_start_time_};
 }
@@ -24,10 +24,10 @@ JobSetup SingleWindow::job_setup() {
 void SingleWindow::take_back_job_results() {
   const JobSetup& ended = job_.setup();
   if (ended.camera == nullptr) return;
-  selected_camera_ = ended.camera;
+  selection_.camera = ended.camera;
   flash_type_ = ended.flash_type;
   job_flash_type_ = ended.sf_type;
-  identity_ = ended.identity;
+  selection_.identity = ended.identity;
   burned_image_ = ended.image;
   // A part that only takes a download after a restart into the boot code
   // stays marked so for the jobs after this one.

@@ -3,11 +3,10 @@
 #include "base/text.h"
 #include "camera/family_facts.h"
 #include "config/burn_log.h"
-#include "image/classify_image.h"
+#include "image/image_analysis.h"
 #include "image/image_fits_camera.h"
 #include "image/image_marks.h"
 #include "image/image_view.h"
-#include "image/locate_image_fields.h"
 #include "image/type_number.h"
 #include "single/single_window.h"
 
@@ -23,42 +22,43 @@ bool SingleWindow::load_image(const std::string& path) {
   flash::FwImage loaded;
   flash::ImageResult read = flash::read_image_file(path, loaded);
   if (!read.ok()) {
-    image_vid_ = image_pid_ = image_bcd_ = 0;
-    image_loaded_ = false;
+    image_.vid = image_.pid = image_.bcd = 0;
+    image_.loaded = false;
     append_log(read.message + "\r\n");
     return false;
   }
-  image_ = std::move(loaded);
-  image_loaded_ = true;
-  const size_t size = image_.bytes.size();
+  image_.file = std::move(loaded);
+  image_.loaded = true;
+  const size_t size = image_.file.bytes.size();
   const std::string opened = format("Open File \"%s\"\r\n%zu bytes (%.1f KB) has been read\r\n", path.c_str(), size,
                                     static_cast<double>(size) / 1024.0);
   append_log(opened);
   config::write_burn_log(opened);
-  image_has_boot_header_ = flash::ImageView(image_.bytes).matches(0, {flash::kHeaderMark, flash::kHeaderLynxB});
-  if (image_has_boot_header_) append_log("*");
+  image_.has_boot_header = flash::ImageView(image_.file.bytes).matches(0, {flash::kHeaderMark, flash::kHeaderLynxB});
+  if (image_.has_boot_header) append_log("*");
 
-  image_code_ = flash::classify_image(image_.bytes);
-  layout_ = flash::ImageLayout{};
-  string_mode_ = settings_.pf_string_loc;
-  flash::locate_image_fields(image_.bytes, flash_type_, image_code_, layout_, string_mode_);
-  image_fits_camera_ = flash::image_fits_camera(image_code_, image_.bytes, family_code_);
+  const flash::ImageAnalysis analysis = flash::analyse_image(
+      {.image = image_.file.bytes, .flash_type = flash_type_, .string_location = settings_.pf_string_loc});
+  image_.code = analysis.code;
+  image_.layout = analysis.layout;
+  image_.string_mode = analysis.string_mode;
+  image_.fits_camera = flash::image_fits_camera(image_.code, image_.file.bytes, family_code_);
   find_image_ids();
 
   if (!camera::has_parallel_flash(family_code_)) {
-    const std::string version = format("(File) New bcdDevice version = %.4X \r\n", image_bcd_);
+    const std::string version = format("(File) New bcdDevice version = %.4X \r\n", image_.bcd);
     append_log(version);
     config::write_burn_log(version);
-    if (settings_.show_fw_ver == 1 && image_code_ != flash::ImageCode::kM) {
-      const std::optional<uint16_t> type = flash::image_type_number(image_.bytes, layout_);
+    if (settings_.show_fw_ver == 1 && image_.code != flash::ImageCode::kM) {
+      const std::optional<uint16_t> type = flash::image_type_number(image_.file.bytes, image_.layout);
       append_log(format("(File) Type Number = %X \r\n", type.value_or(0)));
     }
   }
   show_log();
   window_->set_text(ids::kImagePath, path);
-  window_->set_text(ids::kFileBcd, format("%.4X", image_bcd_));
-  window_->set_text(ids::kFileVid, format("%.4X", image_vid_));
-  window_->set_text(ids::kFilePid, format("%.4X", image_pid_));
+  window_->set_text(ids::kFileBcd, format("%.4X", image_.bcd));
+  window_->set_text(ids::kFileVid, format("%.4X", image_.vid));
+  window_->set_text(ids::kFilePid, format("%.4X", image_.pid));
   update_colours();
   return true;
 }
@@ -67,10 +67,10 @@ bool SingleWindow::load_image(const std::string& path) {
 // device descriptor that is not the boot code's own; the others use the
 // fields the image's layout names.
 void SingleWindow::find_image_ids() {
-  const flash::UsbIds ids = ids_image_gives(image_.bytes);
-  image_vid_ = ids.vid;
-  image_pid_ = ids.pid;
-  image_bcd_ = ids.bcd;
+  const flash::UsbIds ids = ids_image_gives(image_.file.bytes);
+  image_.vid = ids.vid;
+  image_.pid = ids.pid;
+  image_.bcd = ids.bcd;
 }
 
 flash::UsbIds SingleWindow::ids_image_gives(std::span<const uint8_t> bytes) const {
@@ -89,12 +89,13 @@ flash::UsbIds SingleWindow::ids_image_gives(std::span<const uint8_t> bytes) cons
     }
     return {};
   }
-  const bool big_endian = image_code_ == flash::ImageCode::kM;
+  const bool big_endian = image_.code == flash::ImageCode::kM;
   auto word = [&](const std::optional<uint32_t>& at, bool be) -> uint16_t {
     if (!at) return 0;
     return (be ? view.be16(*at) : view.le16(*at)).value_or(0);
   };
-  return {word(layout_.vid_offset, false), word(layout_.pid_offset, big_endian), word(layout_.bcd_offset, big_endian)};
+  return {word(image_.layout.vid_offset, false), word(image_.layout.pid_offset, big_endian),
+          word(image_.layout.bcd_offset, big_endian)};
 }
 
 }  // namespace burnbox::single

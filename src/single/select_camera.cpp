@@ -28,7 +28,6 @@ namespace fs = std::filesystem;
 
 constexpr uint32_t kCommandLineStartMs = 500;
 constexpr uint32_t kAutoDownloadMs = 1000;
-constexpr size_t kFlashInfoSize = 0x10000;
 constexpr uint32_t kBackgroundReadPollMs = 10;
 constexpr size_t kMinHwidChars = 21;
 constexpr ui::Rgb kProgressBackground{0xFF, 0xEE, 0x00};  // COLORREF 0xEEFF
@@ -58,7 +57,7 @@ bool SingleWindow::hwid_accepts(const camera::CameraIdentity& id) const {
 // No listed camera has the device id -HWID asked for: none is selected. A
 // run that does not wait for cameras ends; one that waits says what for.
 void SingleWindow::refuse_unmatched_hwid() {
-  selected_camera_ = nullptr;
+  selection_.camera = nullptr;
   window_->set_enabled(ids::kDownload, false);
   const std::string reason =
       "-HWID \"" + cmd_.hardware_id_filter + "\" matches no camera" +
@@ -76,7 +75,7 @@ void SingleWindow::refuse_unmatched_hwid() {
 
 void SingleWindow::select_next_row_and_retry(int row, Step then) {
   window_->select_row(ids::kCameraList, row + 1);
-  selected_camera_ = nullptr;
+  selection_.camera = nullptr;
   select_camera_then(std::move(then));
 }
 
@@ -88,36 +87,36 @@ void SingleWindow::select_camera() { select_camera_then({}); }
 // it is over, whether or not a camera was selected, unless the run ended.
 void SingleWindow::select_camera_then(Step then) {
   if (ended_) return;
-  if (!idle_ || dump_running_ || (cameras_.empty() && selected_camera_ == nullptr)) {
+  if (!idle_ || dump_running_ || (cameras_.empty() && selection_.camera == nullptr)) {
     if (then) then();
     return;
   }
-  if (!background_read_over()) {
+  if (!flash_head_read_.over()) {
     after_background_read([this, then = std::move(then)] { select_camera_then(then); });
     return;
   }
-  finish_background_read();
+  flash_head_read_.finish();
   if (preview_ && preview_->running()) preview_->stop_preview();
   window_->set_enabled(ids::kDownload, false);
   window_->set_enabled(ids::kDump, false);
 
   const int row = window_->selected_row(ids::kCameraList);
-  selected_index_ = row < 0 ? 0 : row;
-  if (selected_index_ >= static_cast<int>(cameras_.size())) {
-    selected_camera_ = nullptr;
+  selection_.row = row < 0 ? 0 : row;
+  if (selection_.row >= static_cast<int>(cameras_.size())) {
+    selection_.camera = nullptr;
     if (then) then();
     return;
   }
-  const bool last_row = selected_index_ + 1 >= static_cast<int>(cameras_.size());
-  selected_camera_ = cameras_[static_cast<size_t>(selected_index_)].get();
+  const bool last_row = selection_.row + 1 >= static_cast<int>(cameras_.size());
+  selection_.camera = cameras_[static_cast<size_t>(selection_.row)].get();
   // With -HWID the camera is chosen by its device id, which its list entry
   // has also when the camera could not be opened (another process may hold
   // it): another camera's failure must not stop the search.
-  if (!selected_camera_->opened() && cmd_.hardware_id_given) {
-    const std::optional<camera::CameraListEntry> entry = list_.entry(selected_index_);
+  if (!selection_.camera->opened() && cmd_.hardware_id_given) {
+    const std::optional<camera::CameraListEntry> entry = list_.entry(selection_.row);
     if (!entry || !hwid_accepts(entry->identity)) {
       if (!last_row) {
-        select_next_row_and_retry(selected_index_, std::move(then));
+        select_next_row_and_retry(selection_.row, std::move(then));
         return;
       }
       refuse_unmatched_hwid();
@@ -126,11 +125,11 @@ void SingleWindow::select_camera_then(Step then) {
     }
   }
   show_selection_status();
-  if (!selected_camera_->opened()) {
+  if (!selection_.camera->opened()) {
     driver_connected_ = false;
     append_log("Driver Connection Fail\r\n");
     config::write_burn_log("Driver Connection Fail.");
-    selected_camera_ = nullptr;
+    selection_.camera = nullptr;
     // Unattended runs that do not wait for cameras would otherwise wait
     // for ever on a camera that cannot be driven; the camera -HWID chose is
     // the run's only one.
@@ -144,11 +143,11 @@ void SingleWindow::select_camera_then(Step then) {
     dump_mode_read();
     return;
   }
-  WindowCamera* cam = selected_camera_;
+  WindowCamera* cam = selection_.camera;
   const flash::FlashShowSettings flash_settings{.sf_type = static_cast<uint8_t>(settings_.sf_type),
                                                 .enable_extension = settings_.enable_extension == 1,
                                                 .is_mcm = settings_.is_mcm == 1};
-  after_work([this, cam, flash_settings, last_row, then = std::move(then)]() -> Step {
+  sequence_.after_work([this, cam, flash_settings, last_row, then = std::move(then)]() -> Step {
     auto reading = std::make_shared<SelectionReading>(read_selection(*cam, flash_settings));
     return [this, reading, last_row, then] { show_selection(*reading, last_row, then); };
   });
@@ -156,7 +155,7 @@ void SingleWindow::select_camera_then(Step then) {
 
 // The selection's second half, on the window's thread, with what was read.
 void SingleWindow::show_selection(const SelectionReading& reading, bool last_row, const Step& then) {
-  WindowCamera& cam = *selected_camera_;
+  WindowCamera& cam = *selection_.camera;
   driver_connected_ = true;
   family_code_ = settings_.pf_burn == 1 ? families::parallel_flash_family() : cam.family();
 
@@ -174,11 +173,11 @@ void SingleWindow::show_selection(const SelectionReading& reading, bool last_row
   window_->control(ids::kProgress).background_color = kProgressBackground;
   window_->set_enabled(ids::kDump, true);
   append_log("Auto ");
-  if (load_image(image_path_)) {
+  if (load_image(image_.path)) {
     window_->set_enabled(ids::kDownload, true);
     show_selection_status();
   } else {
-    append_log("load \r\n  \"" + image_path_ + "\"\r\n fail.\r\n");
+    append_log("load \r\n  \"" + image_.path + "\"\r\n fail.\r\n");
     exit_code_ = kExitNoImage;
   }
 
@@ -186,7 +185,7 @@ void SingleWindow::show_selection(const SelectionReading& reading, bool last_row
   window_->set_title(std::string(settings_.pf_burn == 1 ? "USB Pyrobox Tool " : "USB Burnbox Tool ") + kToolVersion);
   update_colours();
 
-  if (!device_matched_ && refuse_unmatched_camera()) return;
+  if (!selection_.device_matched && refuse_unmatched_camera()) return;
 
   fill_new_strings();
   start_automatic_download();
@@ -210,68 +209,69 @@ void SingleWindow::show_camera_flash(const SelectionReading& reading) {
 // selection moved on to the next row instead.
 bool SingleWindow::identify_selected(const SelectionReading& reading, bool last_row, std::string& set_image,
                                      const Step& then) {
-  identity_ = reading.identity;
+  selection_.identity = reading.identity;
   last_camera_status_ = reading.identity_status;
   const bool identity_read = last_camera_status_ == kOk;
   const config::CameraFacts& facts = reading.facts;
-  bank_layout_ = facts.bank_layout;
-  chip_identity_ = facts.chip_identity;
+  selection_.bank_layout = facts.bank_layout;
+  selection_.chip_identity = facts.chip_identity;
 
   set_image.clear();
   if (settings_.find_device_in_set == 1) {
     const config::DeviceSetMatch match = config::match_device_set(settings_.device_sets, facts);
-    matched_set_ = match.index;
+    selection_.matched_set = match.index;
     set_image = match.image;
-    if (matched_set_ < 0) {
-      device_matched_ = false;
-      walk_.note_unmatched(
-          {.hub_id = identity_.hub_id, .port = identity_.port},
-          match.matched ? "its device set names no image" : format("no device set fits chip 0x%02X", chip_identity_));
+    if (selection_.matched_set < 0) {
+      selection_.device_matched = false;
+      walk_.note_unmatched({.hub_id = selection_.identity.hub_id, .port = selection_.identity.port},
+                           match.matched ? "its device set names no image"
+                                         : format("no device set fits chip 0x%02X", selection_.chip_identity));
       if (!last_row) {
-        select_next_row_and_retry(selected_index_, then);
+        select_next_row_and_retry(selection_.row, then);
         return false;
       }
     } else {
-      device_matched_ = true;
+      selection_.device_matched = true;
     }
   } else {
-    matched_set_ = selected_index_;
-    device_matched_ = true;
-    if (settings_.device_sets.size() <= static_cast<size_t>(selected_index_)) {
-      settings_.device_sets.resize(static_cast<size_t>(selected_index_) + 1);
+    selection_.matched_set = selection_.row;
+    selection_.device_matched = true;
+    if (settings_.device_sets.size() <= static_cast<size_t>(selection_.row)) {
+      settings_.device_sets.resize(static_cast<size_t>(selection_.row) + 1);
     }
-    config::DeviceSet& record = settings_.device_sets[static_cast<size_t>(selected_index_)];
-    record.vid = identity_.vid;
-    record.pid = identity_.pid;
-    record.bcd = identity_.bcd_device;
-    record.rev = chip_identity_;
-    record.tofu = bank_layout_;
+    config::DeviceSet& record = settings_.device_sets[static_cast<size_t>(selection_.row)];
+    record.vid = selection_.identity.vid;
+    record.pid = selection_.identity.pid;
+    record.bcd = selection_.identity.bcd_device;
+    record.rev = selection_.chip_identity;
+    record.tofu = selection_.bank_layout;
     record.image.clear();
   }
 
   if (identity_read) {
-    if (cmd_.hardware_id_given && !hwid_accepts(identity_) && !last_row) {
-      select_next_row_and_retry(selected_index_, then);
+    if (cmd_.hardware_id_given && !hwid_accepts(selection_.identity) && !last_row) {
+      select_next_row_and_retry(selection_.row, then);
       return false;
     }
     // Another camera than the one asked for is never taken.
-    if (cmd_.hardware_id_given && !hwid_accepts(identity_)) {
+    if (cmd_.hardware_id_given && !hwid_accepts(selection_.identity)) {
       refuse_unmatched_hwid();
       if (!ended_ && then) then();
       return false;
     }
-    append_log(format("\r\n=== Select camera %d : %s ===\r\n", selected_index_, identity_.friendly_name.c_str()));
+    append_log(
+        format("\r\n=== Select camera %d : %s ===\r\n", selection_.row, selection_.identity.friendly_name.c_str()));
   }
   return true;
 }
 
 void SingleWindow::show_camera_ids(const SelectionReading& reading) {
-  camera_vid_ = identity_.vid;
-  camera_pid_ = identity_.pid;
-  camera_bcd_ = identity_.bcd_device;
-  window_->set_text(ids::kDevVid, format("%.4X", camera_vid_));
-  window_->set_text(ids::kDevPid, format("%.4X", camera_pid_));
-  const std::string bcd_text = format("%.4X", camera_bcd_);
+  selection_.vid = selection_.identity.vid;
+  selection_.pid = selection_.identity.pid;
+  selection_.bcd = selection_.identity.bcd_device;
+  window_->set_text(ids::kDevVid, format("%.4X", selection_.vid));
+  window_->set_text(ids::kDevPid, format("%.4X", selection_.pid));
+  const std::string bcd_text = format("%.4X", selection_.bcd);
   window_->set_text(ids::kDevBcd, bcd_text);
   const std::string version = "(Camera) Current bcdDevice version = " + bcd_text + "\r\n";
   append_log(version);
@@ -302,24 +302,24 @@ void SingleWindow::choose_image_path(const std::string& set_image) {
     if (!set_image.empty()) {
       std::string resolved = resolve_image(set_image, true, true);
       found = !resolved.empty();
-      if (found) image_path_ = resolved;
+      if (found) image_.path = resolved;
     }
   } else {
     const std::string box = window_->text(ids::kImagePath);
     found = file_exists(box);
-    if (found) image_path_ = box;
+    if (found) image_.path = box;
   }
   if (!found) {
     if (settings_.bin.empty()) {
-      image_path_ = (program_folder_ / settings_.start_image).string();
+      image_.path = (program_folder_ / settings_.start_image).string();
     } else {
-      image_path_ = resolve_image(settings_.bin, false, true);
+      image_.path = resolve_image(settings_.bin, false, true);
     }
   }
   if (!cmd_.image_argument.empty() && cmd_.image_argument != "TRUE") {
     cmd_.command_line_mode = true;
     settings_.cmd_line_mode = 1;
-    image_path_ = resolve_image(cmd_.image_argument, false, true);
+    image_.path = resolve_image(cmd_.image_argument, false, true);
   }
 }
 
@@ -356,7 +356,7 @@ std::string SingleWindow::image_search_text(const std::string& name, bool also_t
 }
 
 bool SingleWindow::dump_mode_read() {
-  WindowCamera& cam = *selected_camera_;
+  WindowCamera& cam = *selection_.camera;
   flash::XuLink& link = cam.link();
   const uint8_t type = flash::detect_flash_type(link, cam.state());
   const uint32_t size = flash::flash_size_for_type(link, cam.state(), type);
@@ -383,8 +383,8 @@ bool SingleWindow::dump_mode_read() {
     end_process(kExitJobFailed, "dump failed");
     return false;
   }
-  const std::optional<camera::CameraListEntry> entry = list_.entry(selected_index_);
-  append_log(format("Dump of camera %d (%s) written to %s (%u bytes).\r\n", selected_index_,
+  const std::optional<camera::CameraListEntry> entry = list_.entry(selection_.row);
+  append_log(format("Dump of camera %d (%s) written to %s (%u bytes).\r\n", selection_.row,
                     entry ? entry->identity.device_id.c_str() : "?", dump_file.string().c_str(),
                     static_cast<unsigned>(size)));
   end_process(kExitSuccess);
@@ -394,39 +394,22 @@ bool SingleWindow::dump_mode_read() {
 // Family 'l' jobs need the first 64 KiB of the flash, which take a while to
 // read; they are read beside the window from the selection on.
 void SingleWindow::start_background_flash_read() {
-  finish_background_read();
-  flash_head_ready_ = !camera::has_parallel_flash(family_code_) || flash_type_ == flash::kFlashTypeUnknown;
-  flash_head_.assign(kFlashInfoSize, 0);
-  if (flash_head_ready_) return;
-  WindowCamera* cam = selected_camera_;
-  const uint8_t type = job_flash_type_;
-  flash_head_thread_ = std::thread([this, cam, type] {
-    // Only the read's end is waited for; the head's bytes are not used.
-    (void)engine::read_flash(*cam, flash_head_, type, kFlashInfoSize);
-    flash_head_ready_ = true;
-  });
+  flash_head_read_.start(selection_.camera, job_flash_type_,
+                         camera::has_parallel_flash(family_code_) && flash_type_ != flash::kFlashTypeUnknown);
 }
-
-// A camera is driven by one thread at a time: whatever else wants the
-// camera waits until the background read is over.
-void SingleWindow::finish_background_read() {
-  if (flash_head_thread_.joinable()) flash_head_thread_.join();
-}
-
-bool SingleWindow::background_read_over() const { return flash_head_ready_ || !flash_head_thread_.joinable(); }
 
 void SingleWindow::after_background_read(Step then) {
-  if (background_read_over()) {
-    finish_background_read();
+  if (flash_head_read_.over()) {
+    flash_head_read_.finish();
     then();
     return;
   }
-  after_pause(kBackgroundReadPollMs, [this, then = std::move(then)] { after_background_read(then); });
+  sequence_.after_pause(kBackgroundReadPollMs, [this, then = std::move(then)] { after_background_read(then); });
 }
 
 void SingleWindow::fill_new_strings() {
-  const flash::ImageCode code = image_code_;
-  if (layout_.strings.empty() || !camera::facts_of(family_code_).rewrites_image_strings ||
+  const flash::ImageCode code = image_.code;
+  if (image_.layout.strings.empty() || !camera::facts_of(family_code_).rewrites_image_strings ||
       code == flash::ImageCode::kK) {
     const char* text = code == flash::ImageCode::kK ? "-" : "Unknown error";
     for (int id : {ids::kNewManufacturer, ids::kNewProduct, ids::kNewSerial}) window_->set_text(id, text);
@@ -447,36 +430,36 @@ void SingleWindow::fill_new_strings() {
       rules::RuleBuffers buffers;
       std::string ignored_log;
       if (!rules::load_rule_value(rule.file, buffers, rule.rule_type, 0, text, ignored_log)) text.clear();
-    } else if (static_cast<size_t>(row.slot) >= layout_.strings.size() ||
+    } else if (static_cast<size_t>(row.slot) >= image_.layout.strings.size() ||
                (code == flash::ImageCode::kL && settings_.pf_string_loc == 0)) {
       text = "*No define in binary.*";
     } else {
-      text = flash::slot_text(layout_.strings[static_cast<size_t>(row.slot)]);
+      text = flash::slot_text(image_.layout.strings[static_cast<size_t>(row.slot)]);
     }
     window_->set_text(row.control, text);
   }
 }
 
 void SingleWindow::start_automatic_download() {
-  if (cmd_.command_line_mode && device_matched_) {
+  if (cmd_.command_line_mode && selection_.device_matched) {
     command_line_start_ = true;
     window_->set_timer(timers::kDispatch, kCommandLineStartMs);
     return;
   }
-  if (settings_.auto_dl != 1 || selected_camera_ == nullptr) return;
+  if (settings_.auto_dl != 1 || selection_.camera == nullptr) return;
   const int check = auto_download_check_version_;
-  const bool burned_here = burned_ports_.holds(identity_.hub_id, identity_.port);
-  if (burned_here && (check == 0 || (check == 1 && camera_bcd_ < image_bcd_))) {
+  const bool burned_here = burned_ports_.holds(selection_.identity.hub_id, selection_.identity.port);
+  if (burned_here && (check == 0 || (check == 1 && selection_.bcd < image_.bcd))) {
     append_log(format(" Auto download stop : \r\n   the camera on hub %s port %d is burned; plug in the next one\r\n",
-                      identity_.hub_id.c_str(), identity_.port));
+                      selection_.identity.hub_id.c_str(), selection_.identity.port));
     return;
   }
   if (check == 1) {
-    if (camera_bcd_ < image_bcd_) {
+    if (selection_.bcd < image_.bcd) {
       window_->set_timer(timers::kAutoDownload, kAutoDownloadMs);
     } else {
-      append_log(format(" Auto download stop : \r\n   device bcdDevice(%04x) >= file bcdDevice(%04x)\r\n", camera_bcd_,
-                        image_bcd_));
+      append_log(format(" Auto download stop : \r\n   device bcdDevice(%04x) >= file bcdDevice(%04x)\r\n",
+                        selection_.bcd, image_.bcd));
     }
   } else if (check == 0) {
     window_->set_timer(timers::kAutoDownload, kAutoDownloadMs);

@@ -73,11 +73,11 @@ SingleWindow::~SingleWindow() {
 }
 
 void SingleWindow::join_threads() {
-  if (sequence_worker_.joinable()) sequence_worker_.join();
+  sequence_.join();
   job_.join();
   if (dump_thread_.joinable()) dump_thread_.join();
-  if (flash_head_thread_.joinable()) flash_head_thread_.join();
-  if (line_worker_.joinable()) line_worker_.join();
+  flash_head_read_.finish();
+  line_take_.join();
 }
 
 config::RecordMode SingleWindow::record_mode() const {
@@ -131,6 +131,7 @@ void SingleWindow::show_status(int picture) {
 
 void SingleWindow::on_init(ui::Window& window) {
   window_ = &window;
+  sequence_.attach(window, alive_);
   ui_thread_ = std::this_thread::get_id();
   window.set_title(kCaption);
   for (int id : kHiddenAtStart) window.set_visible(id, false);
@@ -219,15 +220,15 @@ void SingleWindow::start_with_cameras() {
 // pauses and not-ready retries, seconds for a full hub); meanwhile the list
 // is empty and no camera object of the window is in use.
 void SingleWindow::rebuild_camera_list_then(Step then) {
-  if (!background_read_over()) {
+  if (!flash_head_read_.over()) {
     after_background_read([this, then = std::move(then)] { rebuild_camera_list_then(then); });
     return;
   }
-  finish_background_read();
-  selected_camera_ = nullptr;
+  flash_head_read_.finish();
+  selection_.camera = nullptr;
   window_->clear_rows(ids::kCameraList);
   cameras_.clear();
-  after_work([this, then = std::move(then)]() -> Step {
+  sequence_.after_work([this, then = std::move(then)]() -> Step {
     std::shared_ptr<CameraListing> listing = open_camera_list();
     return [this, listing, then] {
       show_camera_list(*listing);
@@ -309,7 +310,7 @@ void SingleWindow::log_cameras_gone(const std::vector<HubPort>& now) {
 void SingleWindow::read_settings() {
   config::set_burn_log_enabled(false);
   settings_ = config::read_single_window_settings(settings_file_);
-  line_settings_ = line::read_line_settings(settings_file_.path);
+  line_take_.read_settings(settings_file_.path);
   append_log(config::device_set_count_notice(settings_.device_set_count));
   config::set_burn_log_enabled(settings_.write_log == 1);
   auto_download_check_version_ = settings_.auto_dl_check_ver;
@@ -344,7 +345,7 @@ void SingleWindow::apply_settings() {
     w.set_visible(ids::kRework, false);
     rework_ = false;
   }
-  if (image_path_.empty()) image_path_ = (program_folder_ / settings_.start_image).string();
+  if (image_.path.empty()) image_.path = (program_folder_ / settings_.start_image).string();
 }
 
 // A cedar.ini station shows the selected camera's picture from the start,
@@ -415,14 +416,14 @@ void SingleWindow::update_title() {
 void SingleWindow::update_colours() {
   ui::Window& w = *window_;
   w.set_text_color(ids::kFlashName, flash_type_ == flash::kFlashTypeUnknown ? kRed : kBlack);
-  w.set_text_color(ids::kFileVid, image_vid_ != camera_vid_ ? kRed : kBlack);
-  w.set_text_color(ids::kFilePid, image_pid_ != camera_pid_ ? kRed : kBlack);
-  w.set_text_color(ids::kFileBcd, image_bcd_ != camera_bcd_ ? kRed : kBlack);
+  w.set_text_color(ids::kFileVid, image_.vid != selection_.vid ? kRed : kBlack);
+  w.set_text_color(ids::kFilePid, image_.pid != selection_.pid ? kRed : kBlack);
+  w.set_text_color(ids::kFileBcd, image_.bcd != selection_.bcd ? kRed : kBlack);
 }
 
 void SingleWindow::on_command(ui::Window& window, int control_id) {
   if (ended_) return;
-  if (deferred([this, &window, control_id] { on_command(window, control_id); })) return;
+  if (sequence_.defer([this, &window, control_id] { on_command(window, control_id); })) return;
   // The dialogs change settings and the Custom Flash dialog drives the
   // camera: none of them while a job works with both.
   const bool needs_idle = control_id == ids::kConfig || control_id == ids::kStringRules ||
@@ -430,11 +431,11 @@ void SingleWindow::on_command(ui::Window& window, int control_id) {
   if (needs_idle && (!idle_ || dump_running_)) return;
   // The family 'l' flash read beside the window ends first, waited for on
   // the window's timer; Download ALL waits for it in its own way.
-  if (control_id != ids::kDownload && !background_read_over()) {
+  if (control_id != ids::kDownload && !flash_head_read_.over()) {
     after_background_read([this, &window, control_id] { on_command(window, control_id); });
     return;
   }
-  finish_background_read();
+  flash_head_read_.finish();
   switch (control_id) {
     case ids::kDownload:
       // A click that waited for a sequence's end reaches a button the job
@@ -510,17 +511,17 @@ bool SingleWindow::on_key(int key) {
   constexpr int kEscape = 0x1B;
   if (key == kEnter || key == kEscape) return true;
   if (key == '8' && platform::key_held(platform::Key::kG)) {
-    if (!deferred([this] { open_custom_flash(); })) open_custom_flash();
+    if (!sequence_.defer([this] { open_custom_flash(); })) open_custom_flash();
     return true;
   }
   return false;
 }
 
 void SingleWindow::on_timer(ui::Window& window, uint32_t timer_id) {
-  if (ended_ || defer_timer(timer_id)) return;
+  if (ended_ || sequence_.defer_timer(timer_id)) return;
   switch (timer_id) {
     case timers::kPause:
-      on_pause_timer();
+      sequence_.on_pause_timer();
       break;
     case timers::kTitle:
       update_title();
@@ -566,7 +567,7 @@ void SingleWindow::on_timer(ui::Window& window, uint32_t timer_id) {
 void SingleWindow::on_close(ui::Window& window) {
   // A job's end or a refresh under way finishes first: its result files
   // and burn record are written as they would be without the close.
-  if (deferred([this, &window] { on_close(window); })) return;
+  if (sequence_.defer([this, &window] { on_close(window); })) return;
   if (job_record_.writing()) return close_after_job();
   end_process(exit_code_, cameras_.empty() ? "stopped while waiting for a camera, no camera was found" : "stopped");
 }
@@ -593,7 +594,7 @@ void SingleWindow::end_process(int code, const std::string& reason) {
 }
 
 void SingleWindow::release_all() {
-  selected_camera_ = nullptr;
+  selection_.camera = nullptr;
   for (auto& cam : cameras_) cam->release();
   cameras_.clear();
   replacement_camera_.reset();
@@ -604,9 +605,9 @@ int SingleWindow::answer_query(int message) {
     case kWmAppPowerCheck:
       return power_check();
     case kWmAppDeviceMatched:
-      return device_matched_ ? 1 : 0;
+      return selection_.device_matched ? 1 : 0;
     case kWmAppImageLoaded:
-      return image_loaded_ ? 1 : 0;
+      return image_.loaded ? 1 : 0;
     default:
       return 0;
   }

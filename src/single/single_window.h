@@ -37,16 +37,22 @@
 #include "platform/camera_lock.h"
 #include "platform/power_status.h"
 #include "rules/rule_take.h"
+#include "single/background_flash_read.h"
 #include "single/burn_mode.h"
 #include "single/burned_ports.h"
+#include "single/camera_selection.h"
 #include "single/command_line_info.h"
 #include "single/dialog_ids.h"
 #include "single/download_walk.h"
+#include "single/job_line_take.h"
+#include "single/job_rule_values.h"
 #include "single/job_verdict.h"
 #include "single/job_worker.h"
+#include "single/loaded_image.h"
 #include "single/selection_reading.h"
 #include "single/stress_test.h"
 #include "single/window_camera.h"
+#include "single/window_sequence.h"
 #include "ui/window.h"
 
 // The single-camera window: lists the attached cameras, shows the selected
@@ -92,21 +98,16 @@ class SingleWindow : public ui::Controller, private JobHost {
   std::string log_text() const;
   // The log's lines from byte `from` on, trimmed and joined with "; ".
   std::string log_lines_since(size_t from) const;
-  bool device_matched() const { return device_matched_.load(); }
   // The running job's download status byte (flash::DownloadStatus).
   uint8_t job_status() const { return job_.status(); }
   // Runs once the window's first list of cameras is built (on the UI thread).
   void set_on_cameras_listed(std::function<void()> listed) { on_cameras_listed_ = std::move(listed); }
   // No camera is listed: the window waits for one to arrive.
   bool waiting_for_camera() const { return cameras_listed_ && cameras_.empty(); }
-  bool image_loaded() const { return image_loaded_; }
   // The preview of the selected camera; null when previews are off.
   const camera::CapturePreview* preview() const { return preview_.get(); }
 
   // The operations other parts of the window use.
-  // Runs a dialog of the window (Config, String Rules, Custom Flash) modally;
-  // a front end or a test may take this over. Returns the dialog's result.
-  void set_dialog_runner(std::function<int(ui::Controller&)> runner) { dialog_runner_ = std::move(runner); }
   // Where the power-source check reads the machine's supplies.
   void set_power_supply_root(std::filesystem::path root) { power_supply_root_ = std::move(root); }
 
@@ -120,12 +121,11 @@ class SingleWindow : public ui::Controller, private JobHost {
 
  private:
   // One step of a sequence the window runs on its thread.
-  using Step = std::function<void()>;
+  using Step = WindowSequence::Step;
 
   // Start (single_window.cpp).
   void start_devices();
   void start_with_cameras();
-  void open_cameras();
   void read_settings();
   void apply_settings();
   void apply_visibility();
@@ -155,9 +155,6 @@ class SingleWindow : public ui::Controller, private JobHost {
   void fill_new_strings();
   void start_automatic_download();
   void start_background_flash_read();
-  void finish_background_read();
-  // The background read has ended (or none runs): joining it takes no time.
-  bool background_read_over() const;
   // Runs `then` once the background read has ended, polled on a timer.
   void after_background_read(Step then);
   bool hwid_accepts(const camera::CameraIdentity& id) const;
@@ -190,15 +187,7 @@ class SingleWindow : public ui::Controller, private JobHost {
   void continue_job_when_rules_free();
   // A station of a line takes its counting rules' values from the line's
   // server (line_values.cpp).
-  struct LineTakeRequest {
-    std::vector<line::LineRule> rules;
-    std::string details;  // JSON
-  };
-  LineTakeRequest line_take_request() const;
-  std::string take_line_values(const LineTakeRequest& request);
-  bool take_line_value(config::StringKind kind, const config::StringRule& rule);
   void refuse_line_take(const std::string& cause);
-  std::string finish_line_job(bool succeeded);
   void abandon_line_job();
   // The checks before a job starts, each ending it with its exit code.
   int refuse_unparsed_image(size_t logged);
@@ -244,13 +233,6 @@ class SingleWindow : public ui::Controller, private JobHost {
   // Burn history (job_history.cpp).
   void start_job_record();
   void note_rule_value(config::StringKind kind, const config::StringRule& rule, const std::string& value);
-  // The rule values the prepared image holds are spent (their files
-  // advanced) only here, once nothing refuses the job any more; false, with
-  // the cause logged, when a file cannot be advanced (prepare_image.cpp).
-  bool spend_rule_values();
-  // Logs the values a failed job used up, so that a gap in the sequence is
-  // explained.
-  void log_spent_rule_values();
   void note_job_camera();
   // What the ended job gave the camera: the ids of what it wrote.
   void note_job_result();
@@ -271,8 +253,7 @@ class SingleWindow : public ui::Controller, private JobHost {
 
   // Image preparation (prepare_image.cpp).
   bool prepare_image();
-  bool take_rule_values();
-  flash::UsbIds apply_device_set_ids(flash::ImageCode code);
+  flash::UsbIds device_set_new_ids() const;
 
   // Plugging (device_change.cpp).
   void refresh_devices(bool arrival);
@@ -315,17 +296,6 @@ class SingleWindow : public ui::Controller, private JobHost {
   bool read_whole_flash(WindowCamera& cam, std::span<uint8_t> buffer, uint8_t type);
   int run_dialog(ui::Controller& dialog);
 
-  // Sequences of specified pauses and device work (window_sequence.cpp).
-  void after_pause(uint32_t ms, Step then);
-  // `work` runs on a worker; the step it returns runs on the UI thread.
-  void after_work(std::function<Step()> work);
-  void on_pause_timer();
-  void run_step(const Step& step);
-  // True when `action` waits for the running sequence's end.
-  bool deferred(Step action);
-  void replay_deferred();
-  bool defer_timer(uint32_t timer_id);
-
   // Stress test (window_stress_test.cpp).
   bool stress_set_up();
   void on_stress_timer();
@@ -352,7 +322,7 @@ class SingleWindow : public ui::Controller, private JobHost {
   int power_check();
 
   config::RecordMode record_mode() const;
-  WindowCamera* selected() const { return selected_camera_; }
+  WindowCamera* selected() const { return selection_.camera; }
 
   // --- the window's state ---
   device::DevicePort& port_;
@@ -378,33 +348,18 @@ class SingleWindow : public ui::Controller, private JobHost {
   std::vector<HubPort> listed_ports_;
   // A camera object made by a job to replace the selected one after a reset.
   std::unique_ptr<WindowCamera> replacement_camera_;
-  int selected_index_ = 0;
-  WindowCamera* selected_camera_ = nullptr;
-  camera::CameraIdentity identity_;
+  CameraSelection selection_;
   // Held from a job's start until it has settled: no other process takes
   // the camera meanwhile.
   std::optional<platform::CameraLock> job_camera_lock_;
   // A run waiting for the camera -HWID names says so once.
   bool hwid_wait_said_ = false;
-  uint16_t camera_vid_ = 0, camera_pid_ = 0, camera_bcd_ = 0;
-  uint16_t image_vid_ = 0, image_pid_ = 0, image_bcd_ = 0;
-  uint8_t bank_layout_ = 0, chip_identity_ = 0;
 
-  std::string image_path_;
-  flash::FwImage image_;
-  bool image_loaded_ = false;
-  bool image_fits_camera_ = false;
-  bool image_has_boot_header_ = false;
-  flash::ImageCode image_code_ = flash::ImageCode::kC;
-  flash::ImageLayout layout_;
-  int string_mode_ = 0;
-  std::vector<uint8_t> string_block_;  // the family 'l' string block
+  LoadedImage image_;
 
   uint8_t flash_type_ = flash::kFlashTypeUnknown;
   uint8_t job_flash_type_ = 0;
   camera::FamilyCode family_code_ = camera::FamilyCode::kUndecided;
-  std::atomic<bool> device_matched_{true};
-  int matched_set_ = -1;
   bool driver_connected_ = true;
   bool last_device_ = true;
   std::atomic<Status> last_camera_status_{kOk};
@@ -433,43 +388,30 @@ class SingleWindow : public ui::Controller, private JobHost {
   // Ports whose camera this window burned, for the automatic download.
   BurnedPorts burned_ports_;
 
-  // Family 'l': the first 64 KiB of the flash, read in the background.
-  std::vector<uint8_t> flash_head_;
-  std::atomic<bool> flash_head_ready_{false};
+  BackgroundFlashRead flash_head_read_;
   AfterFlashInfo after_flash_info_ = AfterFlashInfo::kDownloadAll;
   uint32_t flash_info_polls_ = 0;
-  std::thread flash_head_thread_;
 
   JobWorker job_;
   // The image the last job wrote into its camera, as it went to the camera;
   // empty from the start of the next job's checks.
   std::vector<uint8_t> burned_image_;
-  // Taken for the prepared image, their files still locked and not advanced.
-  struct PendingRuleValue {
-    config::StringKind kind;
-    std::unique_ptr<rules::RuleTake> take;
-  };
-  std::vector<PendingRuleValue> pending_rule_values_;
+  // The values the prepared image holds; spent only once nothing refuses
+  // the job any more.
+  JobRuleValues rule_values_{[this](const std::string& text) { append_log(text); },
+                             [this](config::StringKind kind, const config::StringRule& rule, const std::string& value) {
+                               note_rule_value(kind, rule, value);
+                             }};
   // [LINE] of the settings, and the running job's part on the line: taken
   // on a worker before the job's image is prepared, finished with its record.
-  line::LineSettingsRead line_settings_;
-  std::unique_ptr<line::LineJob> line_job_;
-  std::thread line_worker_;
-  // What the running job took: "iSerialNumber.txt: LINE-0008".
-  std::vector<std::string> spent_rule_values_;
+  JobLineTake line_take_;
   std::thread dump_thread_;
   std::atomic<bool> dump_running_{false};
   bool event_missed_ = false;
   std::vector<uint8_t> dump_buffer_;
 
-  // A sequence of pauses or device work is under way; what comes meanwhile
-  // waits in deferred_.
-  bool in_sequence_ = false;
-  Step pause_then_;
-  std::deque<Step> deferred_;
-  std::thread sequence_worker_;
+  WindowSequence sequence_{[this] { return ended_; }, [this](uint32_t timer_id) { on_timer(*window_, timer_id); }};
 
-  std::function<int(ui::Controller&)> dialog_runner_;
   std::filesystem::path power_supply_root_ = platform::kPowerSupplyRoot;
 
   std::unique_ptr<camera::CapturePreview> preview_;

@@ -34,7 +34,6 @@ bool write_file(const std::string& path, std::span<const uint8_t> bytes) {
 }  // namespace
 
 int SingleWindow::run_dialog(ui::Controller& dialog) {
-  if (dialog_runner_) return dialog_runner_(dialog);
   ui::Window child(window_->loop(), window_->prompter());
   return child.run_modal(dialog);
 }
@@ -47,9 +46,9 @@ void SingleWindow::choose_image() {
                         .initial_path = (program_folder_ / "*.bin").string()};
   std::optional<std::string> chosen = window_->file_dialog(dialog);
   if (!chosen) return;
-  image_path_ = *chosen;
-  if (!load_image(image_path_)) {
-    append_log("load \r\n  \"" + image_path_ + "\"\r\n fail.\r\n");
+  image_.path = *chosen;
+  if (!load_image(image_.path)) {
+    append_log("load \r\n  \"" + image_.path + "\"\r\n fail.\r\n");
     return;
   }
   window_->set_enabled(ids::kDownload, true);
@@ -88,14 +87,14 @@ void SingleWindow::start_dump() {
       {.save = true, .folder = false, .title = "Dump", .filter = "BIN Files|*.bin||", .initial_path = "DUMP_BIN.bin"});
   if (!path) return;
   status_state_ = kStateIdle;
-  if (selected_camera_ == nullptr) {
+  if (selection_.camera == nullptr) {
     replacement_camera_ = std::make_unique<WindowCamera>(list_, definition_key_, assets_);
     // A camera that does not open is refused below.
     (void)replacement_camera_->open(settings_.pf_burn == 1 ? families::parallel_flash_family() : camera::kFamilyAny,
-                                    selected_index_);
-    selected_camera_ = replacement_camera_.get();
+                                    selection_.row);
+    selection_.camera = replacement_camera_.get();
   }
-  if (!selected_camera_->opened()) {
+  if (!selection_.camera->opened()) {
     append_log("Driver Connection Fail\r\n");
     return;
   }
@@ -110,7 +109,7 @@ void SingleWindow::start_dump() {
 // Reads the flash beside the window and writes it to the chosen file. The
 // window stays usable, but leaves the camera to the dump until it is over.
 void SingleWindow::dump_flash_to_file(std::string path) {
-  WindowCamera& cam = *selected_camera_;
+  WindowCamera& cam = *selection_.camera;
   // A flash loader family's read restarts the camera: plugging must leave it alone meanwhile.
   const bool restarts_for_read = camera::runs_flash_loader(cam.family());
   if (restarts_for_read) busy_ = true;
@@ -158,10 +157,10 @@ void SingleWindow::dump_flash_to_file(std::string path) {
 // The erase and the chip's restart run beside the window, which leaves the
 // camera to them until they are over, as it does for a dump.
 void SingleWindow::erase() {
-  if (selected_camera_ == nullptr || dump_running_ || !idle_) return;
+  if (selection_.camera == nullptr || dump_running_ || !idle_) return;
   if (dump_thread_.joinable()) dump_thread_.join();
   dump_running_ = true;
-  dump_thread_ = std::thread([this, cam = selected_camera_, type = flash_type_] {
+  dump_thread_ = std::thread([this, cam = selection_.camera, type = flash_type_] {
     const Status result = engine::erase_flash(*cam, type);
     append_log(result == kOk ? "Erase SF ok.\r\n" : "Erase SF fail.\r\n");
     flash::reset_chip(cam->link());
@@ -185,8 +184,8 @@ void SingleWindow::toggle_rework() {
 void SingleWindow::toggle_preview() { preview_setting_ = window_->checked(ids::kPreview) ? 1 : 0; }
 
 void SingleWindow::set_leds(bool on) {
-  if (selected_camera_ == nullptr || dump_running_ || !idle_) return;
-  write_leds(*selected_camera_, on);
+  if (selection_.camera == nullptr || dump_running_ || !idle_) return;
+  write_leds(*selection_.camera, on);
 }
 
 void SingleWindow::write_leds(WindowCamera& cam, bool on) {
@@ -229,8 +228,8 @@ void SingleWindow::toggle_string_only() {
 }
 
 void SingleWindow::open_custom_flash() {
-  if (selected_camera_ != nullptr && selected_camera_->opened()) {
-    flash::XuLink& link = selected_camera_->link();
+  if (selection_.camera != nullptr && selection_.camera->opened()) {
+    flash::XuLink& link = selection_.camera->link();
     flash::CustomFlashDialog dialog(&link, program_folder_);
     run_dialog(dialog);
   } else {
@@ -243,7 +242,7 @@ void SingleWindow::open_settings_file() {
   window_->message_box(settings_file_.path.string(), "", ui::MessageIcon::kNone);
   // The editor is waited for beside the window; what the operator does
   // meanwhile follows once it has closed.
-  after_work([this, file = settings_file_.path]() -> Step {
+  sequence_.after_work([this, file = settings_file_.path]() -> Step {
     platform::EditorOutcome outcome = platform::open_in_editor(file);
     return [this, outcome] {
       if (outcome.kind == platform::EditorOutcome::Kind::kFailed) {
@@ -257,7 +256,7 @@ void SingleWindow::open_settings_file() {
 
 void SingleWindow::start_preview() {
   if (!preview_) return;
-  preview_->index = selected_index_;
+  preview_->index = selection_.row;
   // The picture takes the log's place while it runs: the tile never covers
   // the log.
   if (!preview_->popup()) {
@@ -265,7 +264,7 @@ void SingleWindow::start_preview() {
     window_->set_visible(ids::kPreviewLabel, true);
   }
   std::optional<std::string> path;
-  if (selected_camera_ != nullptr && selected_camera_->opened()) path = selected_camera_->cam->engine->device_path;
+  if (selection_.camera != nullptr && selection_.camera->opened()) path = selection_.camera->cam->engine->device_path;
   if (!preview_->start_preview(path)) append_log("Preview fail.\r\n");
   show_log();
   window_->set_timer(timers::kPreviewEnd, settings_.preview_time_ms);
@@ -273,7 +272,7 @@ void SingleWindow::start_preview() {
 
 void SingleWindow::stop_preview() {
   if (!preview_) return;
-  preview_->index = selected_index_;
+  preview_->index = selection_.row;
   if (preview_->running()) preview_->stop_preview();
   show_log();
 }

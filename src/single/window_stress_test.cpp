@@ -36,7 +36,7 @@ void SingleWindow::stress_button_caption() {
 
 bool SingleWindow::stress_set_up() {
   if (!stress_.start(window_->text(ids::kStressTimes), window_->selected_row(ids::kCameraList),
-                     {.hub_id = identity_.hub_id, .port = identity_.port})) {
+                     {.hub_id = selection_.identity.hub_id, .port = selection_.identity.port})) {
     window_->message_box("Please set test times", "Error", ui::MessageIcon::kError);
     return false;
   }
@@ -49,8 +49,9 @@ bool SingleWindow::stress_set_up() {
       format("\n=================== Stress test start ===================\nTotal Times : %d \nDevice Name : %s\nVID : "
              "0x%.4X \nPID : 0x%.4X \nBcdDevice : 0x%.4X\nDeviceID : %s \nFlash type : %s "
              "\n=========================================================\n",
-             stress_.times(), identity_.friendly_name.c_str(), identity_.vid, identity_.pid, identity_.bcd_device,
-             identity_.device_id.c_str(), flash_name.c_str()),
+             stress_.times(), selection_.identity.friendly_name.c_str(), selection_.identity.vid,
+             selection_.identity.pid, selection_.identity.bcd_device, selection_.identity.device_id.c_str(),
+             flash_name.c_str()),
       record_mode());
   return true;
 }
@@ -59,8 +60,8 @@ bool SingleWindow::stress_set_up() {
 // the cycle's download wrote (its strings, ids and the camera's own areas
 // in it); the count and what the window shows follow on its thread.
 void SingleWindow::stress_compare(bool with_failure_dump, Step then) {
-  WindowCamera* cam = selected_camera_;
-  after_work([this, cam, with_failure_dump, burned = burned_image_, then = std::move(then)]() -> Step {
+  WindowCamera* cam = selection_.camera;
+  sequence_.after_work([this, cam, with_failure_dump, burned = burned_image_, then = std::move(then)]() -> Step {
     const StressCompareOutcome outcome = stress_compare_flash(cam, burned, with_failure_dump);
     return [this, outcome, then] {
       if (!outcome.dump_written) {
@@ -145,7 +146,7 @@ void SingleWindow::on_stress_timer() {
     return;
   }
   append_log("\r\n\tStart stress test \r\n");
-  after_pause(kBeforeSelectMs, [this] {
+  sequence_.after_pause(kBeforeSelectMs, [this] {
     if (stress_.wants_download()) {
       stress_select_camera();
       return;
@@ -173,11 +174,11 @@ void SingleWindow::stress_select_camera() {
   }
   stress_.camera_found();
   window_->select_row(ids::kCameraList, row);
-  select_camera_then([this] { after_pause(kBeforeCompareMs, [this] { stress_compare_and_start(); }); });
+  select_camera_then([this] { sequence_.after_pause(kBeforeCompareMs, [this] { stress_compare_and_start(); }); });
 }
 
 void SingleWindow::stress_compare_and_start() {
-  const Step start = [this] { after_pause(kBeforeDownloadMs, [this] { stress_start_download(); }); };
+  const Step start = [this] { sequence_.after_pause(kBeforeDownloadMs, [this] { stress_start_download(); }); };
   if (stress_.wants_compare()) {
     stress_compare(true, start);
     return;

@@ -7,7 +7,7 @@ namespace burnbox::single {
 
 void SingleWindow::give_job_verdict(bool passed, const std::string& detail) {
   verdict_.give(passed ? JobVerdict::Kind::kPassed : JobVerdict::Kind::kFailed,
-                {.hub_id = identity_.hub_id, .port = identity_.port}, detail);
+                {.hub_id = selection_.identity.hub_id, .port = selection_.identity.port}, detail);
   show_job_verdict();
 }
 
@@ -29,8 +29,8 @@ void SingleWindow::clear_job_verdict() {
 // neutral, its bar at 0.
 void SingleWindow::show_selection_status() {
   camera::CameraIdentity id;
-  const bool same_camera = selected_camera_ != nullptr && selected_camera_->opened() &&
-                           selected_camera_->cam->read_identity(id) == kOk &&
+  const bool same_camera = selection_.camera != nullptr && selection_.camera->opened() &&
+                           selection_.camera->cam->read_identity(id) == kOk &&
                            verdict_.belongs_to({.hub_id = id.hub_id, .port = id.port});
   if (same_camera) {
     show_job_verdict();

@@ -10,12 +10,11 @@
 #include "flash/flash_type_table.h"
 #include "history/image_hash.h"
 #include "history/record_json.h"
-#include "image/classify_image.h"
 #include "image/fw_image.h"
+#include "image/image_analysis.h"
 #include "image/image_fits_camera.h"
 #include "image/image_layout.h"
 #include "image/image_view.h"
-#include "image/locate_image_fields.h"
 #include "image/string_slot.h"
 #include "image/type_number.h"
 
@@ -148,12 +147,12 @@ int inspect_image(const std::filesystem::path& file, std::FILE* out, std::FILE* 
     std::fprintf(err, "burnbox: %s\n", read.message.c_str());
     return kExitInputMissing;
   }
-  const flash::ImageCode code = flash::classify_image(image.bytes);
   // Locating may mark a blank string area; the file itself stays untouched.
   std::vector<uint8_t> scratch = image.bytes;
-  flash::ImageLayout layout;
-  int mode = flash::kStringLocSearch;
-  flash::ImageResult located = flash::locate_image_fields(scratch, flash::kFlashTypeUnknown, code, layout, mode);
+  const flash::ImageAnalysis analysis = flash::analyse_image({.image = scratch});
+  const flash::ImageCode code = analysis.code;
+  const flash::ImageLayout& layout = analysis.layout;
+  const flash::ImageResult& located = analysis.located;
   if (json) {
     std::fputs(image_json(file, image, code, layout, code != flash::ImageCode::kN).c_str(), out);
   } else {
