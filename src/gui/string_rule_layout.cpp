@@ -15,7 +15,7 @@ constexpr std::array<ControlLayout, 12> group(const rules::StringRuleGroupIds& g
                                               std::string_view preview, int y) {
   return {{
       {g.group_box, kFrame, "", 7, y + 5, 300, 63, name},
-      {g.enable, kCheckBox, name, 12, y, 110, 10},
+      {g.burn_check, kCheckBox, name, 12, y, 110, 10},
       {kNoId, kLabel, "Marker : ", 12, y + 16, 34, 10},
       {g.marker, kEdit, "", 48, y + 14, 124, 12, marker},
       {kNoId, kLabel, "String : ", 12, y + 31, 34, 10},

@@ -48,7 +48,7 @@ struct BurnRecord {
   int64_t id = 0;    // given by the store
   std::string time;  // start of the job, UTC, "2024-05-17T09:30:12.345Z"
   JobSource source = JobSource::kCommandLine;
-  std::string station;  // the program folder
+  std::string program_folder;  // where the station keeps its settings and rule files
   std::string hub;
   int port = 0;
   std::string device_id;

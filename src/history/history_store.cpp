@@ -90,7 +90,7 @@ void bind_ids(SQLite::Statement& statement, int first, const CameraIds& ids) {
 void bind_record(SQLite::Statement& statement, const BurnRecord& r, const std::string& owner) {
   statement.bind(1, r.time);
   statement.bind(2, source_name(r.source));
-  statement.bind(3, r.station);
+  statement.bind(3, r.program_folder);
   statement.bind(4, r.hub);
   statement.bind(5, r.port);
   statement.bind(6, r.device_id);
@@ -162,7 +162,7 @@ BurnRecord read_record(SQLite::Statement& row) {
   r.id = row.getColumn(0).getInt64();
   r.time = row.getColumn(1).getString();
   r.source = source_from_name(row.getColumn(2).getString()).value_or(JobSource::kCommandLine);
-  r.station = row.getColumn(3).getString();
+  r.program_folder = row.getColumn(3).getString();
   r.hub = row.getColumn(4).getString();
   r.port = row.getColumn(5).getInt();
   r.device_id = row.getColumn(6).getString();

@@ -40,7 +40,7 @@ std::shared_ptr<HistoryStore> station_store(std::string& error) {
 void fill_time_and_station(BurnRecord& record) {
   if (record.time.empty()) record.time = utc_time_text();
   std::error_code ignored;
-  record.station = std::filesystem::absolute(platform::program_folder(), ignored).string();
+  record.program_folder = std::filesystem::absolute(platform::program_folder(), ignored).string();
 }
 
 std::string not_kept(const std::string& why) { return "The burn history record of this job could not be kept: " + why; }

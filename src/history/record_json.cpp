@@ -43,7 +43,7 @@ json record_json(const BurnRecord& r) {
           {"id", r.id},
           {"time", r.time},
           {"source", source_name(r.source)},
-          {"station", r.station},
+          {"station", r.program_folder},
           {"hub", r.hub},
           {"port", r.port},
           {"device_id", r.device_id},

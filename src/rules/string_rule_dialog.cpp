@@ -81,7 +81,7 @@ void StringRuleDialog::on_init(Window& window) {
   window.set_visible(ids::kSwap, false);
   for (const StringRuleGroupIds& group : kStringRuleGroups) load_rule_file(window, group);
   for (const StringRuleGroupIds& group : kStringRuleGroups) {
-    window.set_checked(group.enable, config::rewrites_string(rules_[group.kind]));
+    window.set_checked(group.burn_check, config::rewrites_string(rules_[group.kind]));
     window.set_checked(group.auto_plus, rules_[group.kind].auto_plus != 0);
   }
   initialised_ = true;
@@ -95,7 +95,7 @@ void StringRuleDialog::on_command(Window& window, int id) {
   if (id == ids::kOk) return save(window);
   if (id == ids::kCancel) return window.end_dialog(ui::IDCANCEL);
   for (const StringRuleGroupIds& group : kStringRuleGroups) {
-    if (id == group.enable) {
+    if (id == group.burn_check) {
       enable_group(window, group);
       return update_ok(window);
     }
@@ -161,7 +161,7 @@ StringRuleDialog::Preview StringRuleDialog::refresh_preview(Window& window, cons
 }
 
 void StringRuleDialog::enable_group(Window& window, const StringRuleGroupIds& group) {
-  const bool on = window.checked(group.enable);
+  const bool on = window.checked(group.burn_check);
   for (int id : {group.hex, group.decimal, group.marker, group.string, group.group_box, group.auto_plus}) {
     window.set_enabled(id, on);
   }
@@ -173,7 +173,7 @@ void StringRuleDialog::update_ok(Window& window) {
     const Preview preview = previews_[index_of(group.kind)];
     // A string that is written needs its rule: saved without one, every
     // later burn would fail on the missing rule file.
-    const bool unset_but_written = preview == Preview::kEmpty && window.checked(group.enable);
+    const bool unset_but_written = preview == Preview::kEmpty && window.checked(group.burn_check);
     any_invalid |= preview == Preview::kInvalid || unset_but_written;
   }
   window.set_enabled(ids::kOk, !any_invalid);
@@ -184,7 +184,7 @@ void StringRuleDialog::save(Window& window) {
   for (const StringRuleGroupIds& group : kStringRuleGroups) {
     config::StringRule& rule = rules_[group.kind];
     rule.rule_type = window.checked(group.decimal) ? RuleType::kDecimal : RuleType::kHex;
-    rule.burn = window.checked(group.enable) ? 1 : 0;
+    rule.burn = window.checked(group.burn_check) ? 1 : 0;
     rule.auto_plus = window.checked(group.auto_plus) ? 1 : 0;
   }
   rules_.swap_imis = window.checked(ids::kSwap) ? 1 : 0;

@@ -23,7 +23,7 @@ inline constexpr int kSwap = 1032;  // hidden "Swap iManufacturer and iSerialNum
 struct StringRuleGroupIds {
   config::StringKind kind;
   int group_box;
-  int enable;  // the burn flag
+  int burn_check;
   int marker;
   int string;
   int hex;

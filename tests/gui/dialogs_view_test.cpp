@@ -141,7 +141,7 @@ TEST_F(StringRuleView, OkIsOfferedOnlyForValidGroupsAndSavesTheRuleFile) {
                      auto* marker = find<QLineEdit>(v, serial.marker);
                      auto* string = find<QLineEdit>(v, serial.string);
                      ASSERT_NE(marker, nullptr);
-                     EXPECT_TRUE(find<QCheckBox>(v, serial.enable)->isChecked());
+                     EXPECT_TRUE(find<QCheckBox>(v, serial.burn_check)->isChecked());
                      // Marker and string of different lengths: no valid preview.
                      QTest::keyClicks(marker, "LINE-****");
                      QTest::keyClicks(string, "LINE-01");
