@@ -51,3 +51,16 @@ if(BURNBOX_TESTS)
     DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "BURNBOX_TIME_SCALE=0.001" TIMEOUT 300 RESOURCE_LOCK windows_video_input_category)
 endif()
+
+# The emulated filter's in-process server and its registration helper, for
+# other processes under wine (scripts/windows-run.sh BENCH -- ...).
+add_library(burnbox-emulated-camera SHARED ${PROJECT_SOURCE_DIR}/src/app/emulated-camera/emulated_camera_dll.cpp)
+set_target_properties(burnbox-emulated-camera PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+target_link_libraries(burnbox-emulated-camera PRIVATE burnbox_bench_emulation)
+target_link_options(burnbox-emulated-camera PRIVATE -static)
+add_executable(burnbox-emulated-bench ${PROJECT_SOURCE_DIR}/src/app/emulated-camera/emulated_bench_main.cpp)
+target_link_libraries(burnbox-emulated-bench PRIVATE burnbox_bench_emulation)
+add_dependencies(burnbox-emulated-bench burnbox-emulated-camera)
+
+add_executable(burnbox-filter-bench ${PROJECT_SOURCE_DIR}/bench/windows/filter_transfer_bench.cpp)
+target_link_libraries(burnbox-filter-bench PRIVATE burnbox_device_windows)

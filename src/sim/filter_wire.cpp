@@ -33,10 +33,12 @@ Writer& Writer::text(const std::string& value) {
   return bytes(std::span(reinterpret_cast<const uint8_t*>(value.data()), value.size()));
 }
 
-std::vector<uint8_t> Writer::message() const {
-  std::vector<uint8_t> out(4 + body_.size());
-  put_le32(out.data(), static_cast<uint32_t>(body_.size()));
-  std::copy(body_.begin(), body_.end(), out.begin() + 4);
+std::vector<uint8_t> Writer::message() const { return message_of(body_); }
+
+std::vector<uint8_t> message_of(std::span<const uint8_t> body) {
+  std::vector<uint8_t> out(4 + body.size());
+  put_le32(out.data(), static_cast<uint32_t>(body.size()));
+  std::copy(body.begin(), body.end(), out.begin() + 4);
   return out;
 }
 

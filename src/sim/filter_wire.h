@@ -76,6 +76,9 @@ class Reader {
   bool ok_ = true;
 };
 
+// A body as a message: its length, then the body.
+std::vector<uint8_t> message_of(std::span<const uint8_t> body);
+
 // The body length at the start of a message header (4 bytes); nullopt when
 // it exceeds kMaxBody.
 std::optional<uint32_t> body_length(std::span<const uint8_t, 4> header);

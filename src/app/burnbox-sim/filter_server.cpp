@@ -107,9 +107,7 @@ void serve_peer(int fd, device::DevicePort& port, const std::string& token) {
     if (!length) break;
     body.resize(*length);
     if (!read_fully(fd, body.data(), body.size())) break;
-    wire::Writer answer;
-    for (uint8_t b : session.answer(body)) answer.u8(b);
-    std::vector<uint8_t> message = answer.message();
+    std::vector<uint8_t> message = wire::message_of(session.answer(body));
     if (!write_fully(fd, message.data(), message.size())) break;
   }
 }
