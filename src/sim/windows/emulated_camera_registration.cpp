@@ -5,6 +5,9 @@
 #include <windows.h>
 
 #include <array>
+#include <cwchar>
+#include <cwctype>
+#include <set>
 
 #include "base/text.h"
 #include "sim/windows/emulated_capture_filter.h"
@@ -26,6 +29,11 @@ std::wstring wide(std::string_view utf8) {
   return std::wstring(utf16.begin(), utf16.end());
 }
 
+std::wstring upper(std::wstring text) {
+  for (wchar_t& c : text) c = static_cast<wchar_t>(::towupper(c));
+  return text;
+}
+
 std::wstring clsid_text(const CLSID& clsid) {
   std::array<wchar_t, 40> text{};
   ::StringFromGUID2(clsid, text.data(), static_cast<int>(text.size()));
@@ -35,6 +43,16 @@ std::wstring clsid_text(const CLSID& clsid) {
 bool set_text(HKEY key, const wchar_t* name, const std::wstring& value) {
   return ::RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                           static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
+// An entry's name follows from its device path, so that registering again
+// keeps the entries of the cameras that stayed.
+std::wstring entry_name(const std::string& device_path) {
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (unsigned char c : device_path) hash = (hash ^ c) * 1099511628211ull;
+  wchar_t text[17];
+  ::swprintf(text, 17, L"%016llx", static_cast<unsigned long long>(hash));
+  return kEntryPrefix + std::wstring(text);
 }
 
 bool add_entry(const std::wstring& name, const device::VideoInputDevice& input,
@@ -90,19 +108,34 @@ std::wstring node_text(HDEVINFO set, SP_DEVINFO_DATA& node, DWORD property) {
   return buffer.data();
 }
 
-void remove_marked_nodes(const GUID& class_guid) {
+std::wstring instance_id(HDEVINFO set, SP_DEVINFO_DATA& node) {
+  std::array<wchar_t, 512> id{};
+  if (!::SetupDiGetDeviceInstanceIdW(set, &node, id.data(), static_cast<DWORD>(id.size()), nullptr)) return L"";
+  return id.data();
+}
+
+// Removes the marked nodes of the class but those in `keep` (upper-case
+// instance ids), whose ids it leaves in `kept`.
+void remove_marked_nodes(const GUID& class_guid, const std::set<std::wstring>& keep, std::set<std::wstring>& kept) {
   HDEVINFO set = ::SetupDiGetClassDevsW(&class_guid, nullptr, nullptr, 0);
   if (set == INVALID_HANDLE_VALUE) return;
   SP_DEVINFO_DATA node{};
   node.cbSize = sizeof node;
   for (DWORD i = 0; ::SetupDiEnumDeviceInfo(set, i, &node); ++i) {
-    // What cannot be removed stays; the next registration replaces it.
-    if (node_text(set, node, SPDRP_MFG) == kNodeMark) (void)::SetupDiRemoveDevice(set, &node);
+    if (node_text(set, node, SPDRP_MFG) != kNodeMark) continue;
+    std::wstring id = upper(instance_id(set, node));
+    if (keep.count(id)) {
+      kept.insert(id);
+      continue;
+    }
+    // What cannot be removed stays; the next registration tries again.
+    (void)::SetupDiRemoveDevice(set, &node);
   }
   ::SetupDiDestroyDeviceInfoList(set);
 }
 
-void remove_marked_entries() {
+// Removes the entries made here but those named in `keep`.
+void remove_marked_entries(const std::set<std::wstring>& keep) {
   HKEY instances = nullptr;
   if (::RegOpenKeyExW(HKEY_CLASSES_ROOT, kInstanceKey, 0, KEY_ALL_ACCESS, &instances) != ERROR_SUCCESS) return;
   std::vector<std::wstring> ours;
@@ -112,7 +145,8 @@ void remove_marked_entries() {
     if (::RegEnumKeyExW(instances, i, name.data(), &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
       break;
     }
-    if (std::wstring_view(name.data(), length).starts_with(kEntryPrefix)) ours.emplace_back(name.data(), length);
+    std::wstring entry(name.data(), length);
+    if (entry.starts_with(kEntryPrefix) && !keep.count(entry)) ours.push_back(entry);
   }
   for (const std::wstring& entry : ours) ::RegDeleteTreeW(instances, entry.c_str());
   ::RegCloseKey(instances);
@@ -124,15 +158,23 @@ std::wstring server_key() { return L"CLSID\\" + clsid_text(kEmulatedFilterClsid)
 
 Status register_bench_cameras(const BenchListing& listing, const std::map<std::wstring, std::string>& extra_values,
                               std::string& error) {
-  unregister_bench_cameras();
-  for (size_t i = 0; i < listing.inputs.size(); ++i) {
-    std::wstring name = kEntryPrefix + std::to_wstring(i + 1);
-    if (!add_entry(name, listing.inputs[i], extra_values)) {
-      error = "cannot register the video input " + listing.inputs[i].device_path + " in HKEY_CLASSES_ROOT";
+  std::set<std::wstring> entries;
+  for (const device::VideoInputDevice& input : listing.inputs) entries.insert(entry_name(input.device_path));
+  remove_marked_entries(entries);
+  std::set<std::wstring> nodes;
+  for (const auto& [setup_class, record] : listing.records) nodes.insert(upper(wide(record.instance_id)));
+  std::set<std::wstring> kept;
+  remove_marked_nodes(kImageClass, nodes, kept);
+  remove_marked_nodes(kCameraClass, nodes, kept);
+
+  for (const device::VideoInputDevice& input : listing.inputs) {
+    if (!add_entry(entry_name(input.device_path), input, extra_values)) {
+      error = "cannot register the video input " + input.device_path + " in HKEY_CLASSES_ROOT";
       return kFail;
     }
   }
   for (const auto& [setup_class, record] : listing.records) {
+    if (kept.count(upper(wide(record.instance_id)))) continue;
     if (!add_node(setup_class, record)) {
       error = "cannot make the device node " + record.instance_id + " (error " + std::to_string(::GetLastError()) + ")";
       return kFail;
@@ -142,9 +184,10 @@ Status register_bench_cameras(const BenchListing& listing, const std::map<std::w
 }
 
 void unregister_bench_cameras() {
-  remove_marked_entries();
-  remove_marked_nodes(kImageClass);
-  remove_marked_nodes(kCameraClass);
+  std::set<std::wstring> none;
+  remove_marked_entries(none);
+  remove_marked_nodes(kImageClass, none, none);
+  remove_marked_nodes(kCameraClass, none, none);
 }
 
 Status register_filter_server(const std::wstring& dll, std::string& error) {

@@ -17,7 +17,9 @@ namespace burnbox::sim::windows_emulation {
 // SetupAPI device node per device record, in its setup class, with its
 // hardware ids, location and friendly name. Every entry and node made here
 // carries a mark, so that unregister_bench_cameras removes them (and what an
-// earlier run left) and nothing else. An error names what could not be made.
+// earlier run left) and nothing else. Registering again brings them up to
+// the listing: the entries and nodes of cameras that stayed are kept, those
+// of cameras that left removed. An error names what could not be made.
 [[nodiscard]] Status register_bench_cameras(const BenchListing& listing,
                                             const std::map<std::wstring, std::string>& extra_values,
                                             std::string& error);
