@@ -1,8 +1,11 @@
 #include "sim/windows/emulated_camera_registration.h"
 
+// windows.h first: the other system headers need its types.
+// clang-format off
+#include <windows.h>
 #include <objbase.h>
 #include <setupapi.h>
-#include <windows.h>
+// clang-format on
 
 #include <array>
 #include <cwchar>
