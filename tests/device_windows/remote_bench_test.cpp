@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -9,6 +10,7 @@
 #include "camera/extension_unit_channel.h"
 #include "camera/registers.h"
 #include "device/windows/com_apartment.h"
+#include "device/windows/device_change_notifier.h"
 #include "device/windows/video_input_category.h"
 #include "sim/chip_profile.h"
 #include "support/bench_verb.h"
@@ -56,6 +58,17 @@ class RemoteBenchTest : public ::testing::Test {
 };
 
 TEST_F(RemoteBenchTest, ACameraPluggedDuringTheRunIsDrivenAndItsUnplugFailsItsRequests) {
+  std::mutex mutex;
+  std::vector<DeviceEvent> events;
+  DeviceChangeNotifier notifier([&](const DeviceEvent& e) {
+    std::lock_guard lock(mutex);
+    events.push_back(e);
+  });
+  auto announced = [&](DeviceEvent::Kind kind, const std::string& path) {
+    std::lock_guard lock(mutex);
+    return std::any_of(events.begin(), events.end(),
+                       [&](const DeviceEvent& e) { return e.kind == kind && e.device_path == path; });
+  };
   const std::set<std::string> before = listed_paths();
   ASSERT_EQ(sim({"plug", "--port", "7", "--family", "m"}), 0);
   std::string added;
@@ -65,6 +78,7 @@ TEST_F(RemoteBenchTest, ACameraPluggedDuringTheRunIsDrivenAndItsUnplugFailsItsRe
     }
     return !added.empty();
   })) << "the plugged camera never came into the video input category";
+  EXPECT_TRUE(eventually([&] { return announced(DeviceEvent::Kind::kArrival, added); })) << "no arrival was announced";
 
   std::vector<VideoInputEntry> entries;
   ASSERT_EQ(enumerate_video_inputs(entries), kOk);
@@ -88,6 +102,7 @@ TEST_F(RemoteBenchTest, ACameraPluggedDuringTheRunIsDrivenAndItsUnplugFailsItsRe
   EXPECT_LT(status, 0);
   EXPECT_TRUE(eventually([&] { return listed_paths().count(added) == 0; }))
       << "the unplugged camera stays in the video input category";
+  EXPECT_TRUE(eventually([&] { return announced(DeviceEvent::Kind::kRemoval, added); })) << "no removal was announced";
 }
 
 TEST_F(RemoteBenchTest, EveryServedCameraBindsThroughTheEmulatedFiltersDll) {

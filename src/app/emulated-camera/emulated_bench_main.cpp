@@ -5,7 +5,8 @@
 //                        bench's cameras now, and the emulated filter's DLL
 //                        (beside this program)
 //   watch ADDRESS STOP   registers, then follows plugs, unplugs and restarts
-//                        until the file STOP exists
+//                        (announcing each to the backend's device-change
+//                        windows) until the file STOP exists
 //   unregister           removes what register made
 // The token is read from BURNBOX_KS_TOKEN.
 #include <objbase.h>
@@ -13,9 +14,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "sim/filter_link.h"
+#include "sim/windows/device_change_announcement.h"
 #include "sim/windows/emulated_camera_registration.h"
 #include "sim/windows/socket_filter_link.h"
 
@@ -29,6 +32,23 @@ std::wstring dll_beside_this_program() {
   DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
   path.resize(length);
   return path.substr(0, path.find_last_of(L"\\/") + 1) + L"burnbox-emulated-camera.dll";
+}
+
+std::set<std::string> input_paths(const burnbox::sim::BenchListing& listing) {
+  std::set<std::string> paths;
+  for (const auto& input : listing.inputs) paths.insert(input.device_path);
+  return paths;
+}
+
+// Removals first: a restarted camera leaves as one instance and comes back
+// as another.
+void announce_changes(const std::set<std::string>& before, const std::set<std::string>& now) {
+  for (const std::string& path : before) {
+    if (!now.count(path)) emulation::announce_device_change(false, path);
+  }
+  for (const std::string& path : now) {
+    if (!before.count(path)) emulation::announce_device_change(true, path);
+  }
 }
 
 std::string listing_key(const burnbox::sim::BenchListing& listing) {
@@ -62,6 +82,7 @@ int run(const std::string& verb, const std::string& address, const std::wstring&
   if (verb == "register") return 0;
 
   std::string registered = listing_key(listing);
+  std::set<std::string> announced = input_paths(listing);
   while (::GetFileAttributesW(stop_file.c_str()) == INVALID_FILE_ATTRIBUTES) {
     ::Sleep(200);
     if (burnbox::sim::list_bench(*link, listing) != kOk) break;
@@ -70,6 +91,9 @@ int run(const std::string& verb, const std::string& address, const std::wstring&
     if (!register_listing(listing, address, token, error))
       std::fprintf(stderr, "burnbox-emulated-bench: %s\n", error.c_str());
     registered = now;
+    std::set<std::string> paths = input_paths(listing);
+    announce_changes(announced, paths);
+    announced = paths;
   }
   return 0;
 }

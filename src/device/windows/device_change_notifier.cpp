@@ -9,7 +9,6 @@ namespace {
 // KSCATEGORY_CAPTURE {65E8773D-8F56-11D0-A3B9-00A0C9223196}: the interfaces
 // that the video input category lists.
 constexpr GUID kCaptureCategory = {0x65E8773D, 0x8F56, 0x11D0, {0xA3, 0xB9, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
-constexpr wchar_t kWindowClass[] = L"BurnboxDeviceChanges";
 
 }  // namespace
 
@@ -32,10 +31,11 @@ void DeviceChangeNotifier::run(HANDLE ready) {
   window_class.cbSize = sizeof window_class;
   window_class.lpfnWndProc = window_procedure;
   window_class.hInstance = ::GetModuleHandleW(nullptr);
-  window_class.lpszClassName = kWindowClass;
+  window_class.lpszClassName = kDeviceChangeWindowClass;
   // A second notifier finds the class registered already.
   ::RegisterClassExW(&window_class);
-  HWND w = ::CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, window_class.hInstance, this);
+  HWND w = ::CreateWindowExW(0, kDeviceChangeWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                             window_class.hInstance, this);
   if (w == nullptr) {
     trace("device changes: cannot make a window (error %lu)", ::GetLastError());
     ::SetEvent(ready);

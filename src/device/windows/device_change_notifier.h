@@ -13,6 +13,9 @@
 
 namespace burnbox::device::windows_backend {
 
+// The class of the notifiers' windows.
+inline constexpr wchar_t kDeviceChangeWindowClass[] = L"BurnboxDeviceChanges";
+
 // Arrival and removal of video capture device interfaces (the kernel-
 // streaming capture category), as the system announces them with
 // WM_DEVICECHANGE to a window registered with RegisterDeviceNotificationW.
