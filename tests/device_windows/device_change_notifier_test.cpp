@@ -29,13 +29,13 @@ std::vector<uint8_t> announcement(const GUID& category, const wchar_t* name) {
 
 class DeviceChangeNotifierTest : public ::testing::Test {
  protected:
-  DeviceEventListener listener() {
-    return [this](const DeviceEvent& e) {
+  CaptureInterfaceListener listener() {
+    return [this](const CaptureInterfaceChange& e) {
       std::lock_guard lock(mutex_);
       events_.push_back(e);
     };
   }
-  std::vector<DeviceEvent> events() {
+  std::vector<CaptureInterfaceChange> events() {
     std::lock_guard lock(mutex_);
     return events_;
   }
@@ -46,7 +46,7 @@ class DeviceChangeNotifierTest : public ::testing::Test {
 
  private:
   std::mutex mutex_;
-  std::vector<DeviceEvent> events_;
+  std::vector<CaptureInterfaceChange> events_;
 };
 
 TEST_F(DeviceChangeNotifierTest, CaptureInterfacesArrivingAndLeavingBecomeEventsWithTheirPath) {
@@ -54,13 +54,13 @@ TEST_F(DeviceChangeNotifierTest, CaptureInterfacesArrivingAndLeavingBecomeEvents
   ASSERT_TRUE(notifier.listening());
   announce(notifier.window(), DBT_DEVICEARRIVAL, announcement(kCaptureCategory, kPath));
   announce(notifier.window(), DBT_DEVICEREMOVECOMPLETE, announcement(kCaptureCategory, kPath));
-  std::vector<DeviceEvent> seen = events();
+  std::vector<CaptureInterfaceChange> seen = events();
   ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[0].kind, DeviceEvent::Kind::kArrival);
-  EXPECT_EQ(seen[1].kind, DeviceEvent::Kind::kRemoval);
-  EXPECT_EQ(seen[0].device_path,
+  EXPECT_TRUE(seen[0].arrival);
+  EXPECT_FALSE(seen[1].arrival);
+  EXPECT_EQ(seen[0].interface_path,
             "\\\\?\\USB#VID_1B3F&PID_2E02&MI_00#7&1A8C0A9F&0&0000#{65e8773d-8f56-11d0-a3b9-00a0c9223196}\\GLOBAL");
-  EXPECT_EQ(seen[1].device_path, seen[0].device_path);
+  EXPECT_EQ(seen[1].interface_path, seen[0].interface_path);
 }
 
 TEST_F(DeviceChangeNotifierTest, OtherDevicesAndOtherChangesAreNotPassedOn) {
@@ -81,12 +81,12 @@ TEST_F(DeviceChangeNotifierTest, ANameWithoutItsTerminatorEndsWithTheAnnouncemen
   reinterpret_cast<DEV_BROADCAST_HDR*>(bytes.data())->dbch_size -= 2 * sizeof(wchar_t);
   announce(notifier.window(), DBT_DEVICEARRIVAL, bytes);
   ASSERT_EQ(events().size(), 1u);
-  EXPECT_EQ(events()[0].device_path, "\\\\?\\USB#A");
+  EXPECT_EQ(events()[0].interface_path, "\\\\?\\USB#A");
 }
 
 TEST_F(DeviceChangeNotifierTest, TwoNotifiersEachGetTheirWindowsAnnouncements) {
   DeviceChangeNotifier first(listener());
-  DeviceChangeNotifier second([](const DeviceEvent&) {});
+  DeviceChangeNotifier second([](const CaptureInterfaceChange&) {});
   ASSERT_TRUE(second.listening());
   announce(second.window(), DBT_DEVICEARRIVAL, announcement(kCaptureCategory, kPath));
   EXPECT_TRUE(events().empty());

@@ -59,15 +59,16 @@ class RemoteBenchTest : public ::testing::Test {
 
 TEST_F(RemoteBenchTest, ACameraPluggedDuringTheRunIsDrivenAndItsUnplugFailsItsRequests) {
   std::mutex mutex;
-  std::vector<DeviceEvent> events;
-  DeviceChangeNotifier notifier([&](const DeviceEvent& e) {
+  std::vector<CaptureInterfaceChange> events;
+  DeviceChangeNotifier notifier([&](const CaptureInterfaceChange& e) {
     std::lock_guard lock(mutex);
     events.push_back(e);
   });
-  auto announced = [&](DeviceEvent::Kind kind, const std::string& path) {
+  auto announced = [&](bool arrival, const std::string& path) {
     std::lock_guard lock(mutex);
-    return std::any_of(events.begin(), events.end(),
-                       [&](const DeviceEvent& e) { return e.kind == kind && e.device_path == path; });
+    return std::any_of(events.begin(), events.end(), [&](const CaptureInterfaceChange& e) {
+      return e.arrival == arrival && e.interface_path == path;
+    });
   };
   const std::set<std::string> before = listed_paths();
   ASSERT_EQ(sim({"plug", "--port", "7", "--family", "m"}), 0);
@@ -78,7 +79,7 @@ TEST_F(RemoteBenchTest, ACameraPluggedDuringTheRunIsDrivenAndItsUnplugFailsItsRe
     }
     return !added.empty();
   })) << "the plugged camera never came into the video input category";
-  EXPECT_TRUE(eventually([&] { return announced(DeviceEvent::Kind::kArrival, added); })) << "no arrival was announced";
+  EXPECT_TRUE(eventually([&] { return announced(true, added); })) << "no arrival was announced";
 
   std::vector<VideoInputEntry> entries;
   ASSERT_EQ(enumerate_video_inputs(entries), kOk);
@@ -102,7 +103,7 @@ TEST_F(RemoteBenchTest, ACameraPluggedDuringTheRunIsDrivenAndItsUnplugFailsItsRe
   EXPECT_LT(status, 0);
   EXPECT_TRUE(eventually([&] { return listed_paths().count(added) == 0; }))
       << "the unplugged camera stays in the video input category";
-  EXPECT_TRUE(eventually([&] { return announced(DeviceEvent::Kind::kRemoval, added); })) << "no removal was announced";
+  EXPECT_TRUE(eventually([&] { return announced(false, added); })) << "no removal was announced";
 }
 
 TEST_F(RemoteBenchTest, EveryServedCameraBindsThroughTheEmulatedFiltersDll) {

@@ -12,7 +12,7 @@ constexpr GUID kCaptureCategory = {0x65E8773D, 0x8F56, 0x11D0, {0xA3, 0xB9, 0x00
 
 }  // namespace
 
-DeviceChangeNotifier::DeviceChangeNotifier(DeviceEventListener listener) : listener_(std::move(listener)) {
+DeviceChangeNotifier::DeviceChangeNotifier(CaptureInterfaceListener listener) : listener_(std::move(listener)) {
   HANDLE ready = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   thread_ = std::thread([this, ready] { run(ready); });
   // The window exists (or has failed) before the constructor returns, so
@@ -91,10 +91,8 @@ void DeviceChangeNotifier::announce(WPARAM change, const DEV_BROADCAST_HDR* head
   // The name runs to the end of the announcement, terminated there at most.
   const size_t room = (header->dbch_size - offsetof(DEV_BROADCAST_DEVICEINTERFACE_W, dbcc_name)) / sizeof(wchar_t);
   std::wstring_view name(interface_change->dbcc_name, ::wcsnlen(interface_change->dbcc_name, room));
-  DeviceEvent event;
-  event.kind = change == DBT_DEVICEARRIVAL ? DeviceEvent::Kind::kArrival : DeviceEvent::Kind::kRemoval;
-  event.device_path = narrow(name);
-  if (listener_) listener_(event);
+  CaptureInterfaceChange announced{.arrival = change == DBT_DEVICEARRIVAL, .interface_path = narrow(name)};
+  if (listener_) listener_(announced);
 }
 
 }  // namespace burnbox::device::windows_backend

@@ -7,11 +7,19 @@
 // clang-format on
 
 #include <atomic>
+#include <functional>
+#include <string>
 #include <thread>
 
-#include "device/device_event.h"
-
 namespace burnbox::device::windows_backend {
+
+// A capture interface that arrived or was removed, by the path the system
+// names it with (the video input category's "DevicePath" of the device).
+struct CaptureInterfaceChange {
+  bool arrival = true;
+  std::string interface_path;
+};
+using CaptureInterfaceListener = std::function<void(const CaptureInterfaceChange&)>;
 
 // The class of the notifiers' windows.
 inline constexpr wchar_t kDeviceChangeWindowClass[] = L"BurnboxDeviceChanges";
@@ -23,7 +31,7 @@ inline constexpr wchar_t kDeviceChangeWindowClass[] = L"BurnboxDeviceChanges";
 // which the listener is called; other devices' changes are not passed on.
 class DeviceChangeNotifier {
  public:
-  explicit DeviceChangeNotifier(DeviceEventListener listener);
+  explicit DeviceChangeNotifier(CaptureInterfaceListener listener);
   ~DeviceChangeNotifier();
   DeviceChangeNotifier(const DeviceChangeNotifier&) = delete;
   DeviceChangeNotifier& operator=(const DeviceChangeNotifier&) = delete;
@@ -39,7 +47,7 @@ class DeviceChangeNotifier {
   void run(HANDLE ready);
   void announce(WPARAM change, const DEV_BROADCAST_HDR* header);
 
-  DeviceEventListener listener_;
+  CaptureInterfaceListener listener_;
   std::atomic<HWND> window_{nullptr};
   std::atomic<HDEVNOTIFY> registration_{nullptr};
   std::thread thread_;
