@@ -122,6 +122,42 @@ TEST_F(FilterServerTest, PeersReachTheBenchsCamerasOverLoopbackAndTheServerEndsO
   EXPECT_EQ(server->wait(60), 0) << server->output();
 }
 
+// The virtual memory of the process whose command line names `marker`, in KiB.
+long virtual_kib_of_process_naming(const std::string& marker) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::ifstream cmdline(entry.path() / "cmdline");
+    std::string text((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    if (text.find(marker) == std::string::npos || text.find("ks-serve") == std::string::npos) continue;
+    std::ifstream status(entry.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("VmSize:")) return std::stol(line.substr(7));
+    }
+  }
+  return -1;
+}
+
+// Every filter a program opens is a connection: a long run makes thousands.
+TEST_F(FilterServerTest, ConnectionsThatEndedLeaveNothingBehindInTheServer) {
+  uint16_t port = 0;
+  auto server = serve(port);
+  ASSERT_NE(port, 0);
+  auto one_connection = [&] {
+    TcpLink link(port);
+    ASSERT_TRUE(link.connected());
+    ASSERT_EQ(sim::greet(link, kToken), kOk);
+  };
+  one_connection();
+  const long before = virtual_kib_of_process_naming(env.root().string());
+  ASSERT_GT(before, 0);
+  for (int i = 0; i < 60; ++i) one_connection();
+  one_connection();
+  const long after = virtual_kib_of_process_naming(env.root().string());
+  // A thread's stack is 8 MiB of address space: 60 kept stacks would be 480 MiB.
+  EXPECT_LT(after - before, 128 * 1024) << "KiB grown over 60 connections";
+  server->signal(SIGTERM);
+  EXPECT_EQ(server->wait(60), 0) << server->output();
+}
+
 TEST_F(FilterServerTest, RefusesToStartWithoutATokenOrABench) {
   std::string output;
   ::unsetenv("BURNBOX_KS_TOKEN");

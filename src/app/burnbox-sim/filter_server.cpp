@@ -10,12 +10,14 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <list>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -112,31 +114,56 @@ void serve_peer(int fd, device::DevicePort& port, const std::string& token) {
   }
 }
 
-// The peers' sockets and threads, ended together when the server stops.
+// The peers' sockets and threads, ended together when the server stops. A
+// peer's thread is joined once it has ended (at the next connection): every
+// filter a program opens is a connection, and an ended thread keeps its stack
+// until it is joined.
 class Peers {
  public:
   void start(int fd, device::DevicePort& port, const std::string& token) {
     std::lock_guard lock(mutex_);
+    join_ended();
     fds_.insert(fd);
-    threads_.emplace_back([this, fd, &port, &token] {
-      serve_peer(fd, port, token);
-      std::lock_guard inner(mutex_);
-      fds_.erase(fd);
-      ::close(fd);
-    });
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    threads_.push_back({std::thread([this, fd, &port, &token, ended] {
+                          serve_peer(fd, port, token);
+                          std::lock_guard inner(mutex_);
+                          fds_.erase(fd);
+                          ::close(fd);
+                          *ended = true;
+                        }),
+                        ended});
   }
   void stop() {
+    std::list<Peer> all;
     {
       std::lock_guard lock(mutex_);
       for (int fd : fds_) ::shutdown(fd, SHUT_RDWR);
+      all.swap(threads_);
     }
-    for (std::thread& t : threads_) t.join();
+    for (Peer& peer : all) peer.thread.join();
   }
 
  private:
+  struct Peer {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> ended;
+  };
+  // Called with the mutex held; an ended thread only has its return left.
+  void join_ended() {
+    for (auto it = threads_.begin(); it != threads_.end();) {
+      if (!*it->ended) {
+        ++it;
+        continue;
+      }
+      it->thread.join();
+      it = threads_.erase(it);
+    }
+  }
+
   std::mutex mutex_;
   std::set<int> fds_;
-  std::vector<std::thread> threads_;
+  std::list<Peer> threads_;
 };
 
 int listen_on_loopback(uint16_t port, uint16_t& bound, std::string& error) {

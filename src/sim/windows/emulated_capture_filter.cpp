@@ -183,7 +183,9 @@ class EmulatedFilter final : public IBaseFilter,
     if (packet == nullptr) return E_POINTER;
     const uint32_t word = get_le32(packet);
     const uint8_t request = static_cast<uint8_t>(word >> 16);
-    const size_t count = word & 0xFFFF;
+    // No control is larger than the reply buffer: a longer count is read or
+    // answered no further than that.
+    const size_t count = std::min<size_t>(word & 0xFFFF, device::windows_backend::kTunnelReplyBytes);
     // A write carries its value after the word; a read or a size query a
     // zero word.
     const size_t length = 4 + (request == protocol::kRequestSetCur ? count : 4);
