@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -119,6 +120,33 @@ TEST_F(RemoteBenchTest, EveryServedCameraBindsThroughTheEmulatedFiltersDll) {
     uint8_t chip = 0;
     EXPECT_EQ(camera::read_register8(channel, 0x20FF, chip), kOk);
   }
+}
+
+TEST_F(RemoteBenchTest, EightThreadsDriveTheServedCamerasAtOnceWithoutAFault) {
+  std::vector<VideoInputEntry> entries;
+  ASSERT_EQ(enumerate_video_inputs(entries), kOk);
+  std::atomic<int> faults{0};
+  std::vector<std::thread> workers;
+  for (int i = 0; i < 8; ++i) {
+    workers.emplace_back([&, entry = entries[static_cast<size_t>(i) % entries.size()]] {
+      ComApartment apartment;
+      auto filter = bind_capture_filter(entry);
+      camera::ExtensionUnitChannel channel;
+      std::shared_ptr<XuTunnel> engine_tunnel;
+      if (!filter || camera::bind_channel(channel, *filter, engine_tunnel) != camera::BindOutcome::kBound) {
+        ++faults;
+        return;
+      }
+      uint8_t first = 0;
+      if (camera::read_register8(channel, 0x20FF, first) != kOk) ++faults;
+      for (int n = 0; n < 500; ++n) {
+        uint8_t chip = 0;
+        if (camera::read_register8(channel, 0x20FF, chip) != kOk || chip != first) ++faults;
+      }
+    });
+  }
+  for (std::thread& t : workers) t.join();
+  EXPECT_EQ(faults.load(), 0);
 }
 
 }  // namespace
