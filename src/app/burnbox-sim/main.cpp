@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/burnbox-sim/filter_server.h"
 #include "app/burnbox-sim/sim_cli.h"
 #include "app/version.h"
 #include "encrypt_definition.h"
@@ -15,6 +16,10 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "usb") == 0) {
     return burnbox::sim::usb::run_usb_command(argv[0], std::vector<std::string>(args.begin() + 1, args.end()),
                                               std::cerr);
+  }
+  if (argc > 1 && std::strcmp(argv[1], "ks-serve") == 0) {
+    return burnbox::sim::run_filter_server(std::vector<std::string>(args.begin() + 1, args.end()), std::cout,
+                                           std::cerr);
   }
   const bool help = std::find(args.begin(), args.end(), "--help") != args.end();
   // Answered here rather than by the verbs' code in the library, which does

@@ -1,0 +1,173 @@
+#include "sim/filter_service.h"
+
+#include "base/protocol.h"
+#include "sim/filter_wire.h"
+
+namespace burnbox::sim {
+namespace {
+
+using wire::Operation;
+using wire::Reader;
+using wire::Writer;
+
+std::vector<uint8_t> status_only(Status status) { return Writer().status(status).body(); }
+
+bool same_token(const std::string& given, const std::string& expected) {
+  // Compared in full whatever the first difference, so that the answer's
+  // timing tells nothing of the token.
+  unsigned difference = given.size() == expected.size() ? 0 : 1;
+  for (size_t i = 0; i < given.size() && i < expected.size(); ++i) {
+    difference |= static_cast<unsigned char>(given[i] ^ expected[i]);
+  }
+  return difference == 0 && !expected.empty();
+}
+
+std::vector<uint8_t> ks_property(device::CaptureFilter& filter, Reader& in) {
+  device::KsNodeRequest request;
+  request.property_set = in.guid();
+  request.id = in.u32();
+  request.flags = in.u32();
+  request.node_id = in.u32();
+  uint32_t buffer_size = in.u32();
+  std::vector<uint8_t> value = in.bytes();
+  if (!in.at_end() || buffer_size > FilterSession::kMaxBuffer || value.size() > buffer_size) {
+    return status_only(kStatusInvalidArgument);
+  }
+  std::shared_ptr<device::KsControl> ks = filter.ks_control();
+  if (!ks) return status_only(E_POINTER_STATUS);
+  value.resize(buffer_size);
+  uint32_t returned = 0;
+  Status status = ks->property(request, value, returned);
+  // A write's buffer goes one way only.
+  if (request.flags == protocol::kKsPropertySetTopology) value.clear();
+  return Writer().status(status).u32(returned).bytes(value).body();
+}
+
+std::vector<uint8_t> topology_request(Operation operation, device::CaptureFilter& filter, Reader& in) {
+  uint32_t index = operation == Operation::kNumNodes ? 0 : in.u32();
+  if (!in.at_end()) return status_only(kStatusInvalidArgument);
+  std::shared_ptr<device::TopologyInfo> topology = filter.topology();
+  if (!topology) return status_only(E_POINTER_STATUS);
+  if (operation == Operation::kNumNodes) {
+    uint32_t count = 0;
+    Status status = topology->num_nodes(count);
+    return Writer().status(status).u32(count).body();
+  }
+  if (operation == Operation::kNodeType) {
+    Guid type;
+    Status status = topology->node_type(index, type);
+    return Writer().status(status).guid(type).body();
+  }
+  std::string name;
+  Status status = topology->node_name(index, name);
+  return Writer().status(status).text(name).body();
+}
+
+std::vector<uint8_t> tunnel_request(Operation operation, device::CaptureFilter& filter, Reader& in) {
+  uint32_t code = in.u32();
+  std::vector<uint8_t> packet;
+  uint32_t buffer_size = 0;
+  if (operation == Operation::kTunnelSend) {
+    packet = in.bytes();
+  } else {
+    buffer_size = in.u32();
+  }
+  if (!in.at_end() || buffer_size > FilterSession::kMaxBuffer) return status_only(kStatusInvalidArgument);
+  std::shared_ptr<device::XuTunnel> tunnel = filter.tunnel();
+  if (!tunnel) return status_only(E_POINTER_STATUS);
+  if (operation == Operation::kTunnelSend) return status_only(tunnel->send(code, packet));
+  std::vector<uint8_t> buffer(buffer_size, 0);
+  Status status = tunnel->receive(code, buffer);
+  return Writer().status(status).bytes(buffer).body();
+}
+
+void put_record(Writer& out, device::SetupClass setup_class, const device::DeviceRecord& record) {
+  out.u8(setup_class == device::SetupClass::kImage ? 0 : 1).text(record.instance_id);
+  out.u8(record.address ? 1 : 0).u32(record.address.value_or(0)).text(record.location);
+  out.u32(static_cast<uint32_t>(record.hardware_ids.size()));
+  for (const std::string& id : record.hardware_ids) out.text(id);
+  out.text(record.friendly_name);
+}
+
+}  // namespace
+
+std::vector<uint8_t> FilterSession::answer(std::span<const uint8_t> request) {
+  Reader in(request);
+  auto operation = static_cast<Operation>(in.u8());
+  if (!in.ok()) return status_only(kStatusInvalidArgument);
+  if (operation == Operation::kHello) {
+    std::string token = in.text();
+    greeted_ = in.at_end() && same_token(token, token_);
+    return status_only(greeted_ ? kOk : kStatusAccessDenied);
+  }
+  if (!greeted_) return status_only(kStatusAccessDenied);
+  switch (operation) {
+    case Operation::kList:
+      return in.at_end() ? list() : status_only(kStatusInvalidArgument);
+    case Operation::kOpen: {
+      std::string path = in.text();
+      return in.at_end() ? open(path) : status_only(kStatusInvalidArgument);
+    }
+    case Operation::kClose: {
+      uint32_t handle = in.u32();
+      if (!in.at_end()) return status_only(kStatusInvalidArgument);
+      return status_only(filters_.erase(handle) == 1 ? kOk : kStatusInvalidArgument);
+    }
+    default:
+      break;
+  }
+  std::shared_ptr<device::CaptureFilter> target = filter(in.u32());
+  if (!target) return status_only(kStatusInvalidArgument);
+  switch (operation) {
+    case Operation::kKsProperty:
+      return ks_property(*target, in);
+    case Operation::kNumNodes:
+    case Operation::kNodeType:
+    case Operation::kNodeName:
+      return topology_request(operation, *target, in);
+    case Operation::kTunnelSend:
+    case Operation::kTunnelReceive:
+      return tunnel_request(operation, *target, in);
+    default:
+      return status_only(kStatusInvalidArgument);
+  }
+}
+
+std::vector<uint8_t> FilterSession::list() {
+  std::vector<device::VideoInputDevice> inputs;
+  // An empty bench is an empty list, not a failure of the request.
+  (void)port_.enumerate_video_inputs(inputs);
+  Writer out;
+  out.status(kOk).u32(static_cast<uint32_t>(inputs.size()));
+  for (const device::VideoInputDevice& input : inputs) out.text(input.device_path).text(input.friendly_name);
+  std::vector<std::pair<device::SetupClass, device::DeviceRecord>> records;
+  for (device::SetupClass setup_class : {device::SetupClass::kImage, device::SetupClass::kCamera}) {
+    std::vector<device::DeviceRecord> present;
+    if (port_.present_devices(setup_class, present) != kOk) continue;
+    for (device::DeviceRecord& record : present) records.emplace_back(setup_class, std::move(record));
+  }
+  out.u32(static_cast<uint32_t>(records.size()));
+  for (const auto& [setup_class, record] : records) put_record(out, setup_class, record);
+  return out.body();
+}
+
+std::vector<uint8_t> FilterSession::open(const std::string& device_path) {
+  if (filters_.size() >= kMaxOpenFilters) return status_only(kStatusInsufficientBuffer);
+  std::shared_ptr<device::CaptureFilter> bound =
+      port_.bind_capture_filter({.device_path = device_path, .friendly_name = ""});
+  if (!bound) return status_only(kStatusFileNotFound);
+  uint8_t offers = 0;
+  if (bound->ks_control()) offers |= wire::kOffersKsControl;
+  if (bound->topology()) offers |= wire::kOffersTopology;
+  if (bound->tunnel()) offers |= wire::kOffersTunnel;
+  uint32_t handle = next_handle_++;
+  filters_[handle] = std::move(bound);
+  return Writer().status(kOk).u32(handle).u8(offers).body();
+}
+
+std::shared_ptr<device::CaptureFilter> FilterSession::filter(uint32_t handle) const {
+  auto found = filters_.find(handle);
+  return found == filters_.end() ? nullptr : found->second;
+}
+
+}  // namespace burnbox::sim

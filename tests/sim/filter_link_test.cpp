@@ -1,0 +1,199 @@
+#include "sim/filter_link.h"
+
+#include <gtest/gtest.h>
+
+#include "base/protocol.h"
+#include "bench_fixture.h"
+#include "camera/channel_binding.h"
+#include "camera/extension_unit_channel.h"
+#include "camera/registers.h"
+#include "sim/bench_filter.h"
+#include "sim/chip_profile.h"
+#include "sim/filter_wire.h"
+
+namespace burnbox::sim {
+namespace {
+
+using testing::BenchTest;
+
+constexpr const char* kToken = "0123456789abcdef0123";
+
+// A bench reached the way an emulated filter in another process reaches it:
+// every request as a message of the filter wire, answered by a session.
+class FilterLinkTest : public BenchTest {
+ protected:
+  void SetUp() override { new_bench(); }
+  void start() {
+    port_ = open();
+    link_ = std::make_shared<LocalFilterLink>(*port_, kToken);
+    ASSERT_EQ(greet(*link_, kToken), kOk);
+  }
+  std::string first_path() {
+    BenchListing listing;
+    EXPECT_EQ(list_bench(*link_, listing), kOk);
+    return listing.inputs.empty() ? std::string() : listing.inputs.front().device_path;
+  }
+
+  std::unique_ptr<device::DevicePort> port_;
+  std::shared_ptr<LocalFilterLink> link_;
+};
+
+TEST_F(FilterLinkTest, APeerWithoutTheTokenIsRefusedEveryRequest) {
+  ASSERT_EQ(sim({"plug", "--port", "1", "--family", "k"}), 0);
+  port_ = open();
+  LocalFilterLink link(*port_, kToken);
+  BenchListing listing;
+  EXPECT_EQ(list_bench(link, listing), kStatusAccessDenied);
+  EXPECT_EQ(greet(link, "0123456789abcdef0124"), kStatusAccessDenied);
+  EXPECT_EQ(list_bench(link, listing), kStatusAccessDenied);
+  EXPECT_EQ(greet(link, ""), kStatusAccessDenied);
+  EXPECT_EQ(greet(link, kToken), kOk);
+  EXPECT_EQ(list_bench(link, listing), kOk);
+  EXPECT_EQ(listing.inputs.size(), 1u);
+}
+
+TEST_F(FilterLinkTest, ListingCarriesTheInputsAndDeviceRecordsOfBothClasses) {
+  ASSERT_EQ(sim({"plug", "--port", "1", "--family", "k"}), 0);
+  ASSERT_EQ(sim({"plug", "--port", "2", "--family", "m", "--setup-class", "camera"}), 0);
+  start();
+  BenchListing listing;
+  ASSERT_EQ(list_bench(*link_, listing), kOk);
+  std::vector<device::VideoInputDevice> inputs;
+  ASSERT_EQ(port_->enumerate_video_inputs(inputs), kOk);
+  ASSERT_EQ(listing.inputs.size(), inputs.size());
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    EXPECT_EQ(listing.inputs[i].device_path, inputs[i].device_path);
+    EXPECT_EQ(listing.inputs[i].friendly_name, inputs[i].friendly_name);
+  }
+  for (device::SetupClass setup_class : {device::SetupClass::kImage, device::SetupClass::kCamera}) {
+    std::vector<device::DeviceRecord> records;
+    ASSERT_EQ(port_->present_devices(setup_class, records), kOk);
+    ASSERT_EQ(records.size(), 1u);
+    auto listed = std::find_if(listing.records.begin(), listing.records.end(),
+                               [&](const auto& r) { return r.second.instance_id == records[0].instance_id; });
+    ASSERT_NE(listed, listing.records.end());
+    EXPECT_EQ(listed->first, setup_class);
+    EXPECT_EQ(listed->second.address, records[0].address);
+    EXPECT_EQ(listed->second.location, records[0].location);
+    EXPECT_EQ(listed->second.hardware_ids, records[0].hardware_ids);
+    EXPECT_EQ(listed->second.friendly_name, records[0].friendly_name);
+  }
+}
+
+// The product's own binding and register read, over the wire, for every
+// shape of extension unit the bench has.
+TEST_F(FilterLinkTest, TheCameraLayerBindsAndReadsEveryShapeOfUnitOverTheWire) {
+  struct Case {
+    std::vector<std::string> plug;
+    camera::XuTransport transport;
+    Guid property_set;
+  };
+  const std::vector<Case> cases{
+      {{"--family", "k"}, camera::XuTransport::kKs, protocol::kXuPrimaryGuid},
+      {{"--family", "k", "--block", "4096"}, camera::XuTransport::kKs, protocol::kXuPrimaryGuid},
+      {{"--family", "k", "--size", "15=512", "--size", "23=4096"}, camera::XuTransport::kKs, protocol::kXuPrimaryGuid},
+      {{"--family", "j", "--xu", "alternate"}, camera::XuTransport::kKs, protocol::kXuAlternateGuid},
+      {{"--family", "m", "--transport", "tunnel"}, camera::XuTransport::kTunnel, protocol::kXuPrimaryGuid},
+      {{"--family", "m", "--transport", "both"}, camera::XuTransport::kKsWithTunnel, protocol::kXuPrimaryGuid},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    std::vector<std::string> plug{"plug", "--port", std::to_string(i + 1)};
+    plug.insert(plug.end(), cases[i].plug.begin(), cases[i].plug.end());
+    ASSERT_EQ(sim(plug), 0);
+  }
+  start();
+  BenchListing listing;
+  ASSERT_EQ(list_bench(*link_, listing), kOk);
+  ASSERT_EQ(listing.inputs.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].plug.back());
+    auto filter = open_remote_filter(link_, listing.inputs[i].device_path);
+    ASSERT_NE(filter, nullptr);
+    camera::ExtensionUnitChannel channel;
+    std::shared_ptr<device::XuTunnel> engine_tunnel;
+    ASSERT_EQ(camera::bind_channel(channel, *filter, engine_tunnel), camera::BindOutcome::kBound);
+    EXPECT_EQ(channel.transport, cases[i].transport);
+    EXPECT_EQ(channel.property_set, cases[i].property_set);
+    uint8_t chip = 0;
+    ASSERT_EQ(camera::read_register8(channel, 0x20FF, chip), kOk);
+    EXPECT_EQ(chip, chip_profile(static_cast<char>(cases[i].plug[1][0])).chip);
+  }
+}
+
+TEST_F(FilterLinkTest, AUnitOfAnotherVendorFailsValidationWithTheSetNotFoundAnswer) {
+  ASSERT_EQ(sim({"plug", "--port", "1", "--family", "k", "--xu", "none"}), 0);
+  start();
+  auto filter = open_remote_filter(link_, first_path());
+  ASSERT_NE(filter, nullptr);
+  device::KsNodeRequest request{.property_set = protocol::kXuPrimaryGuid,
+                                .id = protocol::XU_REGISTER_ADDRESS,
+                                .flags = protocol::kKsPropertyGetTopology,
+                                .node_id = kXuNode};
+  uint32_t returned = 0;
+  EXPECT_EQ(filter->ks_control()->property(request, {}, returned), kStatusSetNotFound);
+  camera::ExtensionUnitChannel channel;
+  std::shared_ptr<device::XuTunnel> engine_tunnel;
+  EXPECT_EQ(camera::bind_channel(channel, *filter, engine_tunnel), camera::BindOutcome::kValidationFailed);
+}
+
+TEST_F(FilterLinkTest, AFilterOfAnUnpluggedCameraFailsItsRequestsAndCannotBeOpenedAgain) {
+  ASSERT_EQ(sim({"plug", "--port", "1", "--family", "k"}), 0);
+  start();
+  const std::string path = first_path();
+  auto filter = open_remote_filter(link_, path);
+  ASSERT_NE(filter, nullptr);
+  camera::ExtensionUnitChannel channel;
+  std::shared_ptr<device::XuTunnel> engine_tunnel;
+  ASSERT_EQ(camera::bind_channel(channel, *filter, engine_tunnel), camera::BindOutcome::kBound);
+
+  ASSERT_EQ(sim({"unplug", "--port", "1"}), 0);
+  static_cast<BenchPort&>(*port_).reload();
+  uint8_t chip = 0;
+  EXPECT_LT(camera::read_register8(channel, 0x20FF, chip), 0);
+  EXPECT_EQ(open_remote_filter(link_, path), nullptr);
+  BenchListing listing;
+  ASSERT_EQ(list_bench(*link_, listing), kOk);
+  EXPECT_TRUE(listing.inputs.empty());
+}
+
+TEST_F(FilterLinkTest, ALostLinkReadsAsADeviceThatStoppedAnswering) {
+  class BrokenLink final : public FilterLink {
+   public:
+    std::optional<std::vector<uint8_t>> exchange(const std::vector<uint8_t>&) override { return std::nullopt; }
+  };
+  BrokenLink broken;
+  EXPECT_EQ(greet(broken, kToken), kStatusDeviceNotFunctioning);
+  BenchListing listing;
+  EXPECT_EQ(list_bench(broken, listing), kStatusDeviceNotFunctioning);
+}
+
+TEST_F(FilterLinkTest, MalformedRequestsAreRefusedWithoutTouchingTheBench) {
+  ASSERT_EQ(sim({"plug", "--port", "1", "--family", "k"}), 0);
+  start();
+  auto answer_status = [&](const wire::Writer& request) {
+    std::optional<std::vector<uint8_t>> answer = link_->exchange(request.body());
+    wire::Reader in(*answer);
+    return in.status();
+  };
+  using wire::Operation;
+  auto op = [](Operation o) { return wire::Writer().u8(static_cast<uint8_t>(o)); };
+  EXPECT_EQ(answer_status(wire::Writer()), kStatusInvalidArgument) << "empty body";
+  EXPECT_EQ(answer_status(op(Operation::kNumNodes).u32(99)), kStatusInvalidArgument) << "unknown handle";
+  EXPECT_EQ(answer_status(op(Operation::kList).u8(0)), kStatusInvalidArgument) << "trailing bytes";
+  auto filter = open_remote_filter(link_, first_path());
+  ASSERT_NE(filter, nullptr);
+  // Handle 1 is that filter's: a buffer beyond any control is refused.
+  EXPECT_EQ(answer_status(op(Operation::kTunnelReceive).u32(1).u32(35).u32(1u << 20)), kStatusInvalidArgument);
+  EXPECT_EQ(answer_status(op(Operation::kKsProperty)
+                              .u32(1)
+                              .guid(protocol::kXuPrimaryGuid)
+                              .u32(2)
+                              .u32(protocol::kKsPropertyGetTopology)
+                              .u32(kXuNode)
+                              .u32(1u << 20)
+                              .bytes({})),
+            kStatusInvalidArgument);
+}
+
+}  // namespace
+}  // namespace burnbox::sim
