@@ -1,6 +1,7 @@
 #include "sim/filter_service.h"
 
 #include "base/protocol.h"
+#include "device/windows_device_view.h"
 #include "sim/filter_wire.h"
 
 namespace burnbox::sim {
@@ -136,14 +137,14 @@ std::vector<uint8_t> FilterSession::answer(std::span<const uint8_t> request) {
 std::vector<uint8_t> FilterSession::list() {
   std::vector<device::VideoInputDevice> inputs;
   // An empty bench is an empty list, not a failure of the request.
-  (void)port_.enumerate_video_inputs(inputs);
+  (void)device::enumerate_video_inputs(port_, inputs);
   Writer out;
   out.status(kOk).u32(static_cast<uint32_t>(inputs.size()));
   for (const device::VideoInputDevice& input : inputs) out.text(input.device_path).text(input.friendly_name);
   std::vector<std::pair<device::SetupClass, device::DeviceRecord>> records;
   for (device::SetupClass setup_class : {device::SetupClass::kImage, device::SetupClass::kCamera}) {
     std::vector<device::DeviceRecord> present;
-    if (port_.present_devices(setup_class, present) != kOk) continue;
+    if (device::present_devices(port_, setup_class, present) != kOk) continue;
     for (device::DeviceRecord& record : present) records.emplace_back(setup_class, std::move(record));
   }
   out.u32(static_cast<uint32_t>(records.size()));
@@ -154,7 +155,7 @@ std::vector<uint8_t> FilterSession::list() {
 std::vector<uint8_t> FilterSession::open(const std::string& device_path) {
   if (filters_.size() >= kMaxOpenFilters) return status_only(kStatusInsufficientBuffer);
   std::shared_ptr<device::CaptureFilter> bound =
-      port_.bind_capture_filter({.device_path = device_path, .friendly_name = ""});
+      device::bind_capture_filter(port_, {.device_path = device_path, .friendly_name = ""});
   if (!bound) return status_only(kStatusFileNotFound);
   uint8_t offers = 0;
   if (bound->ks_control()) offers |= wire::kOffersKsControl;

@@ -7,6 +7,7 @@
 #include "camera/channel_binding.h"
 #include "camera/extension_unit_channel.h"
 #include "camera/registers.h"
+#include "device/windows_device_view.h"
 #include "sim/bench_filter.h"
 #include "sim/chip_profile.h"
 #include "sim/filter_wire.h"
@@ -59,7 +60,7 @@ TEST_F(FilterLinkTest, ListingCarriesTheInputsAndDeviceRecordsOfBothClasses) {
   BenchListing listing;
   ASSERT_EQ(list_bench(*link_, listing), kOk);
   std::vector<device::VideoInputDevice> inputs;
-  ASSERT_EQ(port_->enumerate_video_inputs(inputs), kOk);
+  ASSERT_EQ(device::enumerate_video_inputs(*port_, inputs), kOk);
   ASSERT_EQ(listing.inputs.size(), inputs.size());
   for (size_t i = 0; i < inputs.size(); ++i) {
     EXPECT_EQ(listing.inputs[i].device_path, inputs[i].device_path);
@@ -67,7 +68,7 @@ TEST_F(FilterLinkTest, ListingCarriesTheInputsAndDeviceRecordsOfBothClasses) {
   }
   for (device::SetupClass setup_class : {device::SetupClass::kImage, device::SetupClass::kCamera}) {
     std::vector<device::DeviceRecord> records;
-    ASSERT_EQ(port_->present_devices(setup_class, records), kOk);
+    ASSERT_EQ(device::present_devices(*port_, setup_class, records), kOk);
     ASSERT_EQ(records.size(), 1u);
     auto listed = std::find_if(listing.records.begin(), listing.records.end(),
                                [&](const auto& r) { return r.second.instance_id == records[0].instance_id; });
