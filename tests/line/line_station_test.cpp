@@ -507,6 +507,40 @@ TEST_F(LineStation, ASerialTheLineRecordedForAnotherCameraIsWarnedOf) {
   EXPECT_FALSE(contains(output, "Warning: serial number")) << output;
 }
 
+// The same in a multi-camera batch: the port whose camera got the other
+// station's serial is warned of, in the batch's log, and only that port.
+TEST_F(LineStation, ABatchPortsSerialTheLineRecordedForAnotherCameraIsWarnedOf) {
+  line.add_counter("iSerialNumber.txt", "LINE-****", "LINE-0007");
+  line.add_counter("serial-b.txt", "LINE-****", "LINE-0007");
+  const OtherStation a = other_station(env, "bench-1",
+                                       "[SETTING]\nBIN=cam.bin\n[STRING]\niSBurn=1\niSAutoPlus=1\niSBurnRuleType=1\n"
+                                       "[LINE]\nConnection=" +
+                                           line.station_conninfo("bench") + "\nStation=bench-1\n");
+  a.sim({"plug", "--port", "1", "--family", "k"});
+  std::string output;
+  ASSERT_EQ(a.run({"-s", "cam.bin"}, output), 0) << output;
+  const std::string first_job = line.admin_value("SELECT job_id FROM burnbox.burns");
+
+  rule_file("serial-b.txt", "LINE-****", "LINE-0007");
+  settings(
+      "[SETTING]\nBIN=cam.bin\nMultipleMode=1\nMultiDeviceCount=2\n[STRING]\niSBurn=1\niSAutoPlus=1\n"
+      "iSBurnRuleType=1\niSFile=serial-b.txt\n[LINE]\nConnection=" +
+      line.station_conninfo("multi") + "\nStation=multi-1\n");
+  sim("unplug", {"--port", "1"});
+  learn({1, 2});
+  plug(1, "h");
+  plug(2, "k");
+  EXPECT_EQ(burnbox({"--multi-once"}, &output), 0) << output;
+  EXPECT_EQ(serial_shown(shown(1)), "LINE-0007") << shown(1);
+  EXPECT_EQ(serial_shown(shown(2)), "LINE-0008") << shown(2);
+  EXPECT_TRUE(contains(output,
+                       "Camera No. 01: Warning: serial number \"LINE-0007\" was recorded on the line for another "
+                       "camera too (job " +
+                           first_job + " of station bench-1"))
+      << output;
+  EXPECT_FALSE(contains(output, "Camera No. 02: Warning: serial number")) << output;
+}
+
 TEST_F(LineStation, AConnectionWithAPasswordIsRefusedWithoutShowingIt) {
   line_station("host=/run/postgresql dbname=line user=st password=hunter2");
   std::string output;
