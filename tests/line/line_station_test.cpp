@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -84,15 +85,54 @@ class LineStation : public Station {
 
   // Runs burnbox in real time, so that the kill lands inside the burn, and
   // SIGKILLs it once it has printed `writing`.
-  void kill_mid_burn(const std::vector<std::string>& args, const std::string& writing) {
+  // `while_burning` runs before the kill.
+  void kill_mid_burn(
+      const std::vector<std::string>& args, const std::string& writing,
+      const std::function<void()>& while_burning = [] {}) {
     ::setenv("BURNBOX_TIME_SCALE", "1", 1);
     std::unique_ptr<Process> run = start_burnbox(args);
     ::setenv("BURNBOX_TIME_SCALE", "0.001", 1);
     ASSERT_TRUE(wait_for_output(*run, writing)) << run->output();
+    while_burning();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(run->running()) << run->output();
     run->signal(SIGKILL);
     ASSERT_TRUE(run->wait(60).has_value());
+  }
+
+  // The verdict `--history --line --json` lists for each serial.
+  std::map<std::string, std::string> listed_verdicts() {
+    std::string output;
+    EXPECT_EQ(burnbox({"--history", "--line", "--json"}, &output), 0) << output;
+    std::map<std::string, std::string> verdicts;
+    for (const nlohmann::json& record : json_lines(output)) {
+      for (const nlohmann::json& value : record["rule_values"]) verdicts[value["value"]] = record["verdict"];
+    }
+    return verdicts;
+  }
+
+  // The server sees a killed station's connection closed a moment after
+  // the kill: waits (bounded) until the line lists `serial` as `verdict`.
+  bool listed_eventually(const std::string& serial, const std::string& verdict) {
+    for (int i = 0; i < 500; ++i) {
+      if (listed_verdicts()[serial] == verdict) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  // Passes and interrupted jobs that `--history --line --summary --json`
+  // counts, over all its rows.
+  std::pair<int64_t, int64_t> summed_passes_and_interruptions() {
+    std::string output;
+    EXPECT_EQ(burnbox({"--history", "--line", "--summary", "--json"}, &output), 0) << output;
+    std::pair<int64_t, int64_t> sums;
+    for (const nlohmann::json& row : json_lines(output)) {
+      expect_documented_keys(row);
+      sums.first += row["passed"].get<int64_t>();
+      sums.second += row["interrupted"].get<int64_t>();
+    }
+    return sums;
   }
 
   LineDatabase line;
@@ -287,7 +327,11 @@ TEST_F(LineStation, AStationKilledMidBurnLeavesItsSerialWithItsOpenRecordAndTheN
   line_station(line.station_conninfo("bench"));
   std::string output;
   ASSERT_EQ(burnbox({"-s", "cam.bin"}, &output), 0) << output;
-  kill_mid_burn({"-s", "cam.bin"}, "Start Download");
+  kill_mid_burn({"-s", "cam.bin"}, "Start Download", [&] {
+    // A job that runs is listed open, and counted nowhere yet.
+    EXPECT_EQ(listed_verdicts()["LINE-0008"], "");
+    EXPECT_EQ(summed_passes_and_interruptions(), std::make_pair(int64_t{1}, int64_t{0}));
+  });
 
   EXPECT_EQ(line.admin_value("SELECT string_agg(k.serial || ' ' || coalesce(b.verdict, 'null') || ' ' || "
                              "(b.finished IS NULL), ', ' ORDER BY k.serial) FROM burnbox.burns b "
@@ -296,14 +340,22 @@ TEST_F(LineStation, AStationKilledMidBurnLeavesItsSerialWithItsOpenRecordAndTheN
   // A camera left in its boot code answers with no serial at all.
   const std::string serial = camera_serial(1);
   EXPECT_TRUE(serial.empty() || recorded_serials().count(serial)) << shown(1);
+  // Its process is gone: the line lists the job interrupted and counts it
+  // against the yield.
+  EXPECT_TRUE(listed_eventually("LINE-0008", "interrupted"));
   ASSERT_EQ(burnbox({"--history", "--line"}, &output), 0) << output;
-  EXPECT_TRUE(contains(output, "bench-1  open  iSerialNumber.txt=LINE-0008")) << output;
+  EXPECT_TRUE(contains(output, "bench-1  interrupted  iSerialNumber.txt=LINE-0008")) << output;
+  EXPECT_EQ(summed_passes_and_interruptions(), std::make_pair(int64_t{1}, int64_t{1}));
+  ASSERT_EQ(burnbox({"--history", "--line", "--summary"}, &output), 0) << output;
+  EXPECT_TRUE(contains(output, "  1  0  0  1  50.0%")) << output;
 
+  // The station's next job marks it interrupted on the line for good.
   ASSERT_EQ(burnbox({"-s", "cam.bin"}, &output), 0) << output;
   EXPECT_EQ(camera_serial(1), "LINE-0009") << shown(1);
-  EXPECT_EQ(line.admin_value("SELECT verdict FROM burnbox.burns b JOIN burnbox.takes k USING (job_id) "
-                             "WHERE k.serial = 'LINE-0009'"),
-            "pass");
+  EXPECT_EQ(line.admin_value("SELECT string_agg(k.serial || ' ' || b.verdict || ' ' || (b.finished IS NULL), ', ' "
+                             "ORDER BY k.serial) FROM burnbox.burns b JOIN burnbox.takes k USING (job_id)"),
+            "LINE-0007 pass false, LINE-0008 interrupted false, LINE-0009 pass false");
+  EXPECT_EQ(listed_verdicts()["LINE-0008"], "interrupted");
 }
 
 // The same for a multi-camera batch: every port's serial keeps its record.
@@ -328,11 +380,53 @@ TEST_F(LineStation, ABatchKilledMidBurnLeavesEveryPortsSerialWithItsOpenRecord) 
     EXPECT_TRUE(serial.empty() || recorded.count(serial)) << shown(port);
   }
 
+  EXPECT_TRUE(listed_eventually("LINE-0100", "interrupted"));
+  EXPECT_TRUE(listed_eventually("LINE-0101", "interrupted"));
+  EXPECT_EQ(summed_passes_and_interruptions(), std::make_pair(int64_t{0}, int64_t{2}));
+
   std::string output;
   EXPECT_EQ(burnbox({"--multi-once"}, &output), 0) << output;
   EXPECT_EQ(camera_serial(1), "LINE-0102") << shown(1);
   EXPECT_EQ(camera_serial(2), "LINE-0103") << shown(2);
-  EXPECT_EQ(line.admin_value("SELECT count(*) FROM burnbox.burns WHERE verdict = 'pass'"), "2");
+  EXPECT_EQ(line.admin_value("SELECT string_agg(verdict, ' ' ORDER BY started) FROM burnbox.burns"),
+            "interrupted interrupted pass pass");
+}
+
+// A line made by the previous burnbox, with a finished job and one whose
+// station died: --line-init brings it up to date keeping every record, the
+// dead job is listed and counted as interrupted, and the line counts on.
+TEST_F(LineStation, InitBringsALineOfThePreviousSchemaUpToDateKeepingItsRecords) {
+  LineDatabase old;
+  old.create(1);
+  old.add_counter("iSerialNumber.txt", "LINE-****", "LINE-0007");
+  const std::string conninfo = old.station_conninfo("bench");
+  line_station(conninfo);
+  std::string output;
+  ASSERT_EQ(burnbox({"-s", "cam.bin"}, &output), 0) << output;
+  std::string error;
+  {
+    line::LineJob died({.connection = conninfo, .station = "bench-1"});
+    ASSERT_TRUE(died.take({{"iSerialNumber.txt", config::RuleType::kDecimal}}, "{}", error)) << error;
+  }
+  EXPECT_NE(burnbox({"--history", "--line", "--summary"}, &output), 0) << output;
+  EXPECT_TRUE(contains(output, "bring it up to date with --line-init")) << output;
+
+  line_station(old.admin_conninfo(), "admin");
+  ASSERT_EQ(burnbox({"--line-init"}, &output), 0) << output;
+  EXPECT_TRUE(contains(output, "line schema version 2")) << output;
+  EXPECT_EQ(old.admin_value("SELECT version FROM burnbox.schema_version"), "2");
+
+  line_station(conninfo);
+  std::string listing;
+  ASSERT_EQ(burnbox({"--history", "--line"}, &listing), 0) << listing;
+  EXPECT_TRUE(contains(listing, "bench-1  pass (exit 0)  iSerialNumber.txt=LINE-0007")) << listing;
+  EXPECT_TRUE(contains(listing, "bench-1  interrupted  iSerialNumber.txt=LINE-0008")) << listing;
+  // The job that died took its value before it knew its camera's port.
+  ASSERT_EQ(burnbox({"--history", "--line", "--summary"}, &output), 0) << output;
+  EXPECT_TRUE(contains(output, "bench-1  :0    0  0  0  1  0.0%")) << output;
+  ASSERT_EQ(burnbox({"-s", "cam.bin"}, &output), 0) << output;
+  EXPECT_EQ(camera_serial(1), "LINE-0009") << shown(1);
+  EXPECT_EQ(old.admin_value("SELECT count(*) FROM burnbox.burns WHERE verdict = 'pass' AND owner <> ''"), "1");
 }
 
 // Another station of the line on this machine: its own program folder,
