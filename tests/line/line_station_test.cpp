@@ -2,6 +2,10 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <fstream>
@@ -13,9 +17,19 @@
 #include <thread>
 
 #include "e2e/station.h"
+#include "gui/gui_fixture.h"
+#include "gui/qt_loop_driver.h"
+#include "gui/qt_presenter.h"
+#include "gui/report_list.h"
 #include "history/history_store.h"
 #include "line/line_job.h"
 #include "line/line_server.h"
+#include "multi/multi_window.h"
+#include "multi/multi_window_ids.h"
+#include "multi/port_burner.h"
+#include "platform/port_memory_store.h"
+#include "sim/bench_port.h"
+#include "support/scripted_prompter.h"
 
 // Stations of a line end to end: burnbox burns bench cameras with serial
 // numbers from the line's server and lists the line's records.
@@ -453,24 +467,110 @@ struct OtherStation {
     all.insert(all.end(), more.begin(), more.end());
     return all;
   }
-  template <typename Start>
-  auto in_own_runtime(Start start) const {
-    const std::string own = std::getenv("XDG_RUNTIME_DIR");
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    auto result = start();
-    ::setenv("XDG_RUNTIME_DIR", own.c_str(), 1);
-    return result;
+  // burnbox with this station's private folder, given through env(1): the
+  // test's own environment is never changed while a window of the test
+  // runs threads that read it.
+  static constexpr const char* kEnv = "/usr/bin/env";
+  std::vector<std::string> in_own_runtime(const std::vector<std::string>& more) const {
+    std::vector<std::string> all = {"XDG_RUNTIME_DIR=" + runtime.string(),
+                                    (burnbox::testing::bin_dir() / "burnbox").string()};
+    const std::vector<std::string> own = args(more);
+    all.insert(all.end(), own.begin(), own.end());
+    return all;
   }
   // burnbox started in the background with this station's private folder.
   std::unique_ptr<Process> start(const std::vector<std::string>& more, const std::filesystem::path& output) const {
-    return in_own_runtime(
-        [&] { return std::make_unique<Process>(burnbox::testing::bin_dir() / "burnbox", args(more), output, home); });
+    return std::make_unique<Process>(kEnv, in_own_runtime(more), output, home);
   }
   int run(const std::vector<std::string>& more, std::string& output) const {
-    return in_own_runtime(
-        [&] { return run_to_end(burnbox::testing::bin_dir() / "burnbox", args(more), &output, home); });
+    return run_to_end(kEnv, in_own_runtime(more), &output, home);
   }
 };
+
+// The multi-camera window drawn by the Qt front end on the offscreen
+// platform, on this test's bench, in this process: it burns one batch as
+// the operator does (Burn-Mutiple clicked once the rows are ready) while
+// `beside` runs the other stations, and closes when both are done. The
+// status and serial cells of each row as the finished window shows them.
+struct DrawnBatch {
+  std::vector<std::pair<std::string, std::string>> rows;  // status, serial
+  std::string log;
+  std::string platform;  // the platform Qt draws the window on
+  bool finished = false;
+};
+
+DrawnBatch burn_in_drawn_multi_window(const std::filesystem::path& bench, const std::function<void()>& beside) {
+  namespace ids = multi::ids;
+  using gui::testing::find;
+  if (QApplication::instance() == nullptr) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "test_line";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+  }
+  DrawnBatch batch;
+  batch.platform = QApplication::platformName().toStdString();
+  std::string error;
+  std::unique_ptr<device::DevicePort> port = sim::open_bench(bench, error);
+  EXPECT_NE(port, nullptr) << error;
+  if (port == nullptr) return batch;
+  gui::QtLoopDriver driver;
+  gui::QtPresenter presenter;
+  ui::ScriptedPrompter prompter;
+  std::unique_ptr<multi::PortBurner> burner = multi::make_port_burner();
+  multi::MultiWindow dialog(*port, *burner, platform::PortMemoryStore());
+  ui::EventLoop loop;
+  loop.set_driver(&driver);
+  loop.set_presenter(&presenter);
+  ui::Window window(loop, prompter);
+  auto view = [&] { return presenter.view_of(window); };
+  auto burn_button = [&] { return find<QPushButton>(*view(), ids::kBurn); };
+  auto logged = [&](const std::string& text) { return dialog.log_text().find(text) != std::string::npos; };
+  std::atomic<bool> beside_done{false};
+  std::thread stations;
+  gui::testing::Script script;
+  script.steps = {
+      // A click the window could not take yet (the cameras still being
+      // bound to their rows) is clicked again once it can.
+      {[&] {
+         if (logged("=== Operation : Download FW ===")) return true;
+         if (burn_button() != nullptr && burn_button()->isEnabled())
+           QTimer::singleShot(0, burn_button(), [&] { QTest::mouseClick(burn_button(), Qt::LeftButton); });
+         return false;
+       },
+       [&] {
+         stations = std::thread([&] {
+           beside();
+           beside_done = true;
+         });
+       }},
+      {[&] { return dialog.mode() == multi::kModeFinished && !dialog.burning() && beside_done.load(); },
+       [&] {
+         auto& list = *find<gui::ReportList>(*view(), ids::kPortList);
+         for (int row = 0; row < list.topLevelItemCount(); ++row) {
+           batch.rows.emplace_back(list.topLevelItem(row)->text(ids::kColStatus).toStdString(),
+                                   list.topLevelItem(row)->text(ids::kColSerial).toStdString());
+         }
+         batch.finished = true;
+       }},
+  };
+  constexpr uint64_t kWatchTimer = 0xFFFF0003;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  bool closing = false;
+  loop.set_timer(kWatchTimer, 20, [&] {
+    if (closing || view() == nullptr) return;
+    if (script() || std::chrono::steady_clock::now() > deadline) {
+      closing = true;
+      view()->close();
+    }
+  });
+  window.run_modal(dialog);
+  loop.kill_timer(kWatchTimer);
+  if (stations.joinable()) stations.join();
+  batch.log = dialog.log_text();
+  return batch;
+}
 
 // A station beside the test's own, with the image and the rule files of
 // the test's program folder and `settings_text` as its settings.
@@ -490,9 +590,11 @@ OtherStation other_station(const burnbox::testing::TestEnv& env, const std::stri
 }
 
 // Three stations of one line burn at once: one from the command line, one
-// in its single-camera window (burning each camera plugged in), one in a
-// multi-camera batch. The line hands out one unbroken sequence, and its
-// history lists every camera's serial with its station's record.
+// in its single-camera window (burning each camera plugged in), one in the
+// multi-camera window, both windows drawn on the offscreen platform. The
+// line hands out one unbroken sequence, its history lists every camera's
+// serial with its station's record, and the multi-camera window shows each
+// row's camera with the serial it got.
 TEST_F(LineStation, ThreeStationsOfALineGiveOneUnbrokenSequenceWithEveryRecordInTheLinesHistory) {
   namespace fs = std::filesystem;
   line.add_counter("iSerialNumber.txt", "LINE-****", "LINE-0007");
@@ -520,13 +622,20 @@ TEST_F(LineStation, ThreeStationsOfALineGiveOneUnbrokenSequenceWithEveryRecordIn
   for (int i = 0; i < 12000 && !fs::exists(window.runtime / "burnbox" / "burnbox.sock"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(single_window->running()) << single_window->output();
-  std::unique_ptr<Process> batch = start_burnbox({"--multi-once"});
-  window.sim({"plug", "--port", "1", "--family", "k"});
-  for (int run = 0; run < 2; ++run) {
-    std::string output;
-    ASSERT_EQ(command_line.run({"-s", "cam.bin"}, output), 0) << output;
+  const DrawnBatch batch = burn_in_drawn_multi_window(env.bench(), [&] {
+    window.sim({"plug", "--port", "1", "--family", "k"});
+    for (int run = 0; run < 2; ++run) {
+      std::string output;
+      EXPECT_EQ(command_line.run({"-s", "cam.bin"}, output), 0) << output;
+    }
+  });
+  ASSERT_TRUE(batch.finished) << batch.log;
+  EXPECT_EQ(batch.platform, "offscreen");
+  ASSERT_GE(batch.rows.size(), 2u) << batch.log;
+  for (int row = 0; row < 2; ++row) {
+    EXPECT_EQ(batch.rows[row].first, "PASS") << row << ": " << batch.log;
+    EXPECT_EQ(batch.rows[row].second, serial_shown(shown(row + 1))) << row << ": " << shown(row + 1);
   }
-  EXPECT_EQ(batch->wait(120), 0) << batch->output();
   auto burned_on_window = [&](int port) {
     for (int i = 0; i < 6000; ++i) {
       if (contains(window.serial_on(port), "\"LINE-")) return true;
