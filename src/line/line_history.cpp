@@ -9,6 +9,8 @@
 namespace burnbox::line {
 namespace {
 
+constexpr const char* kUndefinedColumn = "42703";
+
 Parameter optional_text(const std::optional<std::string>& text) { return text ? Parameter(*text) : std::nullopt; }
 
 // The bounds as --since and --until give them are UTC.
@@ -44,7 +46,7 @@ LineRecord record_of(const LineRows& rows, int row) {
 }
 
 double yield_of(const LineYield& row) {
-  const int64_t finished = row.passed + row.failed + row.abandoned;
+  const int64_t finished = row.passed + row.failed + row.abandoned + row.interrupted;
   return finished == 0 ? 0.0 : 100.0 * static_cast<double>(row.passed) / static_cast<double>(finished);
 }
 
@@ -95,11 +97,13 @@ bool each_line_record(LineConnection& connection, const LineFilter& filter,
 bool line_summary(LineConnection& connection, const LineFilter& filter, std::vector<LineYield>& rows,
                   std::string& error) {
   LineAnswer answer = connection.run(
-      "SELECT day::text, image_sha256, station, hub, port, passed, failed, abandoned "
+      "SELECT day::text, image_sha256, station, hub, port, passed, failed, abandoned, interrupted "
       "FROM burnbox.summary($1::timestamptz, $2::timestamptz)",
       {utc_bound(filter.since), utc_bound(filter.until)});
   if (!answer.ok()) {
     error = answer.error;
+    if (answer.sqlstate == kUndefinedColumn)
+      error += " (the line's schema is older than this burnbox's: bring it up to date with --line-init)";
     return false;
   }
   for (int row = 0; row < answer.rows.size(); ++row) {
@@ -110,7 +114,8 @@ bool line_summary(LineConnection& connection, const LineFilter& filter, std::vec
                     .port = std::stoi(answer.rows.text(row, 4)),
                     .passed = std::stoll(answer.rows.text(row, 5)),
                     .failed = std::stoll(answer.rows.text(row, 6)),
-                    .abandoned = std::stoll(answer.rows.text(row, 7))});
+                    .abandoned = std::stoll(answer.rows.text(row, 7)),
+                    .interrupted = std::stoll(answer.rows.text(row, 8))});
   }
   return true;
 }
@@ -140,21 +145,22 @@ nlohmann::ordered_json line_record_json(const LineRecord& r) {
 
 std::string line_summary_text(const std::vector<LineYield>& rows) {
   if (rows.empty()) return "No burn recorded on the line.\n";
-  std::string text = "day         station  hub:port  image  passed  failed  abandoned  yield\n";
+  std::string text = "day         station  hub:port  image  passed  failed  abandoned  interrupted  yield\n";
   for (const LineYield& row : rows) {
-    text += format("%s  %s  %s:%d  %s  %lld  %lld  %lld  %.1f%%\n", row.day.c_str(),
+    text += format("%s  %s  %s:%d  %s  %lld  %lld  %lld  %lld  %.1f%%\n", row.day.c_str(),
                    escape_unprintable(row.station).c_str(), escape_unprintable(row.hub).c_str(), row.port,
                    row.image_sha256.substr(0, 12).c_str(), static_cast<long long>(row.passed),
-                   static_cast<long long>(row.failed), static_cast<long long>(row.abandoned), yield_of(row));
+                   static_cast<long long>(row.failed), static_cast<long long>(row.abandoned),
+                   static_cast<long long>(row.interrupted), yield_of(row));
   }
   return text;
 }
 
 nlohmann::ordered_json line_yield_json(const LineYield& row) {
-  return {{"type", "line_yield"},   {"day", row.day},       {"sha256", row.image_sha256},
-          {"station", row.station}, {"hub", row.hub},       {"port", row.port},
-          {"passed", row.passed},   {"failed", row.failed}, {"abandoned", row.abandoned},
-          {"yield", yield_of(row)}};
+  return {{"type", "line_yield"},           {"day", row.day},        {"sha256", row.image_sha256},
+          {"station", row.station},         {"hub", row.hub},        {"port", row.port},
+          {"passed", row.passed},           {"failed", row.failed},  {"abandoned", row.abandoned},
+          {"interrupted", row.interrupted}, {"yield", yield_of(row)}};
 }
 
 }  // namespace burnbox::line

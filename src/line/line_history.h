@@ -18,7 +18,9 @@ struct LineRecord {
   std::string station;
   std::string started;   // UTC, "2024-05-17T09:30:12.345Z"
   std::string finished;  // empty while the job runs or its verdict is not yet sent
-  std::string verdict;   // "", "pass", "fail" or "abandoned"
+  // "", "pass", "fail", "abandoned", or "interrupted" (marked so, or still
+  // open with its station process gone)
+  std::string verdict;
   std::optional<int> exit_code;
   std::vector<std::pair<std::string, std::string>> values;  // rule, value
   std::string details;  // the station's record of the job, JSON text ("{}" until finished)
@@ -48,6 +50,7 @@ struct LineYield {
   int64_t passed = 0;
   int64_t failed = 0;
   int64_t abandoned = 0;
+  int64_t interrupted = 0;  // marked so, or open with the station process gone
 };
 bool line_summary(LineConnection& connection, const LineFilter& filter, std::vector<LineYield>& rows,
                   std::string& error);

@@ -4,9 +4,11 @@
 #include <cstdint>
 
 #include "base/clock.h"
+#include "line/interrupted_jobs.h"
 #include "line/job_id.h"
 #include "line/line_connection.h"
 #include "line/rule_counter.h"
+#include "line/station_process.h"
 
 namespace burnbox::line {
 namespace {
@@ -70,8 +72,27 @@ bool LineJob::take(const std::vector<LineRule>& rules, const std::string& detail
   values_.clear();
   const bool taken =
       retry_until_deadline([&] { return try_take(rules, details_json, error); }, Attempt::kDone, Attempt::kRetry);
-  if (!taken) values_.clear();
-  return taken;
+  if (!taken) {
+    values_.clear();
+    return false;
+  }
+  claim_record();
+  return true;
+}
+
+// The job's connection holds the job's lock from now on, and the station's
+// jobs whose process died are marked. Neither decides the take: a line of
+// an older schema has no such functions, and a record left without its
+// lock is listed as interrupted only until its verdict comes.
+void LineJob::claim_record() {
+  for (int tries = 0; tries < 2; ++tries) {
+    std::string error;
+    if (!connected(error)) continue;
+    LineAnswer held = connection_->run("SELECT burnbox.hold_job($1, $2)", {job_id_, this_station_process()});
+    if (held.lost) continue;
+    if (held.ok()) (void)mark_interrupted_jobs(*connection_, settings_.station, error);
+    return;
+  }
 }
 
 LineJob::Attempt LineJob::try_take(const std::vector<LineRule>& rules, const std::string& details_json,

@@ -40,7 +40,10 @@ class LineJob {
   // counter held by another job past the lock timeout is tried again with
   // the same job id until a deadline: a take that committed is found and
   // handed back, never taken twice. False with the reason, naming the
-  // server, when the take is not confirmed; nothing is then taken.
+  // server, when the take is not confirmed; nothing is then taken. Once
+  // taken, the job's connection stays open while this object lives, which tells
+  // the line that the job's process still runs it; the station's earlier
+  // jobs whose process died are then marked interrupted.
   bool take(const std::vector<LineRule>& rules, const std::string& details_json, std::string& error);
   const std::vector<std::pair<std::string, std::string>>& values() const { return values_; }
   std::optional<std::string> value_of(const std::string& rule) const;
@@ -57,6 +60,7 @@ class LineJob {
  private:
   enum class Attempt { kDone, kRetry, kFailed };
   bool connected(std::string& error);
+  void claim_record();
   Attempt try_take(const std::vector<LineRule>& rules, const std::string& details_json, std::string& error);
   Attempt try_finish(const std::string& verdict, std::optional<int> exit_code, const std::string& details_json,
                      std::string& error);

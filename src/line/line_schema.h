@@ -12,13 +12,14 @@ namespace burnbox::line {
 
 class LineConnection;
 
-inline constexpr int kLineSchemaVersion = 1;
+inline constexpr int kLineSchemaVersion = 2;
 inline constexpr const char* kStationGroup = "burnbox_station";
 
 // Creates or migrates the schema and the group role, in one transaction.
 // Run by the line's administrator (a role that may create schemas and
-// roles). Empty on success, else why not, naming the server.
-std::string init_line_schema(LineConnection& connection);
+// roles). Empty on success, else why not, naming the server. `version`
+// is this burnbox's own; tests give an older one to make an older line.
+std::string init_line_schema(LineConnection& connection, int version = kLineSchemaVersion);
 
 // The schema version the server holds (0 for none); -1 when it cannot be
 // read (the reason in `error`).

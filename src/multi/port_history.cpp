@@ -3,6 +3,7 @@
 // sequence ends, with the port's final state.
 #include "base/text.h"
 #include "history/image_hash.h"
+#include "line/serial_reuse.h"
 #include "multi/job_image.h"
 #include "multi/multi_window.h"
 #include "platform/folders.h"
@@ -103,8 +104,12 @@ void MultiWindow::record_ports() {
     if (!stopping_.load()) note_returned_camera(job, cameras_[static_cast<size_t>(row)].get());
     const uint8_t state = job.state.load();
     job.record.record().port_state = state;
-    const history::Recorded recorded = job.record.finish(state == kPortPassed && job.returned.load());
+    history::Recorded recorded = job.record.finish(state == kPortPassed && job.returned.load());
+    const std::string line_job = job.line_job != nullptr ? job.line_job->job_id() : std::string();
     send_port_verdict(row, state == kPortPassed && job.returned.load());
+    // The serial may be another camera's on the line, beyond this station.
+    if (recorded.warning.empty())
+      recorded.warning = line::line_serial_reuse_warning(line_settings_.settings, line_job, job.record.record());
     if (!recorded.error.empty()) append_log(recorded.error + "\r\n");
     if (!recorded.warning.empty()) append_log(format("Camera No. %.2d: %s\r\n", row + 1, recorded.warning.c_str()));
   }

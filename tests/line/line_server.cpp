@@ -45,7 +45,7 @@ bool LineDatabase::available() {
   return std::getenv("BURNBOX_LINE_TEST_SERVER") != nullptr && !socket_folder().empty();
 }
 
-void LineDatabase::create() {
+void LineDatabase::create(int schema_version) {
   const std::string name = unique_name("burnbox_line_");
   {
     std::unique_ptr<line::LineConnection> server = server_admin();
@@ -55,7 +55,7 @@ void LineDatabase::create() {
   database_ = name;
   admin_ = must_connect(admin_conninfo());
   ASSERT_NE(admin_, nullptr);
-  ASSERT_EQ(line::init_line_schema(*admin_), "");
+  ASSERT_EQ(line::init_line_schema(*admin_, schema_version), "");
 }
 
 LineDatabase::~LineDatabase() {

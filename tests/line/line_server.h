@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "line/line_connection.h"
+#include "line/line_schema.h"
 #include "support/test_env.h"
 
 // A line on the throwaway server of scripts/with-postgres.sh: a database of
@@ -23,8 +24,9 @@ class LineDatabase {
   static bool available();
   static constexpr const char* kSkipReason = "no PostgreSQL server given: run under scripts/with-postgres.sh";
 
-  // Creates the database and the line's schema in it.
-  void create();
+  // Creates the database and the line's schema in it (of an older version
+  // for a test of its migration).
+  void create(int schema_version = line::kLineSchemaVersion);
   ~LineDatabase();
 
   // The administrator's connection string and connection.

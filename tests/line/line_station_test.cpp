@@ -2,9 +2,14 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -12,9 +17,19 @@
 #include <thread>
 
 #include "e2e/station.h"
+#include "gui/gui_fixture.h"
+#include "gui/qt_loop_driver.h"
+#include "gui/qt_presenter.h"
+#include "gui/report_list.h"
 #include "history/history_store.h"
 #include "line/line_job.h"
 #include "line/line_server.h"
+#include "multi/multi_window.h"
+#include "multi/multi_window_ids.h"
+#include "multi/port_burner.h"
+#include "platform/port_memory_store.h"
+#include "sim/bench_port.h"
+#include "support/scripted_prompter.h"
 
 // Stations of a line end to end: burnbox burns bench cameras with serial
 // numbers from the line's server and lists the line's records.
@@ -84,15 +99,54 @@ class LineStation : public Station {
 
   // Runs burnbox in real time, so that the kill lands inside the burn, and
   // SIGKILLs it once it has printed `writing`.
-  void kill_mid_burn(const std::vector<std::string>& args, const std::string& writing) {
+  // `while_burning` runs before the kill.
+  void kill_mid_burn(
+      const std::vector<std::string>& args, const std::string& writing,
+      const std::function<void()>& while_burning = [] {}) {
     ::setenv("BURNBOX_TIME_SCALE", "1", 1);
     std::unique_ptr<Process> run = start_burnbox(args);
     ::setenv("BURNBOX_TIME_SCALE", "0.001", 1);
     ASSERT_TRUE(wait_for_output(*run, writing)) << run->output();
+    while_burning();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(run->running()) << run->output();
     run->signal(SIGKILL);
     ASSERT_TRUE(run->wait(60).has_value());
+  }
+
+  // The verdict `--history --line --json` lists for each serial.
+  std::map<std::string, std::string> listed_verdicts() {
+    std::string output;
+    EXPECT_EQ(burnbox({"--history", "--line", "--json"}, &output), 0) << output;
+    std::map<std::string, std::string> verdicts;
+    for (const nlohmann::json& record : json_lines(output)) {
+      for (const nlohmann::json& value : record["rule_values"]) verdicts[value["value"]] = record["verdict"];
+    }
+    return verdicts;
+  }
+
+  // The server sees a killed station's connection closed a moment after
+  // the kill: waits (bounded) until the line lists `serial` as `verdict`.
+  bool listed_eventually(const std::string& serial, const std::string& verdict) {
+    for (int i = 0; i < 500; ++i) {
+      if (listed_verdicts()[serial] == verdict) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  // Passes and interrupted jobs that `--history --line --summary --json`
+  // counts, over all its rows.
+  std::pair<int64_t, int64_t> summed_passes_and_interruptions() {
+    std::string output;
+    EXPECT_EQ(burnbox({"--history", "--line", "--summary", "--json"}, &output), 0) << output;
+    std::pair<int64_t, int64_t> sums;
+    for (const nlohmann::json& row : json_lines(output)) {
+      expect_documented_keys(row);
+      sums.first += row["passed"].get<int64_t>();
+      sums.second += row["interrupted"].get<int64_t>();
+    }
+    return sums;
   }
 
   LineDatabase line;
@@ -287,7 +341,11 @@ TEST_F(LineStation, AStationKilledMidBurnLeavesItsSerialWithItsOpenRecordAndTheN
   line_station(line.station_conninfo("bench"));
   std::string output;
   ASSERT_EQ(burnbox({"-s", "cam.bin"}, &output), 0) << output;
-  kill_mid_burn({"-s", "cam.bin"}, "Start Download");
+  kill_mid_burn({"-s", "cam.bin"}, "Start Download", [&] {
+    // A job that runs is listed open, and counted nowhere yet.
+    EXPECT_EQ(listed_verdicts()["LINE-0008"], "");
+    EXPECT_EQ(summed_passes_and_interruptions(), std::make_pair(int64_t{1}, int64_t{0}));
+  });
 
   EXPECT_EQ(line.admin_value("SELECT string_agg(k.serial || ' ' || coalesce(b.verdict, 'null') || ' ' || "
                              "(b.finished IS NULL), ', ' ORDER BY k.serial) FROM burnbox.burns b "
@@ -296,14 +354,22 @@ TEST_F(LineStation, AStationKilledMidBurnLeavesItsSerialWithItsOpenRecordAndTheN
   // A camera left in its boot code answers with no serial at all.
   const std::string serial = camera_serial(1);
   EXPECT_TRUE(serial.empty() || recorded_serials().count(serial)) << shown(1);
+  // Its process is gone: the line lists the job interrupted and counts it
+  // against the yield.
+  EXPECT_TRUE(listed_eventually("LINE-0008", "interrupted"));
   ASSERT_EQ(burnbox({"--history", "--line"}, &output), 0) << output;
-  EXPECT_TRUE(contains(output, "bench-1  open  iSerialNumber.txt=LINE-0008")) << output;
+  EXPECT_TRUE(contains(output, "bench-1  interrupted  iSerialNumber.txt=LINE-0008")) << output;
+  EXPECT_EQ(summed_passes_and_interruptions(), std::make_pair(int64_t{1}, int64_t{1}));
+  ASSERT_EQ(burnbox({"--history", "--line", "--summary"}, &output), 0) << output;
+  EXPECT_TRUE(contains(output, "  1  0  0  1  50.0%")) << output;
 
+  // The station's next job marks it interrupted on the line for good.
   ASSERT_EQ(burnbox({"-s", "cam.bin"}, &output), 0) << output;
   EXPECT_EQ(camera_serial(1), "LINE-0009") << shown(1);
-  EXPECT_EQ(line.admin_value("SELECT verdict FROM burnbox.burns b JOIN burnbox.takes k USING (job_id) "
-                             "WHERE k.serial = 'LINE-0009'"),
-            "pass");
+  EXPECT_EQ(line.admin_value("SELECT string_agg(k.serial || ' ' || b.verdict || ' ' || (b.finished IS NULL), ', ' "
+                             "ORDER BY k.serial) FROM burnbox.burns b JOIN burnbox.takes k USING (job_id)"),
+            "LINE-0007 pass false, LINE-0008 interrupted false, LINE-0009 pass false");
+  EXPECT_EQ(listed_verdicts()["LINE-0008"], "interrupted");
 }
 
 // The same for a multi-camera batch: every port's serial keeps its record.
@@ -328,11 +394,53 @@ TEST_F(LineStation, ABatchKilledMidBurnLeavesEveryPortsSerialWithItsOpenRecord) 
     EXPECT_TRUE(serial.empty() || recorded.count(serial)) << shown(port);
   }
 
+  EXPECT_TRUE(listed_eventually("LINE-0100", "interrupted"));
+  EXPECT_TRUE(listed_eventually("LINE-0101", "interrupted"));
+  EXPECT_EQ(summed_passes_and_interruptions(), std::make_pair(int64_t{0}, int64_t{2}));
+
   std::string output;
   EXPECT_EQ(burnbox({"--multi-once"}, &output), 0) << output;
   EXPECT_EQ(camera_serial(1), "LINE-0102") << shown(1);
   EXPECT_EQ(camera_serial(2), "LINE-0103") << shown(2);
-  EXPECT_EQ(line.admin_value("SELECT count(*) FROM burnbox.burns WHERE verdict = 'pass'"), "2");
+  EXPECT_EQ(line.admin_value("SELECT string_agg(verdict, ' ' ORDER BY started) FROM burnbox.burns"),
+            "interrupted interrupted pass pass");
+}
+
+// A line made by the previous burnbox, with a finished job and one whose
+// station died: --line-init brings it up to date keeping every record, the
+// dead job is listed and counted as interrupted, and the line counts on.
+TEST_F(LineStation, InitBringsALineOfThePreviousSchemaUpToDateKeepingItsRecords) {
+  LineDatabase old;
+  old.create(1);
+  old.add_counter("iSerialNumber.txt", "LINE-****", "LINE-0007");
+  const std::string conninfo = old.station_conninfo("bench");
+  line_station(conninfo);
+  std::string output;
+  ASSERT_EQ(burnbox({"-s", "cam.bin"}, &output), 0) << output;
+  std::string error;
+  {
+    line::LineJob died({.connection = conninfo, .station = "bench-1"});
+    ASSERT_TRUE(died.take({{"iSerialNumber.txt", config::RuleType::kDecimal}}, "{}", error)) << error;
+  }
+  EXPECT_NE(burnbox({"--history", "--line", "--summary"}, &output), 0) << output;
+  EXPECT_TRUE(contains(output, "bring it up to date with --line-init")) << output;
+
+  line_station(old.admin_conninfo(), "admin");
+  ASSERT_EQ(burnbox({"--line-init"}, &output), 0) << output;
+  EXPECT_TRUE(contains(output, "line schema version 2")) << output;
+  EXPECT_EQ(old.admin_value("SELECT version FROM burnbox.schema_version"), "2");
+
+  line_station(conninfo);
+  std::string listing;
+  ASSERT_EQ(burnbox({"--history", "--line"}, &listing), 0) << listing;
+  EXPECT_TRUE(contains(listing, "bench-1  pass (exit 0)  iSerialNumber.txt=LINE-0007")) << listing;
+  EXPECT_TRUE(contains(listing, "bench-1  interrupted  iSerialNumber.txt=LINE-0008")) << listing;
+  // The job that died took its value before it knew its camera's port.
+  ASSERT_EQ(burnbox({"--history", "--line", "--summary"}, &output), 0) << output;
+  EXPECT_TRUE(contains(output, "bench-1  :0    0  0  0  1  0.0%")) << output;
+  ASSERT_EQ(burnbox({"-s", "cam.bin"}, &output), 0) << output;
+  EXPECT_EQ(camera_serial(1), "LINE-0009") << shown(1);
+  EXPECT_EQ(old.admin_value("SELECT count(*) FROM burnbox.burns WHERE verdict = 'pass' AND owner <> ''"), "1");
 }
 
 // Another station of the line on this machine: its own program folder,
@@ -359,24 +467,110 @@ struct OtherStation {
     all.insert(all.end(), more.begin(), more.end());
     return all;
   }
-  template <typename Start>
-  auto in_own_runtime(Start start) const {
-    const std::string own = std::getenv("XDG_RUNTIME_DIR");
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    auto result = start();
-    ::setenv("XDG_RUNTIME_DIR", own.c_str(), 1);
-    return result;
+  // burnbox with this station's private folder, given through env(1): the
+  // test's own environment is never changed while a window of the test
+  // runs threads that read it.
+  static constexpr const char* kEnv = "/usr/bin/env";
+  std::vector<std::string> in_own_runtime(const std::vector<std::string>& more) const {
+    std::vector<std::string> all = {"XDG_RUNTIME_DIR=" + runtime.string(),
+                                    (burnbox::testing::bin_dir() / "burnbox").string()};
+    const std::vector<std::string> own = args(more);
+    all.insert(all.end(), own.begin(), own.end());
+    return all;
   }
   // burnbox started in the background with this station's private folder.
   std::unique_ptr<Process> start(const std::vector<std::string>& more, const std::filesystem::path& output) const {
-    return in_own_runtime(
-        [&] { return std::make_unique<Process>(burnbox::testing::bin_dir() / "burnbox", args(more), output, home); });
+    return std::make_unique<Process>(kEnv, in_own_runtime(more), output, home);
   }
   int run(const std::vector<std::string>& more, std::string& output) const {
-    return in_own_runtime(
-        [&] { return run_to_end(burnbox::testing::bin_dir() / "burnbox", args(more), &output, home); });
+    return run_to_end(kEnv, in_own_runtime(more), &output, home);
   }
 };
+
+// The multi-camera window drawn by the Qt front end on the offscreen
+// platform, on this test's bench, in this process: it burns one batch as
+// the operator does (Burn-Mutiple clicked once the rows are ready) while
+// `beside` runs the other stations, and closes when both are done. The
+// status and serial cells of each row as the finished window shows them.
+struct DrawnBatch {
+  std::vector<std::pair<std::string, std::string>> rows;  // status, serial
+  std::string log;
+  std::string platform;  // the platform Qt draws the window on
+  bool finished = false;
+};
+
+DrawnBatch burn_in_drawn_multi_window(const std::filesystem::path& bench, const std::function<void()>& beside) {
+  namespace ids = multi::ids;
+  using gui::testing::find;
+  if (QApplication::instance() == nullptr) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "test_line";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+  }
+  DrawnBatch batch;
+  batch.platform = QApplication::platformName().toStdString();
+  std::string error;
+  std::unique_ptr<device::DevicePort> port = sim::open_bench(bench, error);
+  EXPECT_NE(port, nullptr) << error;
+  if (port == nullptr) return batch;
+  gui::QtLoopDriver driver;
+  gui::QtPresenter presenter;
+  ui::ScriptedPrompter prompter;
+  std::unique_ptr<multi::PortBurner> burner = multi::make_port_burner();
+  multi::MultiWindow dialog(*port, *burner, platform::PortMemoryStore());
+  ui::EventLoop loop;
+  loop.set_driver(&driver);
+  loop.set_presenter(&presenter);
+  ui::Window window(loop, prompter);
+  auto view = [&] { return presenter.view_of(window); };
+  auto burn_button = [&] { return find<QPushButton>(*view(), ids::kBurn); };
+  auto logged = [&](const std::string& text) { return dialog.log_text().find(text) != std::string::npos; };
+  std::atomic<bool> beside_done{false};
+  std::thread stations;
+  gui::testing::Script script;
+  script.steps = {
+      // A click the window could not take yet (the cameras still being
+      // bound to their rows) is clicked again once it can.
+      {[&] {
+         if (logged("=== Operation : Download FW ===")) return true;
+         if (burn_button() != nullptr && burn_button()->isEnabled())
+           QTimer::singleShot(0, burn_button(), [&] { QTest::mouseClick(burn_button(), Qt::LeftButton); });
+         return false;
+       },
+       [&] {
+         stations = std::thread([&] {
+           beside();
+           beside_done = true;
+         });
+       }},
+      {[&] { return dialog.mode() == multi::kModeFinished && !dialog.burning() && beside_done.load(); },
+       [&] {
+         auto& list = *find<gui::ReportList>(*view(), ids::kPortList);
+         for (int row = 0; row < list.topLevelItemCount(); ++row) {
+           batch.rows.emplace_back(list.topLevelItem(row)->text(ids::kColStatus).toStdString(),
+                                   list.topLevelItem(row)->text(ids::kColSerial).toStdString());
+         }
+         batch.finished = true;
+       }},
+  };
+  constexpr uint64_t kWatchTimer = 0xFFFF0003;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  bool closing = false;
+  loop.set_timer(kWatchTimer, 20, [&] {
+    if (closing || view() == nullptr) return;
+    if (script() || std::chrono::steady_clock::now() > deadline) {
+      closing = true;
+      view()->close();
+    }
+  });
+  window.run_modal(dialog);
+  loop.kill_timer(kWatchTimer);
+  if (stations.joinable()) stations.join();
+  batch.log = dialog.log_text();
+  return batch;
+}
 
 // A station beside the test's own, with the image and the rule files of
 // the test's program folder and `settings_text` as its settings.
@@ -396,9 +590,11 @@ OtherStation other_station(const burnbox::testing::TestEnv& env, const std::stri
 }
 
 // Three stations of one line burn at once: one from the command line, one
-// in its single-camera window (burning each camera plugged in), one in a
-// multi-camera batch. The line hands out one unbroken sequence, and its
-// history lists every camera's serial with its station's record.
+// in its single-camera window (burning each camera plugged in), one in the
+// multi-camera window, both windows drawn on the offscreen platform. The
+// line hands out one unbroken sequence, its history lists every camera's
+// serial with its station's record, and the multi-camera window shows each
+// row's camera with the serial it got.
 TEST_F(LineStation, ThreeStationsOfALineGiveOneUnbrokenSequenceWithEveryRecordInTheLinesHistory) {
   namespace fs = std::filesystem;
   line.add_counter("iSerialNumber.txt", "LINE-****", "LINE-0007");
@@ -426,13 +622,20 @@ TEST_F(LineStation, ThreeStationsOfALineGiveOneUnbrokenSequenceWithEveryRecordIn
   for (int i = 0; i < 12000 && !fs::exists(window.runtime / "burnbox" / "burnbox.sock"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(single_window->running()) << single_window->output();
-  std::unique_ptr<Process> batch = start_burnbox({"--multi-once"});
-  window.sim({"plug", "--port", "1", "--family", "k"});
-  for (int run = 0; run < 2; ++run) {
-    std::string output;
-    ASSERT_EQ(command_line.run({"-s", "cam.bin"}, output), 0) << output;
+  const DrawnBatch batch = burn_in_drawn_multi_window(env.bench(), [&] {
+    window.sim({"plug", "--port", "1", "--family", "k"});
+    for (int run = 0; run < 2; ++run) {
+      std::string output;
+      EXPECT_EQ(command_line.run({"-s", "cam.bin"}, output), 0) << output;
+    }
+  });
+  ASSERT_TRUE(batch.finished) << batch.log;
+  EXPECT_EQ(batch.platform, "offscreen");
+  ASSERT_GE(batch.rows.size(), 2u) << batch.log;
+  for (int row = 0; row < 2; ++row) {
+    EXPECT_EQ(batch.rows[row].first, "PASS") << row << ": " << batch.log;
+    EXPECT_EQ(batch.rows[row].second, serial_shown(shown(row + 1))) << row << ": " << shown(row + 1);
   }
-  EXPECT_EQ(batch->wait(120), 0) << batch->output();
   auto burned_on_window = [&](int port) {
     for (int i = 0; i < 6000; ++i) {
       if (contains(window.serial_on(port), "\"LINE-")) return true;
@@ -505,6 +708,40 @@ TEST_F(LineStation, ASerialTheLineRecordedForAnotherCameraIsWarnedOf) {
   ASSERT_EQ(b.run({"-s", "cam.bin"}, output), 0) << output;
   EXPECT_EQ(serial_shown(b.serial_on(1)), "LINE-0008");
   EXPECT_FALSE(contains(output, "Warning: serial number")) << output;
+}
+
+// The same in a multi-camera batch: the port whose camera got the other
+// station's serial is warned of, in the batch's log, and only that port.
+TEST_F(LineStation, ABatchPortsSerialTheLineRecordedForAnotherCameraIsWarnedOf) {
+  line.add_counter("iSerialNumber.txt", "LINE-****", "LINE-0007");
+  line.add_counter("serial-b.txt", "LINE-****", "LINE-0007");
+  const OtherStation a = other_station(env, "bench-1",
+                                       "[SETTING]\nBIN=cam.bin\n[STRING]\niSBurn=1\niSAutoPlus=1\niSBurnRuleType=1\n"
+                                       "[LINE]\nConnection=" +
+                                           line.station_conninfo("bench") + "\nStation=bench-1\n");
+  a.sim({"plug", "--port", "1", "--family", "k"});
+  std::string output;
+  ASSERT_EQ(a.run({"-s", "cam.bin"}, output), 0) << output;
+  const std::string first_job = line.admin_value("SELECT job_id FROM burnbox.burns");
+
+  rule_file("serial-b.txt", "LINE-****", "LINE-0007");
+  settings(
+      "[SETTING]\nBIN=cam.bin\nMultipleMode=1\nMultiDeviceCount=2\n[STRING]\niSBurn=1\niSAutoPlus=1\n"
+      "iSBurnRuleType=1\niSFile=serial-b.txt\n[LINE]\nConnection=" +
+      line.station_conninfo("multi") + "\nStation=multi-1\n");
+  sim("unplug", {"--port", "1"});
+  learn({1, 2});
+  plug(1, "h");
+  plug(2, "k");
+  EXPECT_EQ(burnbox({"--multi-once"}, &output), 0) << output;
+  EXPECT_EQ(serial_shown(shown(1)), "LINE-0007") << shown(1);
+  EXPECT_EQ(serial_shown(shown(2)), "LINE-0008") << shown(2);
+  EXPECT_TRUE(contains(output,
+                       "Camera No. 01: Warning: serial number \"LINE-0007\" was recorded on the line for another "
+                       "camera too (job " +
+                           first_job + " of station bench-1"))
+      << output;
+  EXPECT_FALSE(contains(output, "Camera No. 02: Warning: serial number")) << output;
 }
 
 TEST_F(LineStation, AConnectionWithAPasswordIsRefusedWithoutShowingIt) {

@@ -4,14 +4,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "history/history_store.h"
 #include "line/dropping_proxy.h"
+#include "line/interrupted_jobs.h"
 #include "line/line_connection.h"
 #include "line/line_job.h"
 #include "line/line_schema.h"
 #include "line/line_server.h"
+#include "line/station_process.h"
 #include "line/verdict_delivery.h"
 
 namespace burnbox::testing {
@@ -174,6 +177,53 @@ TEST_F(LineTakeTest, AStationRoleMayOnlyTakeAndFinishItsOwnRecords) {
   EXPECT_TRUE(job.finish("pass", 0, "{}", error)) << "a repeated verdict is a retry: " << error;
   EXPECT_FALSE(job.finish("fail", 1, "{}", error));
   EXPECT_EQ(admin_value("SELECT verdict || ' ' || exit_code FROM burnbox.burns"), "pass 0");
+}
+
+// A job whose station process died leaves its record open. Only the
+// station's own role marks it interrupted, only once no connection holds
+// the job, and only when the process it names is gone; a verdict that
+// waited in the station's history still replaces the mark.
+TEST_F(LineTakeTest, AJobWhoseStationProcessIsGoneIsMarkedInterruptedByItsOwnStationOnly) {
+  add_counter("iSerialNumber.txt", "S***", "S001");
+  const line::LineSettings a = station("a");
+  const line::LineSettings b{.connection = station_conninfo("b"), .station = "a"};
+  std::string error;
+  std::unique_ptr<line::LineConnection> as_a = line::LineConnection::open(a.connection, error);
+  std::unique_ptr<line::LineConnection> as_b = line::LineConnection::open(b.connection, error);
+  ASSERT_TRUE(as_a != nullptr && as_b != nullptr) << error;
+  auto job = std::make_unique<line::LineJob>(a);
+  ASSERT_TRUE(job->take({{"iSerialNumber.txt", RuleType::kDecimal}}, "{}", error)) << error;
+  const std::string id = job->job_id();
+  EXPECT_EQ(admin_value("SELECT owner FROM burnbox.burns"), line::this_station_process());
+  // The process the record names is one of this machine that has ended.
+  admin_value("UPDATE burnbox.burns SET owner = owner || '0' RETURNING owner");
+  auto running = [&] { return admin_value("SELECT burnbox.job_running('" + id + "')") == "t"; };
+
+  EXPECT_TRUE(running());
+  EXPECT_EQ(line::mark_interrupted_jobs(*as_a, "a", error), 0) << "its connection still holds the job: " << error;
+  job.reset();
+  for (int i = 0; i < 1000 && running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_FALSE(running());
+  EXPECT_EQ(line::mark_interrupted_jobs(*as_b, "a", error), 0) << "another role's record: " << error;
+  EXPECT_EQ(as_b->run("SELECT burnbox.interrupt_burn($1)", {id}).rows.text(0, 0), "f");
+  EXPECT_EQ(admin_value("SELECT verdict FROM burnbox.burns"), "");
+  EXPECT_EQ(line::mark_interrupted_jobs(*as_a, "a", error), 1) << error;
+  EXPECT_EQ(admin_value("SELECT verdict || ' ' || (finished IS NOT NULL) FROM burnbox.burns"), "interrupted true");
+
+  line::LineJob queued(a, id);
+  EXPECT_TRUE(queued.finish("pass", 0, "{}", error)) << error;
+  EXPECT_EQ(admin_value("SELECT verdict FROM burnbox.burns"), "pass");
+
+  // A job whose connection closed while its process (this one) lives, as
+  // after a restart of the server, is left open.
+  auto alive = std::make_unique<line::LineJob>(a);
+  ASSERT_TRUE(alive->take({{"iSerialNumber.txt", RuleType::kDecimal}}, "{}", error)) << error;
+  const std::string alive_id = alive->job_id();
+  alive.reset();
+  for (int i = 0; i < 1000 && admin_value("SELECT burnbox.job_running('" + alive_id + "')") == "t"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(line::mark_interrupted_jobs(*as_a, "a", error), 0) << error;
+  EXPECT_EQ(admin_value("SELECT verdict FROM burnbox.burns WHERE job_id = '" + alive_id + "'"), "");
 }
 
 // The server stops answering the station between its take and its verdict
