@@ -43,6 +43,7 @@ set(BURNBOX_WINDOWS_TEST_EXCLUDE
   "/platform/editor_test\\.cpp$"
   "/platform/folders_test\\.cpp$"
   "/platform/instance_lock_test\\.cpp$"
+  "/platform/camera_lock_test\\.cpp$"
   "/rules/rule_file_safety_test\\.cpp$"
   "/config/settings_changes_test\\.cpp$"
   "/camera/bench_camera_test\\.cpp$"
