@@ -92,6 +92,23 @@ check "an unknown option exits 64" exit_is 64
 burnbox --bench "$(windows_path "$work/no-bench")" --list
 check "a missing bench exits 69" exit_is 69
 
+# A station of a line: this build cannot reach the line's server, so the
+# burn is refused before the camera is written and no serial is spent.
+line_station="$work/line-station"
+line_bench="$work/line-bench"
+cp -r data/demo/station "$line_station"
+cp "$station/sample.bin" "$line_station/"
+printf '\r\n[LINE]\r\nConnection=host=/run/postgresql dbname=line\r\nStation=s1\r\n' >>"$line_station/setting.ini"
+"$sim" new "$line_bench" >/dev/null
+"$sim" plug "$line_bench" --port 1 --family k --flash-type 137 >/dev/null
+"$sim" show "$line_bench" >"$work/line-bench-before"
+burnbox --home "$(windows_path "$line_station")" --bench "$(windows_path "$line_bench")" -s sample.bin
+check "a station of a line is refused" test "${code:-0}" != 0
+check "the refusal says why" output_has "[LINE] names a line server, which this Windows build cannot reach yet"
+check "the refused station spent no serial" cmp -s "$line_station/iSerialNumber.txt" data/demo/station/iSerialNumber.txt
+"$sim" show "$line_bench" >"$out"
+check "the refused station's camera is untouched" cmp -s "$out" "$work/line-bench-before"
+
 # The installer, as an operator uses it.
 msi=$(scripts/windows-msi.sh | tail -n 1)
 product=$(msiinfo export "$msi" Property | tr -d '\r' | sed -n 's/^ProductCode\t//p')
