@@ -30,7 +30,7 @@ add_custom_command(OUTPUT ${BURNBOX_ASSETS_CPP}
 
 add_library(burnbox STATIC ${BURNBOX_WINDOWS_ENGINE} ${BURNBOX_ASSETS_CPP})
 target_include_directories(burnbox PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(burnbox PUBLIC Threads::Threads burnbox_nettle burnbox_json SQLiteCpp psapi)
+target_link_libraries(burnbox PUBLIC Threads::Threads burnbox_nettle burnbox_json SQLiteCpp psapi ws2_32 bcrypt)
 
 set(BURNBOX_VERSION_CPP ${CMAKE_BINARY_DIR}/generated/version.cpp)
 add_custom_target(burnbox-version-file

@@ -34,15 +34,16 @@ target_compile_definitions(burnbox_test_support PUBLIC
 
 include(GoogleTest)
 # The folders whose tests need no Linux layer, and the files of them that do.
-set(BURNBOX_WINDOWS_TEST_DIRS base camera config flash rules multi single toolconfig ui sim platform)
+set(BURNBOX_WINDOWS_TEST_DIRS base camera config flash history rules multi single toolconfig ui sim platform)
 # They start processes with fork, trace them, check POSIX modes, read the
 # Linux power supply class or the INI port memory, or run the Linux programs
 # (burnbox-sim is not built for Windows yet) or the shell script that makes
-# sample images; the history's tests (all of them with fork) are left out too.
+# sample images. (The history's tests that fork are kept out in their files.)
 set(BURNBOX_WINDOWS_TEST_EXCLUDE
   "/platform/editor_test\\.cpp$"
   "/platform/folders_test\\.cpp$"
   "/platform/instance_lock_test\\.cpp$"
+  "/platform/camera_lock_test\\.cpp$"
   "/rules/rule_file_safety_test\\.cpp$"
   "/config/settings_changes_test\\.cpp$"
   "/camera/bench_camera_test\\.cpp$"
@@ -56,7 +57,8 @@ set(BURNBOX_WINDOWS_TEST_EXCLUDE
   "/single/family_steps_test\\.cpp$"
   "/single/window_commands_test\\.cpp$"
   "/single/window_sequence_test\\.cpp$"
-  "/single/window_test\\.cpp$")
+  "/single/window_test\\.cpp$"
+  "/single/window_walk_test\\.cpp$")
 foreach(name ${BURNBOX_WINDOWS_TEST_DIRS})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${BURNBOX_TEST_ROOT}/${name}/*.cpp)
   foreach(pattern ${BURNBOX_WINDOWS_TEST_EXCLUDE})

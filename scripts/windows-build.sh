@@ -9,7 +9,10 @@ cd "$(dirname "$0")/.."
 scripts/windows-deps.sh
 scripts/windows-sources.sh build-windows/third_party
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd .. && pwd)}" CCACHE_NOHASHDIR=1
+# The C sources (SQLite's amalgamation above all) go through ccache too.
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache)
 cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DBURNBOX_WERROR=ON \
-  -DBURNBOX_THIRD_PARTY="$PWD/build-windows/third_party" >/dev/null
+  -DBURNBOX_THIRD_PARTY="$PWD/build-windows/third_party" "${launcher[@]}" >/dev/null
 cmake --build build-windows
 echo build-windows

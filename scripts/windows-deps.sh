@@ -3,7 +3,9 @@
 # distribution's packages when it is missing: the mingw-w64 compiler with the
 # posix thread model (the win32 flavour lacks std::thread and std::mutex),
 # wine to run the executables, and the sources of the libraries Debian does
-# not ship for mingw (see scripts/windows-sources.sh).
+# not ship for mingw (see scripts/windows-sources.sh; SQLite's amalgamation is
+# generated with tclsh), and wixl (of msitools), which builds the installer
+# (scripts/windows-msi.sh), with scdoc and groff for its text man pages.
 set -euo pipefail
 
 packages=(
@@ -11,7 +13,7 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   wine wine64
   googletest libsqlitecpp-dev nlohmann-json3-dev
-  dpkg-dev
+  dpkg-dev tcl msitools wixl scdoc groff-base
 )
 
 "$(dirname "$0")/install-missing.sh" windows-deps "${packages[@]}"

@@ -2,7 +2,10 @@
 # End-to-end checks of the Windows burnbox.exe under wine on a virtual bench
 # made by the Linux burnbox-sim, as an operator runs it: list, inspect, an
 # unattended burn, the history, the JSON listing, and the refusals' exit
-# codes. Every exit code is the full one, read by burnbox-exit-code.exe.
+# codes; then the installer: installed silently, the demo run from the
+# installed files and checked on its cameras, uninstalled without a trace.
+# Every exit code of burnbox.exe is the full one, read by
+# burnbox-exit-code.exe.
 # Needs build-windows/ and build/ (scripts/windows-test.sh runs it inside its
 # wine session).
 set -euo pipefail
@@ -10,7 +13,9 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 exe="$root/build-windows/bin"
 sim="$root/build/bin/burnbox-sim"
-export WINEPREFIX="${WINEPREFIX:-$root/build-windows/wine}" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# No menu entries of the installer's shortcuts in the Linux desktop.
+export WINEPREFIX="${WINEPREFIX:-$root/build-windows/wine}" WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export BURNBOX_TIME_SCALE=0.01
 
 work=$(mktemp -d -t burnbox-windows-e2e.XXXXXX)
@@ -86,6 +91,73 @@ burnbox --no-such-option
 check "an unknown option exits 64" exit_is 64
 burnbox --bench "$(windows_path "$work/no-bench")" --list
 check "a missing bench exits 69" exit_is 69
+
+# A station of a line: this build cannot reach the line's server, so the
+# burn is refused before the camera is written and no serial is spent.
+line_station="$work/line-station"
+line_bench="$work/line-bench"
+cp -r data/demo/station "$line_station"
+cp "$station/sample.bin" "$line_station/"
+printf '\r\n[LINE]\r\nConnection=host=/run/postgresql dbname=line\r\nStation=s1\r\n' >>"$line_station/setting.ini"
+"$sim" new "$line_bench" >/dev/null
+"$sim" plug "$line_bench" --port 1 --family k --flash-type 137 >/dev/null
+"$sim" show "$line_bench" >"$work/line-bench-before"
+burnbox --home "$(windows_path "$line_station")" --bench "$(windows_path "$line_bench")" -s sample.bin
+check "a station of a line is refused" test "${code:-0}" != 0
+check "the refusal says why" output_has "[LINE] names a line server, which this Windows build cannot reach yet"
+check "the refused station spent no serial" cmp -s "$line_station/iSerialNumber.txt" data/demo/station/iSerialNumber.txt
+"$sim" show "$line_bench" >"$out"
+check "the refused station's camera is untouched" cmp -s "$out" "$work/line-bench-before"
+
+# The installer, as an operator uses it.
+msi=$(scripts/windows-msi.sh | tail -n 1)
+product=$(msiinfo export "$msi" Property | tr -d '\r' | sed -n 's/^ProductCode\t//p')
+uninstall_key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$product"
+drive_c="$WINEPREFIX/drive_c"
+installed="$drive_c/Program Files/Burnbox"
+# What the installer puts into the prefix: the program folder, the Start
+# menu folder, the cached package.
+traces() {
+  find "$drive_c" \( -path "$drive_c/Program Files*/Burnbox" -o -path '*/Start Menu/Programs/Burnbox' \) -print \
+    2>/dev/null
+  ls "$drive_c/windows/Installer" 2>/dev/null | grep -v -x -F -f "$work/installer-cache" || true
+}
+registered() { wine reg query "$1" /reg:64 </dev/null >/dev/null 2>&1; }
+# Runs a Windows command of its own; its output goes to $out, its exit code to $code.
+windows() {
+  code=0
+  wine "$@" </dev/null >"$out.raw" 2>&1 || code=$?
+  sed 's/\r$//' "$out.raw" >"$out"
+}
+nothing_left() { [ -z "$(traces)" ] && ! registered "$uninstall_key" && ! registered 'HKLM\Software\Burnbox'; }
+
+ls "$drive_c/windows/Installer" 2>/dev/null >"$work/installer-cache" || true
+if [ -n "$(traces)" ]; then
+  failed=$((failed + 1))
+  echo "FAIL the wine prefix holds Burnbox already (an earlier run ended before uninstalling): remove $WINEPREFIX"
+else
+  windows msiexec /i "$(windows_path "$msi")" /qn
+  check "msiexec /i installs" exit_is 0
+  check "burnbox.exe is in Program Files" test -f "$installed/burnbox.exe"
+  check "the demo station and bench are installed" test -f "$installed/demo/station/setting.ini" \
+    -a -f "$installed/demo/station/sample.bin" -a -f "$installed/demo/bench/bench.txt"
+  check "the documentation is installed" test -f "$installed/doc/README.txt" -a -f "$installed/doc/burnbox.1.txt"
+  check "the Start menu has the demo" test -n "$(find "$drive_c" -path '*/Start Menu/Programs/Burnbox/Burnbox demo.lnk')"
+  check "the product is registered for uninstalling" registered "$uninstall_key"
+
+  demo="$work/demo"
+  windows cmd /c 'C:\Program Files\Burnbox\demo.cmd' "$(windows_path "$demo")"
+  check "the installed demo burns every camera" exit_is 0
+  check "the demo's station says pass" grep -q "pass" "$demo/station/Result.txt"
+  "$sim" show "$demo/bench" >"$out"
+  check "the demo's first camera has the new strings" output_has '"Burnbox Demo" "Demo Camera" "DEMO000041"'
+  check "the demo's second camera has the next serial" output_has '"Burnbox Demo" "Demo Camera" "DEMO000042"'
+  check "the installed demo is left as installed" diff -r "$installed/demo" "$(dirname "$msi")/msi/stage/demo"
+
+  windows msiexec /x "$(windows_path "$msi")" /qn
+  check "msiexec /x uninstalls" exit_is 0
+  check "nothing of Burnbox is left" nothing_left
+fi
 
 echo "windows-e2e: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

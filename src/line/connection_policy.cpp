@@ -1,6 +1,10 @@
 #include "line/connection_policy.h"
 
+#ifdef _WIN32
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
+#endif
 
 #include <sstream>
 #include <vector>

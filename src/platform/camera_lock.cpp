@@ -40,7 +40,7 @@ std::set<std::string> held_here;
 int lock_file(const std::filesystem::path& file) {
   int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
-    trace("camera lock %s: %s\n", file.c_str(), std::strerror(errno));
+    trace("camera lock %s: %s\n", file.string().c_str(), std::strerror(errno));
     return -2;
   }
   int result = 0;

@@ -11,7 +11,7 @@
 
 // Profile (INI) files with the semantics the product relies on: sections and
 // keys match without regard to case, a missing file or key gives the default,
-// integers are read as their leading decimal number, and a write keeps every
+// integers are read as GetPrivateProfileIntW reads them, and a write keeps every
 // other line of the file and replaces the file atomically.
 //
 // Files are UTF-8 (a byte order mark is kept); a file that starts with the
@@ -24,9 +24,10 @@ namespace burnbox::platform {
 // The file's content; an empty document when it is missing or unreadable.
 ProfileDocument read_profile(const std::filesystem::path& file);
 
-// GetPrivateProfileIntW: the leading decimal number of the value ("12abc" is
-// 12, " 7" is 7, "-3" is -3, "+5" is 5, "abc" and "0x10" are 0); a missing
-// file, key or an empty value gives `default_value`.
+// GetPrivateProfileIntW: the leading number of the value, decimal unless
+// "0x", "0o" or "0b" says otherwise (see parse_profile_int: "12abc" is 12,
+// " 7" is 7, "-3" is -3, "abc" is 0, "0x10" is 16); a missing file, key or an
+// empty value gives `default_value`.
 int get_private_profile_int(const std::filesystem::path& file, std::string_view section, std::string_view key,
                             int default_value);
 

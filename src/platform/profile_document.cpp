@@ -54,6 +54,14 @@ size_t prefix_within_utf16_units(std::string_view text, size_t units) {
 
 bool has_line_break_or_nul(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) != npos; }
 
+// A digit of any base up to 36 ('a' or 'A' is 10); 36 for any other character.
+uint32_t digit_value(char c) {
+  if (c >= '0' && c <= '9') return static_cast<uint32_t>(c - '0');
+  if (c >= 'a' && c <= 'z') return static_cast<uint32_t>(c - 'a' + 10);
+  if (c >= 'A' && c <= 'Z') return static_cast<uint32_t>(c - 'A' + 10);
+  return 36;
+}
+
 bool valid_section_name(std::string_view name) {
   return !trim_view(name).empty() && !has_line_break_or_nul(name) && name.find(']') == npos;
 }
@@ -68,12 +76,24 @@ bool valid_key_name(std::string_view name) {
 
 int parse_profile_int(std::string_view text) {
   size_t i = 0;
-  while (i < text.size() && kSpaces.find(text[i]) != npos) ++i;
+  while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  uint32_t base = 10;
+  if (i + 1 < text.size() && text[i] == '0') {
+    const std::string_view prefixes = "box";
+    const uint32_t bases[] = {2, 8, 16};
+    size_t prefix = prefixes.find(text[i + 1]);
+    if (prefix != npos) {
+      base = bases[prefix];
+      i += 2;
+    }
+  }
   uint32_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10u + static_cast<uint32_t>(text[i] - '0');
+  for (; i < text.size(); ++i) {
+    uint32_t digit = digit_value(text[i]);
+    if (digit >= base) break;
+    value = value * base + digit;
   }
   if (negative) value = 0u - value;
   return static_cast<int>(value);
@@ -120,7 +140,7 @@ std::string ProfileDocument::line_end() const {
   for (const Line& line : lines_) {
     if (line.raw.ends_with('\n')) return line.raw.ends_with("\r\n") ? "\r\n" : "\n";
   }
-  return "\n";
+  return "\r\n";
 }
 
 size_t ProfileDocument::find_section(std::string_view section) const {

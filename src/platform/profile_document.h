@@ -41,7 +41,8 @@ class ProfileDocument {
   bool has_section(std::string_view section) const;
 
   // Sets the key, adding it after the section's last key, or adding the
-  // section at the end. An existing key keeps its spelling and the text up to
+  // section at the end. Added lines end as the document's first line does,
+  // in "\r\n" when no line has an end yet. An existing key keeps its spelling and the text up to
   // its '='. Returns false, changing nothing, for a name or value that a
   // profile line cannot hold (a line break or NUL anywhere, ']' in a section
   // name, '=' in a key or a key starting like a comment or section).
@@ -79,10 +80,12 @@ class ProfileDocument {
   std::vector<Line> lines_;
 };
 
-// The integer reading of GetPrivateProfileIntW: white space, one optional '+'
-// or '-', then decimal digits up to the first other character, accumulated
-// modulo 2^32 and returned as a signed 32-bit value. "12abc" is 12, "-3" is -3,
-// "+5" is 5, "abc" is 0, and "0x10" is 0 (the number is always decimal).
+// The integer reading of GetPrivateProfileIntW: control characters and
+// spaces, one optional '+' or '-', then a number in base 10, or in base 16, 8
+// or 2 after "0x", "0o" or "0b" (lower case only), up to the first character
+// that is no digit of its base, accumulated modulo 2^32 and returned as a
+// signed 32-bit value. "12abc" is 12, "-3" is -3, "+5" is 5, "abc" is 0,
+// "0x10" is 16, "0X10" is 0.
 int parse_profile_int(std::string_view text);
 
 }  // namespace burnbox::platform

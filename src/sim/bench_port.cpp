@@ -77,6 +77,10 @@ std::unique_ptr<BenchPort> BenchPort::open(const fs::path& dir, std::string& err
     std::ofstream mark(lock_file, std::ios::trunc);
     mark << ::getpid() << "\n";
   }
+  // Taken before the description is read and before the watcher starts
+  // (which may be late on a loaded machine), so that a change made meanwhile
+  // is seen as one.
+  const DescriptionStamp stamp = description_stamp(dir);
   std::optional<BenchDescription> bench = load_bench(dir, error);
   if (!bench) return nullptr;
 
@@ -109,7 +113,7 @@ std::unique_ptr<BenchPort> BenchPort::open(const fs::path& dir, std::string& err
   port->wake_fd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 #endif
   port->publish_states();
-  port->watcher_ = std::thread([p = port.get()] { p->watch(); });
+  port->watcher_ = std::thread([p = port.get(), stamp] { p->watch(stamp); });
   return port;
 }
 
@@ -252,14 +256,17 @@ void BenchPort::collect_changes(BenchCamera& camera, std::vector<device::DeviceE
   }
 }
 
-void BenchPort::reload() {
+bool BenchPort::reload() {
   std::lock_guard reloading(reload_mutex_);
   std::string error;
   std::optional<BenchDescription> bench = load_bench(state_->dir, error);
   if (!bench) {
-    trace("bench: keeping the bench as it was: %s\n", error.c_str());
-    return;
+    // The watcher tries again and again: each reason is told once.
+    if (error != reload_error_) trace("bench: keeping the bench as it was: %s\n", error.c_str());
+    reload_error_ = error;
+    return false;
   }
+  reload_error_.clear();
   std::lock_guard lock(state_->mutex);
   std::vector<device::DeviceEvent>& events = pending_;
   auto virtual_event = [&](const CameraConfig& c, device::DeviceEvent::Kind kind) {
@@ -302,6 +309,7 @@ void BenchPort::reload() {
     }
     if (c.virtual_camera) virtual_event(c, device::DeviceEvent::Kind::kArrival);
   }
+  return true;
 }
 
 void BenchPort::process() {
@@ -340,15 +348,15 @@ void BenchPort::deliver(const std::vector<device::DeviceEvent>& events) {
   for (const device::DeviceEvent& e : events) listener_(e);
 }
 
-void BenchPort::watch() {
-  fs::path description = state_->dir / kDescriptionFile;
-  auto stamp = [&] {
-    std::error_code ec;
-    auto time = fs::last_write_time(description, ec);
-    auto size = fs::file_size(description, ec);
-    return std::make_pair(time.time_since_epoch().count(), size);
-  };
-  auto last_stamp = stamp();
+BenchPort::DescriptionStamp BenchPort::description_stamp(const fs::path& dir) {
+  fs::path description = dir / kDescriptionFile;
+  std::error_code ec;
+  auto time = fs::last_write_time(description, ec);
+  auto size = fs::file_size(description, ec);
+  return {time.time_since_epoch().count(), size};
+}
+
+void BenchPort::watch(DescriptionStamp last_stamp) {
   while (!stopping_) {
     std::optional<clock::TimePoint> deadline;
     {
@@ -365,11 +373,9 @@ void BenchPort::watch() {
     if (deadline) timeout = std::clamp<clock::Duration>(*deadline - clock::now(), clock::Duration::zero(), wait);
     bool changed = wait_for_change(timeout);
     if (stopping_) break;
-    auto now_stamp = stamp();
-    if (changed || now_stamp != last_stamp) {
-      last_stamp = now_stamp;
-      reload();
-    }
+    DescriptionStamp now_stamp = description_stamp(state_->dir);
+    // A description that could not be read is read again the next time round.
+    if ((changed || now_stamp != last_stamp) && reload()) last_stamp = now_stamp;
     process();
   }
 }

@@ -35,8 +35,10 @@ class BenchPort final : public device::DevicePort {
   bool uses_real_hardware() const override { return false; }
 
   // Brings the port up to date with the description now (the watcher does
-  // this by itself when the file changes).
-  void reload();
+  // this by itself when the file changes). False, keeping the bench as it
+  // was, when the description cannot be read: on Windows a reader can meet
+  // the file while burnbox-sim puts its new version in place.
+  bool reload();
 
   // The cameras themselves, for another bus that carries them (the
   // emulated USB bus).
@@ -48,7 +50,13 @@ class BenchPort final : public device::DevicePort {
   bool add_camera(const CameraConfig& config, std::string& error);
   std::vector<std::shared_ptr<TransferLog>> logs_for(const CameraConfig& config);
   void collect_changes(BenchCamera& camera, std::vector<device::DeviceEvent>& events);
-  void watch();
+  // The description file's write time and size, by which the watcher tells
+  // that it changed.
+  using DescriptionStamp = std::pair<std::filesystem::file_time_type::rep, uintmax_t>;
+  static DescriptionStamp description_stamp(const std::filesystem::path& dir);
+  // Runs until the port closes; `last_stamp` is the description's stamp from
+  // before the port read it.
+  void watch(DescriptionStamp last_stamp);
   // Waits up to `timeout` for the description to change or for wake();
   // true when the description was seen to change.
   bool wait_for_change(clock::Duration timeout);
@@ -69,6 +77,7 @@ class BenchPort final : public device::DevicePort {
   // One reload at a time, from reading the file to applying it: otherwise a
   // reload that read an older description could apply it after a newer one.
   std::mutex reload_mutex_;
+  std::string reload_error_;  // of the last reload that failed (guarded by reload_mutex_)
 
 #ifdef _WIN32
   void* change_notification_ = nullptr;  // HANDLE of the bench folder's changes

@@ -1,8 +1,10 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -314,6 +316,8 @@ TEST_F(HistoryScaleTest, JobRecordCostsTwoSyncs) {
   }
 }
 
+#ifndef _WIN32
+// The dead process is a forked child.
 TEST_F(HistoryScaleTest, JobOfADeadProcessIsInterruptedAndALiveOneRunning) {
   ASSERT_NE(generated_store(2), nullptr);
   const pid_t child = ::fork();
@@ -360,6 +364,7 @@ TEST_F(HistoryScaleTest, JobOfADeadProcessIsInterruptedAndALiveOneRunning) {
   for (const YieldRow& day : summary.days) interrupted += day.interrupted;
   EXPECT_EQ(interrupted, 1);
 }
+#endif
 
 TEST(PackedTimeline, GivesBackWhatWasPacked) {
   const std::vector<std::vector<TimelineEntry>> timelines = {

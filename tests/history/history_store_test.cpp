@@ -1,8 +1,10 @@
 #include "history/history_store.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <set>
 #include <string>
@@ -32,6 +34,8 @@ BurnRecord record_with_serial(const std::string& serial) {
 
 using HistoryStoreTest = burnbox::testing::EnvTest;
 
+#ifndef _WIN32
+// The child processes are forked.
 // Four processes append at once; none loses a record to another's lock.
 TEST_F(HistoryStoreTest, SeveralProcessesAppendAtOnce) {
   const std::filesystem::path file = history_file(env.home());
@@ -75,6 +79,7 @@ TEST_F(HistoryStoreTest, SeveralProcessesAppendAtOnce) {
   }
   EXPECT_EQ(serials.size(), records.size());
 }
+#endif
 
 // Text from a rule file or a camera goes in as a value, never as SQL.
 TEST_F(HistoryStoreTest, ValuesThatLookLikeSqlAreKeptAsText) {

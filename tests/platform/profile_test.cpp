@@ -29,6 +29,11 @@ constexpr char kSettings[] =
     "Neg=-3\n"
     "Plus=+5\n"
     "Hex=0x10\n"
+    "HexUpper=0X10\n"
+    "HexTail=0x1fz\n"
+    "NegHex=-0x10\n"
+    "Octal=0o17\n"
+    "Binary=0b101\n"
     "Word=abc\n"
     "Empty=\n"
     "QuotedInt=\" 7\"\n"
@@ -51,17 +56,20 @@ struct IntCase {
   int expected;
 };
 
-TEST_F(EnvTest, ProfileIntReadsLeadingDecimalNumberOrDefault) {
+TEST_F(EnvTest, ProfileIntReadsLeadingNumberInItsPrefixedBaseOrDefault) {
   fs::path file = env.write_file("home/setting.ini", kSettings);
   const IntCase cases[] = {
-      {"SETTING", "multiplemode", 1},  {" setting ", " MultipleMode ", 1},
-      {"Setting", "Count", 12},        {"Setting", "Spaced", 7},
-      {"Setting", "Neg", -3},          {"Setting", "Plus", 5},
-      {"Setting", "Hex", 0},           {"Setting", "Word", 0},
-      {"Setting", "Empty", 99},        {"Setting", "QuotedInt", 7},
-      {"Setting", "Wrap", 1},          {"Setting", "Missing", 99},
-      {"Missing", "MultipleMode", 99}, {"Setting", "Later", 99},
-      {"Setting", "not", 99},          {"Other", "MultipleMode", 2},
+      {"SETTING", "multiplemode", 1}, {" setting ", " MultipleMode ", 1},
+      {"Setting", "Count", 12},       {"Setting", "Spaced", 7},
+      {"Setting", "Neg", -3},         {"Setting", "Plus", 5},
+      {"Setting", "Hex", 16},         {"Setting", "HexUpper", 0},
+      {"Setting", "HexTail", 31},     {"Setting", "NegHex", -16},
+      {"Setting", "Octal", 15},       {"Setting", "Binary", 5},
+      {"Setting", "Word", 0},         {"Setting", "Empty", 99},
+      {"Setting", "QuotedInt", 7},    {"Setting", "Wrap", 1},
+      {"Setting", "Missing", 99},     {"Missing", "MultipleMode", 99},
+      {"Setting", "Later", 99},       {"Setting", "not", 99},
+      {"Other", "MultipleMode", 2},
   };
   for (const IntCase& c : cases) {
     EXPECT_EQ(get_private_profile_int(file, c.section, c.key, 99), c.expected) << c.section << "/" << c.key;
@@ -141,7 +149,8 @@ TEST_F(EnvTest, WritesKeepEveryOtherLineByteForByte) {
 TEST_F(EnvTest, WriteCreatesMissingFileButNotItsFolder) {
   fs::path file = env.home() / "setting.ini";
   EXPECT_TRUE(write_private_profile_string(file, "SETTING", "VerifyFW", "1"));
-  EXPECT_EQ(TestEnv::read_file(file), "[SETTING]\nVerifyFW=1\n");
+  // A new file gets the line ends that every reader of it, Notepad too, reads as lines.
+  EXPECT_EQ(TestEnv::read_file(file), "[SETTING]\r\nVerifyFW=1\r\n");
   EXPECT_FALSE(write_private_profile_string(env.home() / "no-such-folder" / "setting.ini", "SETTING", "A", "1"));
   EXPECT_FALSE(fs::exists(env.home() / "no-such-folder"));
   // Deleting from a missing file has nothing to do and creates nothing.

@@ -253,6 +253,35 @@ TEST_F(BenchPortTest, CamerasPluggedAndUnpluggedWhileTheBenchRunsAreEvents) {
   EXPECT_EQ(device::enumerate_video_inputs(*port, devices), kFail);
 }
 
+// A changed description that cannot be read yet (here: a camera whose flash
+// file is not there yet; on Windows also the file met while burnbox-sim puts
+// its new version in place) is read again until it can be.
+TEST_F(BenchPortTest, ADescriptionThatCouldNotBeReadIsReadAgain) {
+  new_bench();
+  ASSERT_EQ(sim({"plug", "--port", "1", "--family", "k"}), 0);
+  ASSERT_EQ(sim({"plug", "--port", "2", "--family", "k"}), 0);
+  const std::string two_cameras = burnbox::testing::TestEnv::read_file(env.bench() / "bench.txt");
+  const std::string flash = burnbox::testing::TestEnv::read_file(env.bench() / "hub1-port2.bin");
+  ASSERT_EQ(sim({"unplug", "--port", "2"}), 0);
+  auto port = open();
+  EventLog log;
+  port->set_event_listener(log.listener());
+
+  env.write_file("bench/bench.new", two_cameras);
+  fs::rename(env.bench() / "bench.new", env.bench() / "bench.txt");
+  // Camera 1's restart reaches the listener only after the watcher has
+  // looked at the new description, which it could not read then.
+  first_camera(*port).reset_chip();
+  ASSERT_EQ(log.wait_for(2).size(), 2u);
+  env.write_file("bench/hub1-port2.bin", flash);
+  auto events = log.wait_for(3);
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[2].kind, device::DeviceEvent::Kind::kArrival);
+  std::vector<device::VideoInputDevice> devices;
+  EXPECT_EQ(port->enumerate_video_inputs(devices), kOk);
+  EXPECT_EQ(devices.size(), 2u);
+}
+
 TEST_F(BenchPortTest, FlashPersistsAcrossProcessesAndIsLogged) {
   new_bench();
   fs::path trace = env.root() / "trace.log";

@@ -202,6 +202,13 @@ fs::path config_folder() {
   return folder;
 }
 
+fs::path file_behind_links(const fs::path& file) {
+  std::error_code error;
+  if (!fs::exists(fs::symlink_status(file, error))) return file;
+  fs::path target = fs::weakly_canonical(file, error);
+  return error ? file : target;
+}
+
 bool replace_file_atomically(const fs::path& requested, std::string_view bytes) {
   std::error_code ec;
   fs::path file = fs::is_symlink(requested, ec) ? fs::canonical(requested, ec) : requested;

@@ -10,9 +10,14 @@
 #include "platform/folders.h"
 #include "platform/read_file.h"
 
-// The profile calls are Windows' own. Writers of one file take turns through
-// a mutex named after the file, so that a whole-document update and a single
-// key written by another thread or process never lose each other's keys.
+// Keys are read through Windows' own profile calls. Every write is this
+// module's read-modify-write of the document, as on Linux, since the
+// system's writer loses what an operator keeps in the file: it rewrites the
+// whole file in its own layout (comments moved, blank lines dropped), deletes
+// only the first of two copies of a section (so that the second one comes
+// back into force), and rewrites a file of binary bytes. Writers of one file
+// take turns through a mutex named after the file, so that writers in other
+// threads or processes never lose each other's keys.
 namespace burnbox::platform {
 
 namespace fs = std::filesystem;
@@ -36,15 +41,6 @@ std::wstring profile_path(const fs::path& file) {
   std::error_code ec;
   fs::path absolute = fs::absolute(file, ec);
   return (ec ? file : absolute).wstring();
-}
-
-// What a profile line can hold, by the rules of the documents the Linux
-// build edits: a section without ']', a key without '=' that starts no
-// section or comment, nothing with a line break. The system's call would
-// write any of them and so let a value change the file's structure.
-bool line_can_hold(std::string_view section, std::string_view key, std::string_view value) {
-  ProfileDocument probe;
-  return probe.set(section, key, value);
 }
 
 class FileWriteLock {
@@ -74,8 +70,17 @@ struct ProfileBytes {
   bool readable = true;
   bool exists = false;
   bool utf16 = false;
+  // False when the bytes would not survive decoding and encoding again
+  // (broken UTF-16), so that a write cannot damage what it does not change.
+  bool round_trips = true;
   std::string text;  // UTF-8
 };
+
+std::string encode(const std::string& text, bool utf16) {
+  if (!utf16) return text;
+  std::vector<uint8_t> bytes = utf16le_bytes(utf8_to_utf16(text));
+  return std::string(kUtf16LeBom) + std::string(bytes.begin(), bytes.end());
+}
 
 ProfileBytes load(const fs::path& file) {
   ProfileBytes result;
@@ -94,16 +99,11 @@ ProfileBytes load(const fs::path& file) {
     result.utf16 = true;
     const auto* data = bytes->data() + kUtf16LeBom.size();
     result.text = utf16_to_utf8(utf16_from_le_bytes(data, bytes->size() - kUtf16LeBom.size()));
+    result.round_trips = encode(result.text, true) == raw;
   } else {
     result.text = std::move(raw);
   }
   return result;
-}
-
-std::string encode(const std::string& text, bool utf16) {
-  if (!utf16) return text;
-  std::vector<uint8_t> bytes = utf16le_bytes(utf8_to_utf16(text));
-  return std::string(kUtf16LeBom) + std::string(bytes.begin(), bytes.end());
 }
 
 }  // namespace
@@ -134,21 +134,27 @@ bool update_profile(const fs::path& file, const std::function<bool(ProfileDocume
   if (!change(document)) return false;
   std::string after = document.text();
   if (after == before && (current.exists || after.empty())) return true;
+  if (!current.round_trips) {
+    trace("profile: %s is not valid UTF-16; not written\n", file.string().c_str());
+    return false;
+  }
   return replace_file_atomically(file, encode(after, current.utf16));
 }
 
 bool write_private_profile_string(const fs::path& file, std::string_view section, std::string_view key,
                                   std::optional<std::string_view> value) {
-  if (!line_can_hold(section, key, value.value_or(""))) return false;
-  FileWriteLock lock(file);
-  std::wstring wide_value = value ? wide(*value) : std::wstring();
-  return ::WritePrivateProfileStringW(wide(section).c_str(), wide(key).c_str(), value ? wide_value.c_str() : nullptr,
-                                      profile_path(file).c_str()) != 0;
+  return update_profile(file, [&](ProfileDocument& document) {
+    if (value.has_value()) return document.set(section, key, *value);
+    document.erase_key(section, key);
+    return true;
+  });
 }
 
 bool delete_profile_section(const fs::path& file, std::string_view section) {
-  FileWriteLock lock(file);
-  return ::WritePrivateProfileStringW(wide(section).c_str(), nullptr, nullptr, profile_path(file).c_str()) != 0;
+  return update_profile(file, [&](ProfileDocument& document) {
+    document.erase_section(section);
+    return true;
+  });
 }
 
 std::vector<std::string> profile_section_keys(const fs::path& file, std::string_view section) {

@@ -22,9 +22,15 @@ namespace {
 
 void set_variable(const wchar_t* name, const fs::path& value) { ::_wputenv_s(name, value.c_str()); }
 
-fs::path temporary_base() {
-  const wchar_t* tmp = ::_wgetenv(L"TMP");
-  return tmp != nullptr && *tmp != L'\0' ? fs::path(tmp) : fs::temp_directory_path();
+// The user's temporary folder as the process found it: each test's folder
+// sits in it, never in the folder of the test before (whose TMP it is then),
+// which would take every path past the system's length limit.
+const fs::path& temporary_base() {
+  static const fs::path base = [] {
+    const wchar_t* tmp = ::_wgetenv(L"TMP");
+    return tmp != nullptr && *tmp != L'\0' ? fs::path(tmp) : fs::temp_directory_path();
+  }();
+  return base;
 }
 
 // The port memory of each test is a registry key of its own.
@@ -59,6 +65,8 @@ TestEnv::TestEnv() {
 
 TestEnv::~TestEnv() {
   drop_own_port_memory_key();
+  set_variable(L"TMP", temporary_base());
+  set_variable(L"TEMP", temporary_base());
   std::error_code ignored;
   fs::remove_all(root_, ignored);
 }
