@@ -278,7 +278,7 @@ TEST_F(BenchPortTest, ADescriptionThatCouldNotBeReadIsReadAgain) {
   ASSERT_EQ(events.size(), 3u);
   EXPECT_EQ(events[2].kind, device::DeviceEvent::Kind::kArrival);
   std::vector<device::VideoInputDevice> devices;
-  EXPECT_EQ(port->enumerate_video_inputs(devices), kOk);
+  EXPECT_EQ(device::enumerate_video_inputs(*port, devices), kOk);
   EXPECT_EQ(devices.size(), 2u);
 }
 
