@@ -33,8 +33,11 @@ target_compile_definitions(burnbox_test_support PUBLIC
   BURNBOX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
 include(GoogleTest)
+# The fuzz targets' property checks, for the corpus replay (fuzz_corpus).
+add_subdirectory(${PROJECT_SOURCE_DIR}/fuzz ${CMAKE_BINARY_DIR}/fuzz)
+
 # The folders whose tests need no Linux layer, and the files of them that do.
-set(BURNBOX_WINDOWS_TEST_DIRS base camera config flash history rules multi single toolconfig ui sim platform)
+set(BURNBOX_WINDOWS_TEST_DIRS base camera config flash history rules multi single toolconfig ui sim platform fuzz_corpus)
 # They start processes with fork, trace them, check POSIX modes, read the
 # Linux power supply class or the INI port memory, or run the Linux programs
 # (burnbox-sim is not built for Windows yet) or the shell script that makes
@@ -78,3 +81,7 @@ foreach(name ${BURNBOX_WINDOWS_TEST_DIRS})
     DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "BURNBOX_TIME_SCALE=0.001" TIMEOUT 300 ${lock})
 endforeach()
+
+# The corpus replay runs the fuzz targets' checks on the committed corpora.
+target_link_libraries(test_fuzz_corpus PRIVATE burnbox_fuzz_checks)
+target_compile_definitions(test_fuzz_corpus PRIVATE BURNBOX_FUZZ_CORPUS="${PROJECT_SOURCE_DIR}/fuzz/corpus")

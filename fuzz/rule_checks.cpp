@@ -26,6 +26,14 @@ using config::RuleType;
 constexpr const char* kRuleFile = "fuzz-rule.txt";
 constexpr size_t kMaxTakes = 12;
 
+// The suffix of a temporary as this system's atomic replace names it: a
+// random number on Windows, mkostemp's six letters and digits elsewhere.
+#ifdef _WIN32
+constexpr const char* kKilledWritersSuffix = ".3141592653";
+#else
+constexpr const char* kKilledWritersSuffix = ".k1LL3d";
+#endif
+
 std::string file_bytes(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -96,8 +104,8 @@ Finding check_rule(Input input) {
 
   // A writer killed before its rename left a temporary of the rule file long
   // ago: the next advance removes it, and nothing that only looks like one.
-  const fs::path leftover = file.parent_path() / ("." + file.filename().string() + ".k1LL3d");
-  const fs::path lookalike = file.parent_path() / ("." + file.filename().string() + ".k1LL3d.keep");
+  const fs::path leftover = file.parent_path() / ("." + file.filename().string() + kKilledWritersSuffix);
+  const fs::path lookalike = file.parent_path() / ("." + file.filename().string() + kKilledWritersSuffix + ".keep");
   for (const fs::path& planted : {leftover, lookalike}) {
     std::ofstream(planted, std::ios::trunc) << "half";
     std::error_code error;
