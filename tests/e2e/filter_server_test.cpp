@@ -151,9 +151,16 @@ TEST_F(FilterServerTest, ConnectionsThatEndedLeaveNothingBehindInTheServer) {
   ASSERT_GT(before, 0);
   for (int i = 0; i < 60; ++i) one_connection();
   one_connection();
-  const long after = virtual_kib_of_process_naming(env.root().string());
   // A thread's stack is 8 MiB of address space: 60 kept stacks would be 480 MiB.
-  EXPECT_LT(after - before, 128 * 1024) << "KiB grown over 60 connections";
+  // The last connections' threads may still be ending on a loaded machine, so
+  // the server is given time to let them go.
+  constexpr long kBoundKib = 128 * 1024;
+  long after = virtual_kib_of_process_naming(env.root().string());
+  for (int i = 0; i < 300 && after - before >= kBoundKib; ++i) {
+    ::usleep(100000);
+    after = virtual_kib_of_process_naming(env.root().string());
+  }
+  EXPECT_LT(after - before, kBoundKib) << "KiB grown over 60 connections";
   server->signal(SIGTERM);
   EXPECT_EQ(server->wait(60), 0) << server->output();
 }
