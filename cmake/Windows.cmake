@@ -42,3 +42,4 @@ file(CREATE_LINK ${BURNBOX_HOST_INCLUDE}/nlohmann ${CMAKE_BINARY_DIR}/host-inclu
 target_include_directories(burnbox_json SYSTEM INTERFACE ${CMAKE_BINARY_DIR}/host-include)
 
 include(${PROJECT_SOURCE_DIR}/cmake/WindowsSources.cmake)
+include(${PROJECT_SOURCE_DIR}/cmake/WindowsGui.cmake)
