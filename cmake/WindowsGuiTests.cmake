@@ -21,3 +21,7 @@ set_target_properties(test_gui_win32 PROPERTIES CROSSCOMPILING_EMULATOR ${PROJEC
 gtest_discover_tests(test_gui_win32
   DISCOVERY_TIMEOUT 120
   PROPERTIES ENVIRONMENT "BURNBOX_TIME_SCALE=0.01" TIMEOUT 300 RESOURCE_LOCK win32_desktop)
+
+# The program that drives a running burnbox.exe window from another process
+# (scripts/windows-gui-e2e.sh).
+add_executable(burnbox-window-driver ${PROJECT_SOURCE_DIR}/src/app/window-driver/window_driver.cpp)

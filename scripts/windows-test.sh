@@ -24,4 +24,5 @@ trap 'wineserver -k </dev/null >/dev/null 2>&1 || true' EXIT
 status=0
 ctest --test-dir build-windows -j"${BURNBOX_TEST_JOBS:-6}" --output-on-failure "$@" || status=1
 scripts/windows-e2e.sh || status=1
+scripts/windows-gui-e2e.sh || status=1
 exit "$status"
