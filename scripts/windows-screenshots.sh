@@ -20,7 +20,7 @@ export WINEPREFIX="$root/build-windows/wine" WINEDEBUG=-all WINEDLLOVERRIDES="ms
 # A slower clock than the tests' lets the pictures catch the burn midway.
 export BURNBOX_TIME_SCALE=0.01 BURNBOX_SCREENSHOTS="Z:${out//\//\\}"
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-  wine explorer /desktop=burnbox,1024x768 build-windows/bin/test_gui_win32.exe >"$out/tests.log" 2>&1 || {
+  wine explorer /desktop=burnbox,1280x960 build-windows/bin/test_gui_win32.exe >"$out/tests.log" 2>&1 || {
   tail -n 30 "$out/tests.log" >&2
   exit 1
 }

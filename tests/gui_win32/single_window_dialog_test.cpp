@@ -5,9 +5,6 @@
 #include <thread>
 
 #include "gui_win32/win32_fixture.h"
-// clang-format off
-#include <commctrl.h>
-// clang-format on
 #include "single/dialog_ids.h"
 #include "single/single_window_session.h"
 

@@ -1,8 +1,7 @@
 #include "gui/win32/dialog_view.h"
 
-#include <commctrl.h>
-
 #include <algorithm>
+#include <cstdlib>
 
 #include "gui/win32/dialog_templates.h"
 #include "gui/win32/status_picture_painter.h"
@@ -67,6 +66,7 @@ DialogView::~DialogView() {
     DestroyWindow(hwnd_);
   }
   if (big_font_ != nullptr) DeleteObject(big_font_);
+  if (count_font_ != nullptr) DeleteObject(count_font_);
 }
 
 INT_PTR CALLBACK DialogView::dialog_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -90,6 +90,9 @@ void DialogView::prepare_controls() {
   font.lfWeight = FW_BOLD;
   font.lfHeight = font.lfHeight == 0 ? -16 : font.lfHeight * 6 / 5;
   big_font_ = CreateFontIndirectW(&font);
+  // A window's own figure (the camera count) is read from across the bench.
+  font.lfHeight = -32;
+  count_font_ = CreateFontIndirectW(&font);
   for (const auto& [id, control] : layouts_) {
     HWND item = GetDlgItem(hwnd_, id);
     if (item == nullptr) continue;
@@ -298,7 +301,7 @@ void DialogView::apply_list_view(int id, HWND item, const ui::Control& state, Sh
       LVCOLUMNW column{};
       column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
       column.fmt = LVCFMT_LEFT;
-      column.cx = i < hooks_.column_widths.size() ? hooks_.column_widths[i] : even;
+      column.cx = i < hooks_.list.widths.size() ? hooks_.list.widths[i] : even;
       column.pszText = title.data();
       SendMessageW(item, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
     }
@@ -366,7 +369,7 @@ INT_PTR DialogView::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_COMMAND:
       return on_command(LOWORD(wparam), HIWORD(wparam), reinterpret_cast<HWND>(lparam)) ? TRUE : FALSE;
     case WM_NOTIFY:
-      return on_notify(*reinterpret_cast<const NMHDR*>(lparam)) ? TRUE : FALSE;
+      return on_notify(*reinterpret_cast<NMHDR*>(lparam)) ? TRUE : FALSE;
     case WM_DRAWITEM:
       on_draw_item(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
       return TRUE;
@@ -421,9 +424,14 @@ bool DialogView::on_command(int id, int code, HWND item) {
   }
 }
 
-bool DialogView::on_notify(const NMHDR& header) {
+bool DialogView::on_notify(NMHDR& header) {
   const int id = static_cast<int>(header.idFrom);
-  if (mirroring_ || kind_of(id) != ControlKind::kEditList || header.code != LVN_ITEMCHANGED) return false;
+  if (kind_of(id) != ControlKind::kEditList) return false;
+  if (header.code == NM_CUSTOMDRAW && (hooks_.list.row_colour || hooks_.list.progress_column >= 0)) {
+    SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, on_list_draw(reinterpret_cast<NMLVCUSTOMDRAW&>(header)));
+    return true;
+  }
+  if (mirroring_ || header.code != LVN_ITEMCHANGED) return false;
   const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
   const bool selected_now = (change.uNewState & LVIS_SELECTED) != 0 && (change.uOldState & LVIS_SELECTED) == 0;
   if (!selected_now || change.iItem < 0) return false;
@@ -431,6 +439,68 @@ bool DialogView::on_notify(const NMHDR& header) {
   window_.select_row(id, change.iItem);
   command(id);
   return true;
+}
+
+HFONT DialogView::list_font(HWND list) const {
+  auto font = reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0));
+  return font != nullptr ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
+// Each row in the colour of its state, whether selected or not; the
+// progress column as a bar while the row shows one.
+LRESULT DialogView::on_list_draw(NMLVCUSTOMDRAW& draw) {
+  switch (draw.nmcd.dwDrawStage) {
+    case CDDS_PREPAINT:
+      return CDRF_NOTIFYITEMDRAW;
+    case CDDS_ITEMPREPAINT:
+      draw.nmcd.uItemState &= ~static_cast<UINT>(CDIS_SELECTED | CDIS_FOCUS);
+      return CDRF_NOTIFYSUBITEMDRAW;
+    case CDDS_ITEMPREPAINT | CDDS_SUBITEM: {
+      const int row = static_cast<int>(draw.nmcd.dwItemSpec);
+      const std::optional<COLORREF> background = hooks_.list.row_colour ? hooks_.list.row_colour(row) : std::nullopt;
+      draw.clrTextBk = background.value_or(GetSysColor(COLOR_WINDOW));
+      draw.clrText = RGB(0, 0, 0);
+      if (draw.iSubItem == hooks_.list.progress_column && hooks_.list.shows_progress &&
+          hooks_.list.shows_progress(row)) {
+        paint_bar(draw, draw.clrTextBk);
+        return CDRF_SKIPDEFAULT;
+      }
+      // A font chosen for one cell stays for the next: every cell sets its own.
+      const bool emphasised = hooks_.list.emphasised && hooks_.list.emphasised(row, draw.iSubItem);
+      SelectObject(draw.nmcd.hdc, emphasised ? big_font_ : list_font(draw.nmcd.hdr.hwndFrom));
+      return CDRF_NEWFONT;
+    }
+    default:
+      return CDRF_DODEFAULT;
+  }
+}
+
+void DialogView::paint_bar(NMLVCUSTOMDRAW& draw, COLORREF background) {
+  const int row = static_cast<int>(draw.nmcd.dwItemSpec);
+  RECT cell{};
+  cell.top = draw.iSubItem;
+  cell.left = LVIR_BOUNDS;
+  SendMessageW(draw.nmcd.hdr.hwndFrom, LVM_GETSUBITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&cell));
+  HBRUSH back = CreateSolidBrush(background);
+  FillRect(draw.nmcd.hdc, &cell, back);
+  DeleteObject(back);
+  const std::string text = window_.cell(draw.nmcd.hdr.idFrom, row, draw.iSubItem);
+  const int percent = std::clamp(std::atoi(text.c_str()), 0, 100);
+  RECT bar = cell;
+  InflateRect(&bar, -2, -2);
+  FrameRect(draw.nmcd.hdc, &bar, GetSysColorBrush(COLOR_GRAYTEXT));
+  RECT filled = bar;
+  InflateRect(&filled, -1, -1);
+  filled.right = filled.left + (filled.right - filled.left) * percent / 100;
+  HBRUSH ink = CreateSolidBrush(RGB(31, 111, 208));
+  FillRect(draw.nmcd.hdc, &filled, ink);
+  DeleteObject(ink);
+  // The bar says its figure; the rest of the text is what the bar draws.
+  const std::wstring shown = std::to_wstring(percent) + L"%";
+  SetBkMode(draw.nmcd.hdc, TRANSPARENT);
+  SetTextColor(draw.nmcd.hdc, RGB(0, 0, 0));
+  DrawTextW(draw.nmcd.hdc, shown.c_str(), static_cast<int>(shown.size()), &bar,
+            DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
 
 void DialogView::on_draw_item(const DRAWITEMSTRUCT& item) {
@@ -446,7 +516,7 @@ void DialogView::on_draw_item(const DRAWITEMSTRUCT& item) {
   FillRect(item.hDC, &area, GetSysColorBrush(COLOR_BTNFACE));
   SetBkMode(item.hDC, TRANSPARENT);
   SetTextColor(item.hDC, colour(shown.text_color));
-  HGDIOBJ old = SelectObject(item.hDC, big_font_);
+  HGDIOBJ old = SelectObject(item.hDC, count_font_);
   const std::wstring text = widen(shown.text);
   DrawTextW(item.hDC, text.c_str(), static_cast<int>(text.size()), &area,
             DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);

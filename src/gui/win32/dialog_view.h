@@ -26,7 +26,19 @@ struct ViewHooks {
   // The answer to a window message another program sends; nullopt for a
   // message the window does not answer.
   std::function<std::optional<LRESULT>(UINT message)> query;
-  std::vector<int> column_widths;  // pixels, of the window's list view
+  // How the window's list view draws its rows.
+  struct ListLook {
+    std::vector<int> widths;  // pixels, by column
+    // A row's background (a COLORREF); nullopt leaves the list's own.
+    std::function<std::optional<COLORREF>(int row)> row_colour;
+    // A column drawn as a bar filled to the leading number of its text
+    // ("50%..."), in the rows that show one.
+    int progress_column = -1;
+    std::function<bool(int row)> shows_progress;
+    // A cell in bold, to be read from a step away.
+    std::function<bool(int row, int column)> emphasised;
+  };
+  ListLook list;
 };
 
 // One window or dialog as a modeless Win32 dialog made from its resource
@@ -81,7 +93,10 @@ class DialogView {
   void apply_list_box(HWND control, const ui::Control& state, Shown& shown, bool combo);
   void apply_list_view(int id, HWND control, const ui::Control& state, Shown& shown);
   bool on_command(int id, int code, HWND control);
-  bool on_notify(const NMHDR& header);
+  bool on_notify(NMHDR& header);
+  LRESULT on_list_draw(NMLVCUSTOMDRAW& draw);
+  void paint_bar(NMLVCUSTOMDRAW& draw, COLORREF background);
+  HFONT list_font(HWND list) const;
   void on_draw_item(const DRAWITEMSTRUCT& item);
   INT_PTR on_colour(HDC dc, HWND control, bool edit);
   void command(int id);
@@ -95,6 +110,7 @@ class DialogView {
   HWND hwnd_ = nullptr;
   DWORD ui_thread_;
   HFONT big_font_ = nullptr;
+  HFONT count_font_ = nullptr;
   std::map<int, const ControlLayout*> layouts_;
   std::map<int, Shown> shown_;
   // Set while the mirror writes into controls, so that the change is not

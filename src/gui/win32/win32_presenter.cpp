@@ -9,7 +9,9 @@
 #include "definitions/custom_flash_dialog.h"
 #include "gui/win32/dialog_templates.h"
 #include "multi/multi_window.h"
+#include "multi/multi_window_ids.h"
 #include "multi/port_setting_dialog.h"
+#include "multi/port_state.h"
 #include "rules/string_rule_dialog.h"
 #include "single/single_window.h"
 #include "toolconfig/device_set_list.h"
@@ -46,7 +48,28 @@ ViewHooks single_window_hooks(single::SingleWindow& single) {
   return hooks;
 }
 
-Choice choose(ui::Controller& controller) {
+// The port rows in the colours of their states, the progress column as a
+// bar; Esc does not close the window, a burn may be running.
+ViewHooks multi_window_hooks(multi::MultiWindow& dialog, ui::Window& window) {
+  ViewHooks hooks;
+  hooks.key = [](int key) { return key == VK_ESCAPE; };
+  hooks.list.widths = {55, 55, 220, 125, 120, 135, 120, 110, 110};
+  hooks.list.row_colour = [&dialog](int row) -> std::optional<COLORREF> {
+    if (row < 0 || row >= multi::kPortCount) return std::nullopt;
+    return static_cast<COLORREF>(dialog.row_colour(row));
+  };
+  hooks.list.progress_column = multi::ids::kColProgress;
+  hooks.list.shows_progress = [&window](int row) {
+    return window.cell(multi::ids::kPortList, row, multi::ids::kColStat) == multi::stat_text(multi::kPortReady);
+  };
+  hooks.list.emphasised = [&dialog](int row, int column) {
+    return column == multi::ids::kColStatus && row >= 0 && row < multi::kPortCount &&
+           dialog.verdict(row) != multi::RowVerdict::kNone;
+  };
+  return hooks;
+}
+
+Choice choose(ui::Window& window, ui::Controller& controller) {
   Choice choice;
   if (auto* single = dynamic_cast<single::SingleWindow*>(&controller)) {
     choice.resource_id = kSingleWindowDialog;
@@ -54,16 +77,19 @@ Choice choose(ui::Controller& controller) {
   } else if (dynamic_cast<toolconfig::ToolConfigDialog*>(&controller) != nullptr) {
     choice.resource_id = kToolConfigDialog;
     for (const toolconfig::DeviceSetColumn& column : toolconfig::kDeviceSetColumns) {
-      choice.hooks.column_widths.push_back(column.width);
+      choice.hooks.list.widths.push_back(column.width);
     }
   } else if (dynamic_cast<rules::StringRuleDialog*>(&controller) != nullptr) {
     choice.resource_id = kStringRuleDialog;
   } else if (dynamic_cast<flash::CustomFlashDialog*>(&controller) != nullptr) {
     choice.resource_id = kCustomFlashDialog;
-  } else if (dynamic_cast<multi::MultiWindow*>(&controller) != nullptr) {
+  } else if (auto* multi_window = dynamic_cast<multi::MultiWindow*>(&controller)) {
     choice.resource_id = kMultiWindowDialog;
+    choice.hooks = multi_window_hooks(*multi_window, window);
   } else if (dynamic_cast<multi::PortSettingDialog*>(&controller) != nullptr) {
     choice.resource_id = kPortSettingDialog;
+    // Pixels of the hub, hub name and port columns.
+    choice.hooks.list.widths = {50, 350, 45};
   }
   return choice;
 }
@@ -83,7 +109,7 @@ Win32Presenter::~Win32Presenter() {
 }
 
 void Win32Presenter::opened(ui::Window& window, ui::Controller& controller) {
-  Choice choice = choose(controller);
+  Choice choice = choose(window, controller);
   const DialogLayout* layout = dialog_layout(choice.resource_id);
   if (layout == nullptr) {
     trace("front end: no window for this dialog; it runs without one\n");
