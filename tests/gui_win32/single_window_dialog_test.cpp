@@ -4,6 +4,7 @@
 #include <set>
 #include <thread>
 
+#include "gui/win32/wide_text.h"
 #include "gui_win32/win32_fixture.h"
 #include "single/dialog_ids.h"
 #include "single/single_window_session.h"
@@ -226,6 +227,90 @@ TEST_F(SingleWindowDialog, LongLogIsShownWholeAtItsEnd) {
          const auto first = SendMessageW(item(ids::kLog), EM_GETFIRSTVISIBLELINE, 0, 0);
          EXPECT_GT(first, lines - 30) << "the box is not at its last line";
        }},
+  };
+  run(script);
+  EXPECT_EQ(script.next, script.steps.size()) << log_;
+}
+
+// "Config" opens Tool Config over the window, which waits disabled under
+// it; a click on a device set's cell opens an editor exactly there, Enter
+// stores its text; closing the dialog gives the window back.
+TEST_F(SingleWindowDialog, ToolConfigEditsADeviceSetInPlaceOverTheWindow) {
+  plug(1, "k");
+  sample_image("SF.bin");
+  settings(
+      "[SETTING]\nBIN=SF.bin\nShowSetting=1\nDeviceSetCount=1\n"
+      "[DEVICE]\nBACKEND_1=AVC6120B-LQ64\nVID_1=1B40\nPID_1=C123\nBIN_1=SF.bin\n");
+  constexpr int kDeviceList = 1086;
+  constexpr int kVidColumn = 2;
+  auto config = [&]() -> HWND {
+    DialogView* top = presenter->top_view();
+    return top != nullptr && top->hwnd() != dialog() && IsWindowVisible(top->hwnd()) ? top->hwnd() : nullptr;
+  };
+  auto list = [&] { return GetDlgItem(config(), kDeviceList); };
+  auto editor = [&] { return FindWindowExW(list(), nullptr, L"Edit", nullptr); };
+  auto vid_cell = [&] {
+    wchar_t text[64] = {};
+    LVITEMW item{};
+    item.iSubItem = kVidColumn;
+    item.pszText = text;
+    item.cchTextMax = 64;
+    SendMessageW(list(), LVM_GETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&item));
+    return narrow(text);
+  };
+  Script script;
+  script.steps = {
+      {[&] { return logged("USB Driver Connected") && IsWindowVisible(item(ids::kConfig)); },
+       [&] { PostMessageW(item(ids::kConfig), BM_CLICK, 0, 0); }},
+      {[&] { return config() != nullptr; },
+       [&] {
+         EXPECT_TRUE(text_of(config()).starts_with("Tool Config")) << text_of(config());
+         EXPECT_FALSE(IsWindowEnabled(dialog())) << "the window takes clicks under its dialog";
+         EXPECT_EQ(vid_cell(), "1B40");
+         RECT cell{};
+         cell.top = kVidColumn;
+         cell.left = LVIR_BOUNDS;
+         SendMessageW(list(), LVM_GETSUBITEMRECT, 0, reinterpret_cast<LPARAM>(&cell));
+         const LPARAM at = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+         PostMessageW(list(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+         PostMessageW(list(), WM_LBUTTONUP, 0, at);
+       }},
+      {[&] { return editor() != nullptr; },
+       [&] {
+         EXPECT_EQ(text_of(editor()), "1B40");
+         SetWindowTextW(editor(), L"1B41");
+         screenshot(config(), "tool-config-editing");
+         PostMessageW(editor(), WM_KEYDOWN, VK_RETURN, 0);
+       }},
+      {[&] { return editor() == nullptr && vid_cell() == "1B41"; }, [&] { PostMessageW(config(), WM_CLOSE, 0, 0); }},
+      {[&] { return presenter->top_view() != nullptr && presenter->top_view()->hwnd() == dialog(); },
+       [&] { EXPECT_TRUE(IsWindowEnabled(dialog())); }},
+  };
+  run(script);
+  EXPECT_EQ(script.next, script.steps.size()) << log_;
+}
+
+// "String Rules" opens the String Rule dialog over the window.
+TEST_F(SingleWindowDialog, StringRulesOpensItsDialog) {
+  plug(1, "k");
+  sample_image("SF.bin");
+  settings("[SETTING]\nBIN=SF.bin\n[STRING]\nShowStringRule=1\niSBurn=1\niSBurnRuleType=1\n");
+  env.write_file("home/iSerialNumber.txt", "LINE-****\r\nLINE-0007\r\n");
+  auto rules = [&]() -> HWND {
+    DialogView* top = presenter->top_view();
+    return top != nullptr && top->hwnd() != dialog() && IsWindowVisible(top->hwnd()) ? top->hwnd() : nullptr;
+  };
+  Script script;
+  script.steps = {
+      {[&] { return logged("USB Driver Connected") && IsWindowVisible(item(ids::kStringRules)); },
+       [&] { PostMessageW(item(ids::kStringRules), BM_CLICK, 0, 0); }},
+      {[&] { return rules() != nullptr; },
+       [&] {
+         EXPECT_TRUE(text_of(rules()).starts_with("String Rule")) << text_of(rules());
+         screenshot(rules(), "string-rule");
+         PostMessageW(rules(), WM_CLOSE, 0, 0);
+       }},
+      {[&] { return rules() == nullptr; }, [&] { EXPECT_TRUE(IsWindowEnabled(dialog())); }},
   };
   run(script);
   EXPECT_EQ(script.next, script.steps.size()) << log_;

@@ -61,6 +61,10 @@ DialogView::DialogView(ui::Window& window, ui::Controller& controller, int resou
 
 DialogView::~DialogView() {
   window_.set_view({});
+  if (editor_.hwnd != nullptr) {
+    RemoveWindowSubclass(editor_.hwnd, cell_editor_proc, 0);
+    editor_ = {};
+  }
   if (hwnd_ != nullptr) {
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
     DestroyWindow(hwnd_);
@@ -431,7 +435,18 @@ bool DialogView::on_notify(NMHDR& header) {
     SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, on_list_draw(reinterpret_cast<NMLVCUSTOMDRAW&>(header)));
     return true;
   }
-  if (mirroring_ || header.code != LVN_ITEMCHANGED) return false;
+  if (mirroring_) return false;
+  if (hooks_.end_cell_edit && header.code == NM_CLICK) {
+    const auto& click = reinterpret_cast<const NMITEMACTIVATE&>(header);
+    open_cell_editor(header.hwndFrom, click.iItem, click.iSubItem);
+    return true;
+  }
+  if (hooks_.delete_key && header.code == LVN_KEYDOWN &&
+      reinterpret_cast<const NMLVKEYDOWN&>(header).wVKey == VK_DELETE && editor_.hwnd == nullptr) {
+    hooks_.delete_key();
+    return true;
+  }
+  if (header.code != LVN_ITEMCHANGED) return false;
   const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
   const bool selected_now = (change.uNewState & LVIS_SELECTED) != 0 && (change.uOldState & LVIS_SELECTED) == 0;
   if (!selected_now || change.iItem < 0) return false;
@@ -532,8 +547,105 @@ INT_PTR DialogView::on_colour(HDC dc, HWND item, bool edit) {
   return reinterpret_cast<INT_PTR>(GetSysColorBrush(background));
 }
 
+// The editor over one cell, a child of the list with the list's font: Enter
+// and leaving store its text, Esc discards it; it widens while its text
+// grows, up to the list's right edge. Clicking below the last row opens none.
+void DialogView::open_cell_editor(HWND list, int row, int column) {
+  close_cell_editor(false);
+  if (GetFocus() != list) SetFocus(list);
+  if (row < 0 || SendMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), TRUE) == FALSE) return;
+  RECT cell{};
+  cell.top = column;
+  cell.left = LVIR_BOUNDS;
+  SendMessageW(list, LVM_GETSUBITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&cell));
+  RECT client{};
+  GetClientRect(list, &client);
+  if (cell.left < client.left || cell.left > client.right) {
+    SendMessageW(list, LVM_SCROLL, static_cast<WPARAM>(cell.left), 0);
+    SendMessageW(list, LVM_GETSUBITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&cell));
+  }
+  const int width = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0));
+  const int right = std::min<int>(cell.left + width, client.right);
+  LVCOLUMNW format{};
+  format.mask = LVCF_FMT;
+  SendMessageW(list, LVM_GETCOLUMNW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&format));
+  const DWORD align = (format.fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_RIGHT    ? ES_RIGHT
+                      : (format.fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_CENTER ? ES_CENTER
+                                                                           : ES_LEFT;
+  constexpr int kEditorId = 4660;
+  const std::wstring text = widen(window_.cell(GetDlgCtrlID(list), row, column));
+  HWND editor =
+      CreateWindowExW(0, L"EDIT", text.c_str(), WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL | align, cell.left,
+                      cell.top, right - cell.left, cell.bottom - cell.top, list,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditorId)), GetModuleHandleW(nullptr), nullptr);
+  if (editor == nullptr) return;
+  SendMessageW(editor, WM_SETFONT, SendMessageW(list, WM_GETFONT, 0, 0), FALSE);
+  editor_ = {editor, list, row, column, static_cast<int>(client.right)};
+  SetWindowSubclass(editor, cell_editor_proc, 0, reinterpret_cast<DWORD_PTR>(this));
+  SetFocus(editor);
+  SendMessageW(editor, EM_SETSEL, 0, 0);
+  SendMessageW(editor, EM_SCROLLCARET, 0, 0);
+}
+
+void DialogView::close_cell_editor(bool cancelled) {
+  if (editor_.hwnd == nullptr) return;
+  const CellEditor closing = editor_;
+  editor_ = {};
+  std::optional<std::string> text;
+  if (!cancelled) text = narrow(window_text(closing.hwnd));
+  RemoveWindowSubclass(closing.hwnd, cell_editor_proc, 0);
+  DestroyWindow(closing.hwnd);
+  if (hooks_.end_cell_edit && !window_.ended()) hooks_.end_cell_edit(closing.row, closing.column, text);
+}
+
+LRESULT CALLBACK DialogView::cell_editor_proc(HWND editor, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
+                                              DWORD_PTR context) {
+  auto* view = reinterpret_cast<DialogView*>(context);
+  switch (message) {
+    case WM_GETDLGCODE:
+      return DLGC_WANTALLKEYS | DefSubclassProc(editor, message, wparam, lparam);
+    case WM_KEYDOWN:
+      if (wparam == VK_RETURN || wparam == VK_ESCAPE) {
+        HWND list = view->editor_.list;
+        view->close_cell_editor(wparam == VK_ESCAPE);
+        SetFocus(list);
+        return 0;
+      }
+      break;
+    case WM_CHAR:
+      if (wparam == VK_RETURN || wparam == VK_ESCAPE) return 0;
+      {
+        const LRESULT result = DefSubclassProc(editor, message, wparam, lparam);
+        // Widen to the whole text, up to the list's right edge.
+        const std::wstring text = window_text(editor);
+        HDC dc = GetDC(editor);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(editor, WM_GETFONT, 0, 0)));
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        SelectObject(dc, old);
+        ReleaseDC(editor, dc);
+        RECT box{};
+        GetWindowRect(editor, &box);
+        MapWindowPoints(nullptr, GetParent(editor), reinterpret_cast<POINT*>(&box), 2);
+        const int wanted = std::min<int>(size.cx + 5 + 4, view->editor_.right_edge - box.left);
+        if (wanted > box.right - box.left) {
+          SetWindowPos(editor, nullptr, 0, 0, wanted, box.bottom - box.top, SWP_NOMOVE | SWP_NOZORDER);
+        }
+        return result;
+      }
+    case WM_KILLFOCUS:
+      view->close_cell_editor(false);
+      return 0;
+    default:
+      break;
+  }
+  return DefSubclassProc(editor, message, wparam, lparam);
+}
+
 bool DialogView::pre_translate(MSG& message) {
   if (hwnd_ == nullptr || (message.hwnd != hwnd_ && !IsChild(hwnd_, message.hwnd))) return false;
+  // The cell editor takes Enter, Esc and Delete itself.
+  if (editor_.hwnd != nullptr && message.hwnd == editor_.hwnd) return false;
   if (message.message == WM_KEYDOWN) {
     const int key = static_cast<int>(message.wParam);
     if (hooks_.key && hooks_.key(key)) return true;

@@ -39,6 +39,10 @@ struct ViewHooks {
     std::function<bool(int row, int column)> emphasised;
   };
   ListLook list;
+  // The list view's cells are edited in place: the end of an edit (the
+  // text, or none when cancelled), and Delete with no editor open.
+  std::function<void(int row, int column, const std::optional<std::string>& text)> end_cell_edit;
+  std::function<void()> delete_key;
 };
 
 // One window or dialog as a modeless Win32 dialog made from its resource
@@ -99,6 +103,11 @@ class DialogView {
   HFONT list_font(HWND list) const;
   void on_draw_item(const DRAWITEMSTRUCT& item);
   INT_PTR on_colour(HDC dc, HWND control, bool edit);
+  // In-place editing of a list view's cell.
+  void open_cell_editor(HWND list, int row, int column);
+  void close_cell_editor(bool cancelled);
+  static LRESULT CALLBACK cell_editor_proc(HWND editor, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
+                                           DWORD_PTR view);
   void command(int id);
   void close_as_operator();
 
@@ -116,6 +125,14 @@ class DialogView {
   // Set while the mirror writes into controls, so that the change is not
   // taken for the operator's input.
   bool mirroring_ = false;
+  struct CellEditor {
+    HWND hwnd = nullptr;
+    HWND list = nullptr;
+    int row = -1;
+    int column = -1;
+    int right_edge = 0;
+  };
+  CellEditor editor_;
 };
 
 }  // namespace burnbox::gui::win32

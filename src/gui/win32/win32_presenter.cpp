@@ -74,8 +74,12 @@ Choice choose(ui::Window& window, ui::Controller& controller) {
   if (auto* single = dynamic_cast<single::SingleWindow*>(&controller)) {
     choice.resource_id = kSingleWindowDialog;
     choice.hooks = single_window_hooks(*single);
-  } else if (dynamic_cast<toolconfig::ToolConfigDialog*>(&controller) != nullptr) {
+  } else if (auto* config = dynamic_cast<toolconfig::ToolConfigDialog*>(&controller)) {
     choice.resource_id = kToolConfigDialog;
+    choice.hooks.end_cell_edit = [config, &window](int row, int column, const std::optional<std::string>& text) {
+      config->end_cell_edit(window, row, column, text);
+    };
+    choice.hooks.delete_key = [config, &window] { config->delete_key(window); };
     for (const toolconfig::DeviceSetColumn& column : toolconfig::kDeviceSetColumns) {
       choice.hooks.list.widths.push_back(column.width);
     }
