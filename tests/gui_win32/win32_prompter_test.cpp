@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace burnbox::gui::win32 {
 namespace {
 
@@ -24,7 +26,11 @@ INSTANTIATE_TEST_SUITE_P(
                                  std::wstring(L"Bin Files (*.bin)\0*.bin\0All Files (*.*)\0*.*\0\0", 45)},
                       FilterCase{"Ini (*.ini)|*.ini", std::wstring(L"Ini (*.ini)\0*.ini\0\0", 19)},
                       FilterCase{"Images|*.bin;*.img||", std::wstring(L"Images\0*.bin;*.img\0\0", 20)},
-                      FilterCase{"", std::wstring()}, FilterCase{"||", std::wstring()}));
+                      FilterCase{"", std::wstring()}, FilterCase{"||", std::wstring()}),
+    [](const ::testing::TestParamInfo<FilterCase>& info) {
+      constexpr const char* kNames[] = {"TwoFilters", "OneWithoutItsEnd", "TwoPatterns", "Empty", "OnlyTheEnd"};
+      return std::string(kNames[info.index]);
+    });
 
 }  // namespace
 }  // namespace burnbox::gui::win32
