@@ -226,6 +226,10 @@ TEST_F(SingleWindowDialog, LongLogIsShownWholeAtItsEnd) {
          const auto lines = SendMessageW(item(ids::kLog), EM_GETLINECOUNT, 0, 0);
          const auto first = SendMessageW(item(ids::kLog), EM_GETFIRSTVISIBLELINE, 0, 0);
          EXPECT_GT(first, lines - 30) << "the box is not at its last line";
+         // A line end split between two appends, and a bare line feed.
+         session_->window().set_text(ids::kLog, model + "split\r");
+         session_->window().set_text(ids::kLog, model + "split\r\nbare\nend\r\n");
+         EXPECT_EQ(text(ids::kLog), model + "split\r\nbare\r\nend\r\n");
        }},
   };
   run(script);
@@ -285,6 +289,31 @@ TEST_F(SingleWindowDialog, ToolConfigEditsADeviceSetInPlaceOverTheWindow) {
       {[&] { return editor() == nullptr && vid_cell() == "1B41"; }, [&] { PostMessageW(config(), WM_CLOSE, 0, 0); }},
       {[&] { return presenter->top_view() != nullptr && presenter->top_view()->hwnd() == dialog(); },
        [&] { EXPECT_TRUE(IsWindowEnabled(dialog())); }},
+  };
+  run(script);
+  EXPECT_EQ(script.next, script.steps.size()) << log_;
+}
+
+// "Custom Flash" opens the Custom SPI Flash dialog over the window.
+TEST_F(SingleWindowDialog, CustomFlashOpensItsDialog) {
+  plug(1, "k");
+  sample_image("SF.bin");
+  settings("[SETTING]\nBIN=SF.bin\nEnableExtension=1\n");
+  auto custom = [&]() -> HWND {
+    DialogView* top = presenter->top_view();
+    return top != nullptr && top->hwnd() != dialog() && IsWindowVisible(top->hwnd()) ? top->hwnd() : nullptr;
+  };
+  Script script;
+  script.steps = {
+      {[&] { return logged("USB Driver Connected") && IsWindowVisible(item(ids::kCustomFlash)); },
+       [&] { PostMessageW(item(ids::kCustomFlash), BM_CLICK, 0, 0); }},
+      {[&] { return custom() != nullptr; },
+       [&] {
+         EXPECT_TRUE(text_of(custom()).starts_with("Custom SPI Flash")) << text_of(custom());
+         screenshot(custom(), "custom-flash");
+         PostMessageW(custom(), WM_CLOSE, 0, 0);
+       }},
+      {[&] { return custom() == nullptr; }, [&] { EXPECT_TRUE(IsWindowEnabled(dialog())); }},
   };
   run(script);
   EXPECT_EQ(script.next, script.steps.size()) << log_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 namespace burnbox::gui::win32 {
@@ -20,6 +21,12 @@ TEST_P(FileDialogFilter, BecomesTheCommonDialogsPairs) {
   EXPECT_EQ(file_dialog_filter(GetParam().filter), GetParam().expected);
 }
 
+std::string case_name(const ::testing::TestParamInfo<FilterCase>& info) {
+  constexpr std::array<const char*, 5> kNames = {"TwoFilters", "OneWithoutItsEnd", "TwoPatterns", "Empty",
+                                                 "OnlyTheEnd"};
+  return kNames.at(info.index);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Filters, FileDialogFilter,
     ::testing::Values(FilterCase{"Bin Files (*.bin)|*.bin|All Files (*.*)|*.*||",
@@ -27,10 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FilterCase{"Ini (*.ini)|*.ini", std::wstring(L"Ini (*.ini)\0*.ini\0\0", 19)},
                       FilterCase{"Images|*.bin;*.img||", std::wstring(L"Images\0*.bin;*.img\0\0", 20)},
                       FilterCase{"", std::wstring()}, FilterCase{"||", std::wstring()}),
-    [](const ::testing::TestParamInfo<FilterCase>& info) {
-      constexpr const char* kNames[] = {"TwoFilters", "OneWithoutItsEnd", "TwoPatterns", "Empty", "OnlyTheEnd"};
-      return std::string(kNames[info.index]);
-    });
+    case_name);
 
 }  // namespace
 }  // namespace burnbox::gui::win32

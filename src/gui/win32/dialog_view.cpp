@@ -256,19 +256,23 @@ void DialogView::apply_text(int id, HWND item, ControlKind kind, const ui::Contr
 // set again on every line, and the box stays at its last line.
 void DialogView::apply_log(HWND item, const std::string& text, Shown& shown) {
   if (text == shown.text) return;
-  const std::wstring wide = with_crlf(text);
   const bool grows = text.size() > shown.text.size() && text.compare(0, shown.text.size(), shown.text) == 0 &&
-                     static_cast<size_t>(GetWindowTextLengthW(item)) == shown.wide_length &&
-                     wide.size() >= shown.wide_length;
+                     static_cast<size_t>(GetWindowTextLengthW(item)) == shown.wide_length;
   if (grows) {
+    // Only the new text is converted: a long log costs no more per line.
+    std::wstring added = with_crlf(std::string_view(text).substr(shown.text.size()));
+    // A line end split between two appends is one "\r\n" already.
+    if (!shown.text.empty() && shown.text.back() == '\r' && text[shown.text.size()] == '\n') added.erase(0, 1);
     const auto end = static_cast<WPARAM>(shown.wide_length);
     SendMessageW(item, EM_SETSEL, end, static_cast<LPARAM>(end));
-    SendMessageW(item, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(wide.c_str() + shown.wide_length));
+    SendMessageW(item, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(added.c_str()));
+    shown.wide_length += added.size();
   } else {
+    const std::wstring wide = with_crlf(text);
     SetWindowTextW(item, wide.c_str());
+    shown.wide_length = wide.size();
   }
   shown.text = text;
-  shown.wide_length = wide.size();
   const LRESULT lines = SendMessageW(item, EM_GETLINECOUNT, 0, 0);
   SendMessageW(item, EM_LINESCROLL, 0, lines);
 }
