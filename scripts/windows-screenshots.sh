@@ -8,6 +8,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+if [ -z "${DISPLAY:-}" ]; then
+  scripts/windows-deps.sh
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
 
 scripts/windows-deps.sh
 [ -f build-windows/build.ninja ] || scripts/windows-build.sh
@@ -19,11 +23,17 @@ mkdir -p "$out"
 export WINEPREFIX="$root/build-windows/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # A slower clock than the tests' lets the pictures catch the burn midway.
 export BURNBOX_TIME_SCALE=0.01 BURNBOX_SCREENSHOTS="Z:${out//\//\\}"
-xvfb-run -a -s "-screen 0 1280x1024x24" \
-  wine explorer /desktop=burnbox,1280x960 build-windows/bin/test_gui_win32.exe >"$out/tests.log" 2>&1 || {
-  tail -n 30 "$out/tests.log" >&2
-  exit 1
-}
+# Each test in a process of its own, as CTest runs them (the Windows test
+# environment of one test is not undone for the next in the same process).
+tests=$(scripts/windows-run.sh build-windows/bin/test_gui_win32.exe --gtest_list_tests |
+  awk '/^[^ ]/ {suite = $1} /^  / {print suite $1}')
+for test in $tests; do
+  wine explorer /desktop=burnbox,1280x960 build-windows/bin/test_gui_win32.exe --gtest_filter="$test" \
+    >>"$out/tests.log" 2>&1 || {
+    tail -n 30 "$out/tests.log" >&2
+    exit 1
+  }
+done
 for picture in "$out"/*.bmp; do
   convert "$picture" "${picture%.bmp}.png"
   rm "$picture"

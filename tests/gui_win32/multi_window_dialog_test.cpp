@@ -19,6 +19,7 @@ namespace hub_ids = multi::identify_hub_ids;
 constexpr COLORREF kGreen = RGB(0, 255, 0);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kGrey = RGB(200, 200, 200);
+constexpr COLORREF kYellow = RGB(255, 255, 0);
 
 // The multi-camera window on a bench, as its native dialog, driven through
 // its controls.
@@ -38,8 +39,11 @@ class MultiWindowDialog : public Win32GuiTest {
     constexpr uint64_t kWatchTimer = 0xFFFF0003;
     const auto limit = std::chrono::steady_clock::now() + kScriptLimit;
     loop.set_timer(kWatchTimer, 20, [&] {
-      if (hwnd() == nullptr || !IsWindowVisible(hwnd())) return;
-      if (closing_ || !(script() || std::chrono::steady_clock::now() > limit)) return;
+      if (closing_) return;
+      const bool late = std::chrono::steady_clock::now() > limit;
+      if (!late && (hwnd() == nullptr || !IsWindowVisible(hwnd()))) return;
+      if (late) ADD_FAILURE() << "the script stopped at step " << script.next;
+      if (!late && !script()) return;
       closing_ = true;
       if (DialogView* top = presenter->top_view(); top != nullptr && top->hwnd() != hwnd()) {
         PostMessageW(top->hwnd(), WM_CLOSE, 0, 0);
@@ -134,7 +138,13 @@ TEST_F(MultiWindowDialog, EveryRowIsDrawnInItsVerdictColour) {
          screenshot(hwnd(), "multi-ready");
          click_later(GetDlgItem(hwnd(), ids::kBurn));
        }},
-      {[&] { return dialog_->burning() || finished(); },
+      // A port being written is drawn yellow (a fast batch may be over first).
+      {[&] {
+         for (int row = 0; row < 3; ++row) {
+           if (drawn_colour(row) == kYellow) return true;
+         }
+         return finished();
+       },
        [&] {
          burning_seen = true;
          screenshot(hwnd(), "multi-burning");

@@ -30,10 +30,21 @@ class SingleWindowDialog : public Win32GuiTest {
     bool closing = false;
     const auto limit = std::chrono::steady_clock::now() + kScriptLimit;
     session.loop().set_timer(kWatchTimer, 20, [&] {
-      if (closing || dialog() == nullptr || !IsWindowVisible(dialog())) return;
-      note_progress();
-      if (script() || std::chrono::steady_clock::now() > limit) {
+      if (closing) return;
+      const bool late = std::chrono::steady_clock::now() > limit;
+      if (!late && (dialog() == nullptr || !IsWindowVisible(dialog()))) return;
+      if (late)
+        ADD_FAILURE() << "the script stopped at step " << script.next << "; window "
+                      << (dialog() == nullptr         ? "not made"
+                          : IsWindowVisible(dialog()) ? "shown"
+                                                      : "hidden");
+      if (!late) note_progress();
+      if (late || script()) {
         closing = true;
+        // A dialog still open ends first, then the window.
+        if (DialogView* top = presenter->top_view(); top != nullptr && top->hwnd() != dialog()) {
+          PostMessageW(top->hwnd(), WM_CLOSE, 0, 0);
+        }
         PostMessageW(dialog(), WM_CLOSE, 0, 0);
       }
     });
@@ -237,7 +248,7 @@ TEST_F(SingleWindowDialog, LongLogIsShownWholeAtItsEnd) {
 }
 
 // "Config" opens Tool Config over the window, which waits disabled under
-// it; a click on a device set's cell opens an editor exactly there, Enter
+// it; a click on a device set's cell opens an editor there, Enter
 // stores its text; closing the dialog gives the window back.
 TEST_F(SingleWindowDialog, ToolConfigEditsADeviceSetInPlaceOverTheWindow) {
   plug(1, "k");
@@ -271,13 +282,15 @@ TEST_F(SingleWindowDialog, ToolConfigEditsADeviceSetInPlaceOverTheWindow) {
          EXPECT_TRUE(text_of(config()).starts_with("Tool Config")) << text_of(config());
          EXPECT_FALSE(IsWindowEnabled(dialog())) << "the window takes clicks under its dialog";
          EXPECT_EQ(vid_cell(), "1B40");
-         RECT cell{};
-         cell.top = kVidColumn;
-         cell.left = LVIR_BOUNDS;
-         SendMessageW(list(), LVM_GETSUBITEMRECT, 0, reinterpret_cast<LPARAM>(&cell));
-         const LPARAM at = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
-         PostMessageW(list(), WM_LBUTTONDOWN, MK_LBUTTON, at);
-         PostMessageW(list(), WM_LBUTTONUP, 0, at);
+         // The list's notice of a click on the cell, as the list sends it
+         // (a click made of mouse messages waits on the pointer's real state).
+         NMITEMACTIVATE click{};
+         click.hdr.hwndFrom = list();
+         click.hdr.idFrom = kDeviceList;
+         click.hdr.code = NM_CLICK;
+         click.iItem = 0;
+         click.iSubItem = kVidColumn;
+         SendMessageW(config(), WM_NOTIFY, kDeviceList, reinterpret_cast<LPARAM>(&click));
        }},
       {[&] { return editor() != nullptr; },
        [&] {

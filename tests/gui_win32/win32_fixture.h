@@ -54,7 +54,7 @@ struct Script {
 
 // How long a script may take at most before its window is closed and the
 // test fails: generous, since it only ends a test that is stuck.
-inline constexpr std::chrono::seconds kScriptLimit{180};
+inline constexpr std::chrono::seconds kScriptLimit{120};
 
 // A control's text, as a driving program reads it (WM_GETTEXT).
 std::string text_of(HWND control);

@@ -1,7 +1,6 @@
 #include "gui/win32/win32_presenter.h"
 
 #include <commctrl.h>
-#include <ole2.h>
 
 #include <algorithm>
 
@@ -103,14 +102,9 @@ Choice choose(ui::Window& window, ui::Controller& controller) {
 Win32Presenter::Win32Presenter() {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
-  // The folder dialog needs COM on the window's thread.
-  ole_initialised_ = SUCCEEDED(OleInitialize(nullptr));
 }
 
-Win32Presenter::~Win32Presenter() {
-  open_.clear();
-  if (ole_initialised_) OleUninitialize();
-}
+Win32Presenter::~Win32Presenter() { open_.clear(); }
 
 void Win32Presenter::opened(ui::Window& window, ui::Controller& controller) {
   Choice choice = choose(window, controller);

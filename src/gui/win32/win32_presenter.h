@@ -47,7 +47,6 @@ class Win32Presenter : public ui::Presenter {
   };
   std::vector<Open> open_;
   std::function<void(DialogView&)> open_listener_;
-  bool ole_initialised_ = false;
 };
 
 }  // namespace burnbox::gui::win32

@@ -124,7 +124,10 @@ std::optional<std::string> Win32Prompter::choose_folder(const ui::FileDialog& re
   browse.hwndOwner = owner_ ? owner_() : nullptr;
   browse.lpszTitle = title.empty() ? nullptr : title.c_str();
   browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+  // The folder dialog needs COM on the window's thread, for as long as it shows.
+  const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
   PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&browse);
+  if (com) CoUninitialize();
   if (chosen == nullptr) return std::nullopt;
   std::vector<wchar_t> path(kPathChars, L'\0');
   const BOOL named = SHGetPathFromIDListEx(chosen, path.data(), static_cast<DWORD>(path.size()), GPFIDL_DEFAULT);
