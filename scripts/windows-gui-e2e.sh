@@ -3,8 +3,8 @@
 # on a private Xvfb display, driven from another process as a line's program
 # drives it (build-windows/bin/burnbox-window-driver.exe): the window opens on
 # the bench's camera with its image, answers WM_APP + 2 and + 3, burns it to
-# "Success" on a click, shows "Fail" for a burn the camera drops out of, and
-# ends when closed. Needs build-windows/ and build/ (burnbox-sim, which makes
+# "Success" on a click, shows "Fail" for a burn whose transfers fail, and ends
+# when closed. Needs build-windows/ and build/ (burnbox-sim, which makes
 # the bench). Usage: scripts/windows-gui-e2e.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -61,12 +61,14 @@ check "WM_APP + 3 answers the image is loaded" drive --ask 0x8003 1
 check "a click on Download burns the camera to Success" drive --click 1003 --text 1006 Success
 "$sim" show "$bench" >"$work/show.txt"
 check "the camera has the image's strings" grep -qF '"Burnbox Test" "Test Camera" "SN0042"' "$work/show.txt"
-"$sim" fault "$bench" --port 1 --drop-at 40 >/dev/null
-check "a burn the camera drops out of shows Fail" drive --click 1003 --text 1006 Fail
+# The camera stays on the bus and fails its transfers: its Fail stays
+# shown (a camera that leaves the bus clears the panel as it goes).
+"$sim" fault "$bench" --port 1 --fail-transfer 40 --count 100000 >/dev/null
+check "a burn whose transfers fail shows Fail" drive --click 1003 --text 1006 Fail
 check "closing the window ends burnbox.exe" drive --close
 if wait "$window_pid"; then :; fi
 window_pid=""
-# The window's code after a failed burn: 1, the download failed.
+# The window's code after the failed burn: 1, the download failed.
 check "burnbox.exe ends with the failed burn's exit code" grep -qx 'exit code 1' <(tr -d '\r' <"$work/window.txt")
 
 echo "windows-gui-e2e: $passed passed, $failed failed"
