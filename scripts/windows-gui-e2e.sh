@@ -61,12 +61,26 @@ check "WM_APP + 3 answers the image is loaded" drive --ask 0x8003 1
 check "a click on Download burns the camera to Success" drive --click 1003 --text 1006 Success
 "$sim" show "$bench" >"$work/show.txt"
 check "the camera has the image's strings" grep -qF '"Burnbox Test" "Test Camera" "SN0042"' "$work/show.txt"
-# The camera stays on the bus and fails its transfers: its Fail stays
-# shown (a camera that leaves the bus clears the panel as it goes).
-"$sim" fault "$bench" --port 1 --fail-transfer 40 --count 100000 >/dev/null
+# Once the burned camera is back and selected (its own ids shown, the
+# button enabled again), its download's transfers fail from the 150th on:
+# the camera stays on the bus and its Fail stays shown (a camera that leaves
+# the bus clears the panel as it goes).
+check "the burned camera is selected again" drive --text 1106 1B40 --enabled 1003
+"$sim" fault "$bench" --port 1 --fail-transfer 150 --count 100000 >/dev/null
 check "a burn whose transfers fail shows Fail" drive --click 1003 --text 1006 Fail
+# The fault goes before the window closes: the window ends once what runs
+# beside it (reading a camera whose every transfer fails) has ended.
+"$sim" fault "$bench" --port 1 --clear >/dev/null
 check "closing the window ends burnbox.exe" drive --close
-if wait "$window_pid"; then :; fi
+ended() {
+  for _ in $(seq 600); do
+    kill -0 "$window_pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
+}
+check "burnbox.exe ends within a minute of its close" ended
+wait "$window_pid" 2>/dev/null || true
 window_pid=""
 # The window's code after the failed burn: 1, the download failed.
 check "burnbox.exe ends with the failed burn's exit code" grep -qx 'exit code 1' <(tr -d '\r' <"$work/window.txt")

@@ -9,6 +9,7 @@
 //   --window CAPTION     wait for a shown top-level window whose caption starts with CAPTION
 //   --text ID TEXT       wait until control ID shows TEXT
 //   --rows ID N          wait until list box ID has N rows
+//   --enabled ID         wait until control ID is enabled
 //   --click ID           wait until button ID is enabled, then click it
 //   --ask MESSAGE VALUE  send MESSAGE (0x8003 or decimal) and expect VALUE back
 //   --close              close the window as its close button does
@@ -111,6 +112,11 @@ int main(int argc, char** argv) {
       if (!wait_for([&] { return SendMessageW(control, LB_GETCOUNT, 0, 0) == wanted; }))
         return fail(std::string("list ") + value(1) + " has not " + value(2) + " rows");
       i += 2;
+    } else if (step == "--enabled") {
+      HWND control = GetDlgItem(window, std::atoi(value(1)));
+      if (!wait_for([&] { return control != nullptr && IsWindowEnabled(control); }))
+        return fail(std::string("control ") + value(1) + " stays disabled");
+      i += 1;
     } else if (step == "--click") {
       HWND control = GetDlgItem(window, std::atoi(value(1)));
       if (!wait_for([&] { return control != nullptr && IsWindowEnabled(control); }))
