@@ -43,3 +43,4 @@ target_include_directories(burnbox_json SYSTEM INTERFACE ${CMAKE_BINARY_DIR}/hos
 
 include(${PROJECT_SOURCE_DIR}/cmake/WindowsSources.cmake)
 include(${PROJECT_SOURCE_DIR}/cmake/WindowsDevice.cmake)
+include(${PROJECT_SOURCE_DIR}/cmake/WindowsGui.cmake)

@@ -25,4 +25,5 @@ status=0
 ctest --test-dir build-windows -j"${BURNBOX_TEST_JOBS:-6}" --output-on-failure "$@" || status=1
 scripts/windows-e2e.sh || status=1
 scripts/windows-device-e2e.sh || status=1
+scripts/windows-gui-e2e.sh || status=1
 exit "$status"

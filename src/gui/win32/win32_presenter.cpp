@@ -1,0 +1,174 @@
+#include "gui/win32/win32_presenter.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "base/trace.h"
+#include "definitions/custom_flash_dialog.h"
+#include "gui/win32/dialog_templates.h"
+#include "multi/multi_window.h"
+#include "multi/multi_window_ids.h"
+#include "multi/port_setting_dialog.h"
+#include "multi/port_state.h"
+#include "rules/string_rule_dialog.h"
+#include "single/single_window.h"
+#include "toolconfig/device_set_list.h"
+#include "toolconfig/tool_config_dialog.h"
+
+namespace burnbox::gui::win32 {
+namespace {
+
+struct Choice {
+  int resource_id = 0;
+  ViewHooks hooks;
+};
+
+ViewHooks single_window_hooks(single::SingleWindow& single) {
+  ViewHooks hooks;
+  hooks.key = [&single](int key) { return single.on_key(key); };
+  hooks.activated = [&single] {
+    single.on_activate();
+    return single.focused_control();
+  };
+  hooks.hidden = [&single] { return single.keeps_window_hidden(); };
+  hooks.query = [&single](UINT message) -> std::optional<LRESULT> {
+    switch (message) {
+      case single::kWmAppPowerCheck:
+      case single::kWmAppDeviceMatched:
+      case single::kWmAppImageLoaded:
+      case single::kWmAppReserved:
+      case single::kWmReservedRegistered:
+        return single.answer_query(static_cast<int>(message));
+      default:
+        return std::nullopt;
+    }
+  };
+  return hooks;
+}
+
+// The port rows in the colours of their states, the progress column as a
+// bar; Esc does not close the window, a burn may be running.
+ViewHooks multi_window_hooks(multi::MultiWindow& dialog, ui::Window& window) {
+  ViewHooks hooks;
+  hooks.key = [](int key) { return key == VK_ESCAPE; };
+  hooks.list.widths = {55, 55, 220, 125, 120, 135, 120, 110, 110};
+  hooks.list.row_colour = [&dialog](int row) -> std::optional<COLORREF> {
+    if (row < 0 || row >= multi::kPortCount) return std::nullopt;
+    return static_cast<COLORREF>(dialog.row_colour(row));
+  };
+  hooks.list.progress_column = multi::ids::kColProgress;
+  hooks.list.shows_progress = [&window](int row) {
+    return window.cell(multi::ids::kPortList, row, multi::ids::kColStat) == multi::stat_text(multi::kPortReady);
+  };
+  hooks.list.emphasised = [&dialog](int row, int column) {
+    return column == multi::ids::kColStatus && row >= 0 && row < multi::kPortCount &&
+           dialog.verdict(row) != multi::RowVerdict::kNone;
+  };
+  return hooks;
+}
+
+Choice choose(ui::Window& window, ui::Controller& controller) {
+  Choice choice;
+  if (auto* single = dynamic_cast<single::SingleWindow*>(&controller)) {
+    choice.resource_id = kSingleWindowDialog;
+    choice.hooks = single_window_hooks(*single);
+  } else if (auto* config = dynamic_cast<toolconfig::ToolConfigDialog*>(&controller)) {
+    choice.resource_id = kToolConfigDialog;
+    choice.hooks.end_cell_edit = [config, &window](int row, int column, const std::optional<std::string>& text) {
+      config->end_cell_edit(window, row, column, text);
+    };
+    choice.hooks.delete_key = [config, &window] { config->delete_key(window); };
+    for (const toolconfig::DeviceSetColumn& column : toolconfig::kDeviceSetColumns) {
+      choice.hooks.list.widths.push_back(column.width);
+    }
+  } else if (dynamic_cast<rules::StringRuleDialog*>(&controller) != nullptr) {
+    choice.resource_id = kStringRuleDialog;
+  } else if (dynamic_cast<flash::CustomFlashDialog*>(&controller) != nullptr) {
+    choice.resource_id = kCustomFlashDialog;
+  } else if (auto* multi_window = dynamic_cast<multi::MultiWindow*>(&controller)) {
+    choice.resource_id = kMultiWindowDialog;
+    choice.hooks = multi_window_hooks(*multi_window, window);
+  } else if (dynamic_cast<multi::PortSettingDialog*>(&controller) != nullptr) {
+    choice.resource_id = kPortSettingDialog;
+    // Pixels of the hub, hub name and port columns.
+    choice.hooks.list.widths = {50, 350, 45};
+  }
+  return choice;
+}
+
+}  // namespace
+
+Win32Presenter::Win32Presenter() {
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS};
+  InitCommonControlsEx(&controls);
+}
+
+Win32Presenter::~Win32Presenter() { open_.clear(); }
+
+void Win32Presenter::opened(ui::Window& window, ui::Controller& controller) {
+  Choice choice = choose(window, controller);
+  const DialogLayout* layout = dialog_layout(choice.resource_id);
+  if (layout == nullptr) {
+    trace("front end: no window for this dialog; it runs without one\n");
+    return;
+  }
+  DialogView* parent = top_view();
+  HWND owner = parent != nullptr ? parent->hwnd() : nullptr;
+  auto view =
+      std::make_unique<DialogView>(window, controller, choice.resource_id, *layout, std::move(choice.hooks), owner);
+  if (view->hwnd() == nullptr) {
+    trace("front end: dialog %d could not be made (error %lu)\n", choice.resource_id, GetLastError());
+    return;
+  }
+  if (owner != nullptr) EnableWindow(owner, FALSE);
+  open_.push_back({&window, std::move(view)});
+  // Shown once the controller's initialisation is over (it decides whether
+  // the window stays hidden), when its loop runs again.
+  window.post([this, opened = &window] { show(opened); });
+}
+
+void Win32Presenter::show(const ui::Window* window) {
+  // The window may have ended meanwhile: it is only compared, never used.
+  auto it = std::find_if(open_.begin(), open_.end(), [window](const Open& open) { return open.window == window; });
+  if (it == open_.end() || it->view->keeps_hidden()) return;
+  it->view->show();
+  if (open_listener_) open_listener_(*it->view);
+}
+
+void Win32Presenter::closed(ui::Window& window) {
+  for (auto it = open_.begin(); it != open_.end(); ++it) {
+    if (it->window != &window) continue;
+    // The window below takes the activation back before this one goes.
+    HWND owner = GetWindow(it->view->hwnd(), GW_OWNER);
+    if (owner != nullptr) EnableWindow(owner, TRUE);
+    open_.erase(it);
+    if (owner != nullptr) SetActiveWindow(owner);
+    return;
+  }
+}
+
+DialogView* Win32Presenter::top_view() const { return open_.empty() ? nullptr : open_.back().view.get(); }
+
+DialogView* Win32Presenter::view_of(const ui::Window& window) const {
+  for (const Open& open : open_) {
+    if (open.window == &window) return open.view.get();
+  }
+  return nullptr;
+}
+
+HWND Win32Presenter::owner_window() const {
+  for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
+    if (IsWindowVisible(it->view->hwnd())) return it->view->hwnd();
+  }
+  return nullptr;
+}
+
+bool Win32Presenter::pre_translate(MSG& message) {
+  for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
+    if (it->view->pre_translate(message)) return true;
+  }
+  return false;
+}
+
+}  // namespace burnbox::gui::win32

@@ -1,0 +1,79 @@
+#include "gui_win32/win32_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+#include "gui/win32/wide_text.h"
+
+namespace burnbox::gui::win32::testing {
+
+Win32GuiTest::Win32GuiTest()
+    : driver(std::make_unique<Win32LoopDriver>()), presenter(std::make_unique<Win32Presenter>()) {
+  driver->set_filter([this](MSG& message) { return presenter->pre_translate(message); });
+}
+
+Win32GuiTest::~Win32GuiTest() = default;
+
+void Win32GuiTest::attach(ui::EventLoop& loop) {
+  loop.set_driver(driver.get());
+  loop.set_presenter(presenter.get());
+}
+
+std::filesystem::path Win32GuiTest::sample_image(const std::string& name) {
+  const std::filesystem::path out = env.home() / name;
+  std::error_code error;
+  std::filesystem::copy_file(BURNBOX_WIN32_TEST_IMAGE, out, std::filesystem::copy_options::overwrite_existing, error);
+  EXPECT_FALSE(error) << BURNBOX_WIN32_TEST_IMAGE << ": " << error.message();
+  return out;
+}
+
+std::string text_of(HWND control) {
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+  return narrow(text);
+}
+
+void screenshot(HWND hwnd, const std::string& name) {
+  const char* folder = std::getenv("BURNBOX_SCREENSHOTS");
+  if (folder == nullptr || *folder == '\0' || hwnd == nullptr) return;
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+  RECT frame{};
+  GetWindowRect(hwnd, &frame);
+  const int width = frame.right - frame.left;
+  const int height = frame.bottom - frame.top;
+  HDC window_dc = GetWindowDC(hwnd);
+  HDC memory_dc = CreateCompatibleDC(window_dc);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;  // bottom-up rows, as a .bmp file keeps them
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(memory_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory_dc, bitmap);
+  BitBlt(memory_dc, 0, 0, width, height, window_dc, 0, 0, SRCCOPY);
+  GdiFlush();
+  const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+  // GDI leaves the fourth byte of most pixels 0, which a viewer would take
+  // for transparency.
+  for (size_t at = 3; at < bytes; at += 4) static_cast<uint8_t*>(bits)[at] = 0xFF;
+  BITMAPFILEHEADER file{};
+  file.bfType = 0x4D42;  // "BM"
+  file.bfOffBits = sizeof file + sizeof info.bmiHeader;
+  file.bfSize = static_cast<DWORD>(file.bfOffBits + bytes);
+  std::ofstream out(std::filesystem::path(folder) / (name + ".bmp"), std::ios::binary);
+  out.write(reinterpret_cast<const char*>(&file), sizeof file);
+  out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
+  out.write(static_cast<const char*>(bits), static_cast<std::streamsize>(bytes));
+  SelectObject(memory_dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory_dc);
+  ReleaseDC(hwnd, window_dc);
+}
+
+}  // namespace burnbox::gui::win32::testing

@@ -1,0 +1,66 @@
+#pragma once
+
+// clang-format off
+#include "gui/win32/windows_api.h"
+// clang-format on
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gui/win32/win32_loop_driver.h"
+#include "gui/win32/win32_presenter.h"
+#include "support/bench_station.h"
+#include "support/scripted_prompter.h"
+
+namespace burnbox::gui::win32::testing {
+
+// A station whose windows are native dialogs on the test's desktop (wine on
+// Xvfb): a program folder, a bench, and the presenter and loop driver a
+// window's loop gets.
+class Win32GuiTest : public burnbox::testing::BenchStationTest {
+ protected:
+  Win32GuiTest();
+  ~Win32GuiTest() override;
+
+  // Puts the front end on a window's loop.
+  void attach(ui::EventLoop& loop);
+  // The sample image (ids 1B40:C123, bcdDevice 0102) with serial SN0042 as
+  // NAME in the program folder; made on the build machine, since its maker
+  // is a shell script.
+  std::filesystem::path sample_image(const std::string& name);
+
+  std::unique_ptr<Win32LoopDriver> driver;
+  std::unique_ptr<Win32Presenter> presenter;
+  ui::ScriptedPrompter prompter;
+};
+
+// Steps run one per check of the watch, each once its condition holds.
+struct Script {
+  struct Step {
+    std::function<bool()> ready;
+    std::function<void()> act;
+  };
+  std::vector<Step> steps;
+  size_t next = 0;
+  bool operator()() {
+    if (next < steps.size() && steps[next].ready()) steps[next++].act();
+    return next == steps.size();
+  }
+};
+
+// How long a script may take at most before its window is closed and the
+// test fails: generous, since it only ends a test that is stuck.
+inline constexpr std::chrono::seconds kScriptLimit{120};
+
+// A control's text, as a driving program reads it (WM_GETTEXT).
+std::string text_of(HWND control);
+
+// Writes a picture of window `hwnd` (its frame included) to NAME.bmp in the
+// folder BURNBOX_SCREENSHOTS names; nothing when it is not set.
+void screenshot(HWND hwnd, const std::string& name);
+
+}  // namespace burnbox::gui::win32::testing
