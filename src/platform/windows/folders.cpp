@@ -43,9 +43,17 @@ fs::path env_path(const wchar_t* name) {
 }
 
 fs::path windows_temp_path() {
-  wchar_t buffer[MAX_PATH + 2];
-  DWORD length = ::GetTempPathW(MAX_PATH + 1, buffer);
-  return length == 0 ? fs::current_path() : fs::path(std::wstring(buffer, length));
+  // A longer path than the buffer makes the call return the length it needs
+  // and write nothing: ask again with that length.
+  std::wstring buffer(MAX_PATH + 1, L'\0');
+  DWORD length = ::GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());
+  if (length > buffer.size()) {
+    buffer.assign(length, L'\0');
+    length = ::GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());
+  }
+  if (length == 0 || length > buffer.size()) return fs::current_path();
+  buffer.resize(length);
+  return fs::path(buffer);
 }
 
 // The product's own folder inside the user's temporary folder, which
