@@ -63,9 +63,10 @@ void SingleWindow::download_all() {
   flash_head_read_.finish();
   WindowCamera& cam = *selection_.camera;
   flash::XuLink& link = cam.link();
-  if (settings_.sf_type == 0) flash_type_ = flash::detect_flash_type(link, cam.state());
-  if (flash_type_ == flash::kFlashTypeUnknown && settings_.is_mcm == 0) {
-    if (settings_.enable_extension == 1 && flash::set_flash_type(link, cam.state(), flash::kFlashTypeCustom) == kOk) {
+  if (settings_.flash.sf_type == 0) flash_type_ = flash::detect_flash_type(link, cam.state());
+  if (flash_type_ == flash::kFlashTypeUnknown && settings_.burn.is_mcm == 0) {
+    if (settings_.flash.enable_extension == 1 &&
+        flash::set_flash_type(link, cam.state(), flash::kFlashTypeCustom) == kOk) {
       flash_type_ = flash::kFlashTypeCustom;
     } else if (window_->message_box("Unknown flash type!\nDo you really want to download?", "Warning",
                                     ui::MessageIcon::kWarning, ui::MessageButtons::kYesNo) != ui::Answer::kYes) {
@@ -84,7 +85,7 @@ void SingleWindow::download_all() {
     }
     return;
   }
-  if (settings_.download_all == 1) {
+  if (settings_.start.download_all == 1) {
     last_device_ = false;
     window_->select_row(ids::kCameraList, 0);
     select_camera_then([this] { start_download_all(); });
@@ -121,7 +122,7 @@ void SingleWindow::on_dispatch_timer() {
   }
   if (command_line_start_) {
     command_line_start_ = false;
-    if (settings_.download_all != 1 || !walk_.walking()) {
+    if (settings_.start.download_all != 1 || !walk_.walking()) {
       download_all();
       return;
     }
@@ -130,7 +131,7 @@ void SingleWindow::on_dispatch_timer() {
     on_stress_timer();
     return;
   }
-  if (settings_.download_all == 0) {
+  if (settings_.start.download_all == 0) {
     start_job();
     return;
   }
@@ -165,7 +166,7 @@ std::string SingleWindow::walk_leave_out_reason(size_t index, const std::string&
 // Once a walk has no camera left, the log says what it did with each, and
 // the list, held while the walk ran, is the operator's again.
 void SingleWindow::report_walk_end() {
-  if (settings_.download_all != 1 || !walk_.take_end()) return;
+  if (settings_.start.download_all != 1 || !walk_.take_end()) return;
   const std::string text = "Download ALL: " + walk_.summary();
   append_log("\r\n" + text + "\r\n");
   config::write_status_line(" " + text, record_mode());
@@ -219,7 +220,7 @@ void SingleWindow::walk_start_job(size_t index, bool last) {
 
 BurnMode SingleWindow::burn_mode() const {
   const config::StringRuleSet& s = settings_.strings;
-  if (settings_.burn_sn == 1 || config::rewrites_string(s[config::StringKind::kProduct]) ||
+  if (settings_.burn.burn_sn == 1 || config::rewrites_string(s[config::StringKind::kProduct]) ||
       config::rewrites_string(s[config::StringKind::kManufacturer]) ||
       config::rewrites_string(s[config::StringKind::kSerialNumber])) {
     return BurnMode::kChangeStrings;
@@ -279,8 +280,8 @@ int SingleWindow::start_job() {
   }
   if (selection_.camera == nullptr) {
     append_log("\r\n *** Device not found! ***\r\n\r\n");
-    if (settings_.fail_retry == 1 && retry_count_ < settings_.retry_times && !job_succeeded_) {
-      append_log(format("Retry after 3 seconds... (%d/%d) \r\n", retry_count_ + 1, settings_.retry_times));
+    if (settings_.retries.fail_retry == 1 && retry_count_ < settings_.retries.retry_times && !job_succeeded_) {
+      append_log(format("Retry after 3 seconds... (%d/%d) \r\n", retry_count_ + 1, settings_.retries.retry_times));
       window_->set_timer(timers::kDispatch, kRetryMs);
     } else if (cmd_.silent_mode || cmd_.dump_mode) {
       end_process(kExitNoCamera, "Device not found!");
@@ -297,7 +298,7 @@ int SingleWindow::start_job() {
     (void)cam.cam->read_current_manufacturer(&text);
   }
   serial_text_ = text.substr(0, kSerialTextChars);
-  if (rework_ && settings_.check_pid_vid == 1 && !check_pid_vid()) return kExitDeviceNotMatch;
+  if (rework_ && settings_.burn.check_pid_vid == 1 && !check_pid_vid()) return kExitDeviceNotMatch;
   if (!image_.loaded) {
     window_->message_box("Please load file first!", "Error", ui::MessageIcon::kError);
     const std::string missing = image_.path.empty() ? cmd_.image_argument : image_.path;
@@ -320,7 +321,7 @@ int SingleWindow::start_job() {
     wait_for_flash_info(AfterFlashInfo::kContinueJob);
     return kJobWaits;
   }
-  if (settings_.is_mcm != 1 && takes_rule_values(settings_.strings)) {
+  if (settings_.burn.is_mcm != 1 && takes_rule_values(settings_.strings)) {
     continue_job_when_rules_free();
     return kJobWaits;
   }
@@ -374,7 +375,7 @@ void SingleWindow::on_flash_info_timer() {
   }
   if (after_flash_info_ == AfterFlashInfo::kDownloadAll) {
     download_all();
-  } else if (settings_.is_mcm != 1 && takes_rule_values(settings_.strings)) {
+  } else if (settings_.burn.is_mcm != 1 && takes_rule_values(settings_.strings)) {
     continue_job_when_rules_free();
   } else if (continue_job() != kExitSuccess) {
     on_walk_job_refused();
@@ -405,7 +406,7 @@ int SingleWindow::continue_job() {
       if (!begun) lock.reset();
     }
   } release_unless_begun{job_camera_lock_};
-  if (settings_.is_mcm != 1 && !prepare_image()) return refuse_unparsed_image(logged);
+  if (settings_.burn.is_mcm != 1 && !prepare_image()) return refuse_unparsed_image(logged);
   announce_burn_mode();
   if (const int refused = refuse_unready_camera(cam); refused != kExitSuccess) return refused;
   if (!rule_values_.spend()) {
@@ -578,9 +579,9 @@ void SingleWindow::complete_job_report(bool succeeded) {
   burned_ports_.mark({.hub_id = selection_.identity.hub_id,
                       .port = selection_.identity.port,
                       .device_id = selection_.identity.device_id});
-  const bool retry = settings_.fail_retry == 1 && retry_count_ < settings_.retry_times && !succeeded;
+  const bool retry = settings_.retries.fail_retry == 1 && retry_count_ < settings_.retries.retry_times && !succeeded;
   if (retry) {
-    append_log(format("Retry after 3 seconds... (%d/%d) \r\n", retry_count_ + 1, settings_.retry_times));
+    append_log(format("Retry after 3 seconds... (%d/%d) \r\n", retry_count_ + 1, settings_.retries.retry_times));
     // A walk retries the camera that failed, not the whole walk.
     walk_.retry_current();
     window_->set_timer(timers::kDispatch, kRetryMs);
@@ -610,7 +611,7 @@ void SingleWindow::report_job_success() {
     append_log("Rework complete.\r\n");
     config::write_status_line("Rework complete.", mode);
     result_line_ += "Pass,       0;";
-  } else if (settings_.burn_sn == 1) {
+  } else if (settings_.burn.burn_sn == 1) {
     append_log("Download (Change SN) complete.\r\n");
     config::write_status_line("Download (Change SN) complete.", mode);
   } else if (config::rewrites_string(s[config::StringKind::kSerialNumber])) {
@@ -659,7 +660,7 @@ void SingleWindow::report_job_failure() {
   };
   const Outcome outcomes[] = {
       {rework_, "Rework fail.", kExitReworkFailed},
-      {settings_.burn_sn == 1, "Download (Change SN) fail.", kExitStringFailed},
+      {settings_.burn.burn_sn == 1, "Download (Change SN) fail.", kExitStringFailed},
       {config::rewrites_string(s[config::StringKind::kManufacturer]), "Download (Change iM) fail.", kExitStringFailed},
       {config::rewrites_string(s[config::StringKind::kProduct]), "Download (Change iP) fail.", kExitStringFailed},
       {config::rewrites_string(s[config::StringKind::kSerialNumber]), "Download (Change iS) fail.", kExitStringFailed},
@@ -685,9 +686,9 @@ void SingleWindow::report_job_failure() {
 void SingleWindow::show_job_end_box(bool succeeded) {
   if (succeeded) {
     window_->message_box(rework_ ? "Rework complete!" : "Download complete!", "Success", ui::MessageIcon::kInformation);
-  } else if (settings_.fail_retry == 1 && retry_count_ < settings_.retry_times) {
+  } else if (settings_.retries.fail_retry == 1 && retry_count_ < settings_.retries.retry_times) {
     window_->message_box(result_line_, "Fail", ui::MessageIcon::kError);
-  } else if (settings_.fail_retry == 1) {
+  } else if (settings_.retries.fail_retry == 1) {
     window_->message_box(
         format(rework_ ? "Rework Fail! retry %d times" : "Download Fail! retry %d times", retry_count_), "Fail",
         ui::MessageIcon::kError);
@@ -703,8 +704,8 @@ void SingleWindow::go_on_after_job(bool succeeded, bool retry) {
   const bool ends_run = cmd_.silent_mode || cmd_.dump_mode;
   if (retry) {
     ++retry_count_;
-  } else if (settings_.fail_retry == 1) {
-    if (cmd_.command_line_mode && ((settings_.download_all == 1 && last_device_) || ends_run)) {
+  } else if (settings_.retries.fail_retry == 1) {
+    if (cmd_.command_line_mode && ((settings_.start.download_all == 1 && last_device_) || ends_run)) {
       end_after_last_job();
     } else if (!succeeded) {
       ++retry_count_;
@@ -717,7 +718,7 @@ void SingleWindow::go_on_after_job(bool succeeded, bool retry) {
 // A job of the walk that was refused leaves its camera out of the walk;
 // the walk goes on with the next one.
 void SingleWindow::on_walk_job_refused() {
-  if (ended_ || settings_.download_all != 1 || !walk_.current_is_pending()) return;
+  if (ended_ || settings_.start.download_all != 1 || !walk_.current_is_pending()) return;
   leave_out_of_walk(*walk_.current(), walk_leave_out_reason(*walk_.current(), "its job was refused"));
   window_->set_timer(timers::kDispatch, kWalkPollMs);
 }
@@ -725,7 +726,7 @@ void SingleWindow::on_walk_job_refused() {
 // A walk in which a camera failed or was left out has not passed, whatever
 // its last job did.
 void SingleWindow::end_after_last_job() {
-  const std::optional<int> walk_failure = settings_.download_all == 1 ? walk_.failure_code() : std::nullopt;
+  const std::optional<int> walk_failure = settings_.start.download_all == 1 ? walk_.failure_code() : std::nullopt;
   if (walk_failure && exit_code_ == kExitSuccess) {
     end_process(*walk_failure, "a camera of the walk failed");
     return;

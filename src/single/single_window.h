@@ -261,6 +261,9 @@ class SingleWindow : public ui::Controller, private JobHost {
   void refresh_arrival_selection(int remembered);
   void refresh_arrival_end();
   void refresh_after_removal();
+  // True when a camera of `listed_before` is not in the rebuilt list.
+  bool left_the_bus(const std::vector<HubPort>& listed_before) const;
+  void report_plug_out();
   void refresh_end();
   // Opens the listed cameras (on any thread); applied to the window by
   // show_camera_list.

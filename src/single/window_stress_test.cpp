@@ -30,7 +30,7 @@ void SingleWindow::stress_button_caption() {
   } else if (rework_) {
     window_->set_text(ids::kDownload, "Re-work");
   } else {
-    window_->set_text(ids::kDownload, settings_.download_all == 1 ? "Download All" : "Download");
+    window_->set_text(ids::kDownload, settings_.start.download_all == 1 ? "Download All" : "Download");
   }
 }
 
