@@ -97,7 +97,7 @@ void SingleWindow::download_all() {
 
 void SingleWindow::start_download_all() {
   stress_.reset();
-  if (window_->checked(ids::kStressCheck) && !stress_set_up()) return;
+  if (window_->checked(ids::kStressCheck) && !stress_.set_up()) return;
   start_walk();
   command_line_start_ = false;
   window_->set_timer(timers::kDispatch, kDispatchMs);
@@ -128,7 +128,7 @@ void SingleWindow::on_dispatch_timer() {
     }
   }
   if (window_->checked(ids::kStressCheck)) {
-    on_stress_timer();
+    stress_.on_tick();
     return;
   }
   if (settings_.start.download_all == 0) {

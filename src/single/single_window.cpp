@@ -132,6 +132,7 @@ void SingleWindow::show_status(int picture) {
 void SingleWindow::on_init(ui::Window& window) {
   window_ = &window;
   sequence_.attach(window, alive_);
+  stress_.attach(window);
   ui_thread_ = std::this_thread::get_id();
   window.set_title(kCaption);
   for (int id : kHiddenAtStart) window.set_visible(id, false);

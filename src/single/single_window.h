@@ -50,9 +50,9 @@
 #include "single/job_worker.h"
 #include "single/loaded_image.h"
 #include "single/selection_reading.h"
-#include "single/stress_test.h"
 #include "single/window_camera.h"
 #include "single/window_sequence.h"
+#include "single/window_stress_test.h"
 #include "ui/window.h"
 
 // The single-camera window: lists the attached cameras, shows the selected
@@ -299,18 +299,8 @@ class SingleWindow : public ui::Controller, private JobHost {
   bool read_whole_flash(WindowCamera& cam, std::span<uint8_t> buffer, uint8_t type);
   int run_dialog(ui::Controller& dialog);
 
-  // Stress test (window_stress_test.cpp).
-  bool stress_set_up();
-  void on_stress_timer();
-  void stress_select_camera();
-  void stress_compare_and_start();
-  void stress_start_download();
-  void stress_rearm();
-  int compare_flash(WindowCamera* camera, const std::vector<uint8_t>& image, std::string& text);
-  void stress_compare(bool with_failure_dump, Step then);
-  StressCompareOutcome stress_compare_flash(WindowCamera* cam, const std::vector<uint8_t>& burned,
-                                            bool with_failure_dump);
-  void show_compare_failure(const std::string& detail);
+  // The window's side of the stress test (stress_test_host.cpp).
+  WindowStressTest::Window stress_test_window();
   void stress_button_caption();
 
   // The status panel's verdict (window_verdict.cpp).
@@ -423,7 +413,7 @@ class SingleWindow : public ui::Controller, private JobHost {
   // Stress test. The check box's state is kept here too, for the worker's
   // records.
   std::atomic<bool> stress_checked_{false};
-  StressTest stress_;
+  WindowStressTest stress_{stress_test_window(), sequence_};
 
   mutable std::mutex log_mutex_;
   std::string log_text_;
