@@ -122,7 +122,7 @@ void SingleWindow::on_dispatch_timer() {
   }
   if (command_line_start_) {
     command_line_start_ = false;
-    if (settings_.start.download_all != 1 || !walk_.walking()) {
+    if (settings_.start.download_all != 1 || !walk_.progress().walking()) {
       download_all();
       return;
     }
@@ -139,83 +139,13 @@ void SingleWindow::on_dispatch_timer() {
     window_->set_timer(timers::kDispatch, kWalkPollMs);
     return;
   }
-  walk_next();
+  walk_.next();
 }
 
 // The row of the camera plugged into this hub port, -1 when none is.
 int SingleWindow::walk_row(const HubPort& where) const {
   return first_row_where(
       [&](const camera::CameraIdentity& id) { return id.hub_id == where.hub_id && id.port == where.port; });
-}
-
-void SingleWindow::leave_out_of_walk(size_t index, const std::string& why) {
-  const HubPort& where = walk_.at(index);
-  const std::string text =
-      format("Camera on hub %s port %d left out: %s", where.hub_id.c_str(), where.port, why.c_str());
-  append_log("\r\n *** " + text + "\r\n");
-  config::write_status_line(" " + text, record_mode());
-  walk_.leave_out(index, why);
-}
-
-// Why a camera of the walk that was not burned is left out: the selection
-// may have said (no device set fits it), else `otherwise`.
-std::string SingleWindow::walk_leave_out_reason(size_t index, const std::string& otherwise) const {
-  return walk_.unmatched_reason(index).value_or(otherwise);
-}
-
-// Once a walk has no camera left, the log says what it did with each, and
-// the list, held while the walk ran, is the operator's again.
-void SingleWindow::report_walk_end() {
-  if (settings_.start.download_all != 1 || !walk_.take_end()) return;
-  const std::string text = "Download ALL: " + walk_.summary();
-  append_log("\r\n" + text + "\r\n");
-  config::write_status_line(" " + text, record_mode());
-  window_->set_enabled(ids::kCameraList, true);
-}
-
-// One step of a Download ALL walk: the first camera of the walk not yet
-// burned is found again by its hub port (cameras that restarted after their
-// burn come back in any order, at any list position) and burned; after the
-// last one the walk is over and starts nothing more.
-void SingleWindow::walk_next() {
-  const std::optional<size_t> next = walk_.next();
-  if (!next) {
-    report_walk_end();
-    if (walk_.left_out() && cmd_.command_line_mode) end_process(kExitNoCamera, "a camera of the walk was left out");
-    return;
-  }
-  const int row = walk_row(walk_.at(*next));
-  if (row < 0) {
-    if (walk_.may_wait_for_missing()) {
-      window_->set_timer(timers::kDispatch, kWalkPollMs);
-    } else {
-      leave_out_of_walk(*next, "no longer plugged in");
-      walk_next();
-    }
-    return;
-  }
-  walk_.found_next();
-  walk_.set_current(*next);
-  const bool last = walk_.is_last(*next);
-  last_device_ = last;
-  window_->select_row(ids::kCameraList, row);
-  select_camera_then([this, index = *next, last] { walk_start_job(index, last); });
-}
-
-void SingleWindow::walk_start_job(size_t index, bool last) {
-  if (selection_.camera == nullptr || walk_row(walk_.at(index)) != selection_.row) {
-    // The selection moved on (no device set fits this camera).
-    leave_out_of_walk(index, walk_leave_out_reason(index, "not selected"));
-    window_->set_timer(timers::kDispatch, kWalkPollMs);
-    return;
-  }
-  const int started = start_job();
-  if (started != kExitSuccess && started != kJobWaits) {
-    on_walk_job_refused();
-    return;
-  }
-  append_log(format("\r\n\tStart Downloading device (%zu/%zu) \r\n", index + 1, walk_.size()));
-  if (!last) window_->set_timer(timers::kDispatch, kWalkPollMs);
 }
 
 BurnMode SingleWindow::burn_mode() const {
@@ -346,10 +276,10 @@ void SingleWindow::continue_job_when_rules_free() {
         return [this, line_refusal] {
           if (!line_refusal.empty()) {
             refuse_line_take(line_refusal);
-            on_walk_job_refused();
+            walk_.job_refused();
           } else if (continue_job() != kExitSuccess) {
             abandon_line_job();
-            on_walk_job_refused();
+            walk_.job_refused();
           }
         };
       });
@@ -370,7 +300,7 @@ void SingleWindow::on_flash_info_timer() {
     append_log("\r\n Internal Error, cannot get SF information.\r\n\r\n");
     give_job_verdict(false, "Internal Error, cannot get SF information.");
     refuse_in_command_line(kExitFlashInfoLate, "Internal Error, cannot get SF information.");
-    if (after_flash_info_ == AfterFlashInfo::kContinueJob) on_walk_job_refused();
+    if (after_flash_info_ == AfterFlashInfo::kContinueJob) walk_.job_refused();
     return;
   }
   if (after_flash_info_ == AfterFlashInfo::kDownloadAll) {
@@ -378,7 +308,7 @@ void SingleWindow::on_flash_info_timer() {
   } else if (settings_.burn.is_mcm != 1 && takes_rule_values(settings_.strings)) {
     continue_job_when_rules_free();
   } else if (continue_job() != kExitSuccess) {
-    on_walk_job_refused();
+    walk_.job_refused();
   }
 }
 
@@ -546,7 +476,7 @@ void SingleWindow::complete_job() {
   job_.join();
   take_back_job_results();
   note_job_result();
-  walk_.current_done(job_succeeded_);
+  walk_.progress().current_done(job_succeeded_);
   timeline::ThreadTimeline timed(&job_record_.timeline());
   timeline::enter(timeline::Phase::kFinish);
 
@@ -583,7 +513,7 @@ void SingleWindow::complete_job_report(bool succeeded) {
   if (retry) {
     append_log(format("Retry after 3 seconds... (%d/%d) \r\n", retry_count_ + 1, settings_.retries.retry_times));
     // A walk retries the camera that failed, not the whole walk.
-    walk_.retry_current();
+    walk_.progress().retry_current();
     window_->set_timer(timers::kDispatch, kRetryMs);
   }
   window_->set_enabled(ids::kRework, false);
@@ -675,7 +605,7 @@ void SingleWindow::report_job_failure() {
     if (rework_) result_line_ += "Fail,       1;";
     if (plain) result_line_ += "Fail,       2;";
     exit_code_ = outcome.code;
-    walk_.set_current_failure_code(outcome.code);
+    walk_.progress().set_current_failure_code(outcome.code);
     break;
   }
   config::write_result_file(false, mode);
@@ -700,7 +630,7 @@ void SingleWindow::show_job_end_box(bool succeeded) {
 // After a job: count the retry, or end a command-line run once its last
 // camera is done.
 void SingleWindow::go_on_after_job(bool succeeded, bool retry) {
-  report_walk_end();
+  walk_.report_end();
   const bool ends_run = cmd_.silent_mode || cmd_.dump_mode;
   if (retry) {
     ++retry_count_;
@@ -715,23 +645,16 @@ void SingleWindow::go_on_after_job(bool succeeded, bool retry) {
   }
 }
 
-// A job of the walk that was refused leaves its camera out of the walk;
-// the walk goes on with the next one.
-void SingleWindow::on_walk_job_refused() {
-  if (ended_ || settings_.start.download_all != 1 || !walk_.current_is_pending()) return;
-  leave_out_of_walk(*walk_.current(), walk_leave_out_reason(*walk_.current(), "its job was refused"));
-  window_->set_timer(timers::kDispatch, kWalkPollMs);
-}
-
 // A walk in which a camera failed or was left out has not passed, whatever
 // its last job did.
 void SingleWindow::end_after_last_job() {
-  const std::optional<int> walk_failure = settings_.start.download_all == 1 ? walk_.failure_code() : std::nullopt;
+  const std::optional<int> walk_failure =
+      settings_.start.download_all == 1 ? walk_.progress().failure_code() : std::nullopt;
   if (walk_failure && exit_code_ == kExitSuccess) {
     end_process(*walk_failure, "a camera of the walk failed");
     return;
   }
-  if (walk_.left_out() && exit_code_ == kExitSuccess) {
+  if (walk_.progress().left_out() && exit_code_ == kExitSuccess) {
     end_process(kExitNoCamera, "a camera of the walk was left out");
     return;
   }

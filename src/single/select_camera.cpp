@@ -224,9 +224,10 @@ bool SingleWindow::identify_selected(const SelectionReading& reading, bool last_
     set_image = match.image;
     if (selection_.matched_set < 0) {
       selection_.device_matched = false;
-      walk_.note_unmatched({.hub_id = selection_.identity.hub_id, .port = selection_.identity.port},
-                           match.matched ? "its device set names no image"
-                                         : format("no device set fits chip 0x%02X", selection_.chip_identity));
+      walk_.progress().note_unmatched({.hub_id = selection_.identity.hub_id, .port = selection_.identity.port},
+                                      match.matched
+                                          ? "its device set names no image"
+                                          : format("no device set fits chip 0x%02X", selection_.chip_identity));
       if (!last_row) {
         select_next_row_and_retry(selection_.row, then);
         return false;

@@ -43,7 +43,6 @@
 #include "single/camera_selection.h"
 #include "single/command_line_info.h"
 #include "single/dialog_ids.h"
-#include "single/download_walk.h"
 #include "single/job_line_take.h"
 #include "single/job_rule_values.h"
 #include "single/job_verdict.h"
@@ -51,6 +50,7 @@
 #include "single/loaded_image.h"
 #include "single/selection_reading.h"
 #include "single/window_camera.h"
+#include "single/window_download_walk.h"
 #include "single/window_sequence.h"
 #include "single/window_stress_test.h"
 #include "ui/window.h"
@@ -177,10 +177,9 @@ class SingleWindow : public ui::Controller, private JobHost {
   enum class AfterFlashInfo { kDownloadAll, kContinueJob };
   void wait_for_flash_info(AfterFlashInfo then);
   void on_flash_info_timer();
-  void on_walk_job_refused();
   // start_job's answer while the job waits for that read or for another
   // station's lock on a rule file; a refusal after the wait reaches the walk
-  // by on_walk_job_refused.
+  // by its job_refused.
   static constexpr int kJobWaits = -1;
   // Runs continue_job once no other station holds a rule file this job
   // takes a value from, waited for beside the window.
@@ -213,12 +212,7 @@ class SingleWindow : public ui::Controller, private JobHost {
   void end_after_last_job();
   void refuse_in_command_line(int code, const std::string& reason);
   void start_walk();
-  void walk_next();
-  void walk_start_job(size_t index, bool last);
   int walk_row(const HubPort& where) const;
-  void leave_out_of_walk(size_t index, const std::string& why);
-  std::string walk_leave_out_reason(size_t index, const std::string& otherwise) const;
-  void report_walk_end();
   // The first listed camera whose identity is `wanted`; -1 when none is.
   int first_row_where(const std::function<bool(const camera::CameraIdentity&)>& wanted) const;
   int first_row_not_burned() const;
@@ -299,6 +293,9 @@ class SingleWindow : public ui::Controller, private JobHost {
   bool read_whole_flash(WindowCamera& cam, std::span<uint8_t> buffer, uint8_t type);
   int run_dialog(ui::Controller& dialog);
 
+  // The window's side of the Download ALL walk (download_walk_host.cpp).
+  WindowDownloadWalk::Window download_walk_window();
+
   // The window's side of the stress test (stress_test_host.cpp).
   WindowStressTest::Window stress_test_window();
   void stress_button_caption();
@@ -377,7 +374,7 @@ class SingleWindow : public ui::Controller, private JobHost {
   history::PendingRecord job_record_;
   bool rework_ = false;
 
-  DownloadWalk walk_;
+  WindowDownloadWalk walk_{download_walk_window()};
   // Ports whose camera this window burned, for the automatic download.
   BurnedPorts burned_ports_;
 
