@@ -197,7 +197,7 @@ int SingleWindow::start_job() {
   if (job_.running()) return kExitJobRunning;  // one job at a time
   burned_image_.clear();
   job_start_time_ = wall_seconds();
-  start_job_record();
+  job_record_.start(cmd_.command_line_mode, image_.path);
   timeline::ThreadTimeline timed(&job_record_.timeline());
   append_log("\r\n\tStart Downloading device \r\n");
   if (!selection_.device_matched) {
@@ -419,8 +419,12 @@ void SingleWindow::begin_job() {
 
 void SingleWindow::start_job_worker() {
   job_.join();
-  note_job_camera();
-  open_job_record([this] { run_job_worker(); });
+  job_record_.note_camera(selection_, family_code_, flash_type_,
+                          {.manufacturer = window_->text(ids::kCurManufacturer),
+                           .product = window_->text(ids::kCurProduct),
+                           .serial = window_->text(ids::kCurSerial)},
+                          image_);
+  job_record_.open([this] { run_job_worker(); });
 }
 
 void SingleWindow::run_job_worker() {
@@ -475,7 +479,7 @@ void SingleWindow::complete_job() {
   // before anything here touches the camera or the image.
   job_.join();
   take_back_job_results();
-  note_job_result();
+  job_record_.note_result(job_.setup(), image_.string_block);
   walk_.progress().current_done(job_succeeded_);
   timeline::ThreadTimeline timed(&job_record_.timeline());
   timeline::enter(timeline::Phase::kFinish);
@@ -526,7 +530,7 @@ void SingleWindow::complete_job_report(bool succeeded) {
 void SingleWindow::complete_job_end(bool succeeded, bool retry) {
   timeline::ThreadTimeline timed(&job_record_.timeline());
   window_->set_timer(timers::kSettle, kSettleMs);
-  finish_job_record(succeeded, [this, succeeded, retry] {
+  job_record_.finish(succeeded, [this, succeeded, retry] {
     if (cmd_.message_boxes && cmd_.command_line_mode) show_job_end_box(succeeded);
     go_on_after_job(succeeded, retry);
   });

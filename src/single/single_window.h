@@ -51,6 +51,7 @@
 #include "single/selection_reading.h"
 #include "single/window_camera.h"
 #include "single/window_download_walk.h"
+#include "single/window_job_record.h"
 #include "single/window_sequence.h"
 #include "single/window_stress_test.h"
 #include "ui/window.h"
@@ -224,17 +225,10 @@ class SingleWindow : public ui::Controller, private JobHost {
   void reread_rule(config::StringKind kind);
   bool check_pid_vid();
 
-  // Burn history (job_history.cpp).
-  void start_job_record();
-  void note_rule_value(config::StringKind kind, const config::StringRule& rule, const std::string& value);
-  void note_job_camera();
-  // What the ended job gave the camera: the ids of what it wrote.
-  void note_job_result();
-  void note_written_ids(std::span<const uint8_t> written_image, bool string_block_written);
-  void finish_job_record(bool succeeded, Step then);
-  void report_unrecorded_job(const std::string& text);
-  void open_job_record(Step then);
+  // The window closes while its job runs: the job and its record are
+  // finished first (job_record_host.cpp).
   void close_after_job();
+  WindowJobRecord::Window job_record_window();
 
   // The window's side of a running job (job_host.cpp), on the job's thread.
   void job_log(const std::string& text) override { append_log(text); }
@@ -371,7 +365,7 @@ class SingleWindow : public ui::Controller, private JobHost {
   std::string serial_text_;
   std::string result_line_;
   int64_t job_start_time_ = 0;
-  history::PendingRecord job_record_;
+  WindowJobRecord job_record_{job_record_window(), sequence_, line_take_};
   bool rework_ = false;
 
   WindowDownloadWalk walk_{download_walk_window()};
@@ -390,7 +384,7 @@ class SingleWindow : public ui::Controller, private JobHost {
   // the job any more.
   JobRuleValues rule_values_{[this](const std::string& text) { append_log(text); },
                              [this](config::StringKind kind, const config::StringRule& rule, const std::string& value) {
-                               note_rule_value(kind, rule, value);
+                               job_record_.note_rule_value(kind, rule, value);
                              }};
   // [LINE] of the settings, and the running job's part on the line: taken
   // on a worker before the job's image is prepared, finished with its record.
