@@ -33,63 +33,63 @@ SingleWindowSettings read_single_window_settings(const SettingsFile& settings) {
   const std::filesystem::path& f = settings.path;
   const SettingsCache burst(f);
   SingleWindowSettings s;
-  s.show_rework = read_int(f, keys::ShowRework);
-  s.rework = read_int(f, keys::rework);
-  if (s.rework == 1) {
-    s.show_rework = 1;
+  s.window.show_rework = read_int(f, keys::ShowRework);
+  s.burn.rework = read_int(f, keys::rework);
+  if (s.burn.rework == 1) {
+    s.window.show_rework = 1;
     write_flag(f, keys::ShowRework, true);
   }
-  if (settings.kind == kDogwoodIni) s.burn_sn = read_int(f, keys::BurnSN);
+  if (settings.kind == kDogwoodIni) s.burn.burn_sn = read_int(f, keys::BurnSN);
 
-  s.cmd_line_mode = read_int(f, keys::CmdLineMode);
-  s.cmd_line_msg = read_int(f, keys::CmdLineMsg);
-  s.write_log = read_int(f, keys::WriteLog);
-  s.sf_type = read_hex(f, keys::SFType);
-  s.check_pid_vid = read_int(f, keys::CheckPidVid);
-  s.auto_dl = read_int(f, keys::AutoDL);
-  s.auto_dl_check_ver = read_int(f, keys::AutoDL_CheckVer);
-  s.device_set_count = read_int(f, keys::DeviceSetCount);
-  s.bin = read_text(f, keys::BIN);
-  s.find_device_in_set = read_int(f, keys::FindDeviceInSet);
-  if (s.find_device_in_set == 1 && s.device_set_count > 0) {
-    s.device_sets = load_device_sets(f, s.device_set_count, s.bin, kSingleWindowHexChars);
+  s.command_line.cmd_line_mode = read_int(f, keys::CmdLineMode);
+  s.command_line.cmd_line_msg = read_int(f, keys::CmdLineMsg);
+  s.command_line.write_log = read_int(f, keys::WriteLog);
+  s.flash.sf_type = read_hex(f, keys::SFType);
+  s.burn.check_pid_vid = read_int(f, keys::CheckPidVid);
+  s.start.auto_dl = read_int(f, keys::AutoDL);
+  s.start.auto_dl_check_ver = read_int(f, keys::AutoDL_CheckVer);
+  s.images.device_set_count = read_int(f, keys::DeviceSetCount);
+  s.images.bin = read_text(f, keys::BIN);
+  s.images.find_device_in_set = read_int(f, keys::FindDeviceInSet);
+  if (s.images.find_device_in_set == 1 && s.images.device_set_count > 0) {
+    s.images.device_sets = load_device_sets(f, s.images.device_set_count, s.images.bin, kSingleWindowHexChars);
   }
 
-  s.preview = read_int(f, keys::Preview);
-  s.preview_time_ms = preview_time_ms(read_text(f, keys::PreviewTime));
+  s.after_download.preview = read_int(f, keys::Preview);
+  s.after_download.preview_time_ms = preview_time_ms(read_text(f, keys::PreviewTime));
   s.strings = load_string_rule_set(f);
-  s.start_image = read_text(f, keys::BINStartImage);
+  s.images.start_image = read_text(f, keys::BINStartImage);
 
-  s.led_test = read_int(f, keys::LEDTest);
-  s.show_dump = read_int(f, keys::ShowDump);
-  s.erase = read_int(f, keys::Erase);
-  s.check_ac = read_int(f, keys::checkac);
-  s.rom_burn = read_int(f, keys::RomBurn);
-  s.timeout = read_int(f, keys::Timeout);
-  s.show_sn = read_int(f, keys::ShowSN);
-  s.preview_popup = read_int(f, keys::PreviewPopup);
-  s.preview_width = read_int(f, keys::PreviewWidth);
-  s.preview_height = read_int(f, keys::PreviewHeight);
-  s.download_all = read_int(f, keys::DownloadAll);
+  s.after_download.led_test = read_int(f, keys::LEDTest);
+  s.window.show_dump = read_int(f, keys::ShowDump);
+  s.burn.erase = read_int(f, keys::Erase);
+  s.burn.check_ac = read_int(f, keys::checkac);
+  s.burn.rom_burn = read_int(f, keys::RomBurn);
+  s.burn.timeout = read_int(f, keys::Timeout);
+  s.window.show_sn = read_int(f, keys::ShowSN);
+  s.after_download.preview_popup = read_int(f, keys::PreviewPopup);
+  s.after_download.preview_width = read_int(f, keys::PreviewWidth);
+  s.after_download.preview_height = read_int(f, keys::PreviewHeight);
+  s.start.download_all = read_int(f, keys::DownloadAll);
 
-  s.pf_burn = read_int(f, keys::PF_Burn);
-  s.pf_string_loc = string_location(read_int(f, keys::PF_STRING_LOC));
-  apply_parallel_flash_rule(s.strings, s.pf_burn, s.pf_string_loc);
+  s.parallel_flash.pf_burn = read_int(f, keys::PF_Burn);
+  s.parallel_flash.pf_string_loc = string_location(read_int(f, keys::PF_STRING_LOC));
+  apply_parallel_flash_rule(s.strings, s.parallel_flash.pf_burn, s.parallel_flash.pf_string_loc);
 
-  s.download_string_only = read_int(f, keys::DownloadStringOnly);
-  s.fail_retry = read_int(f, keys::FailRetry);
-  s.retry_times = std::max(1, read_int(f, keys::RetryTimes));
+  s.burn.download_string_only = read_int(f, keys::DownloadStringOnly);
+  s.retries.fail_retry = read_int(f, keys::FailRetry);
+  s.retries.retry_times = std::max(1, read_int(f, keys::RetryTimes));
 
-  s.show_setting = read_int(f, keys::ShowSetting);
-  s.enable_extension = read_int(f, keys::EnableExtension);
-  s.stress_test = read_int(f, keys::StressTest);
-  s.show_flash_id = read_int(f, keys::ShowFlashID);
-  s.show_string_rule = read_int(f, keys::ShowStringRule);
-  s.ram_burn = read_int(f, keys::Ramburn);
-  s.clear_all_flash = read_int(f, keys::ClearAllFlash);
+  s.window.show_setting = read_int(f, keys::ShowSetting);
+  s.flash.enable_extension = read_int(f, keys::EnableExtension);
+  s.window.stress_test = read_int(f, keys::StressTest);
+  s.window.show_flash_id = read_int(f, keys::ShowFlashID);
+  s.window.show_string_rule = read_int(f, keys::ShowStringRule);
+  s.burn.ram_burn = read_int(f, keys::Ramburn);
+  s.burn.clear_all_flash = read_int(f, keys::ClearAllFlash);
 
-  s.show_fw_ver = read_int(f, keys::ShowFWVer);
-  s.is_mcm = read_int(f, keys::isMCM);
+  s.window.show_fw_ver = read_int(f, keys::ShowFWVer);
+  s.burn.is_mcm = read_int(f, keys::isMCM);
   s.developer_mode = developer_mode(f);
   return s;
 }

@@ -14,51 +14,85 @@
 namespace burnbox::config {
 
 // Flags are kept as read: 1 is on, 0 off; a flag that drives a control's
-// visibility is its show command.
+// visibility is its show command. They are grouped by what they govern.
 struct SingleWindowSettings {
-  int show_rework = 0;
-  int rework = 0;
-  int burn_sn = 0;  // read from dogwood.ini only
-  int cmd_line_mode = 0;
-  int cmd_line_msg = 0;
-  int write_log = 0;
-  uint32_t sf_type = 0;
-  int check_pid_vid = 0;
-  int auto_dl = 0;
-  int auto_dl_check_ver = 1;
-  int device_set_count = 0;
-  std::string bin;  // [SETTING] "BIN", default image of the device sets
-  int find_device_in_set = 0;
-  std::vector<DeviceSet> device_sets;  // read only with FindDeviceInSet 1
-  int preview = 0;
-  uint32_t preview_time_ms = 3000;
+  // What a job writes into the camera and how it drives it.
+  struct Burn {
+    int rework = 0;
+    int burn_sn = 0;  // read from dogwood.ini only
+    int download_string_only = 0;
+    int rom_burn = 1;
+    int ram_burn = 0;
+    int erase = 0;
+    int clear_all_flash = 0;
+    int is_mcm = 0;
+    int timeout = 30;
+    int check_pid_vid = 0;
+    int check_ac = 0;
+  };
+  // The flash part: its type as set (0: detected), and custom definitions.
+  struct FlashPart {
+    uint32_t sf_type = 0;
+    int enable_extension = 0;
+  };
+  // The images and the device sets that choose among them.
+  struct Images {
+    std::string bin;          // [SETTING] "BIN", default image of the device sets
+    std::string start_image;  // "BIN" again, default "SF.bin": the image loaded when none was named
+    int device_set_count = 0;
+    int find_device_in_set = 0;
+    std::vector<DeviceSet> device_sets;  // read only with FindDeviceInSet 1
+  };
+  struct ParallelFlash {
+    int pf_burn = 0;
+    int pf_string_loc = 0;  // 0 to 2
+  };
+  struct Retries {
+    int fail_retry = 0;
+    int retry_times = 1;  // at least 1
+  };
+  // What follows a download: the preview of the burned camera, its LED test.
+  struct AfterDownload {
+    int preview = 0;
+    uint32_t preview_time_ms = 3000;
+    int preview_popup = 0;
+    int preview_width = 640;
+    int preview_height = 640;
+    int led_test = 0;
+  };
+  // When jobs start without a click, and on which cameras.
+  struct Start {
+    int auto_dl = 0;
+    int auto_dl_check_ver = 1;
+    int download_all = 0;
+  };
+  struct CommandLine {
+    int cmd_line_mode = 0;
+    int cmd_line_msg = 0;
+    int write_log = 0;
+  };
+  // Which of the window's controls show.
+  struct Controls {
+    int show_rework = 0;
+    int show_dump = 0;
+    int show_sn = 0;
+    int show_setting = 0;
+    int stress_test = 0;
+    int show_flash_id = 0;
+    int show_string_rule = 0;
+    int show_fw_ver = 0;
+  };
+
+  Burn burn;
+  FlashPart flash;
+  Images images;
   StringRuleSet strings;
-  std::string start_image;  // "BIN" again, default "SF.bin": the image loaded when none was named
-  int led_test = 0;
-  int show_dump = 0;
-  int erase = 0;
-  int check_ac = 0;
-  int rom_burn = 1;
-  int timeout = 30;
-  int show_sn = 0;
-  int preview_popup = 0;
-  int preview_width = 640;
-  int preview_height = 640;
-  int download_all = 0;
-  int pf_burn = 0;
-  int pf_string_loc = 0;  // 0 to 2
-  int download_string_only = 0;
-  int fail_retry = 0;
-  int retry_times = 1;  // at least 1
-  int show_setting = 0;
-  int enable_extension = 0;
-  int stress_test = 0;
-  int show_flash_id = 0;
-  int show_string_rule = 0;
-  int ram_burn = 0;
-  int clear_all_flash = 0;
-  int show_fw_ver = 0;
-  int is_mcm = 0;
+  ParallelFlash parallel_flash;
+  Retries retries;
+  AfterDownload after_download;
+  Start start;
+  CommandLine command_line;
+  Controls window;
   bool developer_mode = false;  // [DEBUG] "dev" equals the developer key exactly
 };
 

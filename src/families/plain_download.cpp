@@ -12,7 +12,7 @@ single::StepOutcome plain_download(single::FamilyStepJob& job) {
                                                           {.image = setup.image,
                                                            .flash_type = setup.flash_type,
                                                            .reset_after = true,
-                                                           .size_from_type = setup.settings.clear_all_flash == 1},
+                                                           .size_from_type = setup.settings.burn.clear_all_flash == 1},
                                                           job.report());
   return {.result = result, .restarted = true};
 }

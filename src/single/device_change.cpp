@@ -53,24 +53,41 @@ void SingleWindow::refresh_devices(bool arrival) {
   driver_connected_ = false;
   if (preview_setting_ == 1 && previewed_once_) job_succeeded_ = false;
   window_->clear_rows(ids::kCameraList);
+  if (preview_setting_ == 1 && preview_ && preview_->running()) stop_preview();
+  sequence_.after_pause(kAfterRemovalMs, [this, listed_before = listed_ports_] {
+    selection_.row = 0;
+    selection_.camera = nullptr;
+    rebuild_camera_list_then([this, listed_before] {
+      if (left_the_bus(listed_before)) report_plug_out();
+      refresh_after_removal();
+    });
+  });
+}
+
+// A removal can reach the window late (the bus reports a camera's restart
+// during a job after the job has settled): when every camera listed before
+// it is listed again, none was plugged out, and the panel keeps its verdict.
+bool SingleWindow::left_the_bus(const std::vector<HubPort>& listed_before) const {
+  if (listed_before.empty()) return true;
+  return std::any_of(listed_before.begin(), listed_before.end(), [&](const HubPort& was) {
+    return std::none_of(listed_ports_.begin(), listed_ports_.end(),
+                        [&](const HubPort& is) { return is.hub_id == was.hub_id && is.port == was.port; });
+  });
+}
+
+void SingleWindow::report_plug_out() {
+  clear_removed_camera_texts();
   append_log("Camera Plug Out\r\n");
   append_log("====================================\r\n");
   config::write_burn_log("Camera Plug Out");
   config::write_burn_log("====================================");
-  clear_removed_camera_texts();
-  if (preview_setting_ == 1 && preview_ && preview_->running()) stop_preview();
-  sequence_.after_pause(kAfterRemovalMs, [this] {
-    selection_.row = 0;
-    selection_.camera = nullptr;
-    rebuild_camera_list_then([this] { refresh_after_removal(); });
-  });
 }
 
 void SingleWindow::refresh_after_arrival(int remembered) {
   note_verdict_camera_presence();
   // A camera that restarted (after its burn) may come back at another row:
   // the selection, and the preview of a burned camera, follow the camera.
-  if (settings_.download_all != 1) {
+  if (settings_.start.download_all != 1) {
     if (const int row = walk_row({.hub_id = selection_.identity.hub_id, .port = selection_.identity.port}); row >= 0)
       selection_.row = row;
   }
@@ -80,7 +97,7 @@ void SingleWindow::refresh_after_arrival(int remembered) {
     selection_.camera = cameras_[static_cast<size_t>(selection_.row)].get();
     // With the LED test on, the camera that passed lights up for the
     // operator's look at its picture.
-    if (settings_.led_test == 1) write_leds(*selection_.camera, true);
+    if (settings_.after_download.led_test == 1) write_leds(*selection_.camera, true);
     sequence_.after_pause(kBeforePreviewMs, [this, remembered] {
       start_preview();
       refresh_arrival_selection(remembered);
@@ -92,7 +109,7 @@ void SingleWindow::refresh_after_arrival(int remembered) {
 
 void SingleWindow::refresh_arrival_selection(int remembered) {
   if (remembered < 0) selection_.row = 0;
-  if (settings_.download_all == 1 && remembered >= 0 && remembered < static_cast<int>(cameras_.size())) {
+  if (settings_.start.download_all == 1 && remembered >= 0 && remembered < static_cast<int>(cameras_.size())) {
     selection_.row = remembered;
     sequence_.after_pause(kWalkReselectMs, [this] { refresh_arrival_end(); });
     return;
@@ -103,7 +120,7 @@ void SingleWindow::refresh_arrival_selection(int remembered) {
 void SingleWindow::refresh_arrival_end() {
   // The automatic download turns to a newly plugged camera, not to one
   // it has burned already.
-  if (settings_.auto_dl == 1 && !cmd_.command_line_mode) {
+  if (settings_.start.auto_dl == 1 && !cmd_.command_line_mode) {
     const int fresh = first_row_not_burned();
     if (fresh >= 0) selection_.row = fresh;
   }
@@ -122,7 +139,7 @@ void SingleWindow::refresh_arrival_end() {
 
 void SingleWindow::refresh_after_removal() {
   note_verdict_camera_presence();
-  if (settings_.auto_dl == 1 && !cmd_.command_line_mode) selection_.row = std::max(0, first_row_not_burned());
+  if (settings_.start.auto_dl == 1 && !cmd_.command_line_mode) selection_.row = std::max(0, first_row_not_burned());
   if (!cameras_.empty()) {
     window_->select_row(ids::kCameraList, selection_.row);
     select_camera_then([this] { refresh_end(); });

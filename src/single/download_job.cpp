@@ -63,9 +63,10 @@ void SingleWindow::download_all() {
   flash_head_read_.finish();
   WindowCamera& cam = *selection_.camera;
   flash::XuLink& link = cam.link();
-  if (settings_.sf_type == 0) flash_type_ = flash::detect_flash_type(link, cam.state());
-  if (flash_type_ == flash::kFlashTypeUnknown && settings_.is_mcm == 0) {
-    if (settings_.enable_extension == 1 && flash::set_flash_type(link, cam.state(), flash::kFlashTypeCustom) == kOk) {
+  if (settings_.flash.sf_type == 0) flash_type_ = flash::detect_flash_type(link, cam.state());
+  if (flash_type_ == flash::kFlashTypeUnknown && settings_.burn.is_mcm == 0) {
+    if (settings_.flash.enable_extension == 1 &&
+        flash::set_flash_type(link, cam.state(), flash::kFlashTypeCustom) == kOk) {
       flash_type_ = flash::kFlashTypeCustom;
     } else if (window_->message_box("Unknown flash type!\nDo you really want to download?", "Warning",
                                     ui::MessageIcon::kWarning, ui::MessageButtons::kYesNo) != ui::Answer::kYes) {
@@ -84,7 +85,7 @@ void SingleWindow::download_all() {
     }
     return;
   }
-  if (settings_.download_all == 1) {
+  if (settings_.start.download_all == 1) {
     last_device_ = false;
     window_->select_row(ids::kCameraList, 0);
     select_camera_then([this] { start_download_all(); });
@@ -96,7 +97,7 @@ void SingleWindow::download_all() {
 
 void SingleWindow::start_download_all() {
   stress_.reset();
-  if (window_->checked(ids::kStressCheck) && !stress_set_up()) return;
+  if (window_->checked(ids::kStressCheck) && !stress_.set_up()) return;
   start_walk();
   command_line_start_ = false;
   window_->set_timer(timers::kDispatch, kDispatchMs);
@@ -121,16 +122,16 @@ void SingleWindow::on_dispatch_timer() {
   }
   if (command_line_start_) {
     command_line_start_ = false;
-    if (settings_.download_all != 1 || !walk_.walking()) {
+    if (settings_.start.download_all != 1 || !walk_.progress().walking()) {
       download_all();
       return;
     }
   }
   if (window_->checked(ids::kStressCheck)) {
-    on_stress_timer();
+    stress_.on_tick();
     return;
   }
-  if (settings_.download_all == 0) {
+  if (settings_.start.download_all == 0) {
     start_job();
     return;
   }
@@ -138,7 +139,7 @@ void SingleWindow::on_dispatch_timer() {
     window_->set_timer(timers::kDispatch, kWalkPollMs);
     return;
   }
-  walk_next();
+  walk_.next();
 }
 
 // The row of the camera plugged into this hub port, -1 when none is.
@@ -147,79 +148,9 @@ int SingleWindow::walk_row(const HubPort& where) const {
       [&](const camera::CameraIdentity& id) { return id.hub_id == where.hub_id && id.port == where.port; });
 }
 
-void SingleWindow::leave_out_of_walk(size_t index, const std::string& why) {
-  const HubPort& where = walk_.at(index);
-  const std::string text =
-      format("Camera on hub %s port %d left out: %s", where.hub_id.c_str(), where.port, why.c_str());
-  append_log("\r\n *** " + text + "\r\n");
-  config::write_status_line(" " + text, record_mode());
-  walk_.leave_out(index, why);
-}
-
-// Why a camera of the walk that was not burned is left out: the selection
-// may have said (no device set fits it), else `otherwise`.
-std::string SingleWindow::walk_leave_out_reason(size_t index, const std::string& otherwise) const {
-  return walk_.unmatched_reason(index).value_or(otherwise);
-}
-
-// Once a walk has no camera left, the log says what it did with each, and
-// the list, held while the walk ran, is the operator's again.
-void SingleWindow::report_walk_end() {
-  if (settings_.download_all != 1 || !walk_.take_end()) return;
-  const std::string text = "Download ALL: " + walk_.summary();
-  append_log("\r\n" + text + "\r\n");
-  config::write_status_line(" " + text, record_mode());
-  window_->set_enabled(ids::kCameraList, true);
-}
-
-// One step of a Download ALL walk: the first camera of the walk not yet
-// burned is found again by its hub port (cameras that restarted after their
-// burn come back in any order, at any list position) and burned; after the
-// last one the walk is over and starts nothing more.
-void SingleWindow::walk_next() {
-  const std::optional<size_t> next = walk_.next();
-  if (!next) {
-    report_walk_end();
-    if (walk_.left_out() && cmd_.command_line_mode) end_process(kExitNoCamera, "a camera of the walk was left out");
-    return;
-  }
-  const int row = walk_row(walk_.at(*next));
-  if (row < 0) {
-    if (walk_.may_wait_for_missing()) {
-      window_->set_timer(timers::kDispatch, kWalkPollMs);
-    } else {
-      leave_out_of_walk(*next, "no longer plugged in");
-      walk_next();
-    }
-    return;
-  }
-  walk_.found_next();
-  walk_.set_current(*next);
-  const bool last = walk_.is_last(*next);
-  last_device_ = last;
-  window_->select_row(ids::kCameraList, row);
-  select_camera_then([this, index = *next, last] { walk_start_job(index, last); });
-}
-
-void SingleWindow::walk_start_job(size_t index, bool last) {
-  if (selection_.camera == nullptr || walk_row(walk_.at(index)) != selection_.row) {
-    // The selection moved on (no device set fits this camera).
-    leave_out_of_walk(index, walk_leave_out_reason(index, "not selected"));
-    window_->set_timer(timers::kDispatch, kWalkPollMs);
-    return;
-  }
-  const int started = start_job();
-  if (started != kExitSuccess && started != kJobWaits) {
-    on_walk_job_refused();
-    return;
-  }
-  append_log(format("\r\n\tStart Downloading device (%zu/%zu) \r\n", index + 1, walk_.size()));
-  if (!last) window_->set_timer(timers::kDispatch, kWalkPollMs);
-}
-
 BurnMode SingleWindow::burn_mode() const {
   const config::StringRuleSet& s = settings_.strings;
-  if (settings_.burn_sn == 1 || config::rewrites_string(s[config::StringKind::kProduct]) ||
+  if (settings_.burn.burn_sn == 1 || config::rewrites_string(s[config::StringKind::kProduct]) ||
       config::rewrites_string(s[config::StringKind::kManufacturer]) ||
       config::rewrites_string(s[config::StringKind::kSerialNumber])) {
     return BurnMode::kChangeStrings;
@@ -266,7 +197,7 @@ int SingleWindow::start_job() {
   if (job_.running()) return kExitJobRunning;  // one job at a time
   burned_image_.clear();
   job_start_time_ = wall_seconds();
-  start_job_record();
+  job_record_.start(cmd_.command_line_mode, image_.path);
   timeline::ThreadTimeline timed(&job_record_.timeline());
   append_log("\r\n\tStart Downloading device \r\n");
   if (!selection_.device_matched) {
@@ -279,8 +210,8 @@ int SingleWindow::start_job() {
   }
   if (selection_.camera == nullptr) {
     append_log("\r\n *** Device not found! ***\r\n\r\n");
-    if (settings_.fail_retry == 1 && retry_count_ < settings_.retry_times && !job_succeeded_) {
-      append_log(format("Retry after 3 seconds... (%d/%d) \r\n", retry_count_ + 1, settings_.retry_times));
+    if (settings_.retries.fail_retry == 1 && retry_count_ < settings_.retries.retry_times && !job_succeeded_) {
+      append_log(format("Retry after 3 seconds... (%d/%d) \r\n", retry_count_ + 1, settings_.retries.retry_times));
       window_->set_timer(timers::kDispatch, kRetryMs);
     } else if (cmd_.silent_mode || cmd_.dump_mode) {
       end_process(kExitNoCamera, "Device not found!");
@@ -297,7 +228,7 @@ int SingleWindow::start_job() {
     (void)cam.cam->read_current_manufacturer(&text);
   }
   serial_text_ = text.substr(0, kSerialTextChars);
-  if (rework_ && settings_.check_pid_vid == 1 && !check_pid_vid()) return kExitDeviceNotMatch;
+  if (rework_ && settings_.burn.check_pid_vid == 1 && !check_pid_vid()) return kExitDeviceNotMatch;
   if (!image_.loaded) {
     window_->message_box("Please load file first!", "Error", ui::MessageIcon::kError);
     const std::string missing = image_.path.empty() ? cmd_.image_argument : image_.path;
@@ -320,7 +251,7 @@ int SingleWindow::start_job() {
     wait_for_flash_info(AfterFlashInfo::kContinueJob);
     return kJobWaits;
   }
-  if (settings_.is_mcm != 1 && takes_rule_values(settings_.strings)) {
+  if (settings_.burn.is_mcm != 1 && takes_rule_values(settings_.strings)) {
     continue_job_when_rules_free();
     return kJobWaits;
   }
@@ -345,10 +276,10 @@ void SingleWindow::continue_job_when_rules_free() {
         return [this, line_refusal] {
           if (!line_refusal.empty()) {
             refuse_line_take(line_refusal);
-            on_walk_job_refused();
+            walk_.job_refused();
           } else if (continue_job() != kExitSuccess) {
             abandon_line_job();
-            on_walk_job_refused();
+            walk_.job_refused();
           }
         };
       });
@@ -369,15 +300,15 @@ void SingleWindow::on_flash_info_timer() {
     append_log("\r\n Internal Error, cannot get SF information.\r\n\r\n");
     give_job_verdict(false, "Internal Error, cannot get SF information.");
     refuse_in_command_line(kExitFlashInfoLate, "Internal Error, cannot get SF information.");
-    if (after_flash_info_ == AfterFlashInfo::kContinueJob) on_walk_job_refused();
+    if (after_flash_info_ == AfterFlashInfo::kContinueJob) walk_.job_refused();
     return;
   }
   if (after_flash_info_ == AfterFlashInfo::kDownloadAll) {
     download_all();
-  } else if (settings_.is_mcm != 1 && takes_rule_values(settings_.strings)) {
+  } else if (settings_.burn.is_mcm != 1 && takes_rule_values(settings_.strings)) {
     continue_job_when_rules_free();
   } else if (continue_job() != kExitSuccess) {
-    on_walk_job_refused();
+    walk_.job_refused();
   }
 }
 
@@ -405,7 +336,7 @@ int SingleWindow::continue_job() {
       if (!begun) lock.reset();
     }
   } release_unless_begun{job_camera_lock_};
-  if (settings_.is_mcm != 1 && !prepare_image()) return refuse_unparsed_image(logged);
+  if (settings_.burn.is_mcm != 1 && !prepare_image()) return refuse_unparsed_image(logged);
   announce_burn_mode();
   if (const int refused = refuse_unready_camera(cam); refused != kExitSuccess) return refused;
   if (!rule_values_.spend()) {
@@ -488,8 +419,12 @@ void SingleWindow::begin_job() {
 
 void SingleWindow::start_job_worker() {
   job_.join();
-  note_job_camera();
-  open_job_record([this] { run_job_worker(); });
+  job_record_.note_camera(selection_, family_code_, flash_type_,
+                          {.manufacturer = window_->text(ids::kCurManufacturer),
+                           .product = window_->text(ids::kCurProduct),
+                           .serial = window_->text(ids::kCurSerial)},
+                          image_);
+  job_record_.open([this] { run_job_worker(); });
 }
 
 void SingleWindow::run_job_worker() {
@@ -544,8 +479,8 @@ void SingleWindow::complete_job() {
   // before anything here touches the camera or the image.
   job_.join();
   take_back_job_results();
-  note_job_result();
-  walk_.current_done(job_succeeded_);
+  job_record_.note_result(job_.setup(), image_.string_block);
+  walk_.progress().current_done(job_succeeded_);
   timeline::ThreadTimeline timed(&job_record_.timeline());
   timeline::enter(timeline::Phase::kFinish);
 
@@ -578,11 +513,11 @@ void SingleWindow::complete_job_report(bool succeeded) {
   burned_ports_.mark({.hub_id = selection_.identity.hub_id,
                       .port = selection_.identity.port,
                       .device_id = selection_.identity.device_id});
-  const bool retry = settings_.fail_retry == 1 && retry_count_ < settings_.retry_times && !succeeded;
+  const bool retry = settings_.retries.fail_retry == 1 && retry_count_ < settings_.retries.retry_times && !succeeded;
   if (retry) {
-    append_log(format("Retry after 3 seconds... (%d/%d) \r\n", retry_count_ + 1, settings_.retry_times));
+    append_log(format("Retry after 3 seconds... (%d/%d) \r\n", retry_count_ + 1, settings_.retries.retry_times));
     // A walk retries the camera that failed, not the whole walk.
-    walk_.retry_current();
+    walk_.progress().retry_current();
     window_->set_timer(timers::kDispatch, kRetryMs);
   }
   window_->set_enabled(ids::kRework, false);
@@ -595,7 +530,7 @@ void SingleWindow::complete_job_report(bool succeeded) {
 void SingleWindow::complete_job_end(bool succeeded, bool retry) {
   timeline::ThreadTimeline timed(&job_record_.timeline());
   window_->set_timer(timers::kSettle, kSettleMs);
-  finish_job_record(succeeded, [this, succeeded, retry] {
+  job_record_.finish(succeeded, [this, succeeded, retry] {
     if (cmd_.message_boxes && cmd_.command_line_mode) show_job_end_box(succeeded);
     go_on_after_job(succeeded, retry);
   });
@@ -610,7 +545,7 @@ void SingleWindow::report_job_success() {
     append_log("Rework complete.\r\n");
     config::write_status_line("Rework complete.", mode);
     result_line_ += "Pass,       0;";
-  } else if (settings_.burn_sn == 1) {
+  } else if (settings_.burn.burn_sn == 1) {
     append_log("Download (Change SN) complete.\r\n");
     config::write_status_line("Download (Change SN) complete.", mode);
   } else if (config::rewrites_string(s[config::StringKind::kSerialNumber])) {
@@ -659,7 +594,7 @@ void SingleWindow::report_job_failure() {
   };
   const Outcome outcomes[] = {
       {rework_, "Rework fail.", kExitReworkFailed},
-      {settings_.burn_sn == 1, "Download (Change SN) fail.", kExitStringFailed},
+      {settings_.burn.burn_sn == 1, "Download (Change SN) fail.", kExitStringFailed},
       {config::rewrites_string(s[config::StringKind::kManufacturer]), "Download (Change iM) fail.", kExitStringFailed},
       {config::rewrites_string(s[config::StringKind::kProduct]), "Download (Change iP) fail.", kExitStringFailed},
       {config::rewrites_string(s[config::StringKind::kSerialNumber]), "Download (Change iS) fail.", kExitStringFailed},
@@ -674,7 +609,7 @@ void SingleWindow::report_job_failure() {
     if (rework_) result_line_ += "Fail,       1;";
     if (plain) result_line_ += "Fail,       2;";
     exit_code_ = outcome.code;
-    walk_.set_current_failure_code(outcome.code);
+    walk_.progress().set_current_failure_code(outcome.code);
     break;
   }
   config::write_result_file(false, mode);
@@ -685,9 +620,9 @@ void SingleWindow::report_job_failure() {
 void SingleWindow::show_job_end_box(bool succeeded) {
   if (succeeded) {
     window_->message_box(rework_ ? "Rework complete!" : "Download complete!", "Success", ui::MessageIcon::kInformation);
-  } else if (settings_.fail_retry == 1 && retry_count_ < settings_.retry_times) {
+  } else if (settings_.retries.fail_retry == 1 && retry_count_ < settings_.retries.retry_times) {
     window_->message_box(result_line_, "Fail", ui::MessageIcon::kError);
-  } else if (settings_.fail_retry == 1) {
+  } else if (settings_.retries.fail_retry == 1) {
     window_->message_box(
         format(rework_ ? "Rework Fail! retry %d times" : "Download Fail! retry %d times", retry_count_), "Fail",
         ui::MessageIcon::kError);
@@ -699,12 +634,12 @@ void SingleWindow::show_job_end_box(bool succeeded) {
 // After a job: count the retry, or end a command-line run once its last
 // camera is done.
 void SingleWindow::go_on_after_job(bool succeeded, bool retry) {
-  report_walk_end();
+  walk_.report_end();
   const bool ends_run = cmd_.silent_mode || cmd_.dump_mode;
   if (retry) {
     ++retry_count_;
-  } else if (settings_.fail_retry == 1) {
-    if (cmd_.command_line_mode && ((settings_.download_all == 1 && last_device_) || ends_run)) {
+  } else if (settings_.retries.fail_retry == 1) {
+    if (cmd_.command_line_mode && ((settings_.start.download_all == 1 && last_device_) || ends_run)) {
       end_after_last_job();
     } else if (!succeeded) {
       ++retry_count_;
@@ -714,23 +649,16 @@ void SingleWindow::go_on_after_job(bool succeeded, bool retry) {
   }
 }
 
-// A job of the walk that was refused leaves its camera out of the walk;
-// the walk goes on with the next one.
-void SingleWindow::on_walk_job_refused() {
-  if (ended_ || settings_.download_all != 1 || !walk_.current_is_pending()) return;
-  leave_out_of_walk(*walk_.current(), walk_leave_out_reason(*walk_.current(), "its job was refused"));
-  window_->set_timer(timers::kDispatch, kWalkPollMs);
-}
-
 // A walk in which a camera failed or was left out has not passed, whatever
 // its last job did.
 void SingleWindow::end_after_last_job() {
-  const std::optional<int> walk_failure = settings_.download_all == 1 ? walk_.failure_code() : std::nullopt;
+  const std::optional<int> walk_failure =
+      settings_.start.download_all == 1 ? walk_.progress().failure_code() : std::nullopt;
   if (walk_failure && exit_code_ == kExitSuccess) {
     end_process(*walk_failure, "a camera of the walk failed");
     return;
   }
-  if (walk_.left_out() && exit_code_ == kExitSuccess) {
+  if (walk_.progress().left_out() && exit_code_ == kExitSuccess) {
     end_process(kExitNoCamera, "a camera of the walk was left out");
     return;
   }

@@ -31,7 +31,7 @@ void SingleWindow::take_back_job_results() {
   burned_image_ = ended.image;
   // A part that only takes a download after a restart into the boot code
   // stays marked so for the jobs after this one.
-  settings_.rom_burn = ended.settings.rom_burn;
+  settings_.burn.rom_burn = ended.settings.burn.rom_burn;
 }
 
 void SingleWindow::job_began() {

@@ -99,7 +99,7 @@ void JobWorker::run() {
 StepOutcome JobWorker::prepare_camera_image() {
   const bool boot_code = config::runs_boot_code(setup_.identity.vid, setup_.identity.pid);
   WindowCamera& cam = camera();
-  if (setup_.settings.burn_sn != 1 && setup_.rework && !boot_code) {
+  if (setup_.settings.burn.burn_sn != 1 && setup_.rework && !boot_code) {
     config::write_burn_log("    REWORK!");
     if (camera::facts_of(cam.family()).carries_camera_areas) {
       flash::CameraFlashReader reader(cam.link(), setup_.flash_type);

@@ -37,8 +37,10 @@ bool SingleWindow::load_image(const std::string& path) {
   image_.has_boot_header = flash::ImageView(image_.file.bytes).matches(0, {flash::kHeaderMark, flash::kHeaderLynxB});
   if (image_.has_boot_header) append_log("*");
 
-  const flash::ImageAnalysis analysis = flash::analyse_image(
-      {.image = image_.file.bytes, .flash_type = flash_type_, .string_location = settings_.pf_string_loc});
+  const flash::ImageAnalysis analysis =
+      flash::analyse_image({.image = image_.file.bytes,
+                            .flash_type = flash_type_,
+                            .string_location = settings_.parallel_flash.pf_string_loc});
   image_.code = analysis.code;
   image_.layout = analysis.layout;
   image_.string_mode = analysis.string_mode;
@@ -49,7 +51,7 @@ bool SingleWindow::load_image(const std::string& path) {
     const std::string version = format("(File) New bcdDevice version = %.4X \r\n", image_.bcd);
     append_log(version);
     config::write_burn_log(version);
-    if (settings_.show_fw_ver == 1 && image_.code != flash::ImageCode::kM) {
+    if (settings_.window.show_fw_ver == 1 && image_.code != flash::ImageCode::kM) {
       const std::optional<uint16_t> type = flash::image_type_number(image_.file.bytes, image_.layout);
       append_log(format("(File) Type Number = %X \r\n", type.value_or(0)));
     }

@@ -19,7 +19,7 @@ bool SingleWindow::prepare_image() {
     type = flash::detect_flash_type(link, selection_.camera->state());
   }
   const flash::ImageAnalysis analysis = flash::analyse_image(
-      {.image = image_.file.bytes, .flash_type = type, .string_location = settings_.pf_string_loc});
+      {.image = image_.file.bytes, .flash_type = type, .string_location = settings_.parallel_flash.pf_string_loc});
   image_.layout = analysis.layout;
   image_.string_mode = analysis.string_mode;
   if (!analysis.located.ok()) return !camera::facts_of(family_code_).rewrites_image_strings;
@@ -34,7 +34,7 @@ bool SingleWindow::prepare_image() {
       .camera_ids = {selection_.identity.vid, selection_.identity.pid, selection_.identity.bcd_device},
       .new_ids = device_set_new_ids(),
       .new_ids_into_image =
-          settings_.pf_string_loc == flash::kStringLocSearch && camera::has_parallel_flash(family_code_),
+          settings_.parallel_flash.pf_string_loc == flash::kStringLocSearch && camera::has_parallel_flash(family_code_),
       .swap = settings_.strings.swap_imis != 0,
       .keep_string_area = !camera::facts_of(family_code_).rewrites_image_strings,
   };
@@ -52,9 +52,9 @@ bool SingleWindow::prepare_image() {
 
 // The new ids of the matched device set; 0 keeps an id.
 flash::UsbIds SingleWindow::device_set_new_ids() const {
-  if (selection_.matched_set < 0 || static_cast<size_t>(selection_.matched_set) >= settings_.device_sets.size())
+  if (selection_.matched_set < 0 || static_cast<size_t>(selection_.matched_set) >= settings_.images.device_sets.size())
     return {};
-  const config::DeviceSet& set = settings_.device_sets[static_cast<size_t>(selection_.matched_set)];
+  const config::DeviceSet& set = settings_.images.device_sets[static_cast<size_t>(selection_.matched_set)];
   return {set.new_vid, set.new_pid, set.new_bcd};
 }
 

@@ -144,9 +144,9 @@ void SingleWindow::select_camera_then(Step then) {
     return;
   }
   WindowCamera* cam = selection_.camera;
-  const flash::FlashShowSettings flash_settings{.sf_type = static_cast<uint8_t>(settings_.sf_type),
-                                                .enable_extension = settings_.enable_extension == 1,
-                                                .is_mcm = settings_.is_mcm == 1};
+  const flash::FlashShowSettings flash_settings{.sf_type = static_cast<uint8_t>(settings_.flash.sf_type),
+                                                .enable_extension = settings_.flash.enable_extension == 1,
+                                                .is_mcm = settings_.burn.is_mcm == 1};
   sequence_.after_work([this, cam, flash_settings, last_row, then = std::move(then)]() -> Step {
     auto reading = std::make_shared<SelectionReading>(read_selection(*cam, flash_settings));
     return [this, reading, last_row, then] { show_selection(*reading, last_row, then); };
@@ -157,7 +157,7 @@ void SingleWindow::select_camera_then(Step then) {
 void SingleWindow::show_selection(const SelectionReading& reading, bool last_row, const Step& then) {
   WindowCamera& cam = *selection_.camera;
   driver_connected_ = true;
-  family_code_ = settings_.pf_burn == 1 ? families::parallel_flash_family() : cam.family();
+  family_code_ = settings_.parallel_flash.pf_burn == 1 ? families::parallel_flash_family() : cam.family();
 
   show_camera_flash(reading);
 
@@ -182,7 +182,8 @@ void SingleWindow::show_selection(const SelectionReading& reading, bool last_row
   }
 
   show_log();
-  window_->set_title(std::string(settings_.pf_burn == 1 ? "USB Pyrobox Tool " : "USB Burnbox Tool ") + kToolVersion);
+  window_->set_title(std::string(settings_.parallel_flash.pf_burn == 1 ? "USB Pyrobox Tool " : "USB Burnbox Tool ") +
+                     kToolVersion);
   update_colours();
 
   if (!selection_.device_matched && refuse_unmatched_camera()) return;
@@ -217,15 +218,16 @@ bool SingleWindow::identify_selected(const SelectionReading& reading, bool last_
   selection_.chip_identity = facts.chip_identity;
 
   set_image.clear();
-  if (settings_.find_device_in_set == 1) {
-    const config::DeviceSetMatch match = config::match_device_set(settings_.device_sets, facts);
+  if (settings_.images.find_device_in_set == 1) {
+    const config::DeviceSetMatch match = config::match_device_set(settings_.images.device_sets, facts);
     selection_.matched_set = match.index;
     set_image = match.image;
     if (selection_.matched_set < 0) {
       selection_.device_matched = false;
-      walk_.note_unmatched({.hub_id = selection_.identity.hub_id, .port = selection_.identity.port},
-                           match.matched ? "its device set names no image"
-                                         : format("no device set fits chip 0x%02X", selection_.chip_identity));
+      walk_.progress().note_unmatched({.hub_id = selection_.identity.hub_id, .port = selection_.identity.port},
+                                      match.matched
+                                          ? "its device set names no image"
+                                          : format("no device set fits chip 0x%02X", selection_.chip_identity));
       if (!last_row) {
         select_next_row_and_retry(selection_.row, then);
         return false;
@@ -236,10 +238,10 @@ bool SingleWindow::identify_selected(const SelectionReading& reading, bool last_
   } else {
     selection_.matched_set = selection_.row;
     selection_.device_matched = true;
-    if (settings_.device_sets.size() <= static_cast<size_t>(selection_.row)) {
-      settings_.device_sets.resize(static_cast<size_t>(selection_.row) + 1);
+    if (settings_.images.device_sets.size() <= static_cast<size_t>(selection_.row)) {
+      settings_.images.device_sets.resize(static_cast<size_t>(selection_.row) + 1);
     }
-    config::DeviceSet& record = settings_.device_sets[static_cast<size_t>(selection_.row)];
+    config::DeviceSet& record = settings_.images.device_sets[static_cast<size_t>(selection_.row)];
     record.vid = selection_.identity.vid;
     record.pid = selection_.identity.pid;
     record.bcd = selection_.identity.bcd_device;
@@ -276,7 +278,7 @@ void SingleWindow::show_camera_ids(const SelectionReading& reading) {
   const std::string version = "(Camera) Current bcdDevice version = " + bcd_text + "\r\n";
   append_log(version);
   config::write_burn_log(version);
-  if (settings_.show_fw_ver == 1) append_log("(Camera) Type Number = " + reading.type_number + "\r\n");
+  if (settings_.window.show_fw_ver == 1) append_log("(Camera) Type Number = " + reading.type_number + "\r\n");
 }
 
 // A camera no device set fits: nothing may be downloaded into it; a
@@ -298,7 +300,7 @@ bool SingleWindow::refuse_unmatched_camera() {
 // the settings file's, and with an image named on the command line that one.
 void SingleWindow::choose_image_path(const std::string& set_image) {
   bool found = false;
-  if (settings_.find_device_in_set == 1) {
+  if (settings_.images.find_device_in_set == 1) {
     if (!set_image.empty()) {
       std::string resolved = resolve_image(set_image, true, true);
       found = !resolved.empty();
@@ -310,15 +312,15 @@ void SingleWindow::choose_image_path(const std::string& set_image) {
     if (found) image_.path = box;
   }
   if (!found) {
-    if (settings_.bin.empty()) {
-      image_.path = (program_folder_ / settings_.start_image).string();
+    if (settings_.images.bin.empty()) {
+      image_.path = (program_folder_ / settings_.images.start_image).string();
     } else {
-      image_.path = resolve_image(settings_.bin, false, true);
+      image_.path = resolve_image(settings_.images.bin, false, true);
     }
   }
   if (!cmd_.image_argument.empty() && cmd_.image_argument != "TRUE") {
     cmd_.command_line_mode = true;
-    settings_.cmd_line_mode = 1;
+    settings_.command_line.cmd_line_mode = 1;
     image_.path = resolve_image(cmd_.image_argument, false, true);
   }
 }
@@ -431,7 +433,7 @@ void SingleWindow::fill_new_strings() {
       std::string ignored_log;
       if (!rules::load_rule_value(rule.file, buffers, rule.rule_type, 0, text, ignored_log)) text.clear();
     } else if (static_cast<size_t>(row.slot) >= image_.layout.strings.size() ||
-               (code == flash::ImageCode::kL && settings_.pf_string_loc == 0)) {
+               (code == flash::ImageCode::kL && settings_.parallel_flash.pf_string_loc == 0)) {
       text = "*No define in binary.*";
     } else {
       text = flash::slot_text(image_.layout.strings[static_cast<size_t>(row.slot)]);
@@ -446,7 +448,7 @@ void SingleWindow::start_automatic_download() {
     window_->set_timer(timers::kDispatch, kCommandLineStartMs);
     return;
   }
-  if (settings_.auto_dl != 1 || selection_.camera == nullptr) return;
+  if (settings_.start.auto_dl != 1 || selection_.camera == nullptr) return;
   const int check = auto_download_check_version_;
   const bool burned_here = burned_ports_.holds(selection_.identity.hub_id, selection_.identity.port);
   if (burned_here && (check == 0 || (check == 1 && selection_.bcd < image_.bcd))) {

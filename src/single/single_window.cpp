@@ -132,6 +132,7 @@ void SingleWindow::show_status(int picture) {
 void SingleWindow::on_init(ui::Window& window) {
   window_ = &window;
   sequence_.attach(window, alive_);
+  stress_.attach(window);
   ui_thread_ = std::this_thread::get_id();
   window.set_title(kCaption);
   for (int id : kHiddenAtStart) window.set_visible(id, false);
@@ -202,10 +203,11 @@ void SingleWindow::start_with_cameras() {
   read_settings();
   apply_settings();
   if (preview_setting_ == 1) {
-    preview_ = std::make_unique<camera::CapturePreview>(port_, settings_.preview_popup != 0, ids::kPreviewFrame);
+    preview_ = std::make_unique<camera::CapturePreview>(port_, settings_.after_download.preview_popup != 0,
+                                                        ids::kPreviewFrame);
     if (preview_->popup()) {
-      preview_->tile_width = settings_.preview_width;
-      preview_->tile_height = settings_.preview_height;
+      preview_->tile_width = settings_.after_download.preview_width;
+      preview_->tile_height = settings_.after_download.preview_height;
     }
   }
   select_camera_then([this] {
@@ -311,19 +313,19 @@ void SingleWindow::read_settings() {
   config::set_burn_log_enabled(false);
   settings_ = config::read_single_window_settings(settings_file_);
   line_take_.read_settings(settings_file_.path);
-  append_log(config::device_set_count_notice(settings_.device_set_count));
-  config::set_burn_log_enabled(settings_.write_log == 1);
-  auto_download_check_version_ = settings_.auto_dl_check_ver;
-  preview_setting_ = settings_.preview;
+  append_log(config::device_set_count_notice(settings_.images.device_set_count));
+  config::set_burn_log_enabled(settings_.command_line.write_log == 1);
+  auto_download_check_version_ = settings_.start.auto_dl_check_ver;
+  preview_setting_ = settings_.after_download.preview;
 }
 
 void SingleWindow::apply_settings() {
   ui::Window& w = *window_;
-  rework_ = settings_.rework == 1;
+  rework_ = settings_.burn.rework == 1;
   w.set_checked(ids::kRework, rework_);
-  w.set_visible(ids::kRework, settings_.rework == 1 || settings_.show_rework == 1);
+  w.set_visible(ids::kRework, settings_.burn.rework == 1 || settings_.window.show_rework == 1);
   w.set_text(ids::kDownload, rework_ ? "Re-Work" : "Download");
-  if (settings_.download_all == 1) {
+  if (settings_.start.download_all == 1) {
     w.set_text(ids::kDownload, "Download All");
     preview_setting_ = 0;
     w.set_checked(ids::kPreview, false);
@@ -336,8 +338,8 @@ void SingleWindow::apply_settings() {
     w.set_checked(ids::kPreview, true);
     w.set_visible(ids::kPreview, true);
   }
-  if (settings_.cmd_line_mode == 1) cmd_.command_line_mode = true;
-  if (settings_.cmd_line_msg == 1) cmd_.message_boxes = true;
+  if (settings_.command_line.cmd_line_mode == 1) cmd_.command_line_mode = true;
+  if (settings_.command_line.cmd_line_msg == 1) cmd_.message_boxes = true;
   if (settings_file_.kind == config::kCedarIni) {
     w.set_enabled(ids::kPreview, true);
     w.set_visible(ids::kPreview, true);
@@ -345,7 +347,7 @@ void SingleWindow::apply_settings() {
     w.set_visible(ids::kRework, false);
     rework_ = false;
   }
-  if (image_.path.empty()) image_.path = (program_folder_ / settings_.start_image).string();
+  if (image_.path.empty()) image_.path = (program_folder_ / settings_.images.start_image).string();
 }
 
 // A cedar.ini station shows the selected camera's picture from the start,
@@ -361,28 +363,28 @@ void SingleWindow::show_start_preview() {
 void SingleWindow::apply_visibility() {
   ui::Window& w = *window_;
   const config::StringRuleSet& s = settings_.strings;
-  w.set_visible(ids::kLedOn, settings_.led_test == 1);
-  w.set_visible(ids::kLedOff, settings_.led_test == 1);
-  w.set_visible(ids::kDump, settings_.show_dump == 1);
-  w.set_visible(ids::kErase, settings_.erase == 1);
+  w.set_visible(ids::kLedOn, settings_.after_download.led_test == 1);
+  w.set_visible(ids::kLedOff, settings_.after_download.led_test == 1);
+  w.set_visible(ids::kDump, settings_.window.show_dump == 1);
+  w.set_visible(ids::kErase, settings_.burn.erase == 1);
   for (int id : {ids::kStringsCurLabel, ids::kManufacturerLabel, ids::kProductLabel, ids::kSerialLabel, ids::kNewLabel,
                  ids::kCurManufacturer, ids::kNewManufacturer, ids::kCurProduct, ids::kNewProduct, ids::kCurSerial,
                  ids::kNewSerial}) {
-    w.set_visible(id, settings_.show_sn == 1);
+    w.set_visible(id, settings_.window.show_sn == 1);
   }
   const bool any_string = config::rewrites_string(s[config::StringKind::kSerialNumber]) ||
                           config::rewrites_string(s[config::StringKind::kManufacturer]) ||
                           config::rewrites_string(s[config::StringKind::kProduct]);
-  w.set_visible(ids::kStringOnly, settings_.show_string_rule == 1);
+  w.set_visible(ids::kStringOnly, settings_.window.show_string_rule == 1);
   w.set_enabled(ids::kStringOnly, any_string);
-  w.set_checked(ids::kStringOnly, any_string && settings_.download_string_only == 1);
-  w.set_visible(ids::kStringRules, settings_.show_string_rule == 1);
-  w.set_visible(ids::kConfig, settings_.show_setting == 1);
-  w.set_visible(ids::kCustomFlash, settings_.enable_extension == 1);
+  w.set_checked(ids::kStringOnly, any_string && settings_.burn.download_string_only == 1);
+  w.set_visible(ids::kStringRules, settings_.window.show_string_rule == 1);
+  w.set_visible(ids::kConfig, settings_.window.show_setting == 1);
+  w.set_visible(ids::kCustomFlash, settings_.flash.enable_extension == 1);
   for (int id : {ids::kStressCheck, ids::kStressTimes, ids::kStressProgress}) {
-    w.set_visible(id, settings_.stress_test == 1);
+    w.set_visible(id, settings_.window.stress_test == 1);
   }
-  w.set_visible(ids::kFlashId, settings_.show_flash_id == 1);
+  w.set_visible(ids::kFlashId, settings_.window.show_flash_id == 1);
   w.set_visible(ids::kTest, settings_.developer_mode);
   w.set_visible(ids::kTest2, settings_.developer_mode);
 }
@@ -409,8 +411,8 @@ void SingleWindow::family_m_start_up_check() {
 }
 
 void SingleWindow::update_title() {
-  window_->set_title(
-      window_title(settings_.pf_burn == 1, window_->checked(ids::kRework), platform::process_working_set_bytes()));
+  window_->set_title(window_title(settings_.parallel_flash.pf_burn == 1, window_->checked(ids::kRework),
+                                  platform::process_working_set_bytes()));
 }
 
 void SingleWindow::update_colours() {

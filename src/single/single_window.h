@@ -43,16 +43,17 @@
 #include "single/camera_selection.h"
 #include "single/command_line_info.h"
 #include "single/dialog_ids.h"
-#include "single/download_walk.h"
 #include "single/job_line_take.h"
 #include "single/job_rule_values.h"
 #include "single/job_verdict.h"
 #include "single/job_worker.h"
 #include "single/loaded_image.h"
 #include "single/selection_reading.h"
-#include "single/stress_test.h"
 #include "single/window_camera.h"
+#include "single/window_download_walk.h"
+#include "single/window_job_record.h"
 #include "single/window_sequence.h"
+#include "single/window_stress_test.h"
 #include "ui/window.h"
 
 // The single-camera window: lists the attached cameras, shows the selected
@@ -177,10 +178,9 @@ class SingleWindow : public ui::Controller, private JobHost {
   enum class AfterFlashInfo { kDownloadAll, kContinueJob };
   void wait_for_flash_info(AfterFlashInfo then);
   void on_flash_info_timer();
-  void on_walk_job_refused();
   // start_job's answer while the job waits for that read or for another
   // station's lock on a rule file; a refusal after the wait reaches the walk
-  // by on_walk_job_refused.
+  // by its job_refused.
   static constexpr int kJobWaits = -1;
   // Runs continue_job once no other station holds a rule file this job
   // takes a value from, waited for beside the window.
@@ -213,12 +213,7 @@ class SingleWindow : public ui::Controller, private JobHost {
   void end_after_last_job();
   void refuse_in_command_line(int code, const std::string& reason);
   void start_walk();
-  void walk_next();
-  void walk_start_job(size_t index, bool last);
   int walk_row(const HubPort& where) const;
-  void leave_out_of_walk(size_t index, const std::string& why);
-  std::string walk_leave_out_reason(size_t index, const std::string& otherwise) const;
-  void report_walk_end();
   // The first listed camera whose identity is `wanted`; -1 when none is.
   int first_row_where(const std::function<bool(const camera::CameraIdentity&)>& wanted) const;
   int first_row_not_burned() const;
@@ -230,17 +225,10 @@ class SingleWindow : public ui::Controller, private JobHost {
   void reread_rule(config::StringKind kind);
   bool check_pid_vid();
 
-  // Burn history (job_history.cpp).
-  void start_job_record();
-  void note_rule_value(config::StringKind kind, const config::StringRule& rule, const std::string& value);
-  void note_job_camera();
-  // What the ended job gave the camera: the ids of what it wrote.
-  void note_job_result();
-  void note_written_ids(std::span<const uint8_t> written_image, bool string_block_written);
-  void finish_job_record(bool succeeded, Step then);
-  void report_unrecorded_job(const std::string& text);
-  void open_job_record(Step then);
+  // The window closes while its job runs: the job and its record are
+  // finished first (job_record_host.cpp).
   void close_after_job();
+  WindowJobRecord::Window job_record_window();
 
   // The window's side of a running job (job_host.cpp), on the job's thread.
   void job_log(const std::string& text) override { append_log(text); }
@@ -261,6 +249,9 @@ class SingleWindow : public ui::Controller, private JobHost {
   void refresh_arrival_selection(int remembered);
   void refresh_arrival_end();
   void refresh_after_removal();
+  // True when a camera of `listed_before` is not in the rebuilt list.
+  bool left_the_bus(const std::vector<HubPort>& listed_before) const;
+  void report_plug_out();
   void refresh_end();
   // Opens the listed cameras (on any thread); applied to the window by
   // show_camera_list.
@@ -296,18 +287,11 @@ class SingleWindow : public ui::Controller, private JobHost {
   bool read_whole_flash(WindowCamera& cam, std::span<uint8_t> buffer, uint8_t type);
   int run_dialog(ui::Controller& dialog);
 
-  // Stress test (window_stress_test.cpp).
-  bool stress_set_up();
-  void on_stress_timer();
-  void stress_select_camera();
-  void stress_compare_and_start();
-  void stress_start_download();
-  void stress_rearm();
-  int compare_flash(WindowCamera* camera, const std::vector<uint8_t>& image, std::string& text);
-  void stress_compare(bool with_failure_dump, Step then);
-  StressCompareOutcome stress_compare_flash(WindowCamera* cam, const std::vector<uint8_t>& burned,
-                                            bool with_failure_dump);
-  void show_compare_failure(const std::string& detail);
+  // The window's side of the Download ALL walk (download_walk_host.cpp).
+  WindowDownloadWalk::Window download_walk_window();
+
+  // The window's side of the stress test (stress_test_host.cpp).
+  WindowStressTest::Window stress_test_window();
   void stress_button_caption();
 
   // The status panel's verdict (window_verdict.cpp).
@@ -381,10 +365,10 @@ class SingleWindow : public ui::Controller, private JobHost {
   std::string serial_text_;
   std::string result_line_;
   int64_t job_start_time_ = 0;
-  history::PendingRecord job_record_;
+  WindowJobRecord job_record_{job_record_window(), sequence_, line_take_};
   bool rework_ = false;
 
-  DownloadWalk walk_;
+  WindowDownloadWalk walk_{download_walk_window()};
   // Ports whose camera this window burned, for the automatic download.
   BurnedPorts burned_ports_;
 
@@ -400,7 +384,7 @@ class SingleWindow : public ui::Controller, private JobHost {
   // the job any more.
   JobRuleValues rule_values_{[this](const std::string& text) { append_log(text); },
                              [this](config::StringKind kind, const config::StringRule& rule, const std::string& value) {
-                               note_rule_value(kind, rule, value);
+                               job_record_.note_rule_value(kind, rule, value);
                              }};
   // [LINE] of the settings, and the running job's part on the line: taken
   // on a worker before the job's image is prepared, finished with its record.
@@ -420,7 +404,7 @@ class SingleWindow : public ui::Controller, private JobHost {
   // Stress test. The check box's state is kept here too, for the worker's
   // records.
   std::atomic<bool> stress_checked_{false};
-  StressTest stress_;
+  WindowStressTest stress_{stress_test_window(), sequence_};
 
   mutable std::mutex log_mutex_;
   std::string log_text_;

@@ -90,8 +90,8 @@ void SingleWindow::start_dump() {
   if (selection_.camera == nullptr) {
     replacement_camera_ = std::make_unique<WindowCamera>(list_, definition_key_, assets_);
     // A camera that does not open is refused below.
-    (void)replacement_camera_->open(settings_.pf_burn == 1 ? families::parallel_flash_family() : camera::kFamilyAny,
-                                    selection_.row);
+    (void)replacement_camera_->open(
+        settings_.parallel_flash.pf_burn == 1 ? families::parallel_flash_family() : camera::kFamilyAny, selection_.row);
     selection_.camera = replacement_camera_.get();
   }
   if (!selection_.camera->opened()) {
@@ -117,9 +117,9 @@ void SingleWindow::dump_flash_to_file(std::string path) {
   std::fill(buffer.begin(), buffer.end(), 0xFF);
   bool read = false;
   size_t size = kParallelDumpSize;
-  if (settings_.pf_burn == 1) {
+  if (settings_.parallel_flash.pf_burn == 1) {
     read = engine::read_parallel(cam, std::span<uint8_t>(buffer).first(kParallelDumpSize));
-  } else if (settings_.is_mcm == 1) {
+  } else if (settings_.burn.is_mcm == 1) {
     read = engine::dump_parallel(cam, std::span<uint8_t>(buffer).first(kParallelReadSize));
   } else {
     flash::XuLink& link = cam.link();
@@ -137,8 +137,8 @@ void SingleWindow::dump_flash_to_file(std::string path) {
     text = "Create dump file : \"" + path + "\"\r\nfail. \r\n";
     picture = pictures::kFail;
   } else {
-    text = std::string(settings_.pf_burn == 1 ? "DUMP internal Parallel Flash to\r\n"
-                                              : "DUMP internal Serial Flash to\r\n") +
+    text = std::string(settings_.parallel_flash.pf_burn == 1 ? "DUMP internal Parallel Flash to\r\n"
+                                                             : "DUMP internal Serial Flash to\r\n") +
            path + "\r\n";
   }
   append_log(text);
@@ -215,7 +215,7 @@ void SingleWindow::open_string_rules() {
   window_->set_enabled(ids::kStringOnly, any);
   if (!any) {
     window_->set_checked(ids::kStringOnly, false);
-    settings_.download_string_only = 0;
+    settings_.burn.download_string_only = 0;
     config::write_flag(settings_file_.path, config::keys::DownloadStringOnly, false);
   }
   if (result == ui::IDOK) select_camera();
@@ -223,7 +223,7 @@ void SingleWindow::open_string_rules() {
 
 void SingleWindow::toggle_string_only() {
   const bool on = window_->checked(ids::kStringOnly);
-  settings_.download_string_only = on ? 1 : 0;
+  settings_.burn.download_string_only = on ? 1 : 0;
   config::write_flag(settings_file_.path, config::keys::DownloadStringOnly, on);
 }
 
@@ -267,7 +267,7 @@ void SingleWindow::start_preview() {
   if (selection_.camera != nullptr && selection_.camera->opened()) path = selection_.camera->cam->engine->device_path;
   if (!preview_->start_preview(path)) append_log("Preview fail.\r\n");
   show_log();
-  window_->set_timer(timers::kPreviewEnd, settings_.preview_time_ms);
+  window_->set_timer(timers::kPreviewEnd, settings_.after_download.preview_time_ms);
 }
 
 void SingleWindow::stop_preview() {

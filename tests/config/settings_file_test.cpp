@@ -58,15 +58,15 @@ TEST_F(SettingsFileTest, WithoutAFileEveryKeyTakesItsDefault) {
   EXPECT_EQ(single_file.path, env.home());
   EXPECT_EQ(settings_load_banner(single_file), "");
   SingleWindowSettings single = read_single_window_settings(single_file);
-  EXPECT_EQ(single.bin, "sf.bin");
-  EXPECT_EQ(single.start_image, "SF.bin");
-  EXPECT_EQ(single.auto_dl_check_ver, 1);
-  EXPECT_EQ(single.rom_burn, 1);
-  EXPECT_EQ(single.timeout, 30);
-  EXPECT_EQ(single.preview_time_ms, 3000u);
-  EXPECT_EQ(single.preview_width, 640);
-  EXPECT_EQ(single.preview_height, 640);
-  EXPECT_EQ(single.retry_times, 1);
+  EXPECT_EQ(single.images.bin, "sf.bin");
+  EXPECT_EQ(single.images.start_image, "SF.bin");
+  EXPECT_EQ(single.start.auto_dl_check_ver, 1);
+  EXPECT_EQ(single.burn.rom_burn, 1);
+  EXPECT_EQ(single.burn.timeout, 30);
+  EXPECT_EQ(single.after_download.preview_time_ms, 3000u);
+  EXPECT_EQ(single.after_download.preview_width, 640);
+  EXPECT_EQ(single.after_download.preview_height, 640);
+  EXPECT_EQ(single.retries.retry_times, 1);
   EXPECT_EQ(single.strings[StringKind::kSerialNumber].file, "iSerialNumber.txt");
   EXPECT_EQ(single.strings[StringKind::kManufacturer].file, "iManufacturer.txt");
   EXPECT_EQ(single.strings[StringKind::kProduct].file, "iProduct.txt");
@@ -84,12 +84,12 @@ TEST_F(SettingsFileTest, TypicalFileLoadsItsDeviceSets) {
       "[DEVICE]\r\nVID_1=1234\r\nPID_1=5678\r\nTOFU_1=38\r\nBIN_1=camera_fw.bin\r\n"
       "VID_2=1234\r\nPID_2=5679\r\nTOFU_2=20\r\nBIN_2=camera_fw_b.bin\r\n");
   SingleWindowSettings s = read_single_window_settings(file);
-  EXPECT_EQ(s.bin, "camera_fw.bin");
-  EXPECT_EQ(s.start_image, "camera_fw.bin");
-  EXPECT_EQ(s.auto_dl, 1);
-  EXPECT_EQ(s.auto_dl_check_ver, 0);
-  ASSERT_EQ(s.device_sets.size(), 2u);
-  const DeviceSet& first = s.device_sets[0];
+  EXPECT_EQ(s.images.bin, "camera_fw.bin");
+  EXPECT_EQ(s.images.start_image, "camera_fw.bin");
+  EXPECT_EQ(s.start.auto_dl, 1);
+  EXPECT_EQ(s.start.auto_dl_check_ver, 0);
+  ASSERT_EQ(s.images.device_sets.size(), 2u);
+  const DeviceSet& first = s.images.device_sets[0];
   EXPECT_EQ(first.backend, "N/A");
   EXPECT_EQ(first.vid, 0x1234);
   EXPECT_EQ(first.pid, 0x5678);
@@ -100,9 +100,9 @@ TEST_F(SettingsFileTest, TypicalFileLoadsItsDeviceSets) {
   EXPECT_EQ(first.new_vid, 0);
   EXPECT_EQ(first.new_pid, 0);
   EXPECT_EQ(first.new_bcd, 0);
-  EXPECT_EQ(s.device_sets[1].pid, 0x5679);
-  EXPECT_EQ(s.device_sets[1].tofu, 0x20);
-  EXPECT_EQ(s.device_sets[1].image, "camera_fw_b.bin");
+  EXPECT_EQ(s.images.device_sets[1].pid, 0x5679);
+  EXPECT_EQ(s.images.device_sets[1].tofu, 0x20);
+  EXPECT_EQ(s.images.device_sets[1].image, "camera_fw_b.bin");
 
   // Without the TOFU lines both sets keep FF and match no camera by that byte.
   std::vector<DeviceSet> without_tofu =
@@ -119,16 +119,16 @@ TEST_F(SettingsFileTest, StoredValuesBecomeTheValuesUsed) {
       "[PARALLEL_FLASH]\nPF_Burn=1\nPF_STRING_LOC=0\n"
       "[DEBUG]\ndev=QUILL52\n");
   SingleWindowSettings s = read_single_window_settings(file);
-  EXPECT_EQ(s.retry_times, 1);
-  EXPECT_EQ(s.sf_type, 0x2Au);
-  EXPECT_EQ(s.preview_time_ms, 999000u);
+  EXPECT_EQ(s.retries.retry_times, 1);
+  EXPECT_EQ(s.flash.sf_type, 0x2Au);
+  EXPECT_EQ(s.after_download.preview_time_ms, 999000u);
   EXPECT_EQ(s.strings[StringKind::kProduct].rule_type, RuleType::kHex);
   EXPECT_EQ(s.strings[StringKind::kSerialNumber].rule_type, RuleType::kDecimal);
   for (const StringRule& rule : s.strings.rules) EXPECT_EQ(rule.burn, 0);
-  EXPECT_TRUE(s.device_sets.empty());
+  EXPECT_TRUE(s.images.device_sets.empty());
   EXPECT_FALSE(s.developer_mode);
-  EXPECT_EQ(s.burn_sn, 0);  // only dogwood.ini stations read it
-  EXPECT_EQ(s.show_rework, 1);
+  EXPECT_EQ(s.burn.burn_sn, 0);  // only dogwood.ini stations read it
+  EXPECT_EQ(s.window.show_rework, 1);
   EXPECT_EQ(read_int(file.path, keys::ShowRework), 1);  // written back
 
   const std::pair<std::string, uint32_t> preview_times[] = {{"0", 3000}, {"abc", 3000}, {"7", 7000}, {"999", 999000}};
@@ -141,9 +141,9 @@ TEST_F(SettingsFileTest, KindAndLocationRulesDependOnTheFile) {
       "[DEBUG]\ndev=quill52\n",
       "dogwood.ini");
   SingleWindowSettings s = read_single_window_settings(dogwood);
-  EXPECT_EQ(s.burn_sn, 1);
-  EXPECT_EQ(s.sf_type, 0x2Au);
-  EXPECT_EQ(s.pf_string_loc, 2);
+  EXPECT_EQ(s.burn.burn_sn, 1);
+  EXPECT_EQ(s.flash.sf_type, 0x2Au);
+  EXPECT_EQ(s.parallel_flash.pf_string_loc, 2);
   EXPECT_EQ(s.strings[StringKind::kSerialNumber].burn, 1);
   EXPECT_TRUE(s.developer_mode);
 }

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <chrono>
 #include <set>
 
 #include "gui/gui_fixture.h"
@@ -28,8 +29,10 @@ namespace pictures = single::pictures;
 // The single-camera window on a bench, driven through its widgets.
 class SingleWindowView : public GuiTest {
  protected:
-  // Runs the window until `script` has run its last step, then closes it
-  // as the operator would (the window's close button).
+  // Runs the window until `script` has run its last step (or three minutes
+  // have passed: a window that stopped short fails its test instead of
+  // hanging it), then closes it as the operator would (the window's close
+  // button).
   int run(Script& script) {
     std::unique_ptr<device::DevicePort> port = open_port();
     if (!port) return -1;
@@ -37,11 +40,12 @@ class SingleWindowView : public GuiTest {
     attach(session.loop());
     session_ = &session;
     constexpr uint64_t kWatchTimer = 0xFFFF0001;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
     bool closing = false;
     session.loop().set_timer(kWatchTimer, 20, [&] {
       if (closing) return;
       if (view() != nullptr) note_progress();
-      if (script()) {
+      if (script() || std::chrono::steady_clock::now() > deadline) {
         closing = true;
         view()->close();
       }

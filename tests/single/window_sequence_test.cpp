@@ -126,6 +126,41 @@ TEST_F(Sequences, WindowClosedDuringTheJobKeepsTheJobsRecord) {
   EXPECT_EQ(burned[0].source, history::JobSource::kSingleWindow);
 }
 
+// The bench (like a busy bus) may report the removal of the camera's own
+// restart during the job only after the job has settled, with the camera back
+// on its port: the window lists it again, says nothing of a plug-out, and the
+// panel keeps the job's verdict. A stress test waits for that verdict.
+TEST_F(Sequences, LateRemovalOfTheBurnedCameraKeepsItsVerdict) {
+  enum class Stage { kIdle, kStarted, kSettled, kRemoved } stage = Stage::kIdle;
+  int picture_after = 0;
+  auto script = [&](SingleWindowSession& s) {
+    switch (stage) {
+      case Stage::kIdle:
+        if (logged("USB Driver Connected")) {
+          click(s, ids::kDownload);
+          stage = Stage::kStarted;
+        }
+        return false;
+      case Stage::kStarted:
+        if (count("USB Driver Connected") >= 2) stage = Stage::kSettled;
+        return false;
+      case Stage::kSettled:
+        EXPECT_EQ(s.window().control(ids::kStatusPanel).picture, pictures::kSuccess) << log();
+        s.dialog().on_device_change({.kind = device::DeviceEvent::Kind::kRemoval, .function = {}});
+        stage = Stage::kRemoved;
+        return false;
+      case Stage::kRemoved:
+        if (count("USB Driver Connected") < 3) return false;
+        picture_after = s.window().control(ids::kStatusPanel).picture;
+        return true;
+    }
+    return false;
+  };
+  EXPECT_EQ(run_until({}, script), kExitSuccess) << log();
+  EXPECT_FALSE(logged("Camera Plug Out")) << log();
+  EXPECT_EQ(picture_after, pictures::kSuccess) << log();
+}
+
 TEST_F(Sequences, CameraRemovedWhileTheJobEndsLeavesItsEndAsItWas) {
   JobEndScript script{.during_end =
                           [](SingleWindowSession& s) {

@@ -26,7 +26,7 @@ single::StepOutcome download_in_job(single::FamilyStepJob& job) {
                                                           {.image = setup.image,
                                                            .flash_type = setup.flash_type,
                                                            .reset_after = false,
-                                                           .size_from_type = setup.settings.clear_all_flash == 1},
+                                                           .size_from_type = setup.settings.burn.clear_all_flash == 1},
                                                           report);
   clock::sleep_ms(500);
   // The settings take effect at the restart; a camera that misses them still boots the image it holds.

@@ -23,7 +23,7 @@ void clear_burn_bit(single::WindowCamera& cam) {
 
 single::StepOutcome download_in_job(single::FamilyStepJob& job) {
   config::write_burn_log("    normal serial download");
-  if (job.setup().settings.ram_burn != 1) {
+  if (job.setup().settings.burn.ram_burn != 1) {
     clear_burn_bit(job.camera());
     flash::XuLink& link = job.camera().link();
     if (!camera::runs_flash_loader(job.camera().family())) {

@@ -23,7 +23,7 @@ single::StepOutcome download_in_job(single::FamilyStepJob& job) {
   single::JobSetup& setup = job.setup();
   flash::DownloadReport& report = job.report();
   config::write_burn_log("    Kiwi download");
-  const bool mcm = setup.settings.is_mcm == 1;
+  const bool mcm = setup.settings.burn.is_mcm == 1;
   if (mcm || setup.image.size() > kSerialFlashImageLimit) setup.sf_type = flash::kFlashTypeParallel16;
   if (mcm || setup.sf_type == flash::kFlashTypeParallel16 || setup.sf_type == flash::kFlashTypeParallel8) {
     if (single::engine::prepare_parallel_flash(job.camera(), report) != kOk) {
@@ -33,12 +33,12 @@ single::StepOutcome download_in_job(single::FamilyStepJob& job) {
     // prepare_burn always succeeds.
     (void)single::engine::prepare_burn(job.camera());
     return {.result = single::engine::download_loader_stream(job.camera(), setup.image, setup.sf_type, report,
-                                                             setup.settings.timeout)};
+                                                             setup.settings.burn.timeout)};
   }
   for (uint8_t type : kRomBurnTypes) {
-    if (setup.flash_type == type) setup.settings.rom_burn = 1;
+    if (setup.flash_type == type) setup.settings.burn.rom_burn = 1;
   }
-  if (setup.settings.rom_burn == 1) {
+  if (setup.settings.burn.rom_burn == 1) {
     // Best effort: the restart and the download's own checks find a camera that kept its state.
     (void)single::engine::clear_burn_bits(job.camera());
     (void)single::engine::set_boot_bit(job.camera());

@@ -61,7 +61,7 @@ single::StepOutcome download_in_job(single::FamilyStepJob& job) {
       string_block_failed = true;
       result = kFail;
     }
-    if (setup.settings.download_string_only == 1) return {.result = flash::reset_chip(link) ? kOk : kFail};
+    if (setup.settings.burn.download_string_only == 1) return {.result = flash::reset_chip(link) ? kOk : kFail};
 
     uint8_t first[2] = {0, 0};
     // A failed read leaves zeros, which need no boot switch.
