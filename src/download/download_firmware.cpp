@@ -38,13 +38,13 @@ constexpr uint8_t kBootMarker = 0xF9;
 constexpr size_t kConfigMarkOffset = 0x100;
 constexpr uint8_t kConfigMarker[] = {0xC3, 0xD9};
 
-constexpr uint8_t kLastLegacyType = 10;
-constexpr uint8_t kFlashType87 = 87;
+constexpr FlashType kLastLegacyType{10};
+constexpr FlashType kFlashType87{87};
 
 // Byte 2 of the image tells families 'j', 'k', 'm' that the flash needs the
 // custom or the older command set.
 void patch_custom_code(DownloadJob& job, camera::FamilyCode family) {
-  const uint8_t type = job.flash_type;
+  const FlashType type = job.flash_type;
   if (!camera::facts_of(family).window_route || job.image.size() < 3) return;
   if (type == kLastLegacyType || type == kFlashTypeCustom) job.image[2] = 0x7F;
   if (type == kFlashType87) job.image[2] = 0x70;
@@ -73,7 +73,7 @@ class FirmwareServiceDownload {
   FlashCamera& fc_;
   DownloadJob& job_;
   camera::FamilyCode family_ = camera::FamilyCode::kUndecided;
-  uint8_t type_ = 0;
+  FlashType type_{};
 };
 
 Status FirmwareServiceDownload::run() {
@@ -265,14 +265,17 @@ Status FirmwareServiceDownload::finish(Status result) {
 
 }  // namespace
 
-bool download_handles_type(uint8_t flash_type) {
+bool download_handles_type(FlashType flash_type) {
   return flash_type <= kLastLegacyType || flash_type == kFlashType87 ||
          (flash_type >= kFirstBuiltinFlashType && flash_type <= kFlashTypeCustom);
 }
 
-bool is_page32_type(uint8_t flash_type) { return flash_type == 6 || (flash_type >= 166 && flash_type <= 169); }
+bool is_page32_type(FlashType flash_type) {
+  const uint8_t number = flash_type.number();
+  return number == 6 || (number >= 166 && number <= 169);
+}
 
-bool writes_pages32(camera::FamilyCode family, uint8_t flash_type) {
+bool writes_pages32(camera::FamilyCode family, FlashType flash_type) {
   return is_page32_type(flash_type) && camera::facts_of(family).page_mode;
 }
 

@@ -31,8 +31,8 @@ constexpr size_t kMarkBytes = 6;
 constexpr StreamRetryTrace kBlockTrace{.failed = "put_Property XU_DFU_ACCESS_CONTROL fail.",
                                        .recovered = "put_Property XU_DFU_ACCESS_CONTROL has been recovered."};
 
-bool loader_handles_type(uint8_t type) {
-  return type <= 10 || (type >= kFirstBuiltinFlashType && type <= kFlashTypeCustom);
+bool loader_handles_type(FlashType type) {
+  return type <= FlashType{10} || (type >= kFirstBuiltinFlashType && type <= kFlashTypeCustom);
 }
 
 class LoaderImageDownload {
@@ -41,7 +41,7 @@ class LoaderImageDownload {
                       ReportByte* device_out, ReportByte* status)
       : fc_(fc), loader_(loader), checksum_out_(checksum_out), device_out_(device_out), status_(status) {}
 
-  [[nodiscard]] Status run(uint8_t type);
+  [[nodiscard]] Status run(FlashType type);
 
  private:
   bool open_session(XuLink& link);
@@ -62,15 +62,15 @@ class LoaderImageDownload {
   ReportByte* device_out_;
   ReportByte* status_;
   camera::FamilyCode family_ = camera::FamilyCode::kUndecided;
-  uint8_t type_ = 0;
+  FlashType type_{};
   int errors_ = 0;
   bool failed_ = false;
 };
 
-Status LoaderImageDownload::run(uint8_t type) {
+Status LoaderImageDownload::run(FlashType type) {
   if (!loader_handles_type(type)) {
     trace("Flash type error");
-    type = 0;
+    type = FlashType{};
   }
   type_ = type;
   put(status_, kDownloadStarted);
@@ -220,12 +220,12 @@ Status LoaderImageDownload::end(XuLink& link) {
 
 }  // namespace
 
-Status download_loader_image(FlashCamera& fc, std::span<const uint8_t> loader, uint8_t flash_type,
+Status download_loader_image(FlashCamera& fc, std::span<const uint8_t> loader, FlashType flash_type,
                              ReportByte* checksum_out, ReportByte* device_checksum_out, ReportByte* status) {
   return LoaderImageDownload(fc, loader, checksum_out, device_checksum_out, status).run(flash_type);
 }
 
-Status download_loader_image(FlashCamera& fc, uint8_t flash_type, ReportByte* checksum_out,
+Status download_loader_image(FlashCamera& fc, FlashType flash_type, ReportByte* checksum_out,
                              ReportByte* device_checksum_out, ReportByte* status) {
   std::vector<uint8_t> loader;
   if (!fc.load_asset(MakerAsset::kLoaderImage, loader)) return kFail;

@@ -69,7 +69,7 @@ Status download_page32(XuLink& link, const DownloadJob& job) {
   const uint8_t checksum = ap_checksum(job.image);
   put(job.checksum_out, checksum);
   // A part left in its old state fails the read-back below.
-  (void)load_command_table(link, 0);
+  (void)load_command_table(link, FlashType{0});
   (void)write_status(link, kStatusUnprotected, false);
 
   const uint32_t length = job.length();

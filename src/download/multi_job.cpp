@@ -21,7 +21,7 @@ DownloadJob job_of(StoredJob& stored) {
 
 }  // namespace
 
-void store_job(FlashCamera& fc, std::span<const uint8_t> image, uint8_t flash_type, ReportByte* checksums,
+void store_job(FlashCamera& fc, std::span<const uint8_t> image, FlashType flash_type, ReportByte* checksums,
                ReportByte* status, ReportByte* percentage, char first_mark, char second_mark) {
   fc.stored_job = StoredJob{.image = std::vector<uint8_t>(image.begin(), image.end()),
                             .flash_type = flash_type,

@@ -5,6 +5,7 @@
 
 #include "base/status.h"
 #include "flash/download_job.h"
+#include "flash/flash_type.h"
 
 namespace burnbox::flash {
 
@@ -16,7 +17,7 @@ class FlashCamera;
 // Keeps a copy of the image with the flash type and where the results go;
 // `checksums` points at two consecutive bytes, the checksum sent and the
 // device's. Replaces any job stored before.
-void store_job(FlashCamera& fc, std::span<const uint8_t> image, uint8_t flash_type, ReportByte* checksums,
+void store_job(FlashCamera& fc, std::span<const uint8_t> image, FlashType flash_type, ReportByte* checksums,
                ReportByte* status, ReportByte* percentage, char first_mark = 0, char second_mark = 0);
 
 // download_firmware with the stored job, the reset-after flag set, the

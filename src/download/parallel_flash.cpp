@@ -47,7 +47,7 @@ void set_bits(XuLink& link, uint16_t address, uint8_t bits) {
 
 }  // namespace
 
-ParallelSequence parallel_sequence(uint8_t flash_type) {
+ParallelSequence parallel_sequence(FlashType flash_type) {
   const UnlockAddresses a = flash_type == kFlashTypeParallel8 ? kNarrow : kWide;
   const camera::reg::RegisterWrite writes[] = {
       {a.first, 0xAA}, {a.second, 0x55}, {a.first, 0x80},  {a.first, 0xAA}, {a.second, 0x55},
@@ -62,7 +62,7 @@ ParallelSequence parallel_sequence(uint8_t flash_type) {
   return sequence;
 }
 
-Status send_parallel_sequence(XuLink& link, uint8_t flash_type) {
+Status send_parallel_sequence(XuLink& link, FlashType flash_type) {
   const ParallelSequence sequence = parallel_sequence(flash_type);
   return link.put_property(protocol::XU_PARALLEL_SEQUENCE, kParallelSequenceSize, sequence.data());
 }
@@ -96,7 +96,7 @@ Status prepare_parallel_flash(FlashCamera& fc, ReportByte* status) {
   clock::sleep_ms(kReopenPause_ms);
   if (refind_by_port(fc, before, family, kReopenRounds, kReopenPause_ms) != kOk) return kFail;
   link = fc.link();
-  const uint8_t type = detect_flash_type(*link, fc.state(), fc.definitions);
+  const FlashType type = detect_flash_type(*link, fc.state(), fc.definitions);
   // The parallel download that follows talks to this loader: without it the
   // stream's checksum would be the only guard.
   return download_loader_image(fc, loader, type, nullptr, nullptr, status);

@@ -5,6 +5,7 @@
 
 #include "base/status.h"
 #include "flash/download_job.h"
+#include "flash/flash_type.h"
 
 namespace burnbox::flash {
 
@@ -17,9 +18,9 @@ class XuLink;
 // unlocks at 0x0555 and 0x02AA, the 8-bit part (255) at 0x5555 and 0x2AAA.
 constexpr size_t kParallelSequenceSize = 27;
 using ParallelSequence = std::array<uint8_t, kParallelSequenceSize>;
-ParallelSequence parallel_sequence(uint8_t flash_type);
+ParallelSequence parallel_sequence(FlashType flash_type);
 
-[[nodiscard]] Status send_parallel_sequence(XuLink& link, uint8_t flash_type);
+[[nodiscard]] Status send_parallel_sequence(XuLink& link, FlashType flash_type);
 
 // Family 'm' before a parallel-flash download: readies the controller for
 // its loader, opens the camera again on its own port and streams the flash

@@ -23,7 +23,7 @@ constexpr uint32_t kSelfAdvancingBlock = 4096;
 
 }  // namespace
 
-Status write_range(XuLink& link, std::span<const uint8_t> data, uint8_t flash_type, uint32_t start, uint32_t end,
+Status write_range(XuLink& link, std::span<const uint8_t> data, FlashType flash_type, uint32_t start, uint32_t end,
                    ReportByte* status, ReportByte* percentage) {
   // A table not loaded makes the writes fail, which the loop counts.
   (void)load_command_table(link, flash_type);

@@ -24,11 +24,11 @@ Status send_command_table(XuLink& link, const CommandTable& table) {
   return first_failure;
 }
 
-Status load_command_table(XuLink& link, uint8_t flash_type) {
+Status load_command_table(XuLink& link, FlashType flash_type) {
   return send_command_table(link, builtin_command_table(command_class(flash_type)));
 }
 
-Status set_flash_type(XuLink& link, EngineState& state, uint8_t flash_type, const DefinitionList* list) {
+Status set_flash_type(XuLink& link, EngineState& state, FlashType flash_type, const DefinitionList* list) {
   if (command_class(flash_type) != kCustomCommandClass) return load_command_table(link, flash_type);
   FlashId id = cached_or_fresh_id(link, state);
   const CustomDefinition* definition = find_custom_definition(id, definitions_for(state, list));

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "base/status.h"
+#include "flash/flash_type.h"
 
 namespace burnbox::flash {
 
@@ -36,7 +37,7 @@ using ReportByte = std::atomic<uint8_t>;
 // sees what went into the flash. Every report byte is optional.
 struct DownloadJob {
   std::span<uint8_t> image{};
-  uint8_t flash_type = 0;
+  FlashType flash_type{};
   ReportByte* checksum_out = nullptr;
   ReportByte* device_checksum_out = nullptr;
   ReportByte* status = nullptr;

@@ -36,7 +36,7 @@ Status erase_both_banks(XuLink& link, uint32_t size) {
 
 }  // namespace
 
-Status erase_flash(FlashCamera& fc, uint8_t flash_type) {
+Status erase_flash(FlashCamera& fc, FlashType flash_type) {
   XuLink* link = fc.link();
   if (link == nullptr) return kFail;
   const camera::FamilyCode family = link->family();

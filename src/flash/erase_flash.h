@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "base/status.h"
+#include "flash/flash_type.h"
 
 namespace burnbox::flash {
 
@@ -15,6 +16,6 @@ class FlashCamera;
 // restored. Stops at the first sector that fails; the sectors before it stay
 // erased. kOk erased, kFail failed, kUnsupported a flash type whose command
 // table cannot be set.
-[[nodiscard]] Status erase_flash(FlashCamera& fc, uint8_t flash_type);
+[[nodiscard]] Status erase_flash(FlashCamera& fc, FlashType flash_type);
 
 }  // namespace burnbox::flash

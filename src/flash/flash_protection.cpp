@@ -12,18 +12,18 @@
 namespace burnbox::flash {
 namespace {
 
-constexpr uint8_t kLastLegacyFlashType = 10;
+constexpr FlashType kLastLegacyFlashType{10};
 
-bool handles_type(uint8_t flash_type) {
+bool handles_type(FlashType flash_type) {
   return flash_type <= kLastLegacyFlashType || (flash_type >= kFirstBuiltinFlashType && flash_type <= kFlashTypeCustom);
 }
 
 // Parts that need EWSR before a status register write.
-bool needs_ewsr(uint8_t flash_type) { return flash_type == 1 || flash_type == 170; }
+bool needs_ewsr(FlashType flash_type) { return flash_type == FlashType{1} || flash_type == FlashType{170}; }
 
 }  // namespace
 
-Status unprotect_flash(XuLink& link, EngineState& state, uint8_t flash_type, const DefinitionList* list) {
+Status unprotect_flash(XuLink& link, EngineState& state, FlashType flash_type, const DefinitionList* list) {
   const camera::FamilyFacts& facts = camera::facts_of(link.family());
   if (facts.unprotect == camera::Unprotect::kAuxEngine) {
     const DefinitionList& definitions = definitions_for(state, list);
@@ -35,7 +35,7 @@ Status unprotect_flash(XuLink& link, EngineState& state, uint8_t flash_type, con
   return write_status(link, kStatusUnprotected, needs_ewsr(flash_type));
 }
 
-Status protect_flash(XuLink& link, uint8_t flash_type) {
+Status protect_flash(XuLink& link, FlashType flash_type) {
   if (!handles_type(flash_type) || !camera::facts_of(link.family()).can_protect) return kUnsupported;
   return write_status(link, kStatusProtected, needs_ewsr(flash_type));
 }

@@ -36,8 +36,8 @@ constexpr uint32_t kLastAddressableSector = 0xFFFFF;
 
 bool carries_cy(const std::array<uint8_t, 4>& value) { return value[3] == 'C' && value[2] == 'Y'; }
 
-bool valid_read_type(uint8_t type) {
-  return type <= 10 || (type >= kFirstBuiltinFlashType && type <= kFlashTypeCustom);
+bool valid_read_type(FlashType type) {
+  return type <= FlashType{10} || (type >= kFirstBuiltinFlashType && type <= kFlashTypeCustom);
 }
 
 // A flash without the two-stage marks is read through the controller's own
@@ -74,7 +74,8 @@ bool valid_read_type(uint8_t type) {
   return result;
 }
 
-[[nodiscard]] Status read_gecko(FlashCamera& fc, std::span<uint8_t> out, uint8_t type, uint32_t size, bool from_start) {
+[[nodiscard]] Status read_gecko(FlashCamera& fc, std::span<uint8_t> out, FlashType type, uint32_t size,
+                                bool from_start) {
   XuLink* link = fc.link();
   std::vector<uint8_t> first(size, 0xFF);
   if (read_range(*link, first, type, 0, kFirstSectorEnd) != kOk) return kFail;
@@ -101,7 +102,8 @@ bool valid_read_type(uint8_t type) {
 
 }  // namespace
 
-Status read_flash(FlashCamera& fc, std::span<uint8_t> out, uint8_t flash_type, uint32_t size, bool operator_override) {
+Status read_flash(FlashCamera& fc, std::span<uint8_t> out, FlashType flash_type, uint32_t size,
+                  bool operator_override) {
   size = std::max(size, kMinimumDump);
   XuLink* link = fc.link();
   if (link == nullptr || out.size() < size) return kFail;
@@ -109,7 +111,7 @@ Status read_flash(FlashCamera& fc, std::span<uint8_t> out, uint8_t flash_type, u
   return read_range(*link, out, flash_type, 0, size);
 }
 
-Status read_sector(FlashCamera& fc, std::span<uint8_t> out, uint32_t sector, uint8_t flash_type) {
+Status read_sector(FlashCamera& fc, std::span<uint8_t> out, uint32_t sector, FlashType flash_type) {
   XuLink* link = fc.link();
   if (!valid_read_type(flash_type)) return kUnsupported;
   // Selector addresses have 32 bits.

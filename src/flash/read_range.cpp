@@ -40,11 +40,11 @@ Status read_through_window(XuLink& link, std::span<uint8_t> out, uint32_t start,
 
 }  // namespace
 
-Status read_range(XuLink& link, std::span<uint8_t> out, uint8_t flash_type, uint32_t start, uint32_t end) {
+Status read_range(XuLink& link, std::span<uint8_t> out, FlashType flash_type, uint32_t start, uint32_t end) {
   return read_range_at(link, start < out.size() ? out.subspan(start) : std::span<uint8_t>(), flash_type, start, end);
 }
 
-Status read_range_at(XuLink& link, std::span<uint8_t> out, uint8_t flash_type, uint32_t start, uint32_t end) {
+Status read_range_at(XuLink& link, std::span<uint8_t> out, FlashType flash_type, uint32_t start, uint32_t end) {
   // A table not loaded makes the reads fail.
   (void)load_command_table(link, flash_type);
   uint32_t block = 0;

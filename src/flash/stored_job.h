@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "flash/download_job.h"
+#include "flash/flash_type.h"
 
 namespace burnbox::flash {
 
@@ -11,7 +12,7 @@ namespace burnbox::flash {
 // worker runs later: a copy of the image and where the results go.
 struct StoredJob {
   std::vector<uint8_t> image{};
-  uint8_t flash_type = 0;
+  FlashType flash_type{};
   ReportByte* checksum_out = nullptr;
   ReportByte* device_checksum_out = nullptr;
   ReportByte* status = nullptr;

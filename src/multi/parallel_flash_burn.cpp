@@ -92,7 +92,7 @@ void MultiWindow::enter_loader(int row, ParallelPrep& prep) {
   (void)job.cam->read_identity(identity);
   prep.hub = identity.hub_id;
   prep.port = identity.port;
-  const uint8_t type = job.flash_type;
+  const flash::FlashType type = job.flash_type;
   if (settings_.pf_string_loc != 1 && type != flash::kFlashTypeUnknown && !loader_keeps_string_block(identity)) {
     const bool written =
         flash::write_range(*link, job.second_image, type, kStringBlockStart, kStringBlockEnd, nullptr, nullptr) == kOk;

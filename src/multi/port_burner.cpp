@@ -19,7 +19,7 @@ std::span<const uint8_t> prepared(const PortJob& job) {
 
 class FlashPortBurner final : public PortBurner {
  public:
-  uint8_t flash_type(PortJob& job) override {
+  flash::FlashType flash_type(PortJob& job) override {
     flash::XuLink* link = job.fc != nullptr ? job.fc->link() : nullptr;
     if (link == nullptr) return flash::kFlashTypeUnknown;
     return flash::detect_flash_type(*link, job.fc->state());

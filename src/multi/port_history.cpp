@@ -53,7 +53,7 @@ void MultiWindow::note_port_camera(int row, const PortCamera& camera) {
   r.port = camera.identity.port;
   r.device_id = camera.identity.device_id;
   r.family = camera::letter(camera.family);
-  r.flash_type = camera.flash_type;
+  r.flash_type = camera.flash_type.number();
   r.before.vid = camera.identity.vid;
   r.before.pid = camera.identity.pid;
   r.before.bcd = camera.identity.bcd_device;

@@ -72,7 +72,7 @@ void SingleWindow::download_all() {
       if (cmd_.command_line_mode) end_process(kExitUnknownFlash, "Unknown flash type, download refused");
       return;
     } else {
-      job_flash_type_ = 0;
+      job_flash_type_ = flash::FlashType{};
     }
   }
   if (camera::is_firmware_protected(cam.channel())) {

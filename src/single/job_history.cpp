@@ -53,7 +53,7 @@ void SingleWindow::note_job_camera() {
   r.port = identity_.port;
   r.device_id = identity_.device_id;
   r.family = camera::letter(family_code_);
-  r.flash_type = flash_type_;
+  r.flash_type = flash_type_.number();
   r.before = {.vid = identity_.vid,
               .pid = identity_.pid,
               .bcd = identity_.bcd_device,

@@ -38,7 +38,7 @@ int slot_of(config::StringKind kind) {
 // advance when the job starts (spend_rule_values), so that a job refused
 // before it starts uses up no value.
 bool SingleWindow::prepare_image() {
-  uint8_t type = flash_type_;
+  flash::FlashType type = flash_type_;
   if (type == flash::kFlashTypeUnknown && selected_camera_ != nullptr) {
     flash::XuLink& link = selected_camera_->link();
     type = flash::detect_flash_type(link, selected_camera_->state());

@@ -358,7 +358,7 @@ std::string SingleWindow::image_search_text(const std::string& name, bool also_t
 bool SingleWindow::dump_mode_read() {
   WindowCamera& cam = *selected_camera_;
   flash::XuLink& link = cam.link();
-  const uint8_t type = flash::detect_flash_type(link, cam.state());
+  const flash::FlashType type = flash::detect_flash_type(link, cam.state());
   const uint32_t size = flash::flash_size_for_type(link, cam.state(), type);
   std::vector<uint8_t> buffer(size, 0xFF);
   const bool read = read_whole_flash(cam, buffer, type);
@@ -399,7 +399,7 @@ void SingleWindow::start_background_flash_read() {
   flash_head_.assign(kFlashInfoSize, 0);
   if (flash_head_ready_) return;
   WindowCamera* cam = selected_camera_;
-  const uint8_t type = job_flash_type_;
+  const flash::FlashType type = job_flash_type_;
   flash_head_thread_ = std::thread([this, cam, type] {
     // Only the read's end is waited for; the head's bytes are not used.
     (void)engine::read_flash(*cam, flash_head_, type, kFlashInfoSize);

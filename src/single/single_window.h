@@ -312,7 +312,7 @@ class SingleWindow : public ui::Controller, private JobHost {
   void start_preview();
   void stop_preview();
   void on_preview_end_timer();
-  bool read_whole_flash(WindowCamera& cam, std::span<uint8_t> buffer, uint8_t type);
+  bool read_whole_flash(WindowCamera& cam, std::span<uint8_t> buffer, flash::FlashType type);
   int run_dialog(ui::Controller& dialog);
 
   // Sequences of specified pauses and device work (window_sequence.cpp).
@@ -400,8 +400,8 @@ class SingleWindow : public ui::Controller, private JobHost {
   int string_mode_ = 0;
   std::vector<uint8_t> string_block_;  // the family 'l' string block
 
-  uint8_t flash_type_ = flash::kFlashTypeUnknown;
-  uint8_t job_flash_type_ = 0;
+  flash::FlashType flash_type_ = flash::kFlashTypeUnknown;
+  flash::FlashType job_flash_type_{};
   camera::FamilyCode family_code_ = camera::FamilyCode::kUndecided;
   std::atomic<bool> device_matched_{true};
   int matched_set_ = -1;

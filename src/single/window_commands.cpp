@@ -60,7 +60,7 @@ void SingleWindow::choose_image() {
 }
 
 // Family 'o' controllers with two flash banks show one bank at a time.
-bool SingleWindow::read_whole_flash(WindowCamera& cam, std::span<uint8_t> buffer, uint8_t type) {
+bool SingleWindow::read_whole_flash(WindowCamera& cam, std::span<uint8_t> buffer, flash::FlashType type) {
   if (!camera::facts_of(cam.family()).may_have_two_banks)
     return engine::read_flash(cam, buffer, type, buffer.size()) == kOk;
   uint8_t banks = 0;

@@ -70,7 +70,7 @@ TEST_F(CommandsOnBench, ProtectionAndWriteEnableAreHonoured) {
   ASSERT_TRUE(open());
   for (uint32_t port : {1u, 2u}) {
     XuLink& camera = link(port);
-    uint8_t type = port == 1 ? 137 : 139;
+    FlashType type = port == 1 ? FlashType{137} : FlashType{139};
     ASSERT_EQ(set_flash_type(camera, state(port), type), kOk);
     std::vector<uint8_t> block(1024, 0x00);
     // The read-back below shows whether the sector took the block.

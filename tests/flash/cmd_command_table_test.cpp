@@ -15,13 +15,13 @@ using testing::FakeCamera;
 
 TEST(CommandClass, MapsTypeRanges) {
   struct Case {
-    uint8_t type;
+    FlashType type;
     uint8_t command_class;
   };
   const Case cases[] = {{0, 0},   {1, 0},   {6, 0},    {120, 0}, {124, 0}, {153, 0}, {165, 0},
                         {166, 6}, {169, 6}, {170, 1},  {171, 2}, {173, 2}, {174, 5}, {175, 3},
                         {178, 3}, {179, 4}, {180, 10}, {181, 0}, {254, 0}};
-  for (const Case& c : cases) EXPECT_EQ(command_class(c.type), c.command_class) << int(c.type);
+  for (const Case& c : cases) EXPECT_EQ(command_class(c.type), c.command_class) << int(c.type.number());
   for (const FlashTypeRow& row : flash_type_rows()) EXPECT_EQ(command_class(row.type), row.command_class);
 }
 

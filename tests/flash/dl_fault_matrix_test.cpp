@@ -27,7 +27,7 @@ using testing::Ids;
 struct MatrixFamily {
   char family;
   std::vector<std::string> plug;
-  uint8_t type;
+  FlashType type;
 };
 
 struct FaultKind {
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Families, FaultMatrix,
 struct StreamFamily {
   char family;
   std::vector<std::string> plug;
-  uint8_t type;
+  FlashType type;
   Status (*download)(FlashCamera&, DownloadJob&);
   std::vector<uint8_t> (*old_flash)();
 };

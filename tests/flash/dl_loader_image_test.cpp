@@ -18,13 +18,13 @@ using testing::DownloadBench;
 
 struct LoaderFamily {
   char family;
-  uint8_t type;
+  FlashType type;
 };
 
 class LoaderImageMark : public DownloadBench, public ::testing::WithParamInterface<LoaderFamily> {
  protected:
   std::vector<std::string> plugged() const {
-    return {"--family", std::string(1, GetParam().family), "--flash-type", std::to_string(GetParam().type)};
+    return {"--family", std::string(1, GetParam().family), "--flash-type", std::to_string(GetParam().type.number())};
   }
 };
 

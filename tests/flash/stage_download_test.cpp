@@ -22,7 +22,7 @@ using testing::Ids;
 class TwoStageAndPageDownloads : public DownloadBench {
  protected:
   // Opens the camera, arms `faults` (counted from here), and downloads.
-  Status burn(uint32_t port, std::vector<uint8_t>& image, uint8_t type, DownloadReport& bytes,
+  Status burn(uint32_t port, std::vector<uint8_t>& image, FlashType type, DownloadReport& bytes,
               std::string* traced = nullptr, std::vector<std::string> faults = {}) {
     auto cam = open_camera(port);
     EXPECT_NE(cam, nullptr);
@@ -109,7 +109,7 @@ TEST_F(TwoStageAndPageDownloads, StagedDownloadWritesTheStageAndItsInfoBlock) {
     const Ids ids{0x1B40, static_cast<uint16_t>(0x7400 + port), 0x0103};
     std::vector<uint8_t> image = stage_image(ids, 0x4000);
     DownloadReport bytes;
-    ASSERT_EQ(burn(port, image, port == 1 ? 137 : 145, bytes), kOk);
+    ASSERT_EQ(burn(port, image, port == 1 ? FlashType{137} : FlashType{145}, bytes), kOk);
     EXPECT_EQ(bytes.status, kDownloadFinished);
     ASSERT_TRUE(wait_for_ids(port, ids.vid, ids.pid).has_value());
     std::vector<uint8_t> flash = this->flash(port);

@@ -64,7 +64,7 @@ CameraSummary summary_of(camera::CameraList& list, int index, const ListSettings
     flash::EngineState state;
     state.definition_key = settings.definition_key;
     flash::FlashDescription flash = flash::describe_flash(link, state, settings.show);
-    summary.flash_type = std::to_string(flash.type);
+    summary.flash_type = std::to_string(flash.type.number());
     summary.flash_name = flash.shown_name;
   } else {
     summary.family = '-';

@@ -130,7 +130,7 @@ class RepairRun {
     type_ = flash::detect_flash_type(*link_, fc_->state());
     size_ = flash::flash_size_for_type(*link_, fc_->state(), type_);
     std::fprintf(err_, "burnbox: camera \"%s\" on %s (%s), flash type %u, %u bytes\n", entry_.friendly_name.c_str(),
-                 where(entry_).c_str(), entry_.identity.device_id.c_str(), static_cast<unsigned>(type_),
+                 where(entry_).c_str(), entry_.identity.device_id.c_str(), static_cast<unsigned>(type_.number()),
                  static_cast<unsigned>(size_));
     int code = 0;
     if (options_.dump_file) code = dump(*options_.dump_file);
@@ -241,7 +241,7 @@ class RepairRun {
   const std::atomic<bool>& stop_;
   std::FILE* err_;
   camera::CameraListEntry entry_;
-  uint8_t type_ = 0;
+  flash::FlashType type_{};
   uint32_t size_ = 0;
   std::vector<uint8_t> expected_;
 };

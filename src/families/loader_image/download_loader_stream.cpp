@@ -28,7 +28,7 @@ constexpr int kChecksumTries = 3;
 constexpr StreamRetryTrace kBlockTrace{.failed = "put_Property XU_DFU_ACCESS_CONTROL fail.\r\n",
                                        .recovered = "put_Property XU_DFU_ACCESS_CONTROL has been recovered.\r\n"};
 
-bool is_parallel(uint8_t type) { return type == kFlashTypeParallel16 || type == kFlashTypeParallel8; }
+bool is_parallel(FlashType type) { return type == kFlashTypeParallel16 || type == kFlashTypeParallel8; }
 
 class ParallelAwareDownload {
  public:
@@ -61,10 +61,10 @@ class ParallelAwareDownload {
 };
 
 Status ParallelAwareDownload::run() {
-  const uint8_t type = job_.flash_type;
+  const FlashType type = job_.flash_type;
   trace(is_parallel(type) ? "--in download_loader_stream, sftype=%d (MCM)"
                           : "--in download_loader_stream, sftype=%d (SF)",
-        type);
+        type.number());
   report(job_, kDownloadStarted, kPercentStarted);
   XuLink* link = fc_.link();
   if (!stream_job_ready(job_, link)) return kFail;

@@ -14,8 +14,8 @@ namespace {
 constexpr size_t kSerialFlashImageLimit = 0x10000;
 // Serial parts that the controller can only take after a restart into its
 // boot code.
-constexpr uint8_t kRomBurnTypes[] = {0x84, 0x85};
-constexpr uint8_t kUnknownTypeStandIn = 126;
+constexpr flash::FlashType kRomBurnTypes[] = {flash::FlashType{0x84}, flash::FlashType{0x85}};
+constexpr flash::FlashType kUnknownTypeStandIn{126};
 
 }  // namespace
 
@@ -35,7 +35,7 @@ single::StepOutcome download_in_job(single::FamilyStepJob& job) {
     return {.result = single::engine::download_loader_stream(job.camera(), setup.image, setup.sf_type, report,
                                                              setup.settings.timeout)};
   }
-  for (uint8_t type : kRomBurnTypes) {
+  for (flash::FlashType type : kRomBurnTypes) {
     if (setup.flash_type == type) setup.settings.rom_burn = 1;
   }
   if (setup.settings.rom_burn == 1) {
@@ -56,7 +56,7 @@ single::StepOutcome download_in_job(single::FamilyStepJob& job) {
   (void)single::engine::set_boot_bit(job.camera());
   if (setup.flash_type == flash::kFlashTypeUnknown) {
     setup.flash_type = kUnknownTypeStandIn;
-    setup.sf_type = 0;
+    setup.sf_type = flash::FlashType{};
   }
   return plain_download(job);
 }

@@ -45,7 +45,7 @@ single::StepOutcome download_in_job(single::FamilyStepJob& job) {
   Status result = kOk;
   {
     flash::XuLink& link = job.camera().link();
-    const uint8_t type = flash::detect_flash_type(link, job.camera().state());
+    const flash::FlashType type = flash::detect_flash_type(link, job.camera().state());
     if (type == flash::kFlashTypeUnknown || is_old_reference_loader(setup.identity)) {
       result = job.set_flash_type_result();
     } else if (single::engine::write_range(job.camera(), setup.string_block, type, kStringBlockStart, kStringBlockEnd,
