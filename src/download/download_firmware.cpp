@@ -103,7 +103,7 @@ Status FirmwareServiceDownload::run() {
     return refuse(kFail);
   }
   if (!through_loader) {
-    if (type_ != kFlashTypeCustom && set_flash_type(*link, fc_.state(), type_, fc_.definitions) != kOk) {
+    if (type_ != kFlashTypeCustom && set_flash_type(fc_.flash_context(*link, type_)) != kOk) {
       return refuse(kFail);
     }
     trace("SetFlashType ok");
@@ -126,7 +126,7 @@ Status FirmwareServiceDownload::run() {
   uint32_t count = 0;
   if (Status sized = sector_count(count); sized != kOk) return refuse(sized);
 
-  const Status unprotected = unprotect_flash(*link, fc_.state(), type_, fc_.definitions);
+  const Status unprotected = unprotect_flash(fc_.flash_context(*link, type_));
   if (through_loader && unprotected != kOk) return kFail;
 
   if ((through_loader && (stage & camera::reg::kTwoStageBit) != 0) || (variant & camera::reg::kStagedLayoutBit) != 0) {
@@ -145,7 +145,7 @@ Status FirmwareServiceDownload::sector_count(uint32_t& count) {
   if (job_.size_from_type) {
     if (type_ == kFlashTypeUnknown) return kFail;
     XuLink* link = fc_.link();
-    count = flash_size_for_type(*link, fc_.state(), type_, fc_.definitions) / kSectorSize;
+    count = flash_size_for_type(fc_.flash_context(*link, type_)) / kSectorSize;
   } else {
     count = (job_.length() + kSectorSize - 1) / kSectorSize;
   }

@@ -94,14 +94,14 @@ Status LoaderImageDownload::run(FlashType type) {
     return kFail;
   }
   trace("CheckSum calculate ok");
-  if (set_flash_type(*link, fc_.state(), type, fc_.definitions) != kOk) return kUnsupported;
+  if (set_flash_type(fc_.flash_context(*link, type)) != kOk) return kUnsupported;
   trace("SetFlashType ok");
   if (camera::facts_of(family_).serial_flash_switch) {
     const bool serial = put_byte(*link, protocol::XU_ISP_SERIAL_FLASH, 1) == kOk;
     trace(serial ? "for Ibex XU_ISP_SERIAL_FLASH ok!" : "for Ibex XU_ISP_SERIAL_FLASH fail!");
   }
   // A part still protected fails the loader's checksum or the read-back.
-  (void)unprotect_flash(*link, fc_.state(), type, fc_.definitions);
+  (void)unprotect_flash(fc_.flash_context(*link, type));
   trace("software protect off...");
   uint32_t block = 0;
   uint8_t device = 0;

@@ -82,7 +82,7 @@ Status StagedDownload::run() {
 }
 
 uint32_t StagedDownload::sector_count() {
-  if (job_.size_from_type) return flash_size_for_type(link_, state_, job_.flash_type) / kSectorSize;
+  if (job_.size_from_type) return flash_size_for_type({link_, state_, job_.flash_type}) / kSectorSize;
   return (job_.length() + kSectorSize - 1) / kSectorSize;
 }
 

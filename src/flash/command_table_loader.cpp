@@ -28,13 +28,13 @@ Status load_command_table(XuLink& link, FlashType flash_type) {
   return send_command_table(link, builtin_command_table(command_class(flash_type)));
 }
 
-Status set_flash_type(XuLink& link, EngineState& state, FlashType flash_type, const DefinitionList* list) {
-  if (command_class(flash_type) != kCustomCommandClass) return load_command_table(link, flash_type);
-  FlashId id = cached_or_fresh_id(link, state);
-  const CustomDefinition* definition = find_custom_definition(id, definitions_for(state, list));
+Status set_flash_type(const FlashContext& flash) {
+  if (command_class(flash.type) != kCustomCommandClass) return load_command_table(flash.link, flash.type);
+  FlashId id = cached_or_fresh_id(flash.link, flash.state);
+  const CustomDefinition* definition = find_custom_definition(id, definitions_for(flash.state, flash.definitions));
   if (definition == nullptr) return kFail;
   if (!definition->has_usable_id()) return kOk;
-  return send_command_table(link, custom_command_table(*definition));
+  return send_command_table(flash.link, custom_command_table(*definition));
 }
 
 }  // namespace burnbox::flash

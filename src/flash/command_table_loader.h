@@ -5,6 +5,7 @@
 #include "base/status.h"
 #include "definitions/custom_definition.h"
 #include "flash/command_table.h"
+#include "flash/flash_context.h"
 #include "flash/flash_type.h"
 
 namespace burnbox::flash {
@@ -24,9 +25,7 @@ struct EngineState;
 
 // As load_command_table, but a custom type (class 10) takes its table from
 // the definition matching the camera's flash ID: kFail when none matches,
-// kOk without sending anything when the match carries the unknown ID. With no
-// `list` the engine's own list is used.
-[[nodiscard]] Status set_flash_type(XuLink& link, EngineState& state, FlashType flash_type,
-                                    const DefinitionList* list = nullptr);
+// kOk without sending anything when the match carries the unknown ID.
+[[nodiscard]] Status set_flash_type(const FlashContext& flash);
 
 }  // namespace burnbox::flash

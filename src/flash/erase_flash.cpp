@@ -40,11 +40,11 @@ Status erase_flash(FlashCamera& fc, FlashType flash_type) {
   XuLink* link = fc.link();
   if (link == nullptr) return kFail;
   const camera::FamilyCode family = link->family();
-  if (!camera::runs_flash_loader(family) && set_flash_type(*link, fc.state(), flash_type, fc.definitions) != kOk)
-    return kUnsupported;
+  const FlashContext flash = fc.flash_context(*link, flash_type);
+  if (!camera::runs_flash_loader(family) && set_flash_type(flash) != kOk) return kUnsupported;
   // A part still protected fails the erase's own check.
-  (void)unprotect_flash(*link, fc.state(), flash_type, fc.definitions);
-  const uint32_t size = flash_size_for_type(*link, fc.state(), flash_type, fc.definitions);
+  (void)unprotect_flash(flash);
+  const uint32_t size = flash_size_for_type(flash);
   if (!camera::facts_of(family).may_have_two_banks) return erase_all(*link, size) ? kOk : kFail;
   uint8_t layout = 0;
   if (put_byte(*link, protocol::XU_ISP_ENABLE, kIspOpen) != kOk ||

@@ -34,10 +34,10 @@ FlashType detect_flash_type(XuLink& link, EngineState& state, const DefinitionLi
   return type;
 }
 
-uint32_t flash_size_for_type(XuLink& link, EngineState& state, FlashType flash_type, const DefinitionList* list) {
-  if (const FlashTypeRow* row = find_flash_type_row(flash_type)) return row->size;
-  FlashId id = cached_or_fresh_id(link, state);
-  const CustomDefinition* definition = find_custom_definition(id, definitions_for(state, list));
+uint32_t flash_size_for_type(const FlashContext& flash) {
+  if (const FlashTypeRow* row = find_flash_type_row(flash.type)) return row->size;
+  FlashId id = cached_or_fresh_id(flash.link, flash.state);
+  const CustomDefinition* definition = find_custom_definition(id, definitions_for(flash.state, flash.definitions));
   return definition != nullptr ? definition->flash_size : kDefaultFlashSize;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "definitions/custom_definition.h"
+#include "flash/flash_context.h"
 #include "flash/flash_type.h"
 
 namespace burnbox::flash {
@@ -22,8 +23,7 @@ FlashType detect_flash_type(XuLink& link, EngineState& state, const DefinitionLi
 // Size in bytes: the table's size for types 121 to 179; for every other type
 // the FLASH_SIZE of the custom definition matching the camera's ID, else
 // 128 KiB.
-uint32_t flash_size_for_type(XuLink& link, EngineState& state, FlashType flash_type,
-                             const DefinitionList* list = nullptr);
+uint32_t flash_size_for_type(const FlashContext& flash);
 
 // The NAME of the custom definition matching the cached ID; nullopt when none
 // matches or the match carries the unknown ID.

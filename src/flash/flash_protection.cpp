@@ -23,16 +23,16 @@ bool needs_ewsr(FlashType flash_type) { return flash_type == FlashType{1} || fla
 
 }  // namespace
 
-Status unprotect_flash(XuLink& link, EngineState& state, FlashType flash_type, const DefinitionList* list) {
-  const camera::FamilyFacts& facts = camera::facts_of(link.family());
+Status unprotect_flash(const FlashContext& flash) {
+  const camera::FamilyFacts& facts = camera::facts_of(flash.link.family());
   if (facts.unprotect == camera::Unprotect::kAuxEngine) {
-    const DefinitionList& definitions = definitions_for(state, list);
+    const DefinitionList& definitions = definitions_for(flash.state, flash.definitions);
     const CustomDefinition* definition =
-        definitions.empty() ? nullptr : find_custom_definition(state.cached_id, definitions);
-    return aux_unprotect(link, definition);
+        definitions.empty() ? nullptr : find_custom_definition(flash.state.cached_id, definitions);
+    return aux_unprotect(flash.link, definition);
   }
-  if (!handles_type(flash_type) || facts.unprotect == camera::Unprotect::kNotSupported) return kUnsupported;
-  return write_status(link, kStatusUnprotected, needs_ewsr(flash_type));
+  if (!handles_type(flash.type) || facts.unprotect == camera::Unprotect::kNotSupported) return kUnsupported;
+  return write_status(flash.link, kStatusUnprotected, needs_ewsr(flash.type));
 }
 
 Status protect_flash(XuLink& link, FlashType flash_type) {

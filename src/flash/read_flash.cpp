@@ -116,7 +116,7 @@ Status read_sector(FlashCamera& fc, std::span<uint8_t> out, uint32_t sector, Fla
   if (!valid_read_type(flash_type)) return kUnsupported;
   // Selector addresses have 32 bits.
   if (link == nullptr || out.size() < kSectorSize || sector > kLastAddressableSector) return kFail;
-  if (set_flash_type(*link, fc.state(), flash_type, fc.definitions) != kOk) return kUnsupported;
+  if (set_flash_type(fc.flash_context(*link, flash_type)) != kOk) return kUnsupported;
   std::vector<uint8_t> scratch(kSectorSize, 0);
   const uint32_t start = sector * kSectorSize;
   if (read_range_at(*link, scratch, flash_type, start, start + kSectorSize) != kOk) return kFail;

@@ -65,7 +65,7 @@ void SingleWindow::download_all() {
   flash::XuLink& link = cam.link();
   if (settings_.sf_type == 0) flash_type_ = flash::detect_flash_type(link, cam.state());
   if (flash_type_ == flash::kFlashTypeUnknown && settings_.is_mcm == 0) {
-    if (settings_.enable_extension == 1 && flash::set_flash_type(link, cam.state(), flash::kFlashTypeCustom) == kOk) {
+    if (settings_.enable_extension == 1 && flash::set_flash_type({link, cam.state(), flash::kFlashTypeCustom}) == kOk) {
       flash_type_ = flash::kFlashTypeCustom;
     } else if (window_->message_box("Unknown flash type!\nDo you really want to download?", "Warning",
                                     ui::MessageIcon::kWarning, ui::MessageButtons::kYesNo) != ui::Answer::kYes) {

@@ -359,7 +359,7 @@ bool SingleWindow::dump_mode_read() {
   WindowCamera& cam = *selected_camera_;
   flash::XuLink& link = cam.link();
   const flash::FlashType type = flash::detect_flash_type(link, cam.state());
-  const uint32_t size = flash::flash_size_for_type(link, cam.state(), type);
+  const uint32_t size = flash::flash_size_for_type({link, cam.state(), type});
   std::vector<uint8_t> buffer(size, 0xFF);
   const bool read = read_whole_flash(cam, buffer, type);
   if (camera::runs_flash_loader(cam.family())) busy_ = false;

@@ -124,7 +124,7 @@ void SingleWindow::dump_flash_to_file(std::string path) {
     read = engine::dump_parallel(cam, std::span<uint8_t>(buffer).first(kParallelReadSize));
   } else {
     flash::XuLink& link = cam.link();
-    size = flash::flash_size_for_type(link, cam.state(), job_flash_type_);
+    size = flash::flash_size_for_type({link, cam.state(), job_flash_type_});
     if (size > buffer.size()) buffer.resize(size, 0xFF);
     read = read_whole_flash(cam, std::span<uint8_t>(buffer).first(size), job_flash_type_);
   }

@@ -72,7 +72,7 @@ class SetFlashType : public ::testing::Test {
 
 TEST_F(SetFlashType, CustomTypeSendsTheMatchingDefinitionWithReadFixed) {
   state.cached_id = {0xC8, 0x40, 0x14};
-  EXPECT_EQ(set_flash_type(camera, state, kFlashTypeCustom, &list), kOk);
+  EXPECT_EQ(set_flash_type({camera, state, kFlashTypeCustom, &list}), kOk);
   CommandTable expected = definition.commands;
   expected[READ] = 0x03;
   EXPECT_EQ(camera.log, table_send(expected));
@@ -80,25 +80,25 @@ TEST_F(SetFlashType, CustomTypeSendsTheMatchingDefinitionWithReadFixed) {
 }
 
 TEST_F(SetFlashType, EmptyCacheAsksTheFlashWithoutFillingTheCache) {
-  EXPECT_EQ(set_flash_type(camera, state, kFlashTypeCustom, &list), kOk);
+  EXPECT_EQ(set_flash_type({camera, state, kFlashTypeCustom, &list}), kOk);
   EXPECT_EQ(state.cached_id, (FlashId{0, 0, 0}));
   EXPECT_TRUE(camera.logged("put 16 02"));
 }
 
 TEST_F(SetFlashType, NoMatchOrUnknownIdMatch) {
   state.cached_id = {0xEF, 0x40, 0x14};
-  EXPECT_EQ(set_flash_type(camera, state, kFlashTypeCustom, &list), kFail);
+  EXPECT_EQ(set_flash_type({camera, state, kFlashTypeCustom, &list}), kFail);
   EXPECT_TRUE(camera.log.empty());
 
   CustomDefinition unusable;  // carries the unknown ID
   list.push_back(unusable);
   state.cached_id = kUnknownFlashId;
-  EXPECT_EQ(set_flash_type(camera, state, kFlashTypeCustom, &list), kOk);
+  EXPECT_EQ(set_flash_type({camera, state, kFlashTypeCustom, &list}), kOk);
   EXPECT_TRUE(camera.log.empty()) << "nothing is sent for a definition of no flash";
 }
 
 TEST_F(SetFlashType, OtherTypesLoadTheirClassTable) {
-  EXPECT_EQ(set_flash_type(camera, state, 175, &list), kOk);
+  EXPECT_EQ(set_flash_type({camera, state, 175, &list}), kOk);
   EXPECT_EQ(camera.log, table_send(builtin_command_table(3)));
 }
 

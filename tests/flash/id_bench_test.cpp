@@ -44,7 +44,7 @@ TEST_F(IdentifyOnBench, EveryDetectableTypeOnEveryRoute) {
         DefinitionList none;
         EXPECT_EQ(detect_flash_type(link(port), state(port), &none), row.type)
             << family << " " << int(row.type.number());
-        EXPECT_EQ(flash_size_for_type(link(port), state(port), row.type, &none), row.size) << int(row.type.number());
+        EXPECT_EQ(flash_size_for_type({link(port), state(port), row.type, &none}), row.size) << int(row.type.number());
         state(port).own_definitions = DefinitionList{};
         std::string shown = describe_flash(link(port), state(port), {}).shown_name;
         EXPECT_EQ(shown, row.name != nullptr ? row.name : "*Unknown Flash !!!") << int(row.type.number());

@@ -81,18 +81,18 @@ TEST(FlashSize, TableCustomAndDefault) {
   state.cached_id = {0xEF, 0x40, 0x18};
   for (Case c : {Case{172, 32 * 1024}, Case{148, 16 << 20}, Case{129, 64 * 1024}, Case{136, 128 * 1024},
                  Case{120, 128 * 1024}, Case{180, 128 * 1024}, Case{255, 128 * 1024}}) {
-    EXPECT_EQ(flash_size_for_type(camera, state, c.type, &list), c.size) << int(c.type.number());
+    EXPECT_EQ(flash_size_for_type({camera, state, c.type, &list}), c.size) << int(c.type.number());
   }
   state.cached_id = {0xC8, 0x40, 0x14};
-  EXPECT_EQ(flash_size_for_type(camera, state, 180, &list), 0x80000u);
-  EXPECT_EQ(flash_size_for_type(camera, state, 3, &list), 0x80000u);
-  EXPECT_EQ(flash_size_for_type(camera, state, 151, &list), 2u << 20);
+  EXPECT_EQ(flash_size_for_type({camera, state, 180, &list}), 0x80000u);
+  EXPECT_EQ(flash_size_for_type({camera, state, 3, &list}), 0x80000u);
+  EXPECT_EQ(flash_size_for_type({camera, state, 151, &list}), 2u << 20);
   EXPECT_TRUE(camera.log.empty()) << "a filled cache needs no read";
 
   // An empty cache asks the flash, without filling the cache.
   state.cached_id = {};
   camera.answer_9f = {0xC8, 0x40, 0x14};
-  EXPECT_EQ(flash_size_for_type(camera, state, 180, &list), 0x80000u);
+  EXPECT_EQ(flash_size_for_type({camera, state, 180, &list}), 0x80000u);
   EXPECT_EQ(state.cached_id, (FlashId{}));
 }
 

@@ -128,7 +128,7 @@ class RepairRun {
     link_ = fc_->link();
     if (link_ == nullptr) return say(single::kExitJobFailed, "the camera on " + where(entry_) + " has no channel");
     type_ = flash::detect_flash_type(*link_, fc_->state());
-    size_ = flash::flash_size_for_type(*link_, fc_->state(), type_);
+    size_ = flash::flash_size_for_type({*link_, fc_->state(), type_});
     std::fprintf(err_, "burnbox: camera \"%s\" on %s (%s), flash type %u, %u bytes\n", entry_.friendly_name.c_str(),
                  where(entry_).c_str(), entry_.identity.device_id.c_str(), static_cast<unsigned>(type_.number()),
                  static_cast<unsigned>(size_));

@@ -59,7 +59,7 @@ Status DfuDownload::run() {
   trace("bin[2] = %x", job_.image.size() > 2 ? job_.image[2] : 0);
   trace("checksum is %x", ap_checksum(job_.image));
   trace("flash type is %x", job_.flash_type.number());
-  if (set_flash_type(*link, fc_.state(), job_.flash_type, fc_.definitions) != kOk) return kUnsupported;
+  if (set_flash_type(fc_.flash_context(*link, job_.flash_type)) != kOk) return kUnsupported;
 
   uint32_t block = 0;
   uint8_t sent = 0;

@@ -105,7 +105,7 @@ LoaderRestart restart_into_loader(FlashCamera& fc, const DownloadJob& job, uint8
   if (restart.flash_type == kFlashTypeUnknown) restart.flash_type = kFlashTypeCustom;
   link = fc.link();
   // A loader left with an unknown part fails its checksum or the read-back.
-  (void)set_flash_type(*link, fc.state(), restart.flash_type, fc.definitions);
+  (void)set_flash_type(fc.flash_context(*link, restart.flash_type));
   // The loader must never erase the whole chip on its own.
   const uint8_t chip_erase_slot = CHIP_ERASE + 1;
   (void)link->put_property(protocol::XU_FLASH_SLOT, 1, &chip_erase_slot);

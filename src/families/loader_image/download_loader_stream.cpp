@@ -72,8 +72,8 @@ Status ParallelAwareDownload::run() {
   // The program sequences and the choice of part are checked: a loader
   // without them takes the stream and matches its checksum while the flash
   // stays as it was.
-  const Status programmed = is_parallel(type) ? send_parallel_sequence(*link, type)
-                                              : set_flash_type(*link, fc_.state(), type, fc_.definitions);
+  const Status programmed =
+      is_parallel(type) ? send_parallel_sequence(*link, type) : set_flash_type(fc_.flash_context(*link, type));
   if (programmed != kOk || put_byte(*link, protocol::XU_ISP_SERIAL_FLASH, is_parallel(type) ? 0 : 1) != kOk) {
     trace("SetFlashType fail.");
     return kUnsupported;
