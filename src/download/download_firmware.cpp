@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/discard.h"
 #include "base/trace.h"
 #include "camera/family_facts.h"
 #include "camera/register_map.h"
@@ -112,9 +113,10 @@ Status FirmwareServiceDownload::run() {
 
   uint8_t stage = 0;
   uint8_t variant = 0;
-  // Failed reads leave 0: the single-stage layout, which the restart checks against the image.
-  (void)link->read_register(camera::reg::kStageRequest, stage);
-  (void)link->read_register(camera::reg::kStagedLayout, variant);
+  discard(link->read_register(camera::reg::kStageRequest, stage),
+          "failed reads leave 0: the single-stage layout, which the restart checks against the image");
+  discard(link->read_register(camera::reg::kStagedLayout, variant),
+          "failed reads leave 0: the single-stage layout, which the restart checks against the image");
 
   if (through_loader) {
     LoaderRestart restart = restart_into_loader(fc_, job_, stage, variant);
@@ -158,22 +160,22 @@ Status FirmwareServiceDownload::sector_count(uint32_t& count) {
 void FirmwareServiceDownload::prepare_service(XuLink& link) {
   uint8_t a = 0;
   uint8_t b = 0;
-  // Failed reads leave 0, which is no signature.
-  (void)link.read_register(camera::reg::kVariantSignatureA, a);
-  (void)link.read_register(camera::reg::kVariantSignatureB, b);
+  discard(link.read_register(camera::reg::kVariantSignatureA, a), "failed reads leave 0, which is no signature");
+  discard(link.read_register(camera::reg::kVariantSignatureB, b), "failed reads leave 0, which is no signature");
   if ((a == 0x0D && b == 0x08) || camera::facts_of(family_).service_needs_programming_interface)
-    // A service not switched over fails the marker write and the read-backs that follow.
-    (void)link.put_property(protocol::XU_ISP_ENABLE, 1, &kIspEnable);
-  (void)link.write_register(camera::reg::kServiceMode, camera::reg::kServiceModeDownload);
+    discard(link.put_property(protocol::XU_ISP_ENABLE, 1, &kIspEnable),
+            "a service not switched over fails the marker write and the read-backs that follow");
+  discard(link.write_register(camera::reg::kServiceMode, camera::reg::kServiceModeDownload),
+          "a service not switched over fails the marker write and the read-backs that follow");
   uint8_t layout = 0;
-  // A failed read leaves 0: one bank. A bank not switched takes the image in the running bank, which the read-back
-  // still checks.
-  (void)link.read_register(camera::reg::kBankLayout, layout);
+  discard(link.read_register(camera::reg::kBankLayout, layout), "a failed read leaves 0: one bank");
   if (layout >= camera::reg::kTwoBanks) {
     uint8_t bank = 0xFF;
-    (void)link.read_register(camera::reg::kBankSelect, bank);
-    if (bank == 0) (void)link.write_register(camera::reg::kBankSelect, 1);
-    if (bank == 1) (void)link.write_register(camera::reg::kBankSelect, 0);
+    discard(link.read_register(camera::reg::kBankSelect, bank), "a failed read leaves 0xFF, which switches no bank");
+    constexpr const char* kWhy =
+        "a bank not switched takes the image in the running bank, which the read-back still checks";
+    if (bank == 0) discard(link.write_register(camera::reg::kBankSelect, 1), kWhy);
+    if (bank == 1) discard(link.write_register(camera::reg::kBankSelect, 0), kWhy);
   }
 }
 
@@ -224,8 +226,7 @@ Status FirmwareServiceDownload::write_image(XuLink& link) {
     return kFail;
   }
   Status result = write_first_block(link, block, padded);
-  // The image was read back already; a part that stays unprotected still boots it.
-  (void)protect_flash(link, type_);
+  discard(protect_flash(link, type_), "the image was read back already; a part that stays unprotected still boots it");
   return result;
 }
 
@@ -248,10 +249,10 @@ Status FirmwareServiceDownload::write_first_block(XuLink& link, uint32_t block, 
 Status FirmwareServiceDownload::finish(Status result) {
   if (job_.reset_after) {
     if (runs_flash_loader()) {
-      // The settings take effect at the restart; a camera that misses them
-      // still boots the image it holds.
-      if (XuLink* link = fc_.link()) (void)after_download_settings(*link);
-      (void)fc_.cam().close();
+      if (XuLink* link = fc_.link())
+        discard(after_download_settings(*link),
+                "the settings take effect at the restart; a camera that misses them still boots the image it holds");
+      discard(fc_.cam().close(), "close always succeeds");
       fc_.rebind();
       clock::sleep_ms(kAfterLoaderRelease_ms);
     } else if (XuLink* link = fc_.link()) {

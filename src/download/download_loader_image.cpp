@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/discard.h"
 #include "base/protocol.h"
 #include "base/trace.h"
 #include "camera/family_facts.h"
@@ -100,8 +101,8 @@ Status LoaderImageDownload::run(FlashType type) {
     const bool serial = put_byte(*link, protocol::XU_ISP_SERIAL_FLASH, 1) == kOk;
     trace(serial ? "for Ibex XU_ISP_SERIAL_FLASH ok!" : "for Ibex XU_ISP_SERIAL_FLASH fail!");
   }
-  // A part still protected fails the loader's checksum or the read-back.
-  (void)unprotect_flash(fc_.flash_context(*link, type));
+  discard(unprotect_flash(fc_.flash_context(*link, type)),
+          "a part still protected fails the loader's checksum or the read-back");
   trace("software protect off...");
   uint32_t block = 0;
   uint8_t device = 0;
@@ -146,10 +147,12 @@ bool LoaderImageDownload::query_block(XuLink& link, uint32_t& block) {
 void LoaderImageDownload::mark_flash(XuLink& link) {
   const camera::FamilyFacts& facts = camera::facts_of(family_);
   const uint8_t header = facts.loader_boot_marker;
-  // The marks only make the boot code run the loader; a lost one is found when the camera comes back.
-  (void)write_bytes(link, 0, 1, &header);
+  constexpr const char* kWhy =
+      "the marks only make the boot code run the loader; a lost one is found when the camera comes back";
+  discard(write_bytes(link, 0, 1, &header), kWhy);
   const uint32_t m = facts.loader_mark_offset;
-  if (m + kMarkBytes <= loader_.size()) (void)write_bytes(link, static_cast<uint16_t>(m), kMarkBytes, &loader_[m]);
+  if (m + kMarkBytes <= loader_.size())
+    discard(write_bytes(link, static_cast<uint16_t>(m), kMarkBytes, &loader_[m]), kWhy);
 }
 
 bool LoaderImageDownload::send(XuLink& link, uint32_t block) {
@@ -206,8 +209,7 @@ void LoaderImageDownload::finish_by_family(XuLink& link) {
     case camera::LoaderImageEnd::kNone:
       break;
   }
-  // The image is in; a part that stays unprotected still boots it.
-  (void)protect_flash(link, type_);
+  discard(protect_flash(link, type_), "the image is in; a part that stays unprotected still boots it");
 }
 
 Status LoaderImageDownload::end(XuLink& link) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/byte_order.h"
+#include "base/discard.h"
 #include "base/protocol.h"
 #include "base/trace.h"
 #include "download/ap_checksum.h"
@@ -56,7 +57,8 @@ Status write_pages32(XuLink& link, std::span<const uint8_t> data, uint32_t start
     if (put_address(link, protocol::XU_SECTOR_ERASE, o) != kOk) ++failures;
     // Only asked so that the service takes the blocks that follow; its answer is not needed.
     uint32_t unused = 0;
-    (void)link.get_property_size(protocol::XU_FLASH_BLOCK, unused);
+    discard(link.get_property_size(protocol::XU_FLASH_BLOCK, unused),
+            "only asked so that the service takes the blocks that follow; its answer is not needed");
     if (put_address(link, protocol::XU_FLASH_ADDRESS, o) != kOk) ++failures;
     if (link.put_property(protocol::XU_FLASH_BLOCK, kSectorSize, a.data()) != kOk) ++failures;
     if (put_address(link, protocol::XU_FLASH_ADDRESS, o + kPage) != kOk) ++failures;
@@ -68,17 +70,16 @@ Status write_pages32(XuLink& link, std::span<const uint8_t> data, uint32_t start
 Status download_page32(XuLink& link, const DownloadJob& job) {
   const uint8_t checksum = ap_checksum(job.image);
   put(job.checksum_out, checksum);
-  // A part left in its old state fails the read-back below.
-  (void)load_command_table(link, FlashType{0});
-  (void)write_status(link, kStatusUnprotected, false);
+  discard(load_command_table(link, FlashType{0}), "a part left in its old state fails the read-back below");
+  discard(write_status(link, kStatusUnprotected, false), "a part left in its old state fails the read-back below");
 
   const uint32_t length = job.length();
   std::vector<uint8_t> buffer(std::max(kBufferSize, length), 0x00);
   std::copy(job.image.begin(), job.image.end(), buffer.begin());
   buffer[0] = kPage32InvalidMarker;
   const uint32_t end = job.size_from_type ? kSizeFromTypeEnd : (length + kSectorSize - 1) / kSectorSize * kSectorSize;
-  // The read-back below decides, also after a failed transfer.
-  (void)write_pages32(link, buffer, 0, end, job.status, job.percentage);
+  discard(write_pages32(link, buffer, 0, end, job.status, job.percentage),
+          "the read-back below decides, also after a failed transfer");
 
   report_bytes(job, kDownloadChecking, kPercentChecking);
   const uint32_t read_end = std::max(kCompareMinimum, length);
@@ -87,8 +88,8 @@ Status download_page32(XuLink& link, const DownloadJob& job) {
   const bool equal = read && std::equal(buffer.begin(), buffer.begin() + length, flash.begin());
   if (equal && marker_programmed(link)) {
     job.image[0] = kPage32ValidMarker;
-    // The image is in and checked; a part that stays unprotected still boots it.
-    (void)write_status(link, kStatusProtected, false);
+    discard(write_status(link, kStatusProtected, false),
+            "the image is in and checked; a part that stays unprotected still boots it");
     put(job.device_checksum_out, checksum);
     report_bytes(job, kDownloadFinished, kPercentDone);
     return kOk;

@@ -6,6 +6,7 @@
 
 #include "base/byte_order.h"
 #include "base/clock.h"
+#include "base/discard.h"
 #include "base/maker_ids.h"
 #include "base/protocol.h"
 #include "base/trace.h"
@@ -62,14 +63,14 @@ class StagedDownload {
 };
 
 Status StagedDownload::run() {
-  // An unanswered query leaves the size as it was, which the next line checks.
-  (void)link_.get_property_size(protocol::XU_FLASH_BLOCK, block_);
+  discard(link_.get_property_size(protocol::XU_FLASH_BLOCK, block_),
+          "an unanswered query leaves the size as it was, which the next line checks");
   if (block_ < kInfoBlockSize) return fail();
   info_.assign(block_, 0);
   if (read_block(link_, kInfoBlockAddress, block_, info_.data()) != kOk) return fail();
   uint8_t variant = 0;
-  // A failed read leaves 0: the layout without the variant bit.
-  (void)link_.read_register(camera::reg::kStagedLayout, variant);
+  discard(link_.read_register(camera::reg::kStagedLayout, variant),
+          "a failed read leaves 0: the layout without the variant bit");
   const StageMark camera_mark =
       camera_stage_mark(info_, (variant & camera::reg::kStagedLayoutBit) != 0, maker_ids().maker_vid);
   image_mark_ = image_stage_mark(job_.image);
@@ -87,8 +88,8 @@ uint32_t StagedDownload::sector_count() {
 }
 
 bool StagedDownload::write_data(std::span<const uint8_t> data, uint32_t address) {
-  // An unanswered query leaves the size as it was, which the next line checks.
-  (void)link_.get_property_size(protocol::XU_FLASH_BLOCK, block_);
+  discard(link_.get_property_size(protocol::XU_FLASH_BLOCK, block_),
+          "an unanswered query leaves the size as it was, which the next line checks");
   if (block_ == 0) return false;
   const uint32_t length = static_cast<uint32_t>(data.size());
   std::vector<uint8_t> padded((length + block_ - 1) / block_ * block_, 0xFF);

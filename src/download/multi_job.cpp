@@ -1,5 +1,6 @@
 #include "download/multi_job.h"
 
+#include "base/discard.h"
 #include "camera/register_map.h"
 #include "download/download_firmware.h"
 #include "families/parallel_flash/download_staged_parallel_flash.h"
@@ -37,8 +38,8 @@ Status run_stored_download(FlashCamera& fc, bool operator_override) {
   if (!fc.stored_job) return kFail;
   if (XuLink* link = fc.link()) {
     uint8_t unused = 0;
-    // The read only wakes the register route; its value is not used.
-    (void)link->read_register(camera::reg::kBootRequest, unused);
+    discard(link->read_register(camera::reg::kBootRequest, unused),
+            "the read only wakes the register route; its value is not used");
   }
   DownloadJob job = job_of(*fc.stored_job);
   job.operator_override = operator_override;

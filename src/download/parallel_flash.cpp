@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/discard.h"
 #include "base/protocol.h"
 #include "base/trace.h"
 #include "camera/family_facts.h"
@@ -41,8 +42,9 @@ constexpr uint32_t kReopenPause_ms = 500;
 
 void set_bits(XuLink& link, uint16_t address, uint8_t bits) {
   uint8_t value = 0;
-  // The loader download below fails when a bit did not take.
-  if (link.read_register(address, value) == kOk) (void)link.write_register(address, static_cast<uint8_t>(value | bits));
+  if (link.read_register(address, value) == kOk)
+    discard(link.write_register(address, static_cast<uint8_t>(value | bits)),
+            "the loader download below fails when a bit did not take");
 }
 
 }  // namespace
@@ -74,24 +76,21 @@ Status prepare_parallel_flash(FlashCamera& fc, ReportByte* status) {
   std::vector<uint8_t> loader;
   if (!fc.load_asset(MakerAsset::kLoaderImage, loader)) return kFail;
   uint8_t revision = 0;
-  // A failed read leaves 0, which needs none of the revisions' steps.
-  (void)link->read_register(camera::reg::kChipIdentity, revision);
+  discard(link->read_register(camera::reg::kChipIdentity, revision),
+          "a failed read leaves 0, which needs none of the revisions' steps");
   if (revision == kRevisionD0) set_bits(*link, camera::reg::kBootBit, 0x80);
   if (revision == kRevisionD2) {
-    // A header left in place keeps the old image booting; the loader
-    // download below then fails.
-    (void)clear_flash_header(*link);
+    discard(clear_flash_header(*link),
+            "a header left in place keeps the old image booting; the loader download below then fails");
     set_bits(*link, camera::reg::kBootBit, 0x80);
     set_bits(*link, camera::reg::kLoaderMode, camera::reg::kLoaderModeBit);
-    // The loader download below fails when the controller did not take them.
     for (const camera::reg::RegisterWrite& write : kD2ProgramPrefix)
-      (void)link->write_register(write.address, write.value);
+      discard(link->write_register(write.address, write.value),
+              "the loader download below fails when the controller did not take them");
   }
   camera::CameraIdentity before;
-  // A camera without an identity is not found again, and this fails.
-  (void)fc.cam().read_identity(before);
-  // close always succeeds.
-  (void)fc.cam().close();
+  discard(fc.cam().read_identity(before), "a camera without an identity is not found again, and this fails");
+  discard(fc.cam().close(), "close always succeeds");
   fc.rebind();
   clock::sleep_ms(kReopenPause_ms);
   if (refind_by_port(fc, before, family, kReopenRounds, kReopenPause_ms) != kOk) return kFail;

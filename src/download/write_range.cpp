@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/byte_order.h"
+#include "base/discard.h"
 #include "base/protocol.h"
 #include "download/download_firmware.h"
 #include "download/download_page32.h"
@@ -25,8 +26,7 @@ constexpr uint32_t kSelfAdvancingBlock = 4096;
 
 Status write_range(XuLink& link, std::span<const uint8_t> data, FlashType flash_type, uint32_t start, uint32_t end,
                    ReportByte* status, ReportByte* percentage) {
-  // A table not loaded makes the writes fail, which the loop counts.
-  (void)load_command_table(link, flash_type);
+  discard(load_command_table(link, flash_type), "a table not loaded makes the writes fail, which the loop counts");
   if (writes_pages32(link.family(), flash_type)) {
     return write_pages32(link, data, start, end, status, percentage);
   }

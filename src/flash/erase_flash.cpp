@@ -1,5 +1,6 @@
 #include "flash/erase_flash.h"
 
+#include "base/discard.h"
 #include "base/protocol.h"
 #include "camera/family_facts.h"
 #include "camera/register_map.h"
@@ -22,15 +23,14 @@ bool erase_all(XuLink& link, uint32_t size) {
 
 Status erase_both_banks(XuLink& link, uint32_t size) {
   uint8_t kept = 0;
-  // A failed read leaves bank 0 to select again at the end.
-  (void)link.read_register(camera::reg::kBankSelect, kept);
+  discard(link.read_register(camera::reg::kBankSelect, kept), "a failed read leaves bank 0 to select again at the end");
   bool erased = true;
   for (uint8_t bank : {0, 1}) {
     if (!erased) break;
     erased = link.write_register(camera::reg::kBankSelect, bank) == kOk && erase_all(link, size);
   }
-  // Restoring the bank that was shown is best effort; the erase itself was checked.
-  (void)link.write_register(camera::reg::kBankSelect, kept);
+  discard(link.write_register(camera::reg::kBankSelect, kept),
+          "restoring the bank that was shown is best effort; the erase itself was checked");
   return erased ? kOk : kFail;
 }
 
@@ -42,8 +42,7 @@ Status erase_flash(FlashCamera& fc, FlashType flash_type) {
   const camera::FamilyCode family = link->family();
   const FlashContext flash = fc.flash_context(*link, flash_type);
   if (!camera::runs_flash_loader(family) && set_flash_type(flash) != kOk) return kUnsupported;
-  // A part still protected fails the erase's own check.
-  (void)unprotect_flash(flash);
+  discard(unprotect_flash(flash), "a part still protected fails the erase's own check");
   const uint32_t size = flash_size_for_type(flash);
   if (!camera::facts_of(family).may_have_two_banks) return erase_all(*link, size) ? kOk : kFail;
   uint8_t layout = 0;

@@ -6,6 +6,7 @@
 
 #include "base/byte_order.h"
 #include "base/clock.h"
+#include "base/discard.h"
 #include "base/protocol.h"
 #include "camera/family_facts.h"
 #include "camera/register_map.h"
@@ -45,13 +46,11 @@ bool valid_read_type(FlashType type) {
 [[nodiscard]] Status read_through_loader(FlashCamera& fc, std::span<uint8_t> out, uint32_t size) {
   XuLink* link = fc.link();
   camera::CameraIdentity before;
-  // A camera without an identity is not found again, and the read fails.
-  (void)fc.cam().read_identity(before);
-  // A camera that did not restart answers no loader read, and the read fails.
-  (void)link->write_register(camera::reg::kModeRequest, camera::reg::kRomLoaderRequest);
+  discard(fc.cam().read_identity(before), "a camera without an identity is not found again, and the read fails");
+  discard(link->write_register(camera::reg::kModeRequest, camera::reg::kRomLoaderRequest),
+          "a camera that did not restart answers no loader read, and the read fails");
   clock::sleep_ms(kAfterRequest_ms);
-  // close always succeeds.
-  (void)fc.cam().close();
+  discard(fc.cam().close(), "close always succeeds");
   fc.rebind();
   if (refind_by_port(fc, before, families::flash_loader_family(), kRefindRounds, kBetweenRounds_ms) != kOk)
     return kFail;
@@ -65,11 +64,10 @@ bool valid_read_type(FlashType type) {
     result = read_block_retried(*link, address, block, data.data()) == kOk ? kOk : kFail;
     if (result == kOk) std::copy_n(data.begin(), std::min<size_t>(block, size - address), out.begin() + address);
   }
-  // The loader restarts into the flash's image; the window opens it anew.
-  // The data was read already; the settings only shape the restart.
-  (void)after_download_settings(*link);
-  // close always succeeds.
-  (void)fc.cam().close();
+  discard(after_download_settings(*link),
+          "the loader restarts into the flash's image; the window opens it anew. The data was read already; the "
+          "settings only shape the restart");
+  discard(fc.cam().close(), "close always succeeds");
   fc.rebind();
   return result;
 }
@@ -80,8 +78,7 @@ bool valid_read_type(FlashType type) {
   std::vector<uint8_t> first(size, 0xFF);
   if (read_range(*link, first, type, 0, kFirstSectorEnd) != kOk) return kFail;
   std::array<uint8_t, 4> mark{};
-  // A failed read leaves no mark: the image's own bytes decide.
-  (void)read_register32(*link, kMarkAddress, mark);
+  discard(read_register32(*link, kMarkAddress, mark), "a failed read leaves no mark: the image's own bytes decide");
   const bool two_stage = (first[0x100] == 'C' && first[0x101] == 'Y') || carries_cy(mark);
   if (!two_stage) return read_through_loader(fc, out, size);
   uint32_t loader = 0;

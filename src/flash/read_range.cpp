@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/byte_order.h"
+#include "base/discard.h"
 #include "base/protocol.h"
 #include "flash/command_table_loader.h"
 #include "flash/flash_service.h"
@@ -45,8 +46,7 @@ Status read_range(XuLink& link, std::span<uint8_t> out, FlashType flash_type, ui
 }
 
 Status read_range_at(XuLink& link, std::span<uint8_t> out, FlashType flash_type, uint32_t start, uint32_t end) {
-  // A table not loaded makes the reads fail.
-  (void)load_command_table(link, flash_type);
+  discard(load_command_table(link, flash_type), "a table not loaded makes the reads fail");
   uint32_t block = 0;
   if (link.get_property_size(protocol::XU_FLASH_BLOCK, block) != kOk || block == 0) {
     return read_through_window(link, out, start, end);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "base/discard.h"
 #include "base/text.h"
 #include "camera/camera.h"
 #include "camera/family_facts.h"
@@ -87,8 +88,7 @@ uint16_t apply_new(std::vector<uint8_t>& image, std::optional<uint32_t> offset, 
 
 int device_set_for_camera(camera::Camera& cam, const config::MultiWindowSettings& settings, std::string& image_file) {
   camera::CameraIdentity identity;
-  // An unread identity matches no device set.
-  (void)cam.read_identity(identity);
+  discard(cam.read_identity(identity), "an unread identity matches no device set");
   const config::CameraFacts facts = config::read_camera_facts(cam, identity);
   if (settings.device_set_count < 1) return -1;
   const config::DeviceSetMatch match = config::match_device_set(settings.device_sets, facts);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/burnbox/tool_exit_codes.h"
+#include "base/discard.h"
 #include "base/text.h"
 #include "camera/camera.h"
 #include "camera/camera_list.h"
@@ -107,8 +108,7 @@ class RepairRun {
                  "cannot write the dump to " + options_.dump_file->string() + ": it is a folder; name a file");
     }
     uint32_t count = 0;
-    // A failed count leaves the list empty, and the camera is not found.
-    (void)camera::count_cameras(list_, count);
+    discard(camera::count_cameras(list_, count), "a failed count leaves the list empty, and the camera is not found");
     const std::vector<camera::CameraListEntry> entries = list_.entries();
     std::string refusal;
     std::optional<int> index = choose_camera(entries, options_, refusal);
@@ -137,8 +137,7 @@ class RepairRun {
     if (options_.erase) code = erase();
     if (options_.verify_file) code = verify(*options_.verify_file);
     fc_.reset();
-    // close always succeeds.
-    (void)cam_.close();
+    discard(cam_.close(), "close always succeeds");
     return code;
   }
 

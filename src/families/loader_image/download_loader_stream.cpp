@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/discard.h"
 #include "base/protocol.h"
 #include "base/trace.h"
 #include "camera/register_map.h"
@@ -95,8 +96,8 @@ Status ParallelAwareDownload::run() {
   if (revision_ == kRevisionD2) {
     uint8_t mode = 0;
     if (link->read_register(camera::reg::kLoaderMode, mode) == kOk) {
-      // The mode bit only matters at the next restart, which the checksum below has already decided.
-      (void)link->write_register(camera::reg::kLoaderMode, static_cast<uint8_t>(mode & ~camera::reg::kLoaderModeBit));
+      discard(link->write_register(camera::reg::kLoaderMode, static_cast<uint8_t>(mode & ~camera::reg::kLoaderModeBit)),
+              "the mode bit only matters at the next restart, which the checksum below has already decided");
     }
   }
   put(job_.device_checksum_out, device);
@@ -117,9 +118,10 @@ bool ParallelAwareDownload::open_session(XuLink& link) {
   const Status opened =
       send_with_one_retry(errors_, texts, [&] { return put_byte(link, protocol::XU_ISP_ENABLE, kIspOpen); });
   if (track(opened) != kOk) return false;
-  // Failed reads leave 0: the camera is restarted by the tool, the revision needs no step.
-  (void)link.read_register(camera::reg::kRestartOption, restart_option_);
-  (void)link.read_register(camera::reg::kChipIdentity, revision_);
+  discard(link.read_register(camera::reg::kRestartOption, restart_option_),
+          "failed reads leave 0: the camera is restarted by the tool, the revision needs no step");
+  discard(link.read_register(camera::reg::kChipIdentity, revision_),
+          "failed reads leave 0: the camera is restarted by the tool, the revision needs no step");
   return true;
 }
 
@@ -153,8 +155,8 @@ void ParallelAwareDownload::wait_for_device_checksum(XuLink& link) {
   clock::sleep_ms(kBeforeBusyFlag_ms);
   put(job_.status, kDownloadDeviceChecksum);
   uint8_t busy = 0;
-  // track() keeps the status for the end of the session.
-  (void)track(get_byte(link, protocol::XU_REGISTER32_ADDRESS, busy));
+  discard(track(get_byte(link, protocol::XU_REGISTER32_ADDRESS, busy)),
+          "track() keeps the status for the end of the session");
   trace("get the FW busy flag = 0x%x", busy);
   uint32_t left = timeout_s_;
   while (busy == 1) {
@@ -164,8 +166,8 @@ void ParallelAwareDownload::wait_for_device_checksum(XuLink& link) {
     }
     trace("wait 1 second");
     clock::sleep_ms(kBusyFlagPoll_ms);
-    // track() keeps the status for the end of the session.
-    (void)track(get_byte(link, protocol::XU_REGISTER32_ADDRESS, busy));
+    discard(track(get_byte(link, protocol::XU_REGISTER32_ADDRESS, busy)),
+            "track() keeps the status for the end of the session");
     trace("get the FW busy flag = 0x%x", busy);
     --left;
   }
@@ -184,8 +186,9 @@ bool ParallelAwareDownload::read_device_checksum(XuLink& link, uint8_t& device) 
 }
 
 Status ParallelAwareDownload::finish(XuLink& link) {
-  // track() keeps the status for the end of the session.
-  if (matched_) (void)track(put_byte(link, protocol::XU_ISP_ENABLE, kIspLeave));
+  if (matched_)
+    discard(track(put_byte(link, protocol::XU_ISP_ENABLE, kIspLeave)),
+            "track() keeps the status for the end of the session");
   clock::sleep_ms(kAfterLeave_ms);
   if (last_ == kStatusDeviceNotFunctioning) {
     trace("0x800");

@@ -1,6 +1,7 @@
 #include "families/loader_image/job_step.h"
 
 #include "base/clock.h"
+#include "base/discard.h"
 #include "config/burn_log.h"
 #include "families/plain_download.h"
 #include "flash/chip_reset.h"
@@ -30,8 +31,7 @@ single::StepOutcome download_in_job(single::FamilyStepJob& job) {
       const std::string& refusal = job.camera().fc->refusal;
       return job.abort(refusal.empty() ? "The camera did not come back for its flash loader." : refusal);
     }
-    // prepare_burn always succeeds.
-    (void)single::engine::prepare_burn(job.camera());
+    discard(single::engine::prepare_burn(job.camera()), "prepare_burn always succeeds");
     return {.result = single::engine::download_loader_stream(job.camera(), setup.image, setup.sf_type, report,
                                                              setup.settings.timeout)};
   }
@@ -39,10 +39,12 @@ single::StepOutcome download_in_job(single::FamilyStepJob& job) {
     if (setup.flash_type == type) setup.settings.rom_burn = 1;
   }
   if (setup.settings.rom_burn == 1) {
-    // Best effort: the restart and the download's own checks find a camera that kept its state.
-    (void)single::engine::clear_burn_bits(job.camera());
-    (void)single::engine::set_boot_bit(job.camera());
-    (void)single::engine::clear_flash_header(job.camera());
+    discard(single::engine::clear_burn_bits(job.camera()),
+            "best effort: the restart and the download's own checks find a camera that kept its state");
+    discard(single::engine::set_boot_bit(job.camera()),
+            "best effort: the restart and the download's own checks find a camera that kept its state");
+    discard(single::engine::clear_flash_header(job.camera()),
+            "best effort: the restart and the download's own checks find a camera that kept its state");
     config::write_burn_log("\tReset Device before download.");
     flash::XuLink& link = job.camera().link();
     if (!flash::reset_chip(link)) return job.abort("     *Reset fail, stop download.");
@@ -51,9 +53,10 @@ single::StepOutcome download_in_job(single::FamilyStepJob& job) {
     job.take_replacement_camera();
     if (job.refind_camera() != kOk) return {.result = kFail, .aborted = true};
   }
-  // Best effort: the restart and the download's own checks find a camera that kept its state.
-  (void)single::engine::clear_burn_bits(job.camera());
-  (void)single::engine::set_boot_bit(job.camera());
+  discard(single::engine::clear_burn_bits(job.camera()),
+          "best effort: the restart and the download's own checks find a camera that kept its state");
+  discard(single::engine::set_boot_bit(job.camera()),
+          "best effort: the restart and the download's own checks find a camera that kept its state");
   if (setup.flash_type == flash::kFlashTypeUnknown) {
     setup.flash_type = kUnknownTypeStandIn;
     setup.sf_type = flash::FlashType{};

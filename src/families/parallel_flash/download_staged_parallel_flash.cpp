@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/discard.h"
 #include "base/protocol.h"
 #include "base/trace.h"
 #include "camera/register_map.h"
@@ -84,20 +85,20 @@ bool StreamDownload::open(XuLink& link, uint32_t& block) {
 uint32_t StreamDownload::start_offset(XuLink& link, uint32_t block) {
   if (first_ != 'Q' && first_ != 'R') return 0;
   uint8_t boot = 0;
-  // A failed read leaves 0, the first boot block.
-  (void)link.read_register(camera::reg::kBootBlockSwitch, boot);
+  discard(link.read_register(camera::reg::kBootBlockSwitch, boot), "a failed read leaves 0, the first boot block");
   if (first_ == 'Q' && second_ == 'R') {
-    // The loader's checksum and the read-back catch a write that went to the wrong block.
-    (void)link.write_register(camera::reg::kBootBlockSwitch, 0);
+    discard(link.write_register(camera::reg::kBootBlockSwitch, 0),
+            "the loader's checksum and the read-back catch a write that went to the wrong block");
     boot = 0;
   }
   if (boot != camera::reg::kKeepsBootBlock) return 0;
   std::vector<uint8_t> placeholder(block, 0);
-  // The placeholder only keeps the block count; the loader's checksum covers what matters.
-  (void)link.put_property(protocol::XU_DFU_ACCESS_CONTROL, block, placeholder.data());
-  // A start address not taken fails the loader's checksum.
-  (void)link.write_register(camera::reg::kLoaderStartHigh, 0x20);
-  (void)link.write_register(camera::reg::kLoaderStartLow, 0x00);
+  discard(link.put_property(protocol::XU_DFU_ACCESS_CONTROL, block, placeholder.data()),
+          "the placeholder only keeps the block count; the loader's checksum covers what matters");
+  discard(link.write_register(camera::reg::kLoaderStartHigh, 0x20),
+          "a start address not taken fails the loader's checksum");
+  discard(link.write_register(camera::reg::kLoaderStartLow, 0x00),
+          "a start address not taken fails the loader's checksum");
   return kBootBlockSize;
 }
 
@@ -148,8 +149,9 @@ Status StreamDownload::run() {
     put(job_.batch_result, static_cast<uint8_t>(failures_));
     break;
   }
-  // The image is in and checked; the register only tells the boot code where to start.
-  if (length > kBootBlockSize) (void)link->write_register(camera::reg::kApplication, 0);
+  if (length > kBootBlockSize)
+    discard(link->write_register(camera::reg::kApplication, 0),
+            "the image is in and checked; the register only tells the boot code where to start");
   if (put_byte(*link, protocol::XU_ISP_ENABLE, kIspLeave) != kOk &&
       put_byte(*link, protocol::XU_ISP_ENABLE, kIspLeave) != kOk) {
     report_bytes(job_, kDownloadFinished, kPercentDone);
