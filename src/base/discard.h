@@ -13,7 +13,6 @@ namespace burnbox {
 void discard(Status status, const char* why);
 void discard(bool succeeded, const char* why);
 template <typename T>
-  requires(!std::same_as<T, Status> && !std::same_as<T, bool>)
-void discard(T, const char*) = delete;
+requires(!std::same_as<T, Status> && !std::same_as<T, bool>) void discard(T, const char*) = delete;
 
 }  // namespace burnbox

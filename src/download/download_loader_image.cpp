@@ -38,9 +38,8 @@ bool loader_handles_type(FlashType type) {
 
 class LoaderImageDownload {
  public:
-  LoaderImageDownload(FlashCamera& fc, std::span<const uint8_t> loader, ReportByte* checksum_out,
-                      ReportByte* device_out, ReportByte* status)
-      : fc_(fc), loader_(loader), checksum_out_(checksum_out), device_out_(device_out), status_(status) {}
+  LoaderImageDownload(FlashCamera& fc, std::span<const uint8_t> loader, ProgressSink& progress)
+      : fc_(fc), loader_(loader), progress_(progress) {}
 
   [[nodiscard]] Status run(FlashType type);
 
@@ -59,9 +58,7 @@ class LoaderImageDownload {
 
   FlashCamera& fc_;
   std::span<const uint8_t> loader_;
-  ReportByte* checksum_out_;
-  ReportByte* device_out_;
-  ReportByte* status_;
+  ProgressSink& progress_;
   camera::FamilyCode family_ = camera::FamilyCode::kUndecided;
   FlashType type_{};
   int errors_ = 0;
@@ -74,18 +71,14 @@ Status LoaderImageDownload::run(FlashType type) {
     type = FlashType{};
   }
   type_ = type;
-  put(status_, kDownloadStarted);
+  progress_.on_status(kDownloadStarted);
   trace("DL_INITIAL...5%%");
   XuLink* link = fc_.link();
   family_ = link != nullptr ? link->family() : camera::FamilyCode::kUndecided;
   if (link != nullptr && writes_pages32(family_, type)) {
     trace("MX32 download...");
     std::vector<uint8_t> copy(loader_.begin(), loader_.end());
-    DownloadJob job{.image = copy,
-                    .flash_type = type,
-                    .checksum_out = checksum_out_,
-                    .device_checksum_out = device_out_,
-                    .status = status_};
+    DownloadJob job{.image = copy, .flash_type = type, .progress = &progress_};
     const bool written = download_page32(*link, job) == kOk;
     reset_chip(*link);
     return written ? kOk : kFail;
@@ -107,12 +100,12 @@ Status LoaderImageDownload::run(FlashType type) {
   uint32_t block = 0;
   uint8_t device = 0;
   if (!open_session(*link) || !query_block(*link, block)) return fail(*link);
-  put(checksum_out_, ap_checksum(loader_, block));
+  progress_.on_checksum(ap_checksum(loader_, block));
   if (!send(*link, block)) return fail(*link);
-  put(status_, kDownloadChecking);
+  progress_.on_status(kDownloadChecking);
   if (!read_checksum(*link, device)) return fail(*link);
   clock::sleep_ms(kBeforeChecksumOut_ms);
-  put(device_out_, device);
+  progress_.on_device_checksum(device);
   const uint8_t sent = ap_checksum(loader_, block);
   if (device != sent || errors_ != 0) {
     trace("XU_DFU_CHECKSUM incorrect.");
@@ -158,7 +151,7 @@ void LoaderImageDownload::mark_flash(XuLink& link) {
 bool LoaderImageDownload::send(XuLink& link, uint32_t block) {
   uint32_t index = 0;
   for (uint32_t offset = 0; offset < loader_.size(); offset += block, ++index) {
-    put(status_, kDownloadWriting);
+    progress_.on_status(kDownloadWriting);
     std::vector<uint8_t> data = stream_block(loader_, offset, block);
     if (index % kTraceEveryBlocks == 0) trace("buring data...");
     const Status sent = send_with_one_retry(
@@ -216,22 +209,21 @@ Status LoaderImageDownload::end(XuLink& link) {
   Status left = put_byte(link, protocol::XU_ISP_ENABLE, kIspLeave);
   if (left != kOk) left = put_byte(link, protocol::XU_ISP_ENABLE, kIspLeave);
   if (left == kOk && camera::facts_of(family_).window_route) clock::sleep_ms(kAfterLeave_ms);
-  put(status_, kDownloadFinished);
+  progress_.on_status(kDownloadFinished);
   return failed_ || errors_ != 0 ? kFail : kOk;
 }
 
 }  // namespace
 
 Status download_loader_image(FlashCamera& fc, std::span<const uint8_t> loader, FlashType flash_type,
-                             ReportByte* checksum_out, ReportByte* device_checksum_out, ReportByte* status) {
-  return LoaderImageDownload(fc, loader, checksum_out, device_checksum_out, status).run(flash_type);
+                             ProgressSink& progress) {
+  return LoaderImageDownload(fc, loader, progress).run(flash_type);
 }
 
-Status download_loader_image(FlashCamera& fc, FlashType flash_type, ReportByte* checksum_out,
-                             ReportByte* device_checksum_out, ReportByte* status) {
+Status download_loader_image(FlashCamera& fc, FlashType flash_type, ProgressSink& progress) {
   std::vector<uint8_t> loader;
   if (!fc.load_asset(MakerAsset::kLoaderImage, loader)) return kFail;
-  return download_loader_image(fc, loader, flash_type, checksum_out, device_checksum_out, status);
+  return download_loader_image(fc, loader, flash_type, progress);
 }
 
 }  // namespace burnbox::flash

@@ -35,13 +35,13 @@ bool marker_programmed(XuLink& link) {
 
 }  // namespace
 
-Status write_pages32(XuLink& link, std::span<const uint8_t> data, uint32_t start, uint32_t end, ReportByte* status,
-                     ReportByte* percentage) {
+Status write_pages32(XuLink& link, std::span<const uint8_t> data, uint32_t start, uint32_t end,
+                     ProgressSink& progress) {
   uint32_t done = 0;
   int failures = 0;
   for (uint32_t o = start; o < end; o += kSectorSize, ++done) {
-    put(status, kDownloadWriting);
-    put(percentage, static_cast<uint8_t>(kPercentStarted + uint64_t{done} * 90 * kSectorSize / (end - start)));
+    progress.on_status(kDownloadWriting);
+    progress.on_percentage(static_cast<uint8_t>(kPercentStarted + uint64_t{done} * 90 * kSectorSize / (end - start)));
     std::vector<uint8_t> a(kSectorSize, 0xFF);
     std::vector<uint8_t> b(kSectorSize, 0xFF);
     for (uint32_t run = 0; run < kSectorSize; run += kRun) {
@@ -55,7 +55,6 @@ Status write_pages32(XuLink& link, std::span<const uint8_t> data, uint32_t start
     // Every sector is written even after a failed transfer, as a download
     // that reads the whole range back afterwards expects.
     if (put_address(link, protocol::XU_SECTOR_ERASE, o) != kOk) ++failures;
-    // Only asked so that the service takes the blocks that follow; its answer is not needed.
     uint32_t unused = 0;
     discard(link.get_property_size(protocol::XU_FLASH_BLOCK, unused),
             "only asked so that the service takes the blocks that follow; its answer is not needed");
@@ -69,7 +68,7 @@ Status write_pages32(XuLink& link, std::span<const uint8_t> data, uint32_t start
 
 Status download_page32(XuLink& link, const DownloadJob& job) {
   const uint8_t checksum = ap_checksum(job.image);
-  put(job.checksum_out, checksum);
+  job.progress->on_checksum(checksum);
   discard(load_command_table(link, FlashType{0}), "a part left in its old state fails the read-back below");
   discard(write_status(link, kStatusUnprotected, false), "a part left in its old state fails the read-back below");
 
@@ -78,7 +77,7 @@ Status download_page32(XuLink& link, const DownloadJob& job) {
   std::copy(job.image.begin(), job.image.end(), buffer.begin());
   buffer[0] = kPage32InvalidMarker;
   const uint32_t end = job.size_from_type ? kSizeFromTypeEnd : (length + kSectorSize - 1) / kSectorSize * kSectorSize;
-  discard(write_pages32(link, buffer, 0, end, job.status, job.percentage),
+  discard(write_pages32(link, buffer, 0, end, *job.progress),
           "the read-back below decides, also after a failed transfer");
 
   report_bytes(job, kDownloadChecking, kPercentChecking);
@@ -90,12 +89,12 @@ Status download_page32(XuLink& link, const DownloadJob& job) {
     job.image[0] = kPage32ValidMarker;
     discard(write_status(link, kStatusProtected, false),
             "the image is in and checked; a part that stays unprotected still boots it");
-    put(job.device_checksum_out, checksum);
+    job.progress->on_device_checksum(checksum);
     report_bytes(job, kDownloadFinished, kPercentDone);
     return kOk;
   }
   trace("page download compare fail\n");
-  put(job.device_checksum_out, static_cast<uint8_t>(~checksum));
+  job.progress->on_device_checksum(static_cast<uint8_t>(~checksum));
   report_bytes(job, kDownloadFailed, kPercentDone);
   return kFail;
 }

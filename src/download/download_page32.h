@@ -5,6 +5,7 @@
 
 #include "base/status.h"
 #include "flash/download_job.h"
+#include "flash/progress_sink.h"
 
 namespace burnbox::flash {
 
@@ -29,6 +30,6 @@ constexpr uint8_t kPage32ValidMarker = 0x55;
 // its second half. kFail when any transfer failed (the remaining sectors are
 // still written); a caller that reads the range back may rely on that alone.
 [[nodiscard]] Status write_pages32(XuLink& link, std::span<const uint8_t> data, uint32_t start, uint32_t end,
-                                   ReportByte* status, ReportByte* percentage);
+                                   ProgressSink& progress);
 
 }  // namespace burnbox::flash

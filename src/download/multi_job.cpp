@@ -12,24 +12,18 @@ namespace {
 DownloadJob job_of(StoredJob& stored) {
   return DownloadJob{.image = stored.image,
                      .flash_type = stored.flash_type,
-                     .checksum_out = stored.checksum_out,
-                     .device_checksum_out = stored.device_checksum_out,
-                     .status = stored.status,
-                     .percentage = stored.percentage,
+                     .progress = &stored.progress,
                      .reset_after = true,
                      .size_from_type = false};
 }
 
 }  // namespace
 
-void store_job(FlashCamera& fc, std::span<const uint8_t> image, FlashType flash_type, ReportByte* checksums,
-               ReportByte* status, ReportByte* percentage, char first_mark, char second_mark) {
+void store_job(FlashCamera& fc, std::span<const uint8_t> image, FlashType flash_type, const PolledProgress& progress,
+               char first_mark, char second_mark) {
   fc.stored_job = StoredJob{.image = std::vector<uint8_t>(image.begin(), image.end()),
                             .flash_type = flash_type,
-                            .checksum_out = checksums,
-                            .device_checksum_out = checksums != nullptr ? checksums + 1 : nullptr,
-                            .status = status,
-                            .percentage = percentage,
+                            .progress = progress,
                             .first_mark = first_mark,
                             .second_mark = second_mark};
 }

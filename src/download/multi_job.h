@@ -6,6 +6,7 @@
 #include "base/status.h"
 #include "flash/download_job.h"
 #include "flash/flash_type.h"
+#include "flash/polled_progress.h"
 
 namespace burnbox::flash {
 
@@ -14,11 +15,10 @@ class FlashCamera;
 // The multi-camera window's jobs: prepared on the window thread, run by the
 // port's worker later.
 
-// Keeps a copy of the image with the flash type and where the results go;
-// `checksums` points at two consecutive bytes, the checksum sent and the
-// device's. Replaces any job stored before.
-void store_job(FlashCamera& fc, std::span<const uint8_t> image, FlashType flash_type, ReportByte* checksums,
-               ReportByte* status, ReportByte* percentage, char first_mark = 0, char second_mark = 0);
+// Keeps a copy of the image with the flash type and the bytes its progress
+// and checksums go to. Replaces any job stored before.
+void store_job(FlashCamera& fc, std::span<const uint8_t> image, FlashType flash_type, const PolledProgress& progress,
+               char first_mark = 0, char second_mark = 0);
 
 // download_firmware with the stored job, the reset-after flag set, the
 // sectors the image covers and the operator's override as the window saw

@@ -69,7 +69,7 @@ Status send_parallel_sequence(XuLink& link, FlashType flash_type) {
   return link.put_property(protocol::XU_PARALLEL_SEQUENCE, kParallelSequenceSize, sequence.data());
 }
 
-Status prepare_parallel_flash(FlashCamera& fc, ReportByte* status) {
+Status prepare_parallel_flash(FlashCamera& fc, ProgressSink& progress) {
   XuLink* link = fc.link();
   if (link == nullptr || !camera::facts_of(link->family()).parallel_flash_by_loader_image) return kOk;
   const camera::FamilyCode family = link->family();
@@ -98,7 +98,7 @@ Status prepare_parallel_flash(FlashCamera& fc, ReportByte* status) {
   const FlashType type = detect_flash_type(*link, fc.state(), fc.definitions);
   // The parallel download that follows talks to this loader: without it the
   // stream's checksum would be the only guard.
-  return download_loader_image(fc, loader, type, nullptr, nullptr, status);
+  return download_loader_image(fc, loader, type, progress);
 }
 
 }  // namespace burnbox::flash

@@ -6,6 +6,7 @@
 #include "base/status.h"
 #include "flash/download_job.h"
 #include "flash/flash_type.h"
+#include "flash/progress_sink.h"
 
 namespace burnbox::flash {
 
@@ -29,7 +30,7 @@ ParallelSequence parallel_sequence(FlashType flash_type);
 // when the loader image may not be sent (a real camera without the maker's
 // file named: nothing was sent, `fc.refusal` says why) or the camera did not
 // come back.
-// The loader image download reports on `status` when given.
-[[nodiscard]] Status prepare_parallel_flash(FlashCamera& fc, ReportByte* status = nullptr);
+// The loader image download reports on `progress`.
+[[nodiscard]] Status prepare_parallel_flash(FlashCamera& fc, ProgressSink& progress = ignored_progress());
 
 }  // namespace burnbox::flash

@@ -25,10 +25,10 @@ constexpr uint32_t kSelfAdvancingBlock = 4096;
 }  // namespace
 
 Status write_range(XuLink& link, std::span<const uint8_t> data, FlashType flash_type, uint32_t start, uint32_t end,
-                   ReportByte* status, ReportByte* percentage) {
+                   ProgressSink& progress) {
   discard(load_command_table(link, flash_type), "a table not loaded makes the writes fail, which the loop counts");
   if (writes_pages32(link.family(), flash_type)) {
-    return write_pages32(link, data, start, end, status, percentage);
+    return write_pages32(link, data, start, end, progress);
   }
   uint32_t block = 0;
   if (query_length_twice(link, protocol::XU_FLASH_BLOCK, block) != kOk || block == 0 || end <= start) return kFail;
@@ -39,8 +39,8 @@ Status write_range(XuLink& link, std::span<const uint8_t> data, FlashType flash_
   const bool self_advancing = block == kSelfAdvancingBlock;
   if (self_advancing && set_address(link, start) != kOk) ++failures;
   for (uint32_t address = start; address < end; address += block) {
-    put(status, kDownloadWriting);
-    put(percentage, static_cast<uint8_t>(kPercentStarted + uint64_t{90} * (address - start) / (end - start)));
+    progress.on_status(kDownloadWriting);
+    progress.on_percentage(static_cast<uint8_t>(kPercentStarted + uint64_t{90} * (address - start) / (end - start)));
     std::vector<uint8_t> chunk(block, 0xFF);
     for (uint32_t i = 0; i < block && address + i < end && address + i < data.size(); ++i) chunk[i] = data[address + i];
     if (!self_advancing && set_address(link, address) != kOk) ++failures;

@@ -6,6 +6,7 @@
 #include "base/status.h"
 #include "flash/download_job.h"
 #include "flash/flash_type.h"
+#include "flash/progress_sink.h"
 
 namespace burnbox::flash {
 
@@ -17,6 +18,6 @@ class XuLink;
 // each. 32-byte page parts on families 'f', 'g', 'h' take the interleaved
 // page writes. kOk written, kFail when any erase or write failed.
 [[nodiscard]] Status write_range(XuLink& link, std::span<const uint8_t> data, FlashType flash_type, uint32_t start,
-                                 uint32_t end, ReportByte* status, ReportByte* percentage);
+                                 uint32_t end, ProgressSink& progress);
 
 }  // namespace burnbox::flash

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "flash/download_job.h"
 #include "flash/flash_type.h"
+#include "flash/polled_progress.h"
 
 namespace burnbox::flash {
 
@@ -13,10 +13,8 @@ namespace burnbox::flash {
 struct StoredJob {
   std::vector<uint8_t> image{};
   FlashType flash_type{};
-  ReportByte* checksum_out = nullptr;
-  ReportByte* device_checksum_out = nullptr;
-  ReportByte* status = nullptr;
-  ReportByte* percentage = nullptr;
+  // The window's bytes for the port, which outlive the job.
+  PolledProgress progress;
   // The stage marks of the family 'l' stream ('P', 'Q', 'R' or 0).
   char first_mark = 0;
   char second_mark = 0;

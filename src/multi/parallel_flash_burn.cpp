@@ -94,8 +94,8 @@ void MultiWindow::enter_loader(int row, ParallelPrep& prep) {
   prep.port = identity.port;
   const flash::FlashType type = job.flash_type;
   if (settings_.pf_string_loc != 1 && type != flash::kFlashTypeUnknown && !loader_keeps_string_block(identity)) {
-    const bool written =
-        flash::write_range(*link, job.second_image, type, kStringBlockStart, kStringBlockEnd, nullptr, nullptr) == kOk;
+    const bool written = flash::write_range(*link, job.second_image, type, kStringBlockStart, kStringBlockEnd,
+                                            flash::ignored_progress()) == kOk;
     append_log(written ? "update flash ok\r\n" : "update flash fail!\r\n");
     // Burned without its block, the camera would lack the ids and strings
     // its row shows: the port fails before its camera enters its loader.

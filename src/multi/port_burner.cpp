@@ -27,8 +27,12 @@ class FlashPortBurner final : public PortBurner {
 
   void store(PortJob& job) override {
     if (job.fc == nullptr) return;
-    flash::store_job(*job.fc, prepared(job), job.flash_type, job.checksums, &job.state, &job.progress,
-                     static_cast<char>(job.mode_bytes[0]), static_cast<char>(job.mode_bytes[1]));
+    const flash::PolledProgress progress({.status = &job.state,
+                                          .percentage = &job.progress,
+                                          .checksum = &job.checksums[0],
+                                          .device_checksum = &job.checksums[1]});
+    flash::store_job(*job.fc, prepared(job), job.flash_type, progress, static_cast<char>(job.mode_bytes[0]),
+                     static_cast<char>(job.mode_bytes[1]));
   }
 
   [[nodiscard]] Status download(PortJob& job) override {

@@ -54,7 +54,8 @@ Status download_loader_stream(WindowCamera& cam, std::span<uint8_t> image, flash
 }
 
 Status prepare_parallel_flash(WindowCamera& cam, flash::DownloadReport& bytes) {
-  return flash::prepare_parallel_flash(*cam.fc, &bytes.status);
+  flash::PolledProgress status_only({.status = &bytes.status});
+  return flash::prepare_parallel_flash(*cam.fc, status_only);
 }
 Status prepare_burn(WindowCamera& cam) { return flash::prepare_burn(*cam.fc); }
 Status clear_burn_bits(WindowCamera& cam) { return flash::clear_burn_bits(*cam.fc); }
@@ -81,7 +82,8 @@ Status read_range(WindowCamera& cam, std::span<uint8_t> out, flash::FlashType fl
 Status write_range(WindowCamera& cam, std::span<const uint8_t> data, flash::FlashType flash_type, uint32_t start,
                    uint32_t end, flash::DownloadReport& bytes) {
   if (!cam.opened()) return kFail;
-  return flash::write_range(cam.link(), data, flash_type, start, end, &bytes.status, &bytes.percentage);
+  flash::PolledProgress progress({.status = &bytes.status, .percentage = &bytes.percentage});
+  return flash::write_range(cam.link(), data, flash_type, start, end, progress);
 }
 
 Status read_flash(WindowCamera& cam, std::span<uint8_t> out, flash::FlashType flash_type, uint32_t size) {

@@ -96,7 +96,7 @@ TEST_F(AssetsAndJobs, RealCamerasGetOnlyTheMakersFiles) {
   uint8_t after = 0;
   (void)fc.link()->read_register(0x20EB, after);
   EXPECT_EQ(after, boot_bit);
-  EXPECT_EQ(download_loader_image(fc, 0, nullptr, nullptr, nullptr), kFail);
+  EXPECT_EQ(download_loader_image(fc, 0), kFail);
   fc.assets.loader_image = good;
   EXPECT_EQ(prepare_parallel_flash(fc), kOk) << fc.refusal;
   EXPECT_TRUE(fc.refusal.empty());
@@ -109,11 +109,17 @@ TEST_F(AssetsAndJobs, StatusAndPercentageFollowTheDownload) {
   auto cam = open_camera(1);
   FlashCamera fc(*cam);
   std::vector<uint8_t> image = family_image('k', {0x1B40, 0x7901, 0x0110}, 0x2000 + 100);
-  DownloadReport bytes;
-  std::vector<std::pair<int, int>> seen;
-  DownloadJob job{.image = image, .flash_type = 137, .callback = [&](int percent) {
-                    seen.emplace_back(bytes.status.load(), percent);
-                  }};
+  // Every percentage the download announces, with the status byte as it is then.
+  struct SeenProgress : DownloadReport {
+    std::vector<std::pair<int, int>> seen;
+    void on_percentage(uint8_t percent) override {
+      DownloadReport::on_percentage(percent);
+      seen.emplace_back(status.load(), percent);
+    }
+  };
+  SeenProgress bytes;
+  const std::vector<std::pair<int, int>>& seen = bytes.seen;
+  DownloadJob job{.image = image, .flash_type = 137};
   bytes.attach(job);
   ASSERT_EQ(download_firmware(fc, job), kOk);
   const std::vector<std::pair<int, int>> expected = {{22, 5},
@@ -152,7 +158,10 @@ TEST_F(AssetsAndJobs, StoredJobsRunOnTheWorker) {
   ReportByte checksums[2];
   ReportByte status{0};
   ReportByte percentage{0};
-  store_job(fc, image, 145, checksums, &status, &percentage);
+  store_job(
+      fc, image, 145,
+      PolledProgress(
+          {.status = &status, .percentage = &percentage, .checksum = &checksums[0], .device_checksum = &checksums[1]}));
   image.assign(image.size(), 0);  // the window's buffer moves on
   EXPECT_EQ(run_stored_download(fc), kOk);
   EXPECT_EQ(status, kDownloadFinished);

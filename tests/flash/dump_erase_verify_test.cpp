@@ -156,8 +156,8 @@ TEST_F(DumpEraseVerify, RangeRewriteReplacesOnlyItsRange) {
     FlashCamera fc(*cam);
     ReportByte status{0};
     ReportByte percentage{0};
-    EXPECT_EQ(write_range(*fc.link(), block, port == 1 ? FlashType{137} : FlashType{166}, 0xE000, 0xF000, &status,
-                          &percentage),
+    PolledProgress progress({.status = &status, .percentage = &percentage});
+    EXPECT_EQ(write_range(*fc.link(), block, port == 1 ? FlashType{137} : FlashType{166}, 0xE000, 0xF000, progress),
               kOk);
     EXPECT_EQ(status, kDownloadWriting);
     std::vector<uint8_t> flash = this->flash(port);
@@ -182,8 +182,8 @@ TEST_F(DumpEraseVerify, RangeRewriteFailsWhenItsTransfersFail) {
     fault(port, {"--fail-transfer", "4", "--count", "100000", "--status", "0x80004005"});
     ReportByte status{0};
     ReportByte percentage{0};
-    EXPECT_NE(write_range(*fc.link(), block, port == 1 ? FlashType{137} : FlashType{166}, 0xE000, 0xF000, &status,
-                          &percentage),
+    PolledProgress progress({.status = &status, .percentage = &percentage});
+    EXPECT_NE(write_range(*fc.link(), block, port == 1 ? FlashType{137} : FlashType{166}, 0xE000, 0xF000, progress),
               kOk)
         << port;
   }

@@ -69,7 +69,7 @@ Status ParallelAwareDownload::run() {
   report(job_, kDownloadStarted, kPercentStarted);
   XuLink* link = fc_.link();
   if (!stream_job_ready(job_, link)) return kFail;
-  put(job_.checksum_out, ap_checksum(job_.image));
+  job_.progress->on_checksum(ap_checksum(job_.image));
   // The program sequences and the choice of part are checked: a loader
   // without them takes the stream and matches its checksum while the flash
   // stays as it was.
@@ -86,7 +86,7 @@ Status ParallelAwareDownload::run() {
   }
   report(job_, kDownloadChecking, kPercentChecking);
   const uint8_t sent = ap_checksum(job_.image, block);
-  put(job_.checksum_out, sent);
+  job_.progress->on_checksum(sent);
   if (is_parallel(type) && revision_ == kRevisionD2) wait_for_device_checksum(*link);
   uint8_t device = 0;
   if (!read_device_checksum(*link, device)) {
@@ -100,7 +100,7 @@ Status ParallelAwareDownload::run() {
               "the mode bit only matters at the next restart, which the checksum below has already decided");
     }
   }
-  put(job_.device_checksum_out, device);
+  job_.progress->on_device_checksum(device);
   if (device != sent || errors_ != 0) {
     trace("XU_DFU_CHECKSUM incorrect\r\n");
     trace("FW get checksum (%x) != Code checksum(%x) \r\n", device, sent);
@@ -153,7 +153,7 @@ void ParallelAwareDownload::wait_for_device_checksum(XuLink& link) {
   if (started != kOk) return;
   trace("wait 1 second");
   clock::sleep_ms(kBeforeBusyFlag_ms);
-  put(job_.status, kDownloadDeviceChecksum);
+  job_.progress->on_status(kDownloadDeviceChecksum);
   uint8_t busy = 0;
   discard(track(get_byte(link, protocol::XU_REGISTER32_ADDRESS, busy)),
           "track() keeps the status for the end of the session");
@@ -193,7 +193,7 @@ Status ParallelAwareDownload::finish(XuLink& link) {
   if (last_ == kStatusDeviceNotFunctioning) {
     trace("0x800");
     for (uint8_t percent : {96, 97, 98}) {
-      put(job_.percentage, percent);
+      job_.progress->on_percentage(percent);
       clock::sleep_ms(kPercentStep_ms);
     }
   }
@@ -209,7 +209,7 @@ Status ParallelAwareDownload::finish(XuLink& link) {
   report(job_, kDownloadFinished, kPercentDone);
   if (failed_ || errors_ != 0) {
     trace("F=%d,R=%d", failed_ ? 1 : 0, errors_);
-    put(job_.status, kDownloadFailed);
+    job_.progress->on_status(kDownloadFailed);
     return kFail;
   }
   return kOk;

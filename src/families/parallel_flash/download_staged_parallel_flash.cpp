@@ -127,7 +127,7 @@ Status StreamDownload::run() {
     const uint32_t start = start_offset(*link, block);
     const std::span<const uint8_t> sent = start < length ? job_.image.subspan(start) : std::span<uint8_t>();
     const uint8_t checksum = ap_checksum(sent, block);
-    put(job_.checksum_out, checksum);
+    job_.progress->on_checksum(checksum);
     uint32_t index = 0;
     for (uint32_t offset = start; offset < length; offset += block, ++index) {
       report(job_, kDownloadWriting, stream_percentage(offset, length));
@@ -139,14 +139,14 @@ Status StreamDownload::run() {
       read = get_byte(*link, protocol::XU_DFU_CHECKSUM, device) == kOk;
     }
     if (!read) return fail();
-    put(job_.device_checksum_out, device);
+    job_.progress->on_device_checksum(device);
     clock::sleep_ms(kAfterChecksum_ms);
     report(job_, kDownloadChecking, kPercentChecking);
     if (device != checksum) {
       trace("FW get checksum (%x) != Code checksum(%x) \r\n", device, checksum);
       if (++failures_ < kTransfersBeforeGivingUp) continue;
     }
-    put(job_.batch_result, static_cast<uint8_t>(failures_));
+    job_.progress->on_batch_result(static_cast<uint8_t>(failures_));
     break;
   }
   if (length > kBootBlockSize)
@@ -160,7 +160,7 @@ Status StreamDownload::run() {
   report(job_, kDownloadFinished, kPercentDone);
   clock::sleep_ms(kAfterLeave_ms);
   if (failures_ != 0) {
-    put(job_.status, kDownloadFailed);
+    job_.progress->on_status(kDownloadFailed);
     return kFail;
   }
   return kOk;
