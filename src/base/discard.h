@@ -2,6 +2,7 @@
 
 #include <concepts>
 
+#include "base/result.h"
 #include "base/status.h"
 
 namespace burnbox {
@@ -12,7 +13,9 @@ namespace burnbox {
 // value is a mistake this refuses to compile.
 void discard(Status status, const char* why);
 void discard(bool succeeded, const char* why);
+void discard(const Result& result, const char* why);
 template <typename T>
-requires(!std::same_as<T, Status> && !std::same_as<T, bool>) void discard(T, const char*) = delete;
+requires(!std::same_as<T, Status> && !std::same_as<T, bool> &&
+         !std::same_as<T, Result>) void discard(T, const char*) = delete;
 
 }  // namespace burnbox

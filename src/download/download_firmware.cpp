@@ -6,6 +6,7 @@
 
 #include "base/clock.h"
 #include "base/discard.h"
+#include "base/result.h"
 #include "base/trace.h"
 #include "camera/family_facts.h"
 #include "camera/register_map.h"
@@ -128,8 +129,10 @@ Status FirmwareServiceDownload::run() {
   uint32_t count = 0;
   if (Status sized = sector_count(count); sized != kOk) return refuse(sized);
 
-  const Status unprotected = unprotect_flash(fc_.flash_context(*link, type_));
-  if (through_loader && unprotected != kOk) return kFail;
+  const Result unprotected = unprotect_flash(fc_.flash_context(*link, type_));
+  if (through_loader && !unprotected.ok()) {
+    return to_code(unprotected.prefixed("clearing the protection for the loader").with_status(kFail));
+  }
 
   if ((through_loader && (stage & camera::reg::kTwoStageBit) != 0) || (variant & camera::reg::kStagedLayoutBit) != 0) {
     DownloadJob staged = job_;

@@ -6,6 +6,7 @@
 #include "base/byte_order.h"
 #include "base/discard.h"
 #include "base/protocol.h"
+#include "base/text.h"
 #include "base/trace.h"
 #include "download/ap_checksum.h"
 #include "flash/command_table_loader.h"
@@ -35,7 +36,7 @@ bool marker_programmed(XuLink& link) {
 
 }  // namespace
 
-Status write_pages32(XuLink& link, std::span<const uint8_t> data, uint32_t start, uint32_t end,
+Result write_pages32(XuLink& link, std::span<const uint8_t> data, uint32_t start, uint32_t end,
                      ProgressSink& progress) {
   uint32_t done = 0;
   int failures = 0;
@@ -63,7 +64,8 @@ Status write_pages32(XuLink& link, std::span<const uint8_t> data, uint32_t start
     if (put_address(link, protocol::XU_FLASH_ADDRESS, o + kPage) != kOk) ++failures;
     if (link.put_property(protocol::XU_FLASH_BLOCK, kSectorSize, b.data()) != kOk) ++failures;
   }
-  return failures == 0 ? kOk : kFail;
+  if (failures == 0) return kOk;
+  return Result(kFail, format("%d page transfers failed", failures));
 }
 
 Status download_page32(XuLink& link, const DownloadJob& job) {

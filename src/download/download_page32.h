@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 
+#include "base/result.h"
 #include "base/status.h"
 #include "flash/download_job.h"
 #include "flash/progress_sink.h"
@@ -29,7 +30,6 @@ constexpr uint8_t kPage32ValidMarker = 0x55;
 // transfers at o and o + 32, each 64-byte run carrying one 32-byte page in
 // its second half. kFail when any transfer failed (the remaining sectors are
 // still written); a caller that reads the range back may rely on that alone.
-[[nodiscard]] Status write_pages32(XuLink& link, std::span<const uint8_t> data, uint32_t start, uint32_t end,
-                                   ProgressSink& progress);
+Result write_pages32(XuLink& link, std::span<const uint8_t> data, uint32_t start, uint32_t end, ProgressSink& progress);
 
 }  // namespace burnbox::flash

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "base/result.h"
 #include "base/status.h"
 #include "definitions/custom_definition.h"
 #include "flash/command_table.h"
@@ -26,6 +27,6 @@ struct EngineState;
 // As load_command_table, but a custom type (class 10) takes its table from
 // the definition matching the camera's flash ID: kFail when none matches,
 // kOk without sending anything when the match carries the unknown ID.
-[[nodiscard]] Status set_flash_type(const FlashContext& flash);
+Result set_flash_type(const FlashContext& flash);
 
 }  // namespace burnbox::flash

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "base/text.h"
 #include "camera/family_facts.h"
 #include "flash/aux_engine.h"
 #include "flash/engine_state.h"
@@ -23,16 +24,24 @@ bool needs_ewsr(FlashType flash_type) { return flash_type == FlashType{1} || fla
 
 }  // namespace
 
-Status unprotect_flash(const FlashContext& flash) {
+Result unprotect_flash(const FlashContext& flash) {
   const camera::FamilyFacts& facts = camera::facts_of(flash.link.family());
   if (facts.unprotect == camera::Unprotect::kAuxEngine) {
     const DefinitionList& definitions = definitions_for(flash.state, flash.definitions);
     const CustomDefinition* definition =
         definitions.empty() ? nullptr : find_custom_definition(flash.state.cached_id, definitions);
-    return aux_unprotect(flash.link, definition);
+    const Status cleared = aux_unprotect(flash.link, definition);
+    if (cleared == kOk) return kOk;
+    return Result(cleared).prefixed("clearing the protection through the auxiliary engine");
   }
-  if (!handles_type(flash.type) || facts.unprotect == camera::Unprotect::kNotSupported) return kUnsupported;
-  return write_status(flash.link, kStatusUnprotected, needs_ewsr(flash.type));
+  if (!handles_type(flash.type))
+    return Result(kUnsupported, format("flash type %u has no protection to clear", flash.type.number()));
+  if (facts.unprotect == camera::Unprotect::kNotSupported) {
+    return Result(kUnsupported, format("family '%c' clears no protection", camera::letter(flash.link.family())));
+  }
+  const Status written = write_status(flash.link, kStatusUnprotected, needs_ewsr(flash.type));
+  if (written == kOk) return kOk;
+  return Result(written).prefixed("writing the status register");
 }
 
 Status protect_flash(XuLink& link, FlashType flash_type) {

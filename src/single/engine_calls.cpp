@@ -71,7 +71,9 @@ Status download_staged_parallel_flash(WindowCamera& cam, std::span<uint8_t> imag
 
 bool exposure_ok(WindowCamera& cam) { return flash::exposure_ok(*cam.fc); }
 
-Status erase_flash(WindowCamera& cam, flash::FlashType flash_type) { return flash::erase_flash(*cam.fc, flash_type); }
+Status erase_flash(WindowCamera& cam, flash::FlashType flash_type) {
+  return to_code(flash::erase_flash(*cam.fc, flash_type));
+}
 
 Status read_range(WindowCamera& cam, std::span<uint8_t> out, flash::FlashType flash_type, uint32_t start,
                   uint32_t end) {
@@ -83,7 +85,7 @@ Status write_range(WindowCamera& cam, std::span<const uint8_t> data, flash::Flas
                    uint32_t end, flash::DownloadReport& bytes) {
   if (!cam.opened()) return kFail;
   flash::PolledProgress progress({.status = &bytes.status, .percentage = &bytes.percentage});
-  return flash::write_range(cam.link(), data, flash_type, start, end, progress);
+  return to_code(flash::write_range(cam.link(), data, flash_type, start, end, progress));
 }
 
 Status read_flash(WindowCamera& cam, std::span<uint8_t> out, flash::FlashType flash_type, uint32_t size) {

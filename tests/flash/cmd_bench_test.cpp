@@ -38,7 +38,7 @@ TEST_F(CommandsOnBench, EraseProgramAndReadOnEachRoute) {
     XuLink& camera = link(port);
     ASSERT_EQ(camera::letter(camera.family()), family[0]);
     ASSERT_EQ(set_flash_type({camera, state(port), 137}), kOk) << family;
-    Status unprotect = unprotect_flash({camera, state(port), 137});
+    Result unprotect = unprotect_flash({camera, state(port), 137});
     EXPECT_TRUE(unprotect == kOk || unprotect == kUnsupported) << family;
     uint32_t block_size = 0;
     ASSERT_EQ(camera.get_property_size(15, block_size), kOk);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "base/result.h"
 #include "base/text.h"
+#include "base/trace.h"
 #include "cmd_fake_camera.h"
 #include "definitions/custom_definition.h"
 #include "flash/command_table.h"
@@ -95,6 +97,19 @@ TEST_F(SetFlashType, NoMatchOrUnknownIdMatch) {
   state.cached_id = kUnknownFlashId;
   EXPECT_EQ(set_flash_type({camera, state, kFlashTypeCustom, &list}), kOk);
   EXPECT_TRUE(camera.log.empty()) << "nothing is sent for a definition of no flash";
+}
+
+// The refusal names the flash ID no definition has, and a caller's prefix
+// puts what it was doing in front, down to the trace at the edge.
+TEST_F(SetFlashType, ARefusalTellsItsCauseUnderTheCallersPrefix) {
+  state.cached_id = {0xEF, 0x40, 0x14};
+  const Result set = set_flash_type({camera, state, kFlashTypeCustom, &list});
+  EXPECT_EQ(set.cause(), "no custom definition has the flash ID EF 40 14");
+  const Result erase = set.prefixed("setting the flash type").with_status(kUnsupported);
+  EXPECT_EQ(erase, kUnsupported);
+  trace_capture_begin();
+  EXPECT_EQ(to_code(erase.prefixed("erasing")), kUnsupported);
+  EXPECT_EQ(trace_capture_end(), "erasing: setting the flash type: no custom definition has the flash ID EF 40 14\n");
 }
 
 TEST_F(SetFlashType, OtherTypesLoadTheirClassTable) {

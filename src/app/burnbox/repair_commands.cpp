@@ -8,6 +8,7 @@
 
 #include "app/burnbox/tool_exit_codes.h"
 #include "base/discard.h"
+#include "base/result.h"
 #include "base/text.h"
 #include "camera/camera.h"
 #include "camera/camera_list.h"
@@ -185,7 +186,7 @@ class RepairRun {
 
   int erase() {
     progress_.show("erase: erasing the flash", 0);
-    const Status erased = flash::erase_flash(*fc_, type_);
+    const Status erased = to_code(flash::erase_flash(*fc_, type_));
     progress_.show(erased == kOk ? "erase: erased" : "erase: failed", 100);
     if (erased != kOk) return say(single::kExitJobFailed, "erasing the flash failed");
     return say(single::kExitSuccess, "flash erased");

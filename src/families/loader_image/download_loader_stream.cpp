@@ -5,6 +5,7 @@
 #include "base/clock.h"
 #include "base/discard.h"
 #include "base/protocol.h"
+#include "base/result.h"
 #include "base/trace.h"
 #include "camera/register_map.h"
 #include "download/ap_checksum.h"
@@ -73,9 +74,9 @@ Status ParallelAwareDownload::run() {
   // The program sequences and the choice of part are checked: a loader
   // without them takes the stream and matches its checksum while the flash
   // stays as it was.
-  const Status programmed =
+  const Result programmed =
       is_parallel(type) ? send_parallel_sequence(*link, type) : set_flash_type(fc_.flash_context(*link, type));
-  if (programmed != kOk || put_byte(*link, protocol::XU_ISP_SERIAL_FLASH, is_parallel(type) ? 0 : 1) != kOk) {
+  if (to_code(programmed) != kOk || put_byte(*link, protocol::XU_ISP_SERIAL_FLASH, is_parallel(type) ? 0 : 1) != kOk) {
     trace("SetFlashType fail.");
     return kUnsupported;
   }
