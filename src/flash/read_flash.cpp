@@ -8,6 +8,7 @@
 #include "base/clock.h"
 #include "base/discard.h"
 #include "base/protocol.h"
+#include "base/text.h"
 #include "camera/family_facts.h"
 #include "camera/register_map.h"
 #include "families/flash_loader/after_download_settings.h"
@@ -99,24 +100,28 @@ bool valid_read_type(FlashType type) {
 
 }  // namespace
 
-Status read_flash(FlashCamera& fc, std::span<uint8_t> out, FlashType flash_type, uint32_t size,
+Result read_flash(FlashCamera& fc, std::span<uint8_t> out, FlashType flash_type, uint32_t size,
                   bool operator_override) {
   size = std::max(size, kMinimumDump);
   XuLink* link = fc.link();
-  if (link == nullptr || out.size() < size) return kFail;
+  if (link == nullptr) return Result(kFail, "the camera has no channel");
+  if (out.size() < size) return Result(kFail, format("a buffer of %zu bytes cannot hold %u", out.size(), size));
   if (camera::runs_flash_loader(link->family())) return read_gecko(fc, out, flash_type, size, operator_override);
   return read_range(*link, out, flash_type, 0, size);
 }
 
-Status read_sector(FlashCamera& fc, std::span<uint8_t> out, uint32_t sector, FlashType flash_type) {
+Result read_sector(FlashCamera& fc, std::span<uint8_t> out, uint32_t sector, FlashType flash_type) {
   XuLink* link = fc.link();
-  if (!valid_read_type(flash_type)) return kUnsupported;
+  if (!valid_read_type(flash_type))
+    return Result(kUnsupported, format("flash type %u is not read", flash_type.number()));
   // Selector addresses have 32 bits.
   if (link == nullptr || out.size() < kSectorSize || sector > kLastAddressableSector) return kFail;
-  if (set_flash_type(fc.flash_context(*link, flash_type)) != kOk) return kUnsupported;
+  const Result set = set_flash_type(fc.flash_context(*link, flash_type));
+  if (!set.ok()) return set.prefixed("setting the flash type").with_status(kUnsupported);
   std::vector<uint8_t> scratch(kSectorSize, 0);
   const uint32_t start = sector * kSectorSize;
-  if (read_range_at(*link, scratch, flash_type, start, start + kSectorSize) != kOk) return kFail;
+  const Result read = read_range_at(*link, scratch, flash_type, start, start + kSectorSize);
+  if (!read.ok()) return read.prefixed(format("reading sector %u", sector));
   std::copy(scratch.begin(), scratch.end(), out.begin());
   return kOk;
 }

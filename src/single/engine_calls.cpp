@@ -78,7 +78,7 @@ Status erase_flash(WindowCamera& cam, flash::FlashType flash_type) {
 Status read_range(WindowCamera& cam, std::span<uint8_t> out, flash::FlashType flash_type, uint32_t start,
                   uint32_t end) {
   if (!cam.opened()) return kFail;
-  return flash::read_range(cam.link(), out, flash_type, start, end);
+  return to_code(flash::read_range(cam.link(), out, flash_type, start, end));
 }
 
 Status write_range(WindowCamera& cam, std::span<const uint8_t> data, flash::FlashType flash_type, uint32_t start,
@@ -91,7 +91,8 @@ Status write_range(WindowCamera& cam, std::span<const uint8_t> data, flash::Flas
 Status read_flash(WindowCamera& cam, std::span<uint8_t> out, flash::FlashType flash_type, uint32_t size) {
   // The dump read fills at least 64 KiB.
   std::vector<uint8_t> buffer(std::max<size_t>({size, 0x10000, out.size()}), 0xFF);
-  const Status status = flash::read_flash(*cam.fc, buffer, flash_type, size, platform::shift_and_control_held());
+  const Status status =
+      to_code(flash::read_flash(*cam.fc, buffer, flash_type, size, platform::shift_and_control_held()));
   std::copy_n(buffer.begin(), out.size(), out.begin());
   return status;
 }
