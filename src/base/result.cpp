@@ -13,7 +13,10 @@ std::string Result::cause() const {
   return format("status 0x%08X", static_cast<unsigned>(status_));
 }
 
-Result Result::prefixed(std::string_view doing) const { return Result(status_, std::string(doing) + ": " + cause()); }
+Result Result::prefixed(std::string_view doing) const {
+  if (ok()) return *this;
+  return Result(status_, std::string(doing) + ": " + cause());
+}
 
 Status to_code(const Result& result) {
   if (!result.ok()) trace("%s\n", result.cause().c_str());

@@ -24,7 +24,7 @@ class [[nodiscard]] Result {
   Status status() const { return status_; }
   // Why it failed; for a bare failing status, what the status says.
   std::string cause() const;
-  // The same status with "doing: cause" as its story.
+  // The same status with "doing: cause" as its story; a success stays as it is.
   Result prefixed(std::string_view doing) const;
   // The same story under the status the caller answers with.
   Result with_status(Status status) const { return Result(status, cause()); }

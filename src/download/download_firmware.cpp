@@ -7,6 +7,7 @@
 #include "base/clock.h"
 #include "base/discard.h"
 #include "base/result.h"
+#include "base/text.h"
 #include "base/trace.h"
 #include "camera/family_facts.h"
 #include "camera/register_map.h"
@@ -56,10 +57,10 @@ class FirmwareServiceDownload {
  public:
   FirmwareServiceDownload(FlashCamera& fc, DownloadJob& job) : fc_(fc), job_(job) {}
 
-  [[nodiscard]] Status run();
+  Result run();
 
  private:
-  [[nodiscard]] Status refuse(Status result) {
+  Result refuse(Result result) {
     report_bytes(job_, kDownloadFailed, kPercentDone);
     return result;
   }
@@ -70,7 +71,7 @@ class FirmwareServiceDownload {
   [[nodiscard]] Status write_image(XuLink& link);
   [[nodiscard]] Status write_marker(XuLink& link, uint32_t block);
   [[nodiscard]] Status write_first_block(XuLink& link, uint32_t block, const std::vector<uint8_t>& padded);
-  [[nodiscard]] Status finish(Status result);
+  Result finish(Result result);
 
   FlashCamera& fc_;
   DownloadJob& job_;
@@ -78,13 +79,15 @@ class FirmwareServiceDownload {
   FlashType type_{};
 };
 
-Status FirmwareServiceDownload::run() {
+Result FirmwareServiceDownload::run() {
   XuLink* link = fc_.link();
   family_ = link != nullptr ? link->family() : camera::FamilyCode::kUndecided;
   type_ = job_.flash_type;
   // A flash loader knows its flash part itself: the image is not patched for it.
   const bool through_loader = runs_flash_loader();
-  if (!through_loader && !download_handles_type(type_)) return refuse(kUnsupported);
+  if (!through_loader && !download_handles_type(type_)) {
+    return refuse(Result(kUnsupported, format("the flash service does not download flash type %u", type_.number())));
+  }
   if (camera::facts_of(family_).route == camera::DownloadRoute::kDfuStream) return download_dfu(fc_, job_);
   if (!through_loader) patch_flash_code(job_.image, type_, family_);
   report(job_, kDownloadStarted, kPercentStarted);
@@ -92,21 +95,22 @@ Status FirmwareServiceDownload::run() {
 
   if (writes_pages32(family_, type_) && !job_.image.empty()) {
     trace("MX32 download...");
-    const bool written = download_page32(*link, job_) == kOk;
+    const Result written = Result(download_page32(*link, job_)).prefixed("writing in 32-byte pages");
     reset_chip(*link);
-    return written ? kOk : kFail;
+    return written.ok() ? kOk : written.with_status(kFail);
   }
   if (job_.image.empty()) {
     trace("Download Data is NULL!");
-    return refuse(kFail);
+    return refuse(Result(kFail, "the image is empty"));
   }
   if (link == nullptr) {
     trace("NULL pExt Pointer fail!");
-    return refuse(kFail);
+    return refuse(Result(kFail, "the camera has no channel"));
   }
   if (!through_loader) {
-    if (type_ != kFlashTypeCustom && set_flash_type(fc_.flash_context(*link, type_)) != kOk) {
-      return refuse(kFail);
+    if (type_ != kFlashTypeCustom) {
+      const Result set = set_flash_type(fc_.flash_context(*link, type_));
+      if (!set.ok()) return refuse(set.prefixed("setting the flash type").with_status(kFail));
     }
     trace("SetFlashType ok");
     patch_custom_code(job_, family_);
@@ -127,23 +131,27 @@ Status FirmwareServiceDownload::run() {
   }
 
   uint32_t count = 0;
-  if (Status sized = sector_count(count); sized != kOk) return refuse(sized);
+  if (Status sized = sector_count(count); sized != kOk) {
+    return refuse(Result(sized, format("the whole flash of type %u has no known size", type_.number())));
+  }
 
   const Result unprotected = unprotect_flash(fc_.flash_context(*link, type_));
   if (through_loader && !unprotected.ok()) {
-    return to_code(unprotected.prefixed("clearing the protection for the loader").with_status(kFail));
+    return unprotected.prefixed("clearing the protection for the loader").with_status(kFail);
   }
 
   if ((through_loader && (stage & camera::reg::kTwoStageBit) != 0) || (variant & camera::reg::kStagedLayoutBit) != 0) {
     DownloadJob staged = job_;
     staged.flash_type = type_;
-    return finish(download_staged(*link, fc_.state(), staged));
+    return finish(Result(download_staged(*link, fc_.state(), staged)).prefixed("writing the staged image"));
   }
 
   prepare_service(*link);
   clock::sleep_ms(kBeforeErase_ms);
-  if (Status erased = erase_sectors_retried(*link, 0, count); erased != kOk) return finish(erased);
-  return finish(write_image(*link));
+  if (Status erased = erase_sectors_retried(*link, 0, count); erased != kOk) {
+    return finish(Result(erased).prefixed(format("erasing %u sectors", count)));
+  }
+  return finish(Result(write_image(*link)).prefixed("writing the image"));
 }
 
 Status FirmwareServiceDownload::sector_count(uint32_t& count) {
@@ -249,7 +257,7 @@ Status FirmwareServiceDownload::write_first_block(XuLink& link, uint32_t block, 
   return kOk;
 }
 
-Status FirmwareServiceDownload::finish(Status result) {
+Result FirmwareServiceDownload::finish(Result result) {
   if (job_.reset_after) {
     if (runs_flash_loader()) {
       if (XuLink* link = fc_.link())
@@ -259,7 +267,7 @@ Status FirmwareServiceDownload::finish(Status result) {
       fc_.rebind();
       clock::sleep_ms(kAfterLoaderRelease_ms);
     } else if (XuLink* link = fc_.link()) {
-      if (result != kStatusDeviceNotFunctioning) reset_chip(*link);
+      if (result.status() != kStatusDeviceNotFunctioning) reset_chip(*link);
       if (camera::facts_of(family_).restarts_twice) reset_chip(*link);
     }
   }
@@ -283,6 +291,6 @@ bool writes_pages32(camera::FamilyCode family, FlashType flash_type) {
   return is_page32_type(flash_type) && camera::facts_of(family).page_mode;
 }
 
-Status download_firmware(FlashCamera& fc, DownloadJob& job) { return FirmwareServiceDownload(fc, job).run(); }
+Result download_firmware(FlashCamera& fc, DownloadJob& job) { return FirmwareServiceDownload(fc, job).run(); }
 
 }  // namespace burnbox::flash

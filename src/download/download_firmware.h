@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/result.h"
 #include "base/status.h"
 #include "camera/family_code.h"
 #include "flash/download_job.h"
@@ -24,7 +25,7 @@ class FlashCamera;
 // refusals, at 27. Family 'n' first restarts the camera into its loader and
 // reopens it; with the reset-after flag it ends with the post-download
 // settings and releases the camera.
-[[nodiscard]] Status download_firmware(FlashCamera& fc, DownloadJob& job);
+Result download_firmware(FlashCamera& fc, DownloadJob& job);
 
 // Flash types the downloads handle on families other than 'n': 0 to 10, 87
 // and 121 to 180.

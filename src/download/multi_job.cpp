@@ -28,8 +28,8 @@ void store_job(FlashCamera& fc, std::span<const uint8_t> image, FlashType flash_
                             .second_mark = second_mark};
 }
 
-Status run_stored_download(FlashCamera& fc, bool operator_override) {
-  if (!fc.stored_job) return kFail;
+Result run_stored_download(FlashCamera& fc, bool operator_override) {
+  if (!fc.stored_job) return Result(kFail, "no job is stored for the camera");
   if (XuLink* link = fc.link()) {
     uint8_t unused = 0;
     discard(link->read_register(camera::reg::kBootRequest, unused),

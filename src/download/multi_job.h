@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 
+#include "base/result.h"
 #include "base/status.h"
 #include "flash/download_job.h"
 #include "flash/flash_type.h"
@@ -23,7 +24,7 @@ void store_job(FlashCamera& fc, std::span<const uint8_t> image, FlashType flash_
 // download_firmware with the stored job, the reset-after flag set, the
 // sectors the image covers and the operator's override as the window saw
 // it; 1 when no job is stored.
-[[nodiscard]] Status run_stored_download(FlashCamera& fc, bool operator_override = false);
+Result run_stored_download(FlashCamera& fc, bool operator_override = false);
 
 // download_staged_parallel_flash with the stored job and its stage marks; 1 when no job is
 // stored.

@@ -37,7 +37,7 @@ class FlashPortBurner final : public PortBurner {
 
   [[nodiscard]] Status download(PortJob& job) override {
     if (job.fc == nullptr) return kFail;
-    return flash::run_stored_download(*job.fc, platform::shift_and_control_held());
+    return to_code(flash::run_stored_download(*job.fc, platform::shift_and_control_held()));
   }
 
   [[nodiscard]] Status download_parallel(PortJob& job) override {

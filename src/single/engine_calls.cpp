@@ -38,7 +38,7 @@ Status download_firmware(WindowCamera& cam, const DownloadArgs& args, flash::Dow
   job.reset_after = args.reset_after;
   job.size_from_type = args.size_from_type;
   job.operator_override = platform::shift_and_control_held();
-  return flash::download_firmware(*cam.fc, job);
+  return to_code(flash::download_firmware(*cam.fc, job));
 }
 
 Status download_dfu_puma(WindowCamera& cam, std::span<uint8_t> image, flash::FlashType flash_type,

@@ -13,6 +13,7 @@
 #include "download/register_helpers.h"
 #include "flash/builtin_assets.h"
 #include "flash/flash_camera.h"
+#include "flash/flash_type_table.h"
 #include "flash/maker_assets.h"
 
 namespace burnbox::flash {
@@ -143,6 +144,22 @@ TEST_F(AssetsAndJobs, StatusAndPercentageFollowTheDownload) {
   DownloadJob whole_unknown{.image = image, .flash_type = 120, .size_from_type = true};
   bytes.attach(whole_unknown);
   EXPECT_EQ(download_firmware(fc, whole_unknown), kUnsupported) << "type 120 is outside the handled types";
+}
+
+// A refused download keeps its number and says why, for the trace.
+TEST_F(AssetsAndJobs, ARefusedDownloadSaysWhy) {
+  plug(1, {"--family", "k", "--flash-type", "137"});
+  open_bench();
+  auto cam = open_camera(1);
+  FlashCamera fc(*cam);
+  std::vector<uint8_t> image = family_image('k', {0x1B40, 0x7901, 0x0110}, 0x2000);
+  DownloadJob unsupported{.image = image, .flash_type = 200};
+  const Result refused = download_firmware(fc, unsupported);
+  EXPECT_EQ(refused, kUnsupported);
+  EXPECT_EQ(refused.cause(), "the flash service does not download flash type 200");
+  DownloadJob whole_unknown{.image = image, .flash_type = kFlashTypeUnknown, .size_from_type = true};
+  EXPECT_EQ(download_firmware(fc, whole_unknown).cause(), "the flash service does not download flash type 120");
+  EXPECT_EQ(run_stored_download(fc).cause(), "no job is stored for the camera");
 }
 
 // The multi-camera window's stored jobs.

@@ -144,7 +144,7 @@ TEST_P(FaultMatrix, EveryTransferFailsInTurn) {
       FlashCamera fc(*cam);
       std::vector<uint8_t> image = fresh;
       DownloadJob job{.image = image, .flash_type = f.type};
-      const Status result = download_firmware(fc, job);
+      const Status result = download_firmware(fc, job).status();
       const std::vector<uint8_t> flash = this->flash(1);
       const bool holds_new = std::equal(image.begin(), image.end(), flash.begin());
       if (result == kOk) {

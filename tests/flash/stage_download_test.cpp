@@ -32,7 +32,7 @@ class TwoStageAndPageDownloads : public DownloadBench {
     DownloadJob job{.image = image, .flash_type = type};
     bytes.attach(job);
     trace_capture_begin();
-    Status result = download_firmware(fc, job);
+    Status result = download_firmware(fc, job).status();
     std::string text = trace_capture_end();
     if (traced != nullptr) *traced = text;
     return result;
