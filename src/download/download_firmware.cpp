@@ -95,7 +95,7 @@ Result FirmwareServiceDownload::run() {
 
   if (writes_pages32(family_, type_) && !job_.image.empty()) {
     trace("MX32 download...");
-    const Result written = Result(download_page32(*link, job_)).prefixed("writing in 32-byte pages");
+    const Result written = download_page32(*link, job_).prefixed("writing in 32-byte pages");
     reset_chip(*link);
     return written.ok() ? kOk : written.with_status(kFail);
   }
@@ -143,7 +143,7 @@ Result FirmwareServiceDownload::run() {
   if ((through_loader && (stage & camera::reg::kTwoStageBit) != 0) || (variant & camera::reg::kStagedLayoutBit) != 0) {
     DownloadJob staged = job_;
     staged.flash_type = type_;
-    return finish(Result(download_staged(*link, fc_.state(), staged)).prefixed("writing the staged image"));
+    return finish(download_staged(*link, fc_.state(), staged).prefixed("writing the staged image"));
   }
 
   prepare_service(*link);

@@ -68,7 +68,7 @@ Result write_pages32(XuLink& link, std::span<const uint8_t> data, uint32_t start
   return Result(kFail, format("%d page transfers failed", failures));
 }
 
-Status download_page32(XuLink& link, const DownloadJob& job) {
+Result download_page32(XuLink& link, const DownloadJob& job) {
   const uint8_t checksum = ap_checksum(job.image);
   job.progress->on_checksum(checksum);
   discard(load_command_table(link, FlashType{0}), "a part left in its old state fails the read-back below");
@@ -85,9 +85,10 @@ Status download_page32(XuLink& link, const DownloadJob& job) {
   report_bytes(job, kDownloadChecking, kPercentChecking);
   const uint32_t read_end = std::max(kCompareMinimum, length);
   std::vector<uint8_t> flash(read_end, 0x00);
-  const bool read = read_range(link, flash, job.flash_type, 0, read_end) == kOk;
-  const bool equal = read && std::equal(buffer.begin(), buffer.begin() + length, flash.begin());
-  if (equal && marker_programmed(link)) {
+  const Result read = read_range(link, flash, job.flash_type, 0, read_end);
+  const bool equal = read.ok() && std::equal(buffer.begin(), buffer.begin() + length, flash.begin());
+  const bool marked = equal && marker_programmed(link);
+  if (marked) {
     job.image[0] = kPage32ValidMarker;
     discard(write_status(link, kStatusProtected, false),
             "the image is in and checked; a part that stays unprotected still boots it");
@@ -98,7 +99,9 @@ Status download_page32(XuLink& link, const DownloadJob& job) {
   trace("page download compare fail\n");
   job.progress->on_device_checksum(static_cast<uint8_t>(~checksum));
   report_bytes(job, kDownloadFailed, kPercentDone);
-  return kFail;
+  if (!read.ok()) return read.prefixed("reading the pages back").with_status(kFail);
+  if (!equal) return Result(kFail, "the pages read back differ from the image");
+  return Result(kFail, "the image's marker was not programmed");
 }
 
 }  // namespace burnbox::flash

@@ -23,7 +23,7 @@ constexpr uint8_t kPage32ValidMarker = 0x55;
 // address 0 (and confirmed), and byte 0 of the job's image set to it. The
 // device checksum out is the AP checksum on success and its complement on
 // failure.
-[[nodiscard]] Status download_page32(XuLink& link, const DownloadJob& job);
+Result download_page32(XuLink& link, const DownloadJob& job);
 
 // Writes the 4 KiB blocks of `data` (indexed by flash address) from `start`
 // to `end`: each sector erased, then sent as two interleaved 4096-byte

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/result.h"
 #include "base/status.h"
 #include "flash/download_job.h"
 
@@ -15,6 +16,6 @@ struct EngineState;
 // without the layout) or the stage at the address its info block names, reads
 // it back, and then rewrites the info block to point at the new stage.
 // kOk; kFail, with status 27 and percentage 100.
-[[nodiscard]] Status download_staged(XuLink& link, EngineState& state, const DownloadJob& job);
+Result download_staged(XuLink& link, EngineState& state, const DownloadJob& job);
 
 }  // namespace burnbox::flash

@@ -32,7 +32,8 @@ class TwoStageAndPageDownloads : public DownloadBench {
     DownloadJob job{.image = image, .flash_type = type};
     bytes.attach(job);
     trace_capture_begin();
-    Status result = download_firmware(fc, job).status();
+    // As the window hands the number on: the cause of a failure goes to the trace.
+    Status result = to_code(download_firmware(fc, job));
     std::string text = trace_capture_end();
     if (traced != nullptr) *traced = text;
     return result;
@@ -83,6 +84,9 @@ TEST_F(TwoStageAndPageDownloads, StagedDownloadRefusesWhatWouldDestroyTheLoader)
   std::string traced;
   EXPECT_EQ(burn(1, plain, 137, bytes, &traced), kFail);
   EXPECT_NE(traced.find("you cannot pass\n"), std::string::npos);
+  EXPECT_NE(traced.find("writing the staged image: the image would overwrite the loader the camera depends on\n"),
+            std::string::npos)
+      << traced;
   std::vector<uint8_t> kept = flash(1);
   kept.resize(loader_camera.size());
   EXPECT_EQ(kept, loader_camera) << "nothing was erased or written";
