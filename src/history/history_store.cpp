@@ -10,7 +10,6 @@
 #include <thread>
 #include <tuple>
 
-#include "base/discard.h"
 #include "history/history_schema.h"
 #include "history/job_owner.h"
 #include "history/packed_timeline.h"
@@ -319,7 +318,7 @@ std::unique_ptr<SQLite::Database> open_read_only(const std::filesystem::path& fi
   try {
     auto db =
         std::make_unique<SQLite::Database>(uri + "?mode=ro", SQLite::OPEN_READONLY | SQLite::OPEN_URI, kBusyTimeoutMs);
-    discard(file_version(*db), "only its throw matters: a file that is no history is refused here");
+    (void)file_version(*db);
     db->execAndGet("SELECT COUNT(*) FROM sqlite_schema");
     return db;
   } catch (const SQLite::Exception&) {

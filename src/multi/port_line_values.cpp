@@ -3,7 +3,6 @@
 // prepared; a port whose take is not confirmed is not burned.
 #include <algorithm>
 
-#include "base/discard.h"
 #include "base/text.h"
 #include "history/history_store.h"
 #include "history/record_job.h"
@@ -41,8 +40,7 @@ bool MultiWindow::take_port_line_values(int row) {
   job.line_job = std::move(taken);
   // The server answers: verdicts it could not take before go now.
   if (std::shared_ptr<history::HistoryStore> store = history::station_history(error); store != nullptr)
-    discard(line::send_queued_verdicts(*line_settings_.settings, *store, error),
-            "verdicts the server does not take now wait for its next answer");
+    (void)line::send_queued_verdicts(*line_settings_.settings, *store, error);
   return true;
 }
 
