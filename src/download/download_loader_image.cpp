@@ -1,11 +1,14 @@
 #include "download/download_loader_image.h"
 
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/clock.h"
 #include "base/discard.h"
 #include "base/protocol.h"
+#include "base/text.h"
 #include "base/trace.h"
 #include "camera/family_facts.h"
 #include "download/ap_checksum.h"
@@ -41,7 +44,7 @@ class LoaderImageDownload {
   LoaderImageDownload(FlashCamera& fc, std::span<const uint8_t> loader, ProgressSink& progress)
       : fc_(fc), loader_(loader), progress_(progress) {}
 
-  [[nodiscard]] Status run(FlashType type);
+  Result run(FlashType type);
 
  private:
   bool open_session(XuLink& link);
@@ -50,9 +53,10 @@ class LoaderImageDownload {
   void mark_flash(XuLink& link);
   bool read_checksum(XuLink& link, uint8_t& device);
   void finish_by_family(XuLink& link);
-  [[nodiscard]] Status end(XuLink& link);
-  [[nodiscard]] Status fail(XuLink& link) {
+  Result end(XuLink& link);
+  Result fail(XuLink& link, std::string cause) {
     failed_ = true;
+    cause_ = std::move(cause);
     return end(link);
   }
 
@@ -63,9 +67,10 @@ class LoaderImageDownload {
   FlashType type_{};
   int errors_ = 0;
   bool failed_ = false;
+  std::string cause_;  // why the download failed, when it knows
 };
 
-Status LoaderImageDownload::run(FlashType type) {
+Result LoaderImageDownload::run(FlashType type) {
   if (!loader_handles_type(type)) {
     trace("Flash type error");
     type = FlashType{};
@@ -79,16 +84,17 @@ Status LoaderImageDownload::run(FlashType type) {
     trace("MX32 download...");
     std::vector<uint8_t> copy(loader_.begin(), loader_.end());
     DownloadJob job{.image = copy, .flash_type = type, .progress = &progress_};
-    const bool written = download_page32(*link, job) == kOk;
+    const Result written = download_page32(*link, job).prefixed("writing the loader in 32-byte pages");
     reset_chip(*link);
-    return written ? kOk : kFail;
+    return written;
   }
   if (link == nullptr) {
     trace("NULL pExt Pointer fail!");
-    return kFail;
+    return Result(kFail, "the camera has no channel");
   }
   trace("CheckSum calculate ok");
-  if (set_flash_type(fc_.flash_context(*link, type)) != kOk) return kUnsupported;
+  const Result set = set_flash_type(fc_.flash_context(*link, type));
+  if (!set.ok()) return set.prefixed("setting the flash type").with_status(kUnsupported);
   trace("SetFlashType ok");
   if (camera::facts_of(family_).serial_flash_switch) {
     const bool serial = put_byte(*link, protocol::XU_ISP_SERIAL_FLASH, 1) == kOk;
@@ -99,11 +105,12 @@ Status LoaderImageDownload::run(FlashType type) {
   trace("software protect off...");
   uint32_t block = 0;
   uint8_t device = 0;
-  if (!open_session(*link) || !query_block(*link, block)) return fail(*link);
+  if (!open_session(*link)) return fail(*link, "the loader session did not start");
+  if (!query_block(*link, block)) return fail(*link, "the loader gave no transfer block size");
   progress_.on_checksum(ap_checksum(loader_, block));
-  if (!send(*link, block)) return fail(*link);
+  if (!send(*link, block)) return fail(*link, "a block of the loader image was not sent");
   progress_.on_status(kDownloadChecking);
-  if (!read_checksum(*link, device)) return fail(*link);
+  if (!read_checksum(*link, device)) return fail(*link, "the loader did not answer its checksum");
   clock::sleep_ms(kBeforeChecksumOut_ms);
   progress_.on_device_checksum(device);
   const uint8_t sent = ap_checksum(loader_, block);
@@ -111,6 +118,7 @@ Status LoaderImageDownload::run(FlashType type) {
     trace("XU_DFU_CHECKSUM incorrect.");
     trace("FW get checksum (%x) != Code checksum(%x) \r\n", device, sent);
     failed_ = true;
+    if (device != sent) cause_ = format("the loader's checksum %02X differs from the image's %02X", device, sent);
   } else {
     trace("checksum correct = %02X \r\n", device);
     finish_by_family(*link);
@@ -205,24 +213,27 @@ void LoaderImageDownload::finish_by_family(XuLink& link) {
   discard(protect_flash(link, type_), "the image is in; a part that stays unprotected still boots it");
 }
 
-Status LoaderImageDownload::end(XuLink& link) {
+Result LoaderImageDownload::end(XuLink& link) {
   Status left = put_byte(link, protocol::XU_ISP_ENABLE, kIspLeave);
   if (left != kOk) left = put_byte(link, protocol::XU_ISP_ENABLE, kIspLeave);
   if (left == kOk && camera::facts_of(family_).window_route) clock::sleep_ms(kAfterLeave_ms);
   progress_.on_status(kDownloadFinished);
-  return failed_ || errors_ != 0 ? kFail : kOk;
+  if (!failed_ && errors_ == 0) return kOk;
+  if (!cause_.empty()) return Result(kFail, cause_);
+  if (errors_ != 0) return Result(kFail, format("%d transfers of the loader image needed a retry", errors_));
+  return Result(kFail, "the loader was not marked to boot");
 }
 
 }  // namespace
 
-Status download_loader_image(FlashCamera& fc, std::span<const uint8_t> loader, FlashType flash_type,
+Result download_loader_image(FlashCamera& fc, std::span<const uint8_t> loader, FlashType flash_type,
                              ProgressSink& progress) {
   return LoaderImageDownload(fc, loader, progress).run(flash_type);
 }
 
-Status download_loader_image(FlashCamera& fc, FlashType flash_type, ProgressSink& progress) {
+Result download_loader_image(FlashCamera& fc, FlashType flash_type, ProgressSink& progress) {
   std::vector<uint8_t> loader;
-  if (!fc.load_asset(MakerAsset::kLoaderImage, loader)) return kFail;
+  if (!fc.load_asset(MakerAsset::kLoaderImage, loader)) return Result(kFail, fc.refusal);
   return download_loader_image(fc, loader, flash_type, progress);
 }
 

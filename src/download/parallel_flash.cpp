@@ -69,12 +69,12 @@ Status send_parallel_sequence(XuLink& link, FlashType flash_type) {
   return link.put_property(protocol::XU_PARALLEL_SEQUENCE, kParallelSequenceSize, sequence.data());
 }
 
-Status prepare_parallel_flash(FlashCamera& fc, ProgressSink& progress) {
+Result prepare_parallel_flash(FlashCamera& fc, ProgressSink& progress) {
   XuLink* link = fc.link();
   if (link == nullptr || !camera::facts_of(link->family()).parallel_flash_by_loader_image) return kOk;
   const camera::FamilyCode family = link->family();
   std::vector<uint8_t> loader;
-  if (!fc.load_asset(MakerAsset::kLoaderImage, loader)) return kFail;
+  if (!fc.load_asset(MakerAsset::kLoaderImage, loader)) return Result(kFail, fc.refusal);
   uint8_t revision = 0;
   discard(link->read_register(camera::reg::kChipIdentity, revision),
           "a failed read leaves 0, which needs none of the revisions' steps");
@@ -93,12 +93,14 @@ Status prepare_parallel_flash(FlashCamera& fc, ProgressSink& progress) {
   discard(fc.cam().close(), "close always succeeds");
   fc.rebind();
   clock::sleep_ms(kReopenPause_ms);
-  if (refind_by_port(fc, before, family, kReopenRounds, kReopenPause_ms) != kOk) return kFail;
+  if (refind_by_port(fc, before, family, kReopenRounds, kReopenPause_ms) != kOk) {
+    return Result(kFail, "the camera was not found on its port again after the restart");
+  }
   link = fc.link();
   const FlashType type = detect_flash_type(*link, fc.state(), fc.definitions);
   // The parallel download that follows talks to this loader: without it the
   // stream's checksum would be the only guard.
-  return download_loader_image(fc, loader, type, progress);
+  return download_loader_image(fc, loader, type, progress).prefixed("downloading the loader image");
 }
 
 }  // namespace burnbox::flash

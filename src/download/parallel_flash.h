@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "base/result.h"
 #include "base/status.h"
 #include "flash/download_job.h"
 #include "flash/flash_type.h"
@@ -31,6 +32,6 @@ ParallelSequence parallel_sequence(FlashType flash_type);
 // file named: nothing was sent, `fc.refusal` says why) or the camera did not
 // come back.
 // The loader image download reports on `progress`.
-[[nodiscard]] Status prepare_parallel_flash(FlashCamera& fc, ProgressSink& progress = ignored_progress());
+Result prepare_parallel_flash(FlashCamera& fc, ProgressSink& progress = ignored_progress());
 
 }  // namespace burnbox::flash

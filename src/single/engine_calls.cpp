@@ -55,7 +55,7 @@ Status download_loader_stream(WindowCamera& cam, std::span<uint8_t> image, flash
 
 Status prepare_parallel_flash(WindowCamera& cam, flash::DownloadReport& bytes) {
   flash::PolledProgress status_only({.status = &bytes.status});
-  return flash::prepare_parallel_flash(*cam.fc, status_only);
+  return to_code(flash::prepare_parallel_flash(*cam.fc, status_only));
 }
 Status prepare_burn(WindowCamera& cam) { return flash::prepare_burn(*cam.fc); }
 Status clear_burn_bits(WindowCamera& cam) { return flash::clear_burn_bits(*cam.fc); }

@@ -92,8 +92,10 @@ TEST_F(AssetsAndJobs, RealCamerasGetOnlyTheMakersFiles) {
   uint8_t boot_bit = 0;
   // The register's value is compared below; a failed read would differ.
   (void)fc.link()->read_register(0x20EB, boot_bit);
-  EXPECT_EQ(prepare_parallel_flash(fc), kFail);
+  const Result preparation = prepare_parallel_flash(fc);
+  EXPECT_EQ(preparation, kFail);
   EXPECT_FALSE(fc.refusal.empty());
+  EXPECT_EQ(preparation.cause(), fc.refusal) << "the refusal is the cause the trace gets";
   uint8_t after = 0;
   (void)fc.link()->read_register(0x20EB, after);
   EXPECT_EQ(after, boot_bit);
