@@ -168,7 +168,7 @@ enum class Path { Service, Dfu, ParallelM, StreamL };
 struct Variant {
   const char* name;
   std::vector<std::string> plug;
-  uint8_t type;
+  flash::FlashType type;
   Path path;
   std::vector<uint8_t> (*image)(size_t size);
 };
@@ -196,7 +196,7 @@ Status burn(const Variant& v, flash::FlashCamera& fc, std::vector<uint8_t>& imag
   flash::DownloadJob job{.image = image, .flash_type = v.type};
   switch (v.path) {
     case Path::Service:
-      return flash::download_firmware(fc, job);
+      return flash::download_firmware(fc, job).status();
     case Path::Dfu:
       return flash::download_dfu_puma(fc, job);
     case Path::ParallelM:
@@ -261,7 +261,7 @@ void BurnParallel(benchmark::State& state, int cameras) {
       workers.emplace_back([&, i] {
         flash::FlashCamera fc(*cams[i]);
         flash::DownloadJob job{.image = images[i], .flash_type = 145};
-        results[i] = flash::download_firmware(fc, job);
+        results[i] = flash::download_firmware(fc, job).status();
       });
     }
     for (std::thread& t : workers) t.join();

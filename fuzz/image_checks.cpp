@@ -62,7 +62,7 @@ void patch(std::vector<uint8_t>& image, Input patches) {
 Finding exercise(std::vector<uint8_t> image, flash::ImageCode code, uint8_t options) {
   flash::ImageLayout layout;
   int mode = options & 3;
-  const uint8_t flash_type = (options & 8) != 0 ? flash::kFlashTypeUnknown : 145;
+  const flash::FlashType flash_type = (options & 8) != 0 ? flash::kFlashTypeUnknown : flash::FlashType{145};
   flash::ImageResult located = flash::locate_image_fields(image, flash_type, code, layout, mode);
   const size_t image_size = image.size();
   for (const flash::StringSlot& slot : layout.strings) {
@@ -88,7 +88,7 @@ Finding exercise(std::vector<uint8_t> image, flash::ImageCode code, uint8_t opti
     return format("the rebuilt image has %zu bytes, the image %zu", out.size(), image.size());
   }
   for (char family : {'f', 'h', 'i', 'j'}) {
-    (void)flash::patch_flash_code(image, options, static_cast<camera::FamilyCode>(family));
+    (void)flash::patch_flash_code(image, flash::FlashType{options}, static_cast<camera::FamilyCode>(family));
   }
   return std::nullopt;
 }

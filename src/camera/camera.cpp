@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/discard.h"
 #include "base/protocol.h"
 #include "base/trace.h"
 #include "camera/channel_binding.h"
@@ -18,15 +19,13 @@ namespace burnbox::camera {
 
 Camera::Camera(CameraList& list) : engine(std::make_unique<CameraConnection>()), list_(list) {}
 
-// close always succeeds.
-Camera::~Camera() { (void)close(); }
+Camera::~Camera() { discard(close(), "close always succeeds"); }
 
 Status Camera::open(FamilyCode wanted, int index) {
   if (!is_requestable(wanted)) return kUnsupported;
   if (!list_.filled()) {
     uint32_t count = 0;
-    // The count only fills the list; an empty list fails the open below.
-    (void)count_cameras(list_, count);
+    discard(count_cameras(list_, count), "the count only fills the list; an empty list fails the open below");
   }
   std::optional<CameraListEntry> entry = list_.entry(index);
   if (!entry) {
@@ -48,8 +47,8 @@ bool Camera::is_wanted_device(const std::string& device_path, const CameraListEn
   if (entry == nullptr || entry->device_path == device_path) return true;
   if (entry->identity.hub_id.empty()) return false;
   CameraIdentity here;
-  // A path whose records are not found leaves the place empty, which matches no camera.
-  (void)get_info_by_path(list_.port(), here, device_path);
+  discard(get_info_by_path(list_.port(), here, device_path),
+          "a path whose records are not found leaves the place empty, which matches no camera");
   return here.hub_id == entry->identity.hub_id && here.port == entry->identity.port &&
          here.interface_number == entry->identity.interface_number;
 }
@@ -101,8 +100,8 @@ Status Camera::open_matching_device(FamilyCode wanted, const CameraListEntry* en
       continue;
     }
     uint8_t identity = 0;
-    // A failed read leaves 0, which no family's chip accepts unless any chip is wanted.
-    (void)read_register8(*engine->channel, camera::reg::kChipIdentity, identity);
+    discard(read_register8(*engine->channel, camera::reg::kChipIdentity, identity),
+            "a failed read leaves 0, which no family's chip accepts unless any chip is wanted");
     if (!accepts_chip(wanted, identity)) {
       release_device();
       continue;
@@ -134,8 +133,7 @@ Status Camera::read_identity(CameraIdentity& identity, device::SetupClass setup_
 
 Status Camera::read_current_strings(std::string* manufacturer, std::string* product, std::string* serial) {
   CameraIdentity identity;
-  // A camera that is not open leaves the place empty, and the hub walk below fails.
-  (void)read_identity(identity);
+  discard(read_identity(identity), "a camera that is not open leaves the place empty, and the hub walk below fails");
   HubWalkResult found;
   const Status status =
       read_device_strings_via_hub(list_.port(), identity.port, identity.vid, identity.pid, identity.hub_id, found);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/discard.h"
 #include "base/text.h"
 #include "camera/preview_notice.h"
 #include "device/windows_device_view.h"
@@ -52,8 +53,8 @@ bool CapturePreview::start_preview(std::optional<std::string_view> device_path) 
   if (stop_pending()) finish_pending_stop();
   if (popup_) dialog_.created = true;
   std::vector<device::VideoInputDevice> listed;
-  // A failed enumeration leaves the list empty: no camera to preview.
-  (void)device::enumerate_video_inputs(port_, listed);
+  discard(device::enumerate_video_inputs(port_, listed),
+          "a failed enumeration leaves the list empty: no camera to preview");
   devices_.clear();
   for (const device::VideoInputDevice& device : listed) {
     if (!device.friendly_name.empty() && devices_.size() < kMaxKeptDevices) devices_.push_back(device);
@@ -210,8 +211,7 @@ void CapturePreview::place_video() {
 bool CapturePreview::run() {
   last_status_ = source_->start([this](const device::VideoFrame& frame) { on_frame(frame); });
   if (!failed(last_status_)) return true;
-  // Best effort: the start already failed, and the caller reports that.
-  (void)source_->stop();
+  discard(source_->stop(), "best effort: the start already failed, and the caller reports that");
   return false;
 }
 
@@ -222,8 +222,7 @@ bool CapturePreview::fail_start() {
 }
 
 void CapturePreview::tear_down() {
-  // Best effort: the source is dropped next in any case.
-  if (source_ && running_) (void)source_->stop();
+  if (source_ && running_) discard(source_->stop(), "best effort: the source is dropped next in any case");
   source_.reset();
   running_ = false;
   rendered_ = false;

@@ -1,5 +1,6 @@
 #include "camera/channel_binding.h"
 
+#include "base/discard.h"
 #include "base/protocol.h"
 #include "base/trace.h"
 
@@ -39,8 +40,8 @@ BindOutcome bind_channel(ExtensionUnitChannel& channel, device::CaptureFilter& f
     if (channel.transport == XuTransport::kUnbound) channel.transport = XuTransport::kKs;
     if (channel.transport == XuTransport::kTunnel) {
       channel.transport = XuTransport::kKsWithTunnel;
-      // Attaching only stores the tunnel; a missing one fails the first transfer.
-      (void)channel.attach_tunnel(engine_tunnel);
+      discard(channel.attach_tunnel(engine_tunnel),
+              "attaching only stores the tunnel; a missing one fails the first transfer");
     }
     if (!validate_extension_node(channel, *topology)) {
       trace("FindExtensionNode fail");
@@ -52,8 +53,8 @@ BindOutcome bind_channel(ExtensionUnitChannel& channel, device::CaptureFilter& f
   if (!engine_tunnel) engine_tunnel = filter.tunnel();
   if (!engine_tunnel) return BindOutcome::kNoTransport;
   channel.transport = XuTransport::kTunnel;
-  // Attaching only stores the tunnel; a missing one fails the first transfer.
-  (void)channel.attach_tunnel(engine_tunnel);
+  discard(channel.attach_tunnel(engine_tunnel),
+          "attaching only stores the tunnel; a missing one fails the first transfer");
   return BindOutcome::kBound;
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/discard.h"
 #include "base/trace.h"
 #include "camera/camera_identity.h"
 #include "camera/channel_binding.h"
@@ -74,8 +75,8 @@ const char* qualifies(device::CaptureFilter& filter) {
     }
     trace(" this is usb camera\n");
     CameraIdentity identity;
-    // A camera whose records are not found is still listed, without its place.
-    (void)get_info_by_path(port, identity, device.device_path);
+    discard(get_info_by_path(port, identity, device.device_path),
+            "a camera whose records are not found is still listed, without its place");
     // Another process's job drives it: even the requests that qualify it
     // would take its interface from that job.
     if (takes_part && !takes_part(identity)) {

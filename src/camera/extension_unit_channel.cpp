@@ -6,6 +6,7 @@
 
 #include "base/byte_order.h"
 #include "base/clock.h"
+#include "base/discard.h"
 #include "base/trace.h"
 #include "camera/tunnel_packet.h"
 
@@ -130,8 +131,7 @@ Status ExtensionUnitChannel::find_extension_node_id(device::TopologyInfo& topolo
   for (uint32_t i = 0; i < count; ++i) {
     trace("nodeId=0x%x", i);
     std::string name;
-    // The name is only traced: a node without one is traced empty.
-    (void)topology.node_name(i, name);
+    discard(topology.node_name(i, name), "the name is only traced: a node without one is traced empty");
     trace("%s", name.c_str());
     Guid type;
     if (failed(topology.node_type(i, type))) {

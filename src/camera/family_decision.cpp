@@ -1,5 +1,6 @@
 #include "camera/family_decision.h"
 
+#include "base/discard.h"
 #include "base/protocol.h"
 #include "camera/register_map.h"
 #include "camera/registers.h"
@@ -22,8 +23,8 @@ constexpr uint32_t kFamilyOProbeSize = 4;
 void decide_by_identity(uint8_t identity, ExtensionUnitChannel& channel) {
   const families::FamilyHandler* decided = families::family_of_chip(identity, [&channel] {
     uint8_t mark = 0;
-    // A failed read leaves no mark: the family without the mark.
-    (void)read_register8(channel, camera::reg::kBootRequest, mark);
+    discard(read_register8(channel, camera::reg::kBootRequest, mark),
+            "a failed read leaves no mark: the family without the mark");
     return mark == kBootRequestMark;
   });
   if (decided == nullptr) return;
@@ -34,17 +35,16 @@ void decide_by_identity(uint8_t identity, ExtensionUnitChannel& channel) {
 bool has_family_o_signature(ExtensionUnitChannel& channel) {
   uint8_t a = 0;
   uint8_t b = 0;
-  // A failed read leaves 0, which is no signature.
-  (void)read_register8(channel, camera::reg::kVariantSignatureA, a);
-  (void)read_register8(channel, camera::reg::kVariantSignatureB, b);
+  discard(read_register8(channel, camera::reg::kVariantSignatureA, a), "a failed read leaves 0, which is no signature");
+  discard(read_register8(channel, camera::reg::kVariantSignatureB, b), "a failed read leaves 0, which is no signature");
   return a == kFamilyOSignatureA && b == kFamilyOSignatureB;
 }
 
 bool has_family_o_probe(uint8_t identity, ExtensionUnitChannel& channel) {
   if (identity == kFamilyOIdentity) return true;
   uint32_t size = 0;
-  // An unanswered probe leaves the size 0: not this variant.
-  (void)channel.get_PropertySize(protocol::XU_FAMILY_O_PROBE, &size);
+  discard(channel.get_PropertySize(protocol::XU_FAMILY_O_PROBE, &size),
+          "an unanswered probe leaves the size 0: not this variant");
   return size == kFamilyOProbeSize;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "base/discard.h"
 #include "camera/family_facts.h"
 #include "camera/register_map.h"
 #include "camera/registers.h"
@@ -28,8 +29,8 @@ bool is_firmware_protected(ExtensionUnitChannel& channel) {
   const uint8_t bit = facts_of(channel.family).firmware_protection_bit;
   if (bit == 0) return false;
   uint8_t value = 0;
-  // A failed read leaves 0, which reads as protected: the cautious answer.
-  (void)read_register8(channel, camera::reg::kProtection, value);
+  discard(read_register8(channel, camera::reg::kProtection, value),
+          "a failed read leaves 0, which reads as protected: the cautious answer");
   return (value & bit) == 0;
 }
 

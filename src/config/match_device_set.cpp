@@ -1,5 +1,6 @@
 #include "config/match_device_set.h"
 
+#include "base/discard.h"
 #include "base/maker_ids.h"
 #include "base/protocol.h"
 #include "camera/chip_backend_table.h"
@@ -40,9 +41,10 @@ DeviceSetMatch match_device_set(const std::vector<DeviceSet>& sets, const Camera
 
 CameraFacts read_camera_facts(camera::Camera& cam, const camera::CameraIdentity& identity) {
   CameraFacts facts{.vid = identity.vid, .pid = identity.pid, .bcd_device = identity.bcd_device};
-  // An unread register keeps 0, which matches only a set that asks for 0.
-  (void)cam.read_register(camera::reg::kBankLayout, facts.bank_layout);
-  (void)cam.read_register(camera::reg::kChipIdentity, facts.chip_identity);
+  discard(cam.read_register(camera::reg::kBankLayout, facts.bank_layout),
+          "an unread register keeps 0, which matches only a set that asks for 0");
+  discard(cam.read_register(camera::reg::kChipIdentity, facts.chip_identity),
+          "an unread register keeps 0, which matches only a set that asks for 0");
   return facts;
 }
 

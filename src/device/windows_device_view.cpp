@@ -1,5 +1,6 @@
 #include "device/windows_device_view.h"
 
+#include "base/discard.h"
 #include "base/text.h"
 
 namespace burnbox::device {
@@ -101,7 +102,7 @@ Status present_devices(DevicePort& port, SetupClass setup_class, std::vector<Dev
 
 std::optional<std::string> parent_instance_id(DevicePort& port, const std::string& instance_id) {
   std::vector<UsbVideoFunction> functions;
-  (void)list(port, functions);
+  discard(list(port, functions), "a failed listing leaves no function: nothing is found");
   for (const UsbVideoFunction& f : functions) {
     bool known = false;
     std::optional<std::string> parent = parent_within(f, instance_id, known);
@@ -112,7 +113,7 @@ std::optional<std::string> parent_instance_id(DevicePort& port, const std::strin
 
 std::optional<UsbVideoFunction> function_by_device_path(DevicePort& port, const std::string& device_path) {
   std::vector<UsbVideoFunction> functions;
-  (void)list(port, functions);
+  discard(list(port, functions), "a failed listing leaves no function: nothing is found");
   for (UsbVideoFunction& f : functions) {
     if (iequals(windows_device_path(f), device_path)) return std::move(f);
   }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/byte_order.h"
+#include "base/discard.h"
 #include "base/maker_ids.h"
 #include "base/protocol.h"
 #include "camera/register_map.h"
@@ -88,9 +89,10 @@ BootSwitch boot_switch(const StageMarks& marks, bool switch_read, uint8_t reg20d
 }
 
 void apply_boot_switch(XuLink& link, BootSwitch action, uint8_t saved_value) {
-  // The switch only chooses which block the boot code starts from; the download's read-back checks what it wrote.
-  if (action == BootSwitch::kClear) (void)link.write_register(camera::reg::kBootBlockSwitch, 0);
-  if (action == BootSwitch::kRestore) (void)link.write_register(camera::reg::kBootBlockSwitch, saved_value);
+  constexpr const char* kWhy =
+      "the switch only chooses which block the boot code starts from; the download's read-back checks what it wrote";
+  if (action == BootSwitch::kClear) discard(link.write_register(camera::reg::kBootBlockSwitch, 0), kWhy);
+  if (action == BootSwitch::kRestore) discard(link.write_register(camera::reg::kBootBlockSwitch, saved_value), kWhy);
 }
 
 }  // namespace burnbox::flash

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/discard.h"
+#include "base/result.h"
+#include "base/text.h"
 #include "base/trace.h"
 #include "camera/family_facts.h"
 #include "camera/register_map.h"
@@ -38,13 +41,13 @@ constexpr uint8_t kBootMarker = 0xF9;
 constexpr size_t kConfigMarkOffset = 0x100;
 constexpr uint8_t kConfigMarker[] = {0xC3, 0xD9};
 
-constexpr uint8_t kLastLegacyType = 10;
-constexpr uint8_t kFlashType87 = 87;
+constexpr FlashType kLastLegacyType{10};
+constexpr FlashType kFlashType87{87};
 
 // Byte 2 of the image tells families 'j', 'k', 'm' that the flash needs the
 // custom or the older command set.
 void patch_custom_code(DownloadJob& job, camera::FamilyCode family) {
-  const uint8_t type = job.flash_type;
+  const FlashType type = job.flash_type;
   if (!camera::facts_of(family).window_route || job.image.size() < 3) return;
   if (type == kLastLegacyType || type == kFlashTypeCustom) job.image[2] = 0x7F;
   if (type == kFlashType87) job.image[2] = 0x70;
@@ -54,10 +57,10 @@ class FirmwareServiceDownload {
  public:
   FirmwareServiceDownload(FlashCamera& fc, DownloadJob& job) : fc_(fc), job_(job) {}
 
-  [[nodiscard]] Status run();
+  Result run();
 
  private:
-  [[nodiscard]] Status refuse(Status result) {
+  Result refuse(Result result) {
     report_bytes(job_, kDownloadFailed, kPercentDone);
     return result;
   }
@@ -68,21 +71,23 @@ class FirmwareServiceDownload {
   [[nodiscard]] Status write_image(XuLink& link);
   [[nodiscard]] Status write_marker(XuLink& link, uint32_t block);
   [[nodiscard]] Status write_first_block(XuLink& link, uint32_t block, const std::vector<uint8_t>& padded);
-  [[nodiscard]] Status finish(Status result);
+  Result finish(Result result);
 
   FlashCamera& fc_;
   DownloadJob& job_;
   camera::FamilyCode family_ = camera::FamilyCode::kUndecided;
-  uint8_t type_ = 0;
+  FlashType type_{};
 };
 
-Status FirmwareServiceDownload::run() {
+Result FirmwareServiceDownload::run() {
   XuLink* link = fc_.link();
   family_ = link != nullptr ? link->family() : camera::FamilyCode::kUndecided;
   type_ = job_.flash_type;
   // A flash loader knows its flash part itself: the image is not patched for it.
   const bool through_loader = runs_flash_loader();
-  if (!through_loader && !download_handles_type(type_)) return refuse(kUnsupported);
+  if (!through_loader && !download_handles_type(type_)) {
+    return refuse(Result(kUnsupported, format("the flash service does not download flash type %u", type_.number())));
+  }
   if (camera::facts_of(family_).route == camera::DownloadRoute::kDfuStream) return download_dfu(fc_, job_);
   if (!through_loader) patch_flash_code(job_.image, type_, family_);
   report(job_, kDownloadStarted, kPercentStarted);
@@ -90,21 +95,22 @@ Status FirmwareServiceDownload::run() {
 
   if (writes_pages32(family_, type_) && !job_.image.empty()) {
     trace("MX32 download...");
-    const bool written = download_page32(*link, job_) == kOk;
+    const Result written = download_page32(*link, job_).prefixed("writing in 32-byte pages");
     reset_chip(*link);
-    return written ? kOk : kFail;
+    return written.ok() ? kOk : written.with_status(kFail);
   }
   if (job_.image.empty()) {
     trace("Download Data is NULL!");
-    return refuse(kFail);
+    return refuse(Result(kFail, "the image is empty"));
   }
   if (link == nullptr) {
     trace("NULL pExt Pointer fail!");
-    return refuse(kFail);
+    return refuse(Result(kFail, "the camera has no channel"));
   }
   if (!through_loader) {
-    if (type_ != kFlashTypeCustom && set_flash_type(*link, fc_.state(), type_, fc_.definitions) != kOk) {
-      return refuse(kFail);
+    if (type_ != kFlashTypeCustom) {
+      const Result set = set_flash_type(fc_.flash_context(*link, type_));
+      if (!set.ok()) return refuse(set.prefixed("setting the flash type").with_status(kFail));
     }
     trace("SetFlashType ok");
     patch_custom_code(job_, family_);
@@ -112,9 +118,10 @@ Status FirmwareServiceDownload::run() {
 
   uint8_t stage = 0;
   uint8_t variant = 0;
-  // Failed reads leave 0: the single-stage layout, which the restart checks against the image.
-  (void)link->read_register(camera::reg::kStageRequest, stage);
-  (void)link->read_register(camera::reg::kStagedLayout, variant);
+  discard(link->read_register(camera::reg::kStageRequest, stage),
+          "failed reads leave 0: the single-stage layout, which the restart checks against the image");
+  discard(link->read_register(camera::reg::kStagedLayout, variant),
+          "failed reads leave 0: the single-stage layout, which the restart checks against the image");
 
   if (through_loader) {
     LoaderRestart restart = restart_into_loader(fc_, job_, stage, variant);
@@ -124,28 +131,34 @@ Status FirmwareServiceDownload::run() {
   }
 
   uint32_t count = 0;
-  if (Status sized = sector_count(count); sized != kOk) return refuse(sized);
+  if (Status sized = sector_count(count); sized != kOk) {
+    return refuse(Result(sized, format("the whole flash of type %u has no known size", type_.number())));
+  }
 
-  const Status unprotected = unprotect_flash(*link, fc_.state(), type_, fc_.definitions);
-  if (through_loader && unprotected != kOk) return kFail;
+  const Result unprotected = unprotect_flash(fc_.flash_context(*link, type_));
+  if (through_loader && !unprotected.ok()) {
+    return unprotected.prefixed("clearing the protection for the loader").with_status(kFail);
+  }
 
   if ((through_loader && (stage & camera::reg::kTwoStageBit) != 0) || (variant & camera::reg::kStagedLayoutBit) != 0) {
     DownloadJob staged = job_;
     staged.flash_type = type_;
-    return finish(download_staged(*link, fc_.state(), staged));
+    return finish(download_staged(*link, fc_.state(), staged).prefixed("writing the staged image"));
   }
 
   prepare_service(*link);
   clock::sleep_ms(kBeforeErase_ms);
-  if (Status erased = erase_sectors_retried(*link, 0, count); erased != kOk) return finish(erased);
-  return finish(write_image(*link));
+  if (Status erased = erase_sectors_retried(*link, 0, count); erased != kOk) {
+    return finish(Result(erased).prefixed(format("erasing %u sectors", count)));
+  }
+  return finish(Result(write_image(*link)).prefixed("writing the image"));
 }
 
 Status FirmwareServiceDownload::sector_count(uint32_t& count) {
   if (job_.size_from_type) {
     if (type_ == kFlashTypeUnknown) return kFail;
     XuLink* link = fc_.link();
-    count = flash_size_for_type(*link, fc_.state(), type_, fc_.definitions) / kSectorSize;
+    count = flash_size_for_type(fc_.flash_context(*link, type_)) / kSectorSize;
   } else {
     count = (job_.length() + kSectorSize - 1) / kSectorSize;
   }
@@ -158,22 +171,22 @@ Status FirmwareServiceDownload::sector_count(uint32_t& count) {
 void FirmwareServiceDownload::prepare_service(XuLink& link) {
   uint8_t a = 0;
   uint8_t b = 0;
-  // Failed reads leave 0, which is no signature.
-  (void)link.read_register(camera::reg::kVariantSignatureA, a);
-  (void)link.read_register(camera::reg::kVariantSignatureB, b);
+  discard(link.read_register(camera::reg::kVariantSignatureA, a), "failed reads leave 0, which is no signature");
+  discard(link.read_register(camera::reg::kVariantSignatureB, b), "failed reads leave 0, which is no signature");
   if ((a == 0x0D && b == 0x08) || camera::facts_of(family_).service_needs_programming_interface)
-    // A service not switched over fails the marker write and the read-backs that follow.
-    (void)link.put_property(protocol::XU_ISP_ENABLE, 1, &kIspEnable);
-  (void)link.write_register(camera::reg::kServiceMode, camera::reg::kServiceModeDownload);
+    discard(link.put_property(protocol::XU_ISP_ENABLE, 1, &kIspEnable),
+            "a service not switched over fails the marker write and the read-backs that follow");
+  discard(link.write_register(camera::reg::kServiceMode, camera::reg::kServiceModeDownload),
+          "a service not switched over fails the marker write and the read-backs that follow");
   uint8_t layout = 0;
-  // A failed read leaves 0: one bank. A bank not switched takes the image in the running bank, which the read-back
-  // still checks.
-  (void)link.read_register(camera::reg::kBankLayout, layout);
+  discard(link.read_register(camera::reg::kBankLayout, layout), "a failed read leaves 0: one bank");
   if (layout >= camera::reg::kTwoBanks) {
     uint8_t bank = 0xFF;
-    (void)link.read_register(camera::reg::kBankSelect, bank);
-    if (bank == 0) (void)link.write_register(camera::reg::kBankSelect, 1);
-    if (bank == 1) (void)link.write_register(camera::reg::kBankSelect, 0);
+    discard(link.read_register(camera::reg::kBankSelect, bank), "a failed read leaves 0xFF, which switches no bank");
+    constexpr const char* kWhy =
+        "a bank not switched takes the image in the running bank, which the read-back still checks";
+    if (bank == 0) discard(link.write_register(camera::reg::kBankSelect, 1), kWhy);
+    if (bank == 1) discard(link.write_register(camera::reg::kBankSelect, 0), kWhy);
   }
 }
 
@@ -224,8 +237,7 @@ Status FirmwareServiceDownload::write_image(XuLink& link) {
     return kFail;
   }
   Status result = write_first_block(link, block, padded);
-  // The image was read back already; a part that stays unprotected still boots it.
-  (void)protect_flash(link, type_);
+  discard(protect_flash(link, type_), "the image was read back already; a part that stays unprotected still boots it");
   return result;
 }
 
@@ -245,17 +257,17 @@ Status FirmwareServiceDownload::write_first_block(XuLink& link, uint32_t block, 
   return kOk;
 }
 
-Status FirmwareServiceDownload::finish(Status result) {
+Result FirmwareServiceDownload::finish(Result result) {
   if (job_.reset_after) {
     if (runs_flash_loader()) {
-      // The settings take effect at the restart; a camera that misses them
-      // still boots the image it holds.
-      if (XuLink* link = fc_.link()) (void)after_download_settings(*link);
-      (void)fc_.cam().close();
+      if (XuLink* link = fc_.link())
+        discard(after_download_settings(*link),
+                "the settings take effect at the restart; a camera that misses them still boots the image it holds");
+      discard(fc_.cam().close(), "close always succeeds");
       fc_.rebind();
       clock::sleep_ms(kAfterLoaderRelease_ms);
     } else if (XuLink* link = fc_.link()) {
-      if (result != kStatusDeviceNotFunctioning) reset_chip(*link);
+      if (result.status() != kStatusDeviceNotFunctioning) reset_chip(*link);
       if (camera::facts_of(family_).restarts_twice) reset_chip(*link);
     }
   }
@@ -265,17 +277,20 @@ Status FirmwareServiceDownload::finish(Status result) {
 
 }  // namespace
 
-bool download_handles_type(uint8_t flash_type) {
+bool download_handles_type(FlashType flash_type) {
   return flash_type <= kLastLegacyType || flash_type == kFlashType87 ||
          (flash_type >= kFirstBuiltinFlashType && flash_type <= kFlashTypeCustom);
 }
 
-bool is_page32_type(uint8_t flash_type) { return flash_type == 6 || (flash_type >= 166 && flash_type <= 169); }
+bool is_page32_type(FlashType flash_type) {
+  const uint8_t number = flash_type.number();
+  return number == 6 || (number >= 166 && number <= 169);
+}
 
-bool writes_pages32(camera::FamilyCode family, uint8_t flash_type) {
+bool writes_pages32(camera::FamilyCode family, FlashType flash_type) {
   return is_page32_type(flash_type) && camera::facts_of(family).page_mode;
 }
 
-Status download_firmware(FlashCamera& fc, DownloadJob& job) { return FirmwareServiceDownload(fc, job).run(); }
+Result download_firmware(FlashCamera& fc, DownloadJob& job) { return FirmwareServiceDownload(fc, job).run(); }
 
 }  // namespace burnbox::flash

@@ -1,10 +1,14 @@
 #include "download/download_loader_image.h"
 
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/clock.h"
+#include "base/discard.h"
 #include "base/protocol.h"
+#include "base/text.h"
 #include "base/trace.h"
 #include "camera/family_facts.h"
 #include "download/ap_checksum.h"
@@ -31,17 +35,16 @@ constexpr size_t kMarkBytes = 6;
 constexpr StreamRetryTrace kBlockTrace{.failed = "put_Property XU_DFU_ACCESS_CONTROL fail.",
                                        .recovered = "put_Property XU_DFU_ACCESS_CONTROL has been recovered."};
 
-bool loader_handles_type(uint8_t type) {
-  return type <= 10 || (type >= kFirstBuiltinFlashType && type <= kFlashTypeCustom);
+bool loader_handles_type(FlashType type) {
+  return type <= FlashType{10} || (type >= kFirstBuiltinFlashType && type <= kFlashTypeCustom);
 }
 
 class LoaderImageDownload {
  public:
-  LoaderImageDownload(FlashCamera& fc, std::span<const uint8_t> loader, ReportByte* checksum_out,
-                      ReportByte* device_out, ReportByte* status)
-      : fc_(fc), loader_(loader), checksum_out_(checksum_out), device_out_(device_out), status_(status) {}
+  LoaderImageDownload(FlashCamera& fc, std::span<const uint8_t> loader, ProgressSink& progress)
+      : fc_(fc), loader_(loader), progress_(progress) {}
 
-  [[nodiscard]] Status run(uint8_t type);
+  Result run(FlashType type);
 
  private:
   bool open_session(XuLink& link);
@@ -50,73 +53,72 @@ class LoaderImageDownload {
   void mark_flash(XuLink& link);
   bool read_checksum(XuLink& link, uint8_t& device);
   void finish_by_family(XuLink& link);
-  [[nodiscard]] Status end(XuLink& link);
-  [[nodiscard]] Status fail(XuLink& link) {
+  Result end(XuLink& link);
+  Result fail(XuLink& link, std::string cause) {
     failed_ = true;
+    cause_ = std::move(cause);
     return end(link);
   }
 
   FlashCamera& fc_;
   std::span<const uint8_t> loader_;
-  ReportByte* checksum_out_;
-  ReportByte* device_out_;
-  ReportByte* status_;
+  ProgressSink& progress_;
   camera::FamilyCode family_ = camera::FamilyCode::kUndecided;
-  uint8_t type_ = 0;
+  FlashType type_{};
   int errors_ = 0;
   bool failed_ = false;
+  std::string cause_;  // why the download failed, when it knows
 };
 
-Status LoaderImageDownload::run(uint8_t type) {
+Result LoaderImageDownload::run(FlashType type) {
   if (!loader_handles_type(type)) {
     trace("Flash type error");
-    type = 0;
+    type = FlashType{};
   }
   type_ = type;
-  put(status_, kDownloadStarted);
+  progress_.on_status(kDownloadStarted);
   trace("DL_INITIAL...5%%");
   XuLink* link = fc_.link();
   family_ = link != nullptr ? link->family() : camera::FamilyCode::kUndecided;
   if (link != nullptr && writes_pages32(family_, type)) {
     trace("MX32 download...");
     std::vector<uint8_t> copy(loader_.begin(), loader_.end());
-    DownloadJob job{.image = copy,
-                    .flash_type = type,
-                    .checksum_out = checksum_out_,
-                    .device_checksum_out = device_out_,
-                    .status = status_};
-    const bool written = download_page32(*link, job) == kOk;
+    DownloadJob job{.image = copy, .flash_type = type, .progress = &progress_};
+    const Result written = download_page32(*link, job).prefixed("writing the loader in 32-byte pages");
     reset_chip(*link);
-    return written ? kOk : kFail;
+    return written;
   }
   if (link == nullptr) {
     trace("NULL pExt Pointer fail!");
-    return kFail;
+    return Result(kFail, "the camera has no channel");
   }
   trace("CheckSum calculate ok");
-  if (set_flash_type(*link, fc_.state(), type, fc_.definitions) != kOk) return kUnsupported;
+  const Result set = set_flash_type(fc_.flash_context(*link, type));
+  if (!set.ok()) return set.prefixed("setting the flash type").with_status(kUnsupported);
   trace("SetFlashType ok");
   if (camera::facts_of(family_).serial_flash_switch) {
     const bool serial = put_byte(*link, protocol::XU_ISP_SERIAL_FLASH, 1) == kOk;
     trace(serial ? "for Ibex XU_ISP_SERIAL_FLASH ok!" : "for Ibex XU_ISP_SERIAL_FLASH fail!");
   }
-  // A part still protected fails the loader's checksum or the read-back.
-  (void)unprotect_flash(*link, fc_.state(), type, fc_.definitions);
+  discard(unprotect_flash(fc_.flash_context(*link, type)),
+          "a part still protected fails the loader's checksum or the read-back");
   trace("software protect off...");
   uint32_t block = 0;
   uint8_t device = 0;
-  if (!open_session(*link) || !query_block(*link, block)) return fail(*link);
-  put(checksum_out_, ap_checksum(loader_, block));
-  if (!send(*link, block)) return fail(*link);
-  put(status_, kDownloadChecking);
-  if (!read_checksum(*link, device)) return fail(*link);
+  if (!open_session(*link)) return fail(*link, "the loader session did not start");
+  if (!query_block(*link, block)) return fail(*link, "the loader gave no transfer block size");
+  progress_.on_checksum(ap_checksum(loader_, block));
+  if (!send(*link, block)) return fail(*link, "a block of the loader image was not sent");
+  progress_.on_status(kDownloadChecking);
+  if (!read_checksum(*link, device)) return fail(*link, "the loader did not answer its checksum");
   clock::sleep_ms(kBeforeChecksumOut_ms);
-  put(device_out_, device);
+  progress_.on_device_checksum(device);
   const uint8_t sent = ap_checksum(loader_, block);
   if (device != sent || errors_ != 0) {
     trace("XU_DFU_CHECKSUM incorrect.");
     trace("FW get checksum (%x) != Code checksum(%x) \r\n", device, sent);
     failed_ = true;
+    if (device != sent) cause_ = format("the loader's checksum %02X differs from the image's %02X", device, sent);
   } else {
     trace("checksum correct = %02X \r\n", device);
     finish_by_family(*link);
@@ -146,16 +148,18 @@ bool LoaderImageDownload::query_block(XuLink& link, uint32_t& block) {
 void LoaderImageDownload::mark_flash(XuLink& link) {
   const camera::FamilyFacts& facts = camera::facts_of(family_);
   const uint8_t header = facts.loader_boot_marker;
-  // The marks only make the boot code run the loader; a lost one is found when the camera comes back.
-  (void)write_bytes(link, 0, 1, &header);
+  constexpr const char* kWhy =
+      "the marks only make the boot code run the loader; a lost one is found when the camera comes back";
+  discard(write_bytes(link, 0, 1, &header), kWhy);
   const uint32_t m = facts.loader_mark_offset;
-  if (m + kMarkBytes <= loader_.size()) (void)write_bytes(link, static_cast<uint16_t>(m), kMarkBytes, &loader_[m]);
+  if (m + kMarkBytes <= loader_.size())
+    discard(write_bytes(link, static_cast<uint16_t>(m), kMarkBytes, &loader_[m]), kWhy);
 }
 
 bool LoaderImageDownload::send(XuLink& link, uint32_t block) {
   uint32_t index = 0;
   for (uint32_t offset = 0; offset < loader_.size(); offset += block, ++index) {
-    put(status_, kDownloadWriting);
+    progress_.on_status(kDownloadWriting);
     std::vector<uint8_t> data = stream_block(loader_, offset, block);
     if (index % kTraceEveryBlocks == 0) trace("buring data...");
     const Status sent = send_with_one_retry(
@@ -206,30 +210,31 @@ void LoaderImageDownload::finish_by_family(XuLink& link) {
     case camera::LoaderImageEnd::kNone:
       break;
   }
-  // The image is in; a part that stays unprotected still boots it.
-  (void)protect_flash(link, type_);
+  discard(protect_flash(link, type_), "the image is in; a part that stays unprotected still boots it");
 }
 
-Status LoaderImageDownload::end(XuLink& link) {
+Result LoaderImageDownload::end(XuLink& link) {
   Status left = put_byte(link, protocol::XU_ISP_ENABLE, kIspLeave);
   if (left != kOk) left = put_byte(link, protocol::XU_ISP_ENABLE, kIspLeave);
   if (left == kOk && camera::facts_of(family_).window_route) clock::sleep_ms(kAfterLeave_ms);
-  put(status_, kDownloadFinished);
-  return failed_ || errors_ != 0 ? kFail : kOk;
+  progress_.on_status(kDownloadFinished);
+  if (!failed_ && errors_ == 0) return kOk;
+  if (!cause_.empty()) return Result(kFail, cause_);
+  if (errors_ != 0) return Result(kFail, format("%d transfers of the loader image needed a retry", errors_));
+  return Result(kFail, "the loader was not marked to boot");
 }
 
 }  // namespace
 
-Status download_loader_image(FlashCamera& fc, std::span<const uint8_t> loader, uint8_t flash_type,
-                             ReportByte* checksum_out, ReportByte* device_checksum_out, ReportByte* status) {
-  return LoaderImageDownload(fc, loader, checksum_out, device_checksum_out, status).run(flash_type);
+Result download_loader_image(FlashCamera& fc, std::span<const uint8_t> loader, FlashType flash_type,
+                             ProgressSink& progress) {
+  return LoaderImageDownload(fc, loader, progress).run(flash_type);
 }
 
-Status download_loader_image(FlashCamera& fc, uint8_t flash_type, ReportByte* checksum_out,
-                             ReportByte* device_checksum_out, ReportByte* status) {
+Result download_loader_image(FlashCamera& fc, FlashType flash_type, ProgressSink& progress) {
   std::vector<uint8_t> loader;
-  if (!fc.load_asset(MakerAsset::kLoaderImage, loader)) return kFail;
-  return download_loader_image(fc, loader, flash_type, checksum_out, device_checksum_out, status);
+  if (!fc.load_asset(MakerAsset::kLoaderImage, loader)) return Result(kFail, fc.refusal);
+  return download_loader_image(fc, loader, flash_type, progress);
 }
 
 }  // namespace burnbox::flash

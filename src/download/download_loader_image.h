@@ -3,8 +3,11 @@
 #include <cstdint>
 #include <span>
 
+#include "base/result.h"
 #include "base/status.h"
 #include "flash/download_job.h"
+#include "flash/flash_type.h"
+#include "flash/progress_sink.h"
 
 namespace burnbox::flash {
 
@@ -15,12 +18,10 @@ class FlashCamera;
 // and checks the loader's checksum; then marks the flash as the family's
 // boot code expects. kOk, kFail (also when the image may not be
 // sent: `fc.refusal` says why), kUnsupported when the command table could not be set.
-[[nodiscard]] Status download_loader_image(FlashCamera& fc, uint8_t flash_type, ReportByte* checksum_out,
-                                           ReportByte* device_checksum_out, ReportByte* status);
+Result download_loader_image(FlashCamera& fc, FlashType flash_type, ProgressSink& progress = ignored_progress());
 
 // The same with the loader image's bytes already in hand.
-[[nodiscard]] Status download_loader_image(FlashCamera& fc, std::span<const uint8_t> loader, uint8_t flash_type,
-                                           ReportByte* checksum_out, ReportByte* device_checksum_out,
-                                           ReportByte* status);
+Result download_loader_image(FlashCamera& fc, std::span<const uint8_t> loader, FlashType flash_type,
+                             ProgressSink& progress = ignored_progress());
 
 }  // namespace burnbox::flash

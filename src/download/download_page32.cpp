@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "base/byte_order.h"
+#include "base/discard.h"
 #include "base/protocol.h"
+#include "base/text.h"
 #include "base/trace.h"
 #include "download/ap_checksum.h"
 #include "flash/command_table_loader.h"
@@ -34,13 +36,13 @@ bool marker_programmed(XuLink& link) {
 
 }  // namespace
 
-Status write_pages32(XuLink& link, std::span<const uint8_t> data, uint32_t start, uint32_t end, ReportByte* status,
-                     ReportByte* percentage) {
+Result write_pages32(XuLink& link, std::span<const uint8_t> data, uint32_t start, uint32_t end,
+                     ProgressSink& progress) {
   uint32_t done = 0;
   int failures = 0;
   for (uint32_t o = start; o < end; o += kSectorSize, ++done) {
-    put(status, kDownloadWriting);
-    put(percentage, static_cast<uint8_t>(kPercentStarted + uint64_t{done} * 90 * kSectorSize / (end - start)));
+    progress.on_status(kDownloadWriting);
+    progress.on_percentage(static_cast<uint8_t>(kPercentStarted + uint64_t{done} * 90 * kSectorSize / (end - start)));
     std::vector<uint8_t> a(kSectorSize, 0xFF);
     std::vector<uint8_t> b(kSectorSize, 0xFF);
     for (uint32_t run = 0; run < kSectorSize; run += kRun) {
@@ -54,49 +56,52 @@ Status write_pages32(XuLink& link, std::span<const uint8_t> data, uint32_t start
     // Every sector is written even after a failed transfer, as a download
     // that reads the whole range back afterwards expects.
     if (put_address(link, protocol::XU_SECTOR_ERASE, o) != kOk) ++failures;
-    // Only asked so that the service takes the blocks that follow; its answer is not needed.
     uint32_t unused = 0;
-    (void)link.get_property_size(protocol::XU_FLASH_BLOCK, unused);
+    discard(link.get_property_size(protocol::XU_FLASH_BLOCK, unused),
+            "only asked so that the service takes the blocks that follow; its answer is not needed");
     if (put_address(link, protocol::XU_FLASH_ADDRESS, o) != kOk) ++failures;
     if (link.put_property(protocol::XU_FLASH_BLOCK, kSectorSize, a.data()) != kOk) ++failures;
     if (put_address(link, protocol::XU_FLASH_ADDRESS, o + kPage) != kOk) ++failures;
     if (link.put_property(protocol::XU_FLASH_BLOCK, kSectorSize, b.data()) != kOk) ++failures;
   }
-  return failures == 0 ? kOk : kFail;
+  if (failures == 0) return kOk;
+  return Result(kFail, format("%d page transfers failed", failures));
 }
 
-Status download_page32(XuLink& link, const DownloadJob& job) {
+Result download_page32(XuLink& link, const DownloadJob& job) {
   const uint8_t checksum = ap_checksum(job.image);
-  put(job.checksum_out, checksum);
-  // A part left in its old state fails the read-back below.
-  (void)load_command_table(link, 0);
-  (void)write_status(link, kStatusUnprotected, false);
+  job.progress->on_checksum(checksum);
+  discard(load_command_table(link, FlashType{0}), "a part left in its old state fails the read-back below");
+  discard(write_status(link, kStatusUnprotected, false), "a part left in its old state fails the read-back below");
 
   const uint32_t length = job.length();
   std::vector<uint8_t> buffer(std::max(kBufferSize, length), 0x00);
   std::copy(job.image.begin(), job.image.end(), buffer.begin());
   buffer[0] = kPage32InvalidMarker;
   const uint32_t end = job.size_from_type ? kSizeFromTypeEnd : (length + kSectorSize - 1) / kSectorSize * kSectorSize;
-  // The read-back below decides, also after a failed transfer.
-  (void)write_pages32(link, buffer, 0, end, job.status, job.percentage);
+  discard(write_pages32(link, buffer, 0, end, *job.progress),
+          "the read-back below decides, also after a failed transfer");
 
   report_bytes(job, kDownloadChecking, kPercentChecking);
   const uint32_t read_end = std::max(kCompareMinimum, length);
   std::vector<uint8_t> flash(read_end, 0x00);
-  const bool read = read_range(link, flash, job.flash_type, 0, read_end) == kOk;
-  const bool equal = read && std::equal(buffer.begin(), buffer.begin() + length, flash.begin());
-  if (equal && marker_programmed(link)) {
+  const Result read = read_range(link, flash, job.flash_type, 0, read_end);
+  const bool equal = read.ok() && std::equal(buffer.begin(), buffer.begin() + length, flash.begin());
+  const bool marked = equal && marker_programmed(link);
+  if (marked) {
     job.image[0] = kPage32ValidMarker;
-    // The image is in and checked; a part that stays unprotected still boots it.
-    (void)write_status(link, kStatusProtected, false);
-    put(job.device_checksum_out, checksum);
+    discard(write_status(link, kStatusProtected, false),
+            "the image is in and checked; a part that stays unprotected still boots it");
+    job.progress->on_device_checksum(checksum);
     report_bytes(job, kDownloadFinished, kPercentDone);
     return kOk;
   }
   trace("page download compare fail\n");
-  put(job.device_checksum_out, static_cast<uint8_t>(~checksum));
+  job.progress->on_device_checksum(static_cast<uint8_t>(~checksum));
   report_bytes(job, kDownloadFailed, kPercentDone);
-  return kFail;
+  if (!read.ok()) return read.prefixed("reading the pages back").with_status(kFail);
+  if (!equal) return Result(kFail, "the pages read back differ from the image");
+  return Result(kFail, "the image's marker was not programmed");
 }
 
 }  // namespace burnbox::flash

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "base/byte_order.h"
 #include "base/clock.h"
+#include "base/discard.h"
 #include "base/maker_ids.h"
 #include "base/protocol.h"
+#include "base/text.h"
 #include "base/trace.h"
 #include "camera/register_map.h"
 #include "flash/block_transfer.h"
@@ -37,16 +41,16 @@ class StagedDownload {
  public:
   StagedDownload(XuLink& link, EngineState& state, const DownloadJob& job) : link_(link), state_(state), job_(job) {}
 
-  [[nodiscard]] Status run();
+  Result run();
 
  private:
-  [[nodiscard]] Status fail() {
+  Result fail(std::string cause) {
     report(job_, kDownloadFailed, kPercentDone);
-    return kFail;
+    return Result(kFail, std::move(cause));
   }
   uint32_t sector_count();
-  [[nodiscard]] Status plain(uint32_t count);
-  [[nodiscard]] Status staged();
+  Result plain(uint32_t count);
+  Result staged();
   bool erase(uint32_t first, uint32_t end) { return erase_sectors_retried(link_, first, end) == kOk; }
   bool write_data(std::span<const uint8_t> data, uint32_t address);
   bool compare_data(std::span<const uint8_t> data, uint32_t address);
@@ -61,34 +65,34 @@ class StagedDownload {
   StageMark image_mark_ = 'S';
 };
 
-Status StagedDownload::run() {
-  // An unanswered query leaves the size as it was, which the next line checks.
-  (void)link_.get_property_size(protocol::XU_FLASH_BLOCK, block_);
-  if (block_ < kInfoBlockSize) return fail();
+Result StagedDownload::run() {
+  discard(link_.get_property_size(protocol::XU_FLASH_BLOCK, block_),
+          "an unanswered query leaves the size as it was, which the next line checks");
+  if (block_ < kInfoBlockSize) return fail(format("a transfer block of %u bytes cannot hold the info block", block_));
   info_.assign(block_, 0);
-  if (read_block(link_, kInfoBlockAddress, block_, info_.data()) != kOk) return fail();
+  if (read_block(link_, kInfoBlockAddress, block_, info_.data()) != kOk) return fail("the info block was not read");
   uint8_t variant = 0;
-  // A failed read leaves 0: the layout without the variant bit.
-  (void)link_.read_register(camera::reg::kStagedLayout, variant);
+  discard(link_.read_register(camera::reg::kStagedLayout, variant),
+          "a failed read leaves 0: the layout without the variant bit");
   const StageMark camera_mark =
       camera_stage_mark(info_, (variant & camera::reg::kStagedLayoutBit) != 0, maker_ids().maker_vid);
   image_mark_ = image_stage_mark(job_.image);
   if (camera_mark != 'S' && image_mark_ != 'U') {
     trace("you cannot pass\n");
-    return fail();
+    return fail("the image would overwrite the loader the camera depends on");
   }
   if (camera_mark == 'S') return plain(sector_count());
   return staged();
 }
 
 uint32_t StagedDownload::sector_count() {
-  if (job_.size_from_type) return flash_size_for_type(link_, state_, job_.flash_type) / kSectorSize;
+  if (job_.size_from_type) return flash_size_for_type({link_, state_, job_.flash_type}) / kSectorSize;
   return (job_.length() + kSectorSize - 1) / kSectorSize;
 }
 
 bool StagedDownload::write_data(std::span<const uint8_t> data, uint32_t address) {
-  // An unanswered query leaves the size as it was, which the next line checks.
-  (void)link_.get_property_size(protocol::XU_FLASH_BLOCK, block_);
+  discard(link_.get_property_size(protocol::XU_FLASH_BLOCK, block_),
+          "an unanswered query leaves the size as it was, which the next line checks");
   if (block_ == 0) return false;
   const uint32_t length = static_cast<uint32_t>(data.size());
   std::vector<uint8_t> padded((length + block_ - 1) / block_ * block_, 0xFF);
@@ -109,10 +113,11 @@ bool StagedDownload::compare_data(std::span<const uint8_t> data, uint32_t addres
   return std::equal(data.begin(), data.end(), back.begin());
 }
 
-Status StagedDownload::plain(uint32_t count) {
+Result StagedDownload::plain(uint32_t count) {
   clock::sleep_ms(kBeforeErase_ms);
-  if (!erase(0, count)) return fail();
-  if (!write_data(job_.image, 0) || !compare_data(job_.image, 0)) return fail();
+  if (!erase(0, count)) return fail(format("erasing %u sectors failed", count));
+  if (!write_data(job_.image, 0)) return fail("writing the image failed");
+  if (!compare_data(job_.image, 0)) return fail("reading the image back failed or showed other bytes");
   return kOk;
 }
 
@@ -152,12 +157,12 @@ void StagedDownload::take_descriptor_ids(std::span<const uint8_t> data) {
   put_le16(&info_[kInfoLoaderBcd], bcd);
 }
 
-Status StagedDownload::staged() {
+Result StagedDownload::staged() {
   uint8_t stage = info_[kInfoStageSelector];
   if (stage == 0 || stage == 0xFF) stage = 1;
-  if (stage > 2) return fail();
+  if (stage > 2) return fail(format("the info block names stage %u", stage));
   const size_t record = stage == 1 ? kInfoStage1Record : kInfoStage2Record;
-  if (info_[record + kRecordValid] != 1) return fail();
+  if (info_[record + kRecordValid] != 1) return fail(format("the record of stage %u is not valid", stage));
 
   std::span<const uint8_t> data = job_.image;
   const ImageView image(job_.image);
@@ -172,32 +177,38 @@ Status StagedDownload::staged() {
   const uint32_t w = get_be16(&info_[record + kRecordAddress]);
   const uint32_t end = w + static_cast<uint32_t>(data.size());
   clock::sleep_ms(kBeforeErase_ms);
-  if (!erase(w / kSectorSize, (end + kSectorSize - 1) / kSectorSize)) return fail();
+  if (!erase(w / kSectorSize, (end + kSectorSize - 1) / kSectorSize)) return fail("erasing the stage failed");
   if (image_mark_ == 'U') {
-    if (erase_sector(link_, kInfoSector) != kOk) return fail();
-    if (link_.write_register(camera::reg::kHandshake, 1) != kOk) return fail();
+    if (erase_sector(link_, kInfoSector) != kOk) return fail("erasing the info sector failed");
+    if (link_.write_register(camera::reg::kHandshake, 1) != kOk) return fail("the handshake was not set");
   }
-  if (!write_data(data, w)) return fail();
+  if (!write_data(data, w)) return fail("writing the stage failed");
   if (image_mark_ == 'U') {
-    if (link_.write_register(camera::reg::kHandshake, 0) != kOk || !wait_handshake()) return fail();
+    if (link_.write_register(camera::reg::kHandshake, 0) != kOk || !wait_handshake()) {
+      return fail("the camera did not answer the handshake");
+    }
   }
-  if (!compare_data(data, w)) return fail();
+  if (!compare_data(data, w)) return fail("reading the stage back failed or showed other bytes");
   std::vector<uint8_t> fresh(info_.size(), 0);
-  if (read_block(link_, kInfoBlockAddress, static_cast<uint32_t>(fresh.size()), fresh.data()) != kOk) return fail();
+  if (read_block(link_, kInfoBlockAddress, static_cast<uint32_t>(fresh.size()), fresh.data()) != kOk) {
+    return fail("the info block was not read again");
+  }
   std::copy_n(fresh.begin() + kInfoStage1Data, kInfoStageDataSize, info_.begin() + kInfoStage1Data);
   std::copy_n(fresh.begin() + kInfoStage2Data, kInfoStageDataSize, info_.begin() + kInfoStage2Data);
   if (image_mark_ == 'U') {
     info_[kInfoStageSelector] = stage;
     take_descriptor_ids(data);
   }
-  if (erase_sector(link_, kInfoSector) != kOk) return fail();
-  if (write_block(link_, kInfoBlockAddress, static_cast<uint32_t>(info_.size()), info_.data()) != kOk) return fail();
+  if (erase_sector(link_, kInfoSector) != kOk) return fail("erasing the info sector failed");
+  if (write_block(link_, kInfoBlockAddress, static_cast<uint32_t>(info_.size()), info_.data()) != kOk) {
+    return fail("the new info block was not written");
+  }
   return kOk;
 }
 
 }  // namespace
 
-Status download_staged(XuLink& link, EngineState& state, const DownloadJob& job) {
+Result download_staged(XuLink& link, EngineState& state, const DownloadJob& job) {
   return StagedDownload(link, state, job).run();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/result.h"
 #include "base/status.h"
 #include "flash/download_job.h"
 
@@ -14,7 +15,7 @@ struct EngineState;
 // cannot pass"), writes either the whole image from address 0 (a camera
 // without the layout) or the stage at the address its info block names, reads
 // it back, and then rewrites the info block to point at the new stage.
-// kOk; kFail, with status 27, percentage 100 and callback 100.
-[[nodiscard]] Status download_staged(XuLink& link, EngineState& state, const DownloadJob& job);
+// kOk; kFail, with status 27 and percentage 100.
+Result download_staged(XuLink& link, EngineState& state, const DownloadJob& job);
 
 }  // namespace burnbox::flash

@@ -5,7 +5,7 @@
 
 namespace burnbox::flash {
 
-bool patch_flash_code(std::span<uint8_t> image, uint8_t flash_type, FamilyCode family) {
+bool patch_flash_code(std::span<uint8_t> image, FlashType flash_type, FamilyCode family) {
   const std::optional<camera::FlashCodePlace>& place = camera::facts_of(family).flash_code;
   if (!place || place->offset >= image.size()) return true;
   // The code byte is chosen by command class, not by part.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 
+#include "flash/flash_type.h"
 #include "image/fw_image.h"
 
 namespace burnbox::flash {
@@ -11,6 +12,6 @@ namespace burnbox::flash {
 // set its flash needs, at the place the camera's family keeps it. Families
 // without a flash-code byte, and images too short to hold it, are left alone.
 // Always true.
-bool patch_flash_code(std::span<uint8_t> image, uint8_t flash_type, FamilyCode family);
+bool patch_flash_code(std::span<uint8_t> image, FlashType flash_type, FamilyCode family);
 
 }  // namespace burnbox::flash

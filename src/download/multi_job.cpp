@@ -1,5 +1,6 @@
 #include "download/multi_job.h"
 
+#include "base/discard.h"
 #include "camera/register_map.h"
 #include "download/download_firmware.h"
 #include "families/parallel_flash/download_staged_parallel_flash.h"
@@ -11,34 +12,28 @@ namespace {
 DownloadJob job_of(StoredJob& stored) {
   return DownloadJob{.image = stored.image,
                      .flash_type = stored.flash_type,
-                     .checksum_out = stored.checksum_out,
-                     .device_checksum_out = stored.device_checksum_out,
-                     .status = stored.status,
-                     .percentage = stored.percentage,
+                     .progress = &stored.progress,
                      .reset_after = true,
                      .size_from_type = false};
 }
 
 }  // namespace
 
-void store_job(FlashCamera& fc, std::span<const uint8_t> image, uint8_t flash_type, ReportByte* checksums,
-               ReportByte* status, ReportByte* percentage, char first_mark, char second_mark) {
+void store_job(FlashCamera& fc, std::span<const uint8_t> image, FlashType flash_type, const PolledProgress& progress,
+               char first_mark, char second_mark) {
   fc.stored_job = StoredJob{.image = std::vector<uint8_t>(image.begin(), image.end()),
                             .flash_type = flash_type,
-                            .checksum_out = checksums,
-                            .device_checksum_out = checksums != nullptr ? checksums + 1 : nullptr,
-                            .status = status,
-                            .percentage = percentage,
+                            .progress = progress,
                             .first_mark = first_mark,
                             .second_mark = second_mark};
 }
 
-Status run_stored_download(FlashCamera& fc, bool operator_override) {
-  if (!fc.stored_job) return kFail;
+Result run_stored_download(FlashCamera& fc, bool operator_override) {
+  if (!fc.stored_job) return Result(kFail, "no job is stored for the camera");
   if (XuLink* link = fc.link()) {
     uint8_t unused = 0;
-    // The read only wakes the register route; its value is not used.
-    (void)link->read_register(camera::reg::kBootRequest, unused);
+    discard(link->read_register(camera::reg::kBootRequest, unused),
+            "the read only wakes the register route; its value is not used");
   }
   DownloadJob job = job_of(*fc.stored_job);
   job.operator_override = operator_override;

@@ -3,8 +3,11 @@
 #include <cstdint>
 #include <span>
 
+#include "base/result.h"
 #include "base/status.h"
 #include "flash/download_job.h"
+#include "flash/flash_type.h"
+#include "flash/polled_progress.h"
 
 namespace burnbox::flash {
 
@@ -13,16 +16,15 @@ class FlashCamera;
 // The multi-camera window's jobs: prepared on the window thread, run by the
 // port's worker later.
 
-// Keeps a copy of the image with the flash type and where the results go;
-// `checksums` points at two consecutive bytes, the checksum sent and the
-// device's. Replaces any job stored before.
-void store_job(FlashCamera& fc, std::span<const uint8_t> image, uint8_t flash_type, ReportByte* checksums,
-               ReportByte* status, ReportByte* percentage, char first_mark = 0, char second_mark = 0);
+// Keeps a copy of the image with the flash type and the bytes its progress
+// and checksums go to. Replaces any job stored before.
+void store_job(FlashCamera& fc, std::span<const uint8_t> image, FlashType flash_type, const PolledProgress& progress,
+               char first_mark = 0, char second_mark = 0);
 
 // download_firmware with the stored job, the reset-after flag set, the
 // sectors the image covers and the operator's override as the window saw
 // it; 1 when no job is stored.
-[[nodiscard]] Status run_stored_download(FlashCamera& fc, bool operator_override = false);
+Result run_stored_download(FlashCamera& fc, bool operator_override = false);
 
 // download_staged_parallel_flash with the stored job and its stage marks; 1 when no job is
 // stored.

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/discard.h"
 #include "base/protocol.h"
 #include "base/trace.h"
 #include "camera/family_facts.h"
@@ -41,13 +42,14 @@ constexpr uint32_t kReopenPause_ms = 500;
 
 void set_bits(XuLink& link, uint16_t address, uint8_t bits) {
   uint8_t value = 0;
-  // The loader download below fails when a bit did not take.
-  if (link.read_register(address, value) == kOk) (void)link.write_register(address, static_cast<uint8_t>(value | bits));
+  if (link.read_register(address, value) == kOk)
+    discard(link.write_register(address, static_cast<uint8_t>(value | bits)),
+            "the loader download below fails when a bit did not take");
 }
 
 }  // namespace
 
-ParallelSequence parallel_sequence(uint8_t flash_type) {
+ParallelSequence parallel_sequence(FlashType flash_type) {
   const UnlockAddresses a = flash_type == kFlashTypeParallel8 ? kNarrow : kWide;
   const camera::reg::RegisterWrite writes[] = {
       {a.first, 0xAA}, {a.second, 0x55}, {a.first, 0x80},  {a.first, 0xAA}, {a.second, 0x55},
@@ -62,44 +64,43 @@ ParallelSequence parallel_sequence(uint8_t flash_type) {
   return sequence;
 }
 
-Status send_parallel_sequence(XuLink& link, uint8_t flash_type) {
+Status send_parallel_sequence(XuLink& link, FlashType flash_type) {
   const ParallelSequence sequence = parallel_sequence(flash_type);
   return link.put_property(protocol::XU_PARALLEL_SEQUENCE, kParallelSequenceSize, sequence.data());
 }
 
-Status prepare_parallel_flash(FlashCamera& fc, ReportByte* status) {
+Result prepare_parallel_flash(FlashCamera& fc, ProgressSink& progress) {
   XuLink* link = fc.link();
   if (link == nullptr || !camera::facts_of(link->family()).parallel_flash_by_loader_image) return kOk;
   const camera::FamilyCode family = link->family();
   std::vector<uint8_t> loader;
-  if (!fc.load_asset(MakerAsset::kLoaderImage, loader)) return kFail;
+  if (!fc.load_asset(MakerAsset::kLoaderImage, loader)) return Result(kFail, fc.refusal);
   uint8_t revision = 0;
-  // A failed read leaves 0, which needs none of the revisions' steps.
-  (void)link->read_register(camera::reg::kChipIdentity, revision);
+  discard(link->read_register(camera::reg::kChipIdentity, revision),
+          "a failed read leaves 0, which needs none of the revisions' steps");
   if (revision == kRevisionD0) set_bits(*link, camera::reg::kBootBit, 0x80);
   if (revision == kRevisionD2) {
-    // A header left in place keeps the old image booting; the loader
-    // download below then fails.
-    (void)clear_flash_header(*link);
+    discard(clear_flash_header(*link),
+            "a header left in place keeps the old image booting; the loader download below then fails");
     set_bits(*link, camera::reg::kBootBit, 0x80);
     set_bits(*link, camera::reg::kLoaderMode, camera::reg::kLoaderModeBit);
-    // The loader download below fails when the controller did not take them.
     for (const camera::reg::RegisterWrite& write : kD2ProgramPrefix)
-      (void)link->write_register(write.address, write.value);
+      discard(link->write_register(write.address, write.value),
+              "the loader download below fails when the controller did not take them");
   }
   camera::CameraIdentity before;
-  // A camera without an identity is not found again, and this fails.
-  (void)fc.cam().read_identity(before);
-  // close always succeeds.
-  (void)fc.cam().close();
+  discard(fc.cam().read_identity(before), "a camera without an identity is not found again, and this fails");
+  discard(fc.cam().close(), "close always succeeds");
   fc.rebind();
   clock::sleep_ms(kReopenPause_ms);
-  if (refind_by_port(fc, before, family, kReopenRounds, kReopenPause_ms) != kOk) return kFail;
+  if (refind_by_port(fc, before, family, kReopenRounds, kReopenPause_ms) != kOk) {
+    return Result(kFail, "the camera was not found on its port again after the restart");
+  }
   link = fc.link();
-  const uint8_t type = detect_flash_type(*link, fc.state(), fc.definitions);
+  const FlashType type = detect_flash_type(*link, fc.state(), fc.definitions);
   // The parallel download that follows talks to this loader: without it the
   // stream's checksum would be the only guard.
-  return download_loader_image(fc, loader, type, nullptr, nullptr, status);
+  return download_loader_image(fc, loader, type, progress).prefixed("downloading the loader image");
 }
 
 }  // namespace burnbox::flash

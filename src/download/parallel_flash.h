@@ -3,8 +3,11 @@
 #include <array>
 #include <cstdint>
 
+#include "base/result.h"
 #include "base/status.h"
 #include "flash/download_job.h"
+#include "flash/flash_type.h"
+#include "flash/progress_sink.h"
 
 namespace burnbox::flash {
 
@@ -17,9 +20,9 @@ class XuLink;
 // unlocks at 0x0555 and 0x02AA, the 8-bit part (255) at 0x5555 and 0x2AAA.
 constexpr size_t kParallelSequenceSize = 27;
 using ParallelSequence = std::array<uint8_t, kParallelSequenceSize>;
-ParallelSequence parallel_sequence(uint8_t flash_type);
+ParallelSequence parallel_sequence(FlashType flash_type);
 
-[[nodiscard]] Status send_parallel_sequence(XuLink& link, uint8_t flash_type);
+[[nodiscard]] Status send_parallel_sequence(XuLink& link, FlashType flash_type);
 
 // Family 'm' before a parallel-flash download: readies the controller for
 // its loader, opens the camera again on its own port and streams the flash
@@ -28,7 +31,7 @@ ParallelSequence parallel_sequence(uint8_t flash_type);
 // when the loader image may not be sent (a real camera without the maker's
 // file named: nothing was sent, `fc.refusal` says why) or the camera did not
 // come back.
-// The loader image download reports on `status` when given.
-[[nodiscard]] Status prepare_parallel_flash(FlashCamera& fc, ReportByte* status = nullptr);
+// The loader image download reports on `progress`.
+Result prepare_parallel_flash(FlashCamera& fc, ProgressSink& progress = ignored_progress());
 
 }  // namespace burnbox::flash

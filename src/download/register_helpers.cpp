@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "base/discard.h"
 #include "camera/family_facts.h"
 #include "camera/register_map.h"
 #include "flash/flash_bytes.h"
@@ -45,9 +46,9 @@ Status clear_flash_header(FlashCamera& fc) {
 
 Status prepare_burn(FlashCamera& fc) {
   const camera::FamilyFacts& facts = camera::facts_of(fc.family());
-  // Best effort: the download that follows rewrites the header and the bits.
-  if (facts.burn_clears_header) (void)clear_flash_header(fc);
-  if (facts.burn_clears_burn_bits) (void)clear_burn_bits(fc);
+  constexpr const char* kWhy = "best effort: the download that follows rewrites the header and the bits";
+  if (facts.burn_clears_header) discard(clear_flash_header(fc), kWhy);
+  if (facts.burn_clears_burn_bits) discard(clear_burn_bits(fc), kWhy);
   return kOk;
 }
 
@@ -56,9 +57,10 @@ bool exposure_ok(FlashCamera& fc) {
   if (link == nullptr) return false;
   uint8_t low = 0;
   uint8_t high = 0;
-  // Failed reads leave 0, which reads as no exposure: the cautious answer.
-  (void)link->read_register(camera::reg::kExposure, low);
-  (void)link->read_register(camera::reg::kExposureHigh, high);
+  discard(link->read_register(camera::reg::kExposure, low),
+          "failed reads leave 0, which reads as no exposure: the cautious answer");
+  discard(link->read_register(camera::reg::kExposureHigh, high),
+          "failed reads leave 0, which reads as no exposure: the cautious answer");
   return std::popcount(low) + std::popcount(static_cast<uint8_t>(high & kExposureHighBits)) > 1;
 }
 

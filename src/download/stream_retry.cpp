@@ -1,6 +1,7 @@
 #include "download/stream_retry.h"
 
 #include "base/clock.h"
+#include "base/discard.h"
 #include "base/protocol.h"
 #include "base/trace.h"
 #include "flash/xu_link.h"
@@ -28,8 +29,8 @@ Status send_with_one_retry(int& errors, const StreamRetryTrace& texts, const std
 
 Status query_stream_block(XuLink& link, int& errors, const StreamRetryTrace& texts, uint32_t& block) {
   uint32_t first = 0;
-  // The first answer is thrown away: the loader answers the second.
-  (void)link.get_property_size(protocol::XU_DFU_ACCESS_CONTROL, first);
+  discard(link.get_property_size(protocol::XU_DFU_ACCESS_CONTROL, first),
+          "the first answer is thrown away: the loader answers the second");
   return send_with_one_retry(errors, texts, [&] {
     block = 0;
     return link.get_property_size(protocol::XU_DFU_ACCESS_CONTROL, block);

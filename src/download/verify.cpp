@@ -48,7 +48,7 @@ int last_difference(std::span<const uint8_t> flash, std::span<const uint8_t> ima
 }
 
 int compare_with_flash(XuLink& link, std::span<const uint8_t> image, std::span<uint8_t> work, uint32_t length,
-                       uint8_t flash_type, camera::FamilyCode family) {
+                       FlashType flash_type, camera::FamilyCode family) {
   if (work.size() < kCompared) return 0;
   const bool read = camera::has_parallel_flash(family) ? read_parallel(link, work, kCompared)
                                                        : read_range(link, work, flash_type, 0, kCompared) == kOk;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "camera/family_code.h"
+#include "flash/flash_type.h"
 
 namespace burnbox::flash {
 
@@ -39,6 +40,6 @@ int last_difference(std::span<const uint8_t> flash, std::span<const uint8_t> ima
 // difference; 0 when the flash could not be read. `work` is a scratch buffer
 // of at least 64 KiB.
 int compare_with_flash(XuLink& link, std::span<const uint8_t> image, std::span<uint8_t> work, uint32_t length,
-                       uint8_t flash_type, camera::FamilyCode family);
+                       FlashType flash_type, camera::FamilyCode family);
 
 }  // namespace burnbox::flash

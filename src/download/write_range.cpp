@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "base/byte_order.h"
+#include "base/discard.h"
 #include "base/protocol.h"
+#include "base/text.h"
 #include "download/download_firmware.h"
 #include "download/download_page32.h"
 #include "flash/block_transfer.h"
@@ -23,15 +25,17 @@ constexpr uint32_t kSelfAdvancingBlock = 4096;
 
 }  // namespace
 
-Status write_range(XuLink& link, std::span<const uint8_t> data, uint8_t flash_type, uint32_t start, uint32_t end,
-                   ReportByte* status, ReportByte* percentage) {
-  // A table not loaded makes the writes fail, which the loop counts.
-  (void)load_command_table(link, flash_type);
+Result write_range(XuLink& link, std::span<const uint8_t> data, FlashType flash_type, uint32_t start, uint32_t end,
+                   ProgressSink& progress) {
+  discard(load_command_table(link, flash_type), "a table not loaded makes the writes fail, which the loop counts");
   if (writes_pages32(link.family(), flash_type)) {
-    return write_pages32(link, data, start, end, status, percentage);
+    return write_pages32(link, data, start, end, progress);
   }
   uint32_t block = 0;
-  if (query_length_twice(link, protocol::XU_FLASH_BLOCK, block) != kOk || block == 0 || end <= start) return kFail;
+  if (const Status asked = query_length_twice(link, protocol::XU_FLASH_BLOCK, block); asked != kOk || block == 0) {
+    return Result(asked).prefixed("asking the transfer block size").with_status(kFail);
+  }
+  if (end <= start) return Result(kFail, format("the range 0x%X to 0x%X is empty", start, end));
   int failures = 0;
   for (uint32_t sector = start / kSectorSize; sector * kSectorSize < end; ++sector) {
     if (erase_sector(link, sector) != kOk) ++failures;
@@ -39,14 +43,15 @@ Status write_range(XuLink& link, std::span<const uint8_t> data, uint8_t flash_ty
   const bool self_advancing = block == kSelfAdvancingBlock;
   if (self_advancing && set_address(link, start) != kOk) ++failures;
   for (uint32_t address = start; address < end; address += block) {
-    put(status, kDownloadWriting);
-    put(percentage, static_cast<uint8_t>(kPercentStarted + uint64_t{90} * (address - start) / (end - start)));
+    progress.on_status(kDownloadWriting);
+    progress.on_percentage(static_cast<uint8_t>(kPercentStarted + uint64_t{90} * (address - start) / (end - start)));
     std::vector<uint8_t> chunk(block, 0xFF);
     for (uint32_t i = 0; i < block && address + i < end && address + i < data.size(); ++i) chunk[i] = data[address + i];
     if (!self_advancing && set_address(link, address) != kOk) ++failures;
     if (link.put_property(protocol::XU_FLASH_BLOCK, block, chunk.data()) != kOk) ++failures;
   }
-  return failures == 0 ? kOk : kFail;
+  if (failures == 0) return kOk;
+  return Result(kFail, format("%d erase or write transfers failed", failures));
 }
 
 }  // namespace burnbox::flash

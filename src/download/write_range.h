@@ -3,8 +3,11 @@
 #include <cstdint>
 #include <span>
 
+#include "base/result.h"
 #include "base/status.h"
 #include "flash/download_job.h"
+#include "flash/flash_type.h"
+#include "flash/progress_sink.h"
 
 namespace burnbox::flash {
 
@@ -15,7 +18,7 @@ class XuLink;
 // range written in transfer blocks with status 23 and the percentage before
 // each. 32-byte page parts on families 'f', 'g', 'h' take the interleaved
 // page writes. kOk written, kFail when any erase or write failed.
-[[nodiscard]] Status write_range(XuLink& link, std::span<const uint8_t> data, uint8_t flash_type, uint32_t start,
-                                 uint32_t end, ReportByte* status, ReportByte* percentage);
+Result write_range(XuLink& link, std::span<const uint8_t> data, FlashType flash_type, uint32_t start, uint32_t end,
+                   ProgressSink& progress);
 
 }  // namespace burnbox::flash

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "base/clock.h"
+#include "base/discard.h"
 #include "camera/register_map.h"
 #include "definitions/custom_definition.h"
 #include "flash/busy_wait.h"
@@ -105,8 +106,7 @@ Status aux_unprotect(XuLink& link, const CustomDefinition* definition) {
   bool ok = write_all(
       link,
       {{camera::reg::kAuxControl, kAuxNewCommand}, {camera::reg::kAuxData, 0x06}, {camera::reg::kAuxReceiveCount, 0}});
-  // The parameter register is not checked.
-  (void)link.write_register(camera::reg::kAuxParameter, 0);
+  discard(link.write_register(camera::reg::kAuxParameter, 0), "the parameter register is not checked");
   ok = ok && write_all(link, {{camera::reg::kAuxMode, 0}}) && aux_run_and_wait(link);
   if (!ok) return kFail;
 
@@ -114,7 +114,7 @@ Status aux_unprotect(XuLink& link, const CustomDefinition* definition) {
   for (int i = 0; ok && i < count; ++i) ok = write_all(link, {{camera::reg::kAuxData, 0x00}});
   ok = ok && write_all(link, {{camera::reg::kAuxData, 0x05}, {camera::reg::kAuxReceiveCount, 1}});
   if (!ok) return kFail;
-  (void)link.write_register(camera::reg::kAuxParameter, 0);
+  discard(link.write_register(camera::reg::kAuxParameter, 0), "the parameter register is not checked");
   ok = write_all(link,
                  {{camera::reg::kAuxPollEnable, 1}, {camera::reg::kAuxPollParameter, 0}, {camera::reg::kAuxMode, 1}});
   return ok && aux_run_and_wait(link) ? kOk : kFail;

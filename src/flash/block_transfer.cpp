@@ -1,6 +1,7 @@
 #include "flash/block_transfer.h"
 
 #include "base/clock.h"
+#include "base/discard.h"
 #include "flash/flash_service.h"
 #include "flash/xu_link.h"
 
@@ -41,8 +42,7 @@ Status erase_sectors_retried(XuLink& link, uint32_t first, uint32_t end) {
 
 Status query_length_twice(XuLink& link, uint8_t selector, uint32_t& length) {
   uint32_t first = 0;
-  // The first answer is thrown away: the firmware answers the second.
-  (void)link.get_property_size(selector, first);
+  discard(link.get_property_size(selector, first), "the first answer is thrown away: the firmware answers the second");
   length = 0;
   return link.get_property_size(selector, length);
 }

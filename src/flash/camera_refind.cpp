@@ -1,6 +1,7 @@
 #include "flash/camera_refind.h"
 
 #include "base/clock.h"
+#include "base/discard.h"
 #include "base/job_timeline.h"
 #include "base/trace.h"
 #include "camera/count_cameras.h"
@@ -23,16 +24,15 @@ bool same_port(const camera::CameraIdentity& before, const camera::CameraIdentit
 
 uint32_t recount(FlashCamera& fc) {
   uint32_t count = 0;
-  // A failed count leaves 0 cameras: another round, or not found.
-  (void)camera::count_cameras(fc.cam().list(), count);
+  discard(camera::count_cameras(fc.cam().list(), count),
+          "a failed count leaves 0 cameras: another round, or not found");
   return count;
 }
 
 // Opens the camera at `index` as `family`; true with its identity when it
 // opened.
 bool open_at(FlashCamera& fc, camera::FamilyCode family, int index, camera::CameraIdentity& identity) {
-  // close always succeeds.
-  (void)fc.cam().close();
+  discard(fc.cam().close(), "close always succeeds");
   fc.rebind();
   if (fc.cam().open(family, index) != kOk) return false;
   identity = {};
@@ -56,8 +56,7 @@ Status refind_by_location(FlashCamera& fc, const camera::CameraIdentity& before,
     }
     if (count == 0) clock::sleep_ms(kRefindAttemptSleep_ms);
   }
-  // close always succeeds.
-  (void)fc.cam().close();
+  discard(fc.cam().close(), "close always succeeds");
   fc.rebind();
   trace("camera did not come back at %s\n", before.location.c_str());
   return kFail;
@@ -77,8 +76,7 @@ Status refind_by_port(FlashCamera& fc, const camera::CameraIdentity& before, cam
       }
     }
   }
-  // close always succeeds.
-  (void)fc.cam().close();
+  discard(fc.cam().close(), "close always succeeds");
   fc.rebind();
   return kFail;
 }

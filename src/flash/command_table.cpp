@@ -22,7 +22,7 @@ constexpr const CommandTable* kBuiltinTables[] = {&kClass0, &kClass1, &kClass2, 
 
 // The flash type table holds each built-in type's class; a type it does not
 // list (the unknown type, the parallel parts, a bare index) takes class 0.
-uint8_t command_class(uint8_t flash_type) {
+uint8_t command_class(FlashType flash_type) {
   if (flash_type == kFlashTypeCustom) return kCustomCommandClass;
   const FlashTypeRow* row = find_flash_type_row(flash_type);
   return row != nullptr ? row->command_class : 0;

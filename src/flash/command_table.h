@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "flash/flash_type.h"
+
 namespace burnbox::flash {
 
 struct CustomDefinition;
@@ -41,7 +43,7 @@ constexpr uint8_t kProgramModePage32 = 2;  // 32-byte pages
 // The class that selects a flash type's command table; class 10 is a custom
 // definition.
 constexpr uint8_t kCustomCommandClass = 10;
-uint8_t command_class(uint8_t flash_type);
+uint8_t command_class(FlashType flash_type);
 
 // The built-in table of a class; class 10 and unknown classes give class 0.
 const CommandTable& builtin_command_table(uint8_t command_class);

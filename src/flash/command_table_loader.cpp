@@ -1,6 +1,7 @@
 #include "flash/command_table_loader.h"
 
 #include "base/protocol.h"
+#include "base/text.h"
 #include "flash/engine_state.h"
 #include "flash/xu_link.h"
 
@@ -24,17 +25,26 @@ Status send_command_table(XuLink& link, const CommandTable& table) {
   return first_failure;
 }
 
-Status load_command_table(XuLink& link, uint8_t flash_type) {
+Status load_command_table(XuLink& link, FlashType flash_type) {
   return send_command_table(link, builtin_command_table(command_class(flash_type)));
 }
 
-Status set_flash_type(XuLink& link, EngineState& state, uint8_t flash_type, const DefinitionList* list) {
-  if (command_class(flash_type) != kCustomCommandClass) return load_command_table(link, flash_type);
-  FlashId id = cached_or_fresh_id(link, state);
-  const CustomDefinition* definition = find_custom_definition(id, definitions_for(state, list));
-  if (definition == nullptr) return kFail;
+Result set_flash_type(const FlashContext& flash) {
+  const uint8_t code_class = command_class(flash.type);
+  if (code_class != kCustomCommandClass) {
+    const Status sent = load_command_table(flash.link, flash.type);
+    if (sent == kOk) return kOk;
+    return Result(sent).prefixed(format("sending the command table of class %u", code_class));
+  }
+  FlashId id = cached_or_fresh_id(flash.link, flash.state);
+  const CustomDefinition* definition = find_custom_definition(id, definitions_for(flash.state, flash.definitions));
+  if (definition == nullptr) {
+    return Result(kFail, format("no custom definition has the flash ID %02X %02X %02X", id[0], id[1], id[2]));
+  }
   if (!definition->has_usable_id()) return kOk;
-  return send_command_table(link, custom_command_table(*definition));
+  const Status sent = send_command_table(flash.link, custom_command_table(*definition));
+  if (sent == kOk) return kOk;
+  return Result(sent).prefixed("sending the command table of custom definition \"" + definition->name + "\"");
 }
 
 }  // namespace burnbox::flash

@@ -2,9 +2,12 @@
 
 #include <cstdint>
 
+#include "base/result.h"
 #include "base/status.h"
 #include "definitions/custom_definition.h"
 #include "flash/command_table.h"
+#include "flash/flash_context.h"
+#include "flash/flash_type.h"
 
 namespace burnbox::flash {
 
@@ -19,13 +22,11 @@ struct EngineState;
 
 // Sends the built-in table of the flash type's class (a custom type gets the
 // class 0 table here).
-[[nodiscard]] Status load_command_table(XuLink& link, uint8_t flash_type);
+[[nodiscard]] Status load_command_table(XuLink& link, FlashType flash_type);
 
 // As load_command_table, but a custom type (class 10) takes its table from
 // the definition matching the camera's flash ID: kFail when none matches,
-// kOk without sending anything when the match carries the unknown ID. With no
-// `list` the engine's own list is used.
-[[nodiscard]] Status set_flash_type(XuLink& link, EngineState& state, uint8_t flash_type,
-                                    const DefinitionList* list = nullptr);
+// kOk without sending anything when the match carries the unknown ID.
+Result set_flash_type(const FlashContext& flash);
 
 }  // namespace burnbox::flash

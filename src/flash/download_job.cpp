@@ -22,17 +22,13 @@ void report(const DownloadJob& job, uint8_t status, uint8_t percentage) {
   if (status == kDownloadWriting) timeline::enter(timeline::Phase::kEraseProgram);
   if (status == kDownloadChecking) timeline::enter(timeline::Phase::kReadBackVerify);
   report_bytes(job, status, percentage);
-  if (job.callback) job.callback(percentage);
 }
 
-void report_percentage(const DownloadJob& job, uint8_t percentage) {
-  put(job.percentage, percentage);
-  if (job.callback) job.callback(percentage);
-}
+void report_percentage(const DownloadJob& job, uint8_t percentage) { job.progress->on_percentage(percentage); }
 
 void report_bytes(const DownloadJob& job, uint8_t status, uint8_t percentage) {
-  put(job.status, status);
-  put(job.percentage, percentage);
+  job.progress->on_status(status);
+  job.progress->on_percentage(percentage);
 }
 
 uint8_t writing_percentage(uint64_t done, uint64_t length) {

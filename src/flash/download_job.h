@@ -1,11 +1,12 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <functional>
 #include <span>
 
 #include "base/status.h"
+#include "flash/flash_type.h"
+#include "flash/polled_progress.h"
+#include "flash/progress_sink.h"
 
 namespace burnbox::flash {
 
@@ -28,23 +29,16 @@ constexpr uint8_t kPercentStarted = 5;
 constexpr uint8_t kPercentChecking = 95;
 constexpr uint8_t kPercentDone = 100;
 
-// A byte the worker writes and a window timer on another thread reads.
-using ReportByte = std::atomic<uint8_t>;
-
 // One download as the windows hand it to the engine. The image is patched in
 // place (flash code byte, header bytes, the page-mode marker), so the caller
-// sees what went into the flash. Every report byte is optional.
+// sees what went into the flash.
 struct DownloadJob {
   std::span<uint8_t> image{};
-  uint8_t flash_type = 0;
-  ReportByte* checksum_out = nullptr;
-  ReportByte* device_checksum_out = nullptr;
-  ReportByte* status = nullptr;
-  ReportByte* percentage = nullptr;
-  // The camera's slot in a batch, which the loader's enable value carries,
-  // and where the loader-driven downloads leave their failure count.
+  FlashType flash_type{};
+  // Where the status, percentage, checksums and batch result go.
+  ProgressSink* progress = &ignored_progress();
+  // The camera's slot in a batch, which the loader's enable value carries.
   int batch_slot = 0;
-  ReportByte* batch_result = nullptr;
   // Restart the camera when done.
   bool reset_after = true;
   // Erase the flash type's whole size instead of the sectors the image covers.
@@ -53,38 +47,39 @@ struct DownloadJob {
   // family 'n' restarts into the controller's own loader whatever the image
   // and the camera's layout.
   bool operator_override = false;
-  std::function<void(int)> callback{};
 
   uint32_t length() const { return static_cast<uint32_t>(image.size()); }
 };
 
-// The four bytes a window keeps for one download, with a job pointed at them.
-struct DownloadReport {
+// The bytes a window keeps for one download, with a job reporting into them.
+struct DownloadReport : PolledProgress {
   ReportByte status{0};
   ReportByte percentage{0};
   ReportByte checksum{0};
   ReportByte device_checksum{0};
   ReportByte batch_result{0};
 
-  void attach(DownloadJob& job) {
-    job.status = &status;
-    job.percentage = &percentage;
-    job.checksum_out = &checksum;
-    job.device_checksum_out = &device_checksum;
-    job.batch_result = &batch_result;
-  }
+  DownloadReport()
+      : PolledProgress({.status = &status,
+                        .percentage = &percentage,
+                        .checksum = &checksum,
+                        .device_checksum = &device_checksum,
+                        .batch_result = &batch_result}) {}
+  DownloadReport(const DownloadReport&) = delete;
+  DownloadReport& operator=(const DownloadReport&) = delete;
+
+  void attach(DownloadJob& job) { job.progress = this; }
 };
 
-// Writers of the optional report bytes.
-inline void put(ReportByte* byte, uint8_t value) {
-  if (byte != nullptr) byte->store(value);
-}
+// A status with its percentage; entering the writing or checking phase also
+// marks the job's timeline.
 void report(const DownloadJob& job, uint8_t status, uint8_t percentage);
 // A loader stream needs an image and a camera to send it to; traces which is
 // missing.
 bool stream_job_ready(const DownloadJob& job, const XuLink* link);
 void report_percentage(const DownloadJob& job, uint8_t percentage);
-// Status and percentage without the callback (the procedures that have none).
+// Status and percentage without marking the timeline (the procedures whose
+// phases are marked elsewhere).
 void report_bytes(const DownloadJob& job, uint8_t status, uint8_t percentage);
 
 // 5 + 90 × done / length, in integer arithmetic.

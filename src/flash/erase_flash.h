@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
+#include "base/result.h"
 #include "base/status.h"
+#include "flash/flash_type.h"
 
 namespace burnbox::flash {
 
@@ -15,6 +17,6 @@ class FlashCamera;
 // restored. Stops at the first sector that fails; the sectors before it stay
 // erased. kOk erased, kFail failed, kUnsupported a flash type whose command
 // table cannot be set.
-[[nodiscard]] Status erase_flash(FlashCamera& fc, uint8_t flash_type);
+Result erase_flash(FlashCamera& fc, FlashType flash_type);
 
 }  // namespace burnbox::flash

@@ -11,6 +11,7 @@
 #include "definitions/custom_definition.h"
 #include "flash/channel_link.h"
 #include "flash/engine_state.h"
+#include "flash/flash_context.h"
 #include "flash/maker_assets.h"
 #include "flash/stored_job.h"
 #include "flash/xu_link.h"
@@ -29,6 +30,9 @@ class FlashCamera {
 
   camera::Camera& cam() { return cam_; }
   EngineState& state() { return state_; }
+  // The camera's flash as `link` reaches it, given `type`, with the
+  // definitions the procedures use.
+  FlashContext flash_context(XuLink& link, FlashType type) { return {link, state_, type, definitions}; }
 
   // The camera's channel as the flash layer drives it; null when the camera
   // has none (never opened, or released by a procedure). A procedure that

@@ -10,7 +10,7 @@ namespace burnbox::flash {
 
 FlashDescription describe_flash(XuLink& link, EngineState& state, const FlashShowSettings& settings) {
   FlashDescription description;
-  std::optional<uint8_t> forced = forced_flash_type(settings.sf_type);
+  std::optional<FlashType> forced = forced_flash_type(settings.sf_type);
   description.type = forced ? *forced : detect_flash_type(link, state);
   ShownNameContext context{.custom_name = custom_flash_name(state),
                            .enable_extension = settings.enable_extension,

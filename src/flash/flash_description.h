@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "flash/flash_type.h"
+
 namespace burnbox::flash {
 
 class XuLink;
@@ -17,7 +19,7 @@ struct FlashShowSettings {
 };
 
 struct FlashDescription {
-  uint8_t type = 0;
+  FlashType type{};
   std::string shown_name;
 };
 

@@ -16,12 +16,12 @@ FlashId answer_to(XuLink& link, uint8_t opcode) {
 
 }  // namespace
 
-uint8_t detect_flash_type(XuLink& link, EngineState& state, const DefinitionList* list) {
-  uint8_t type = kFlashTypeUnknown;
+FlashType detect_flash_type(XuLink& link, EngineState& state, const DefinitionList* list) {
+  FlashType type = kFlashTypeUnknown;
   FlashId last{};
   for (uint8_t opcode : {kOpcodeManufacturerId, kOpcodeDeviceId, kOpcodeJedecId}) {
     last = answer_to(link, opcode);
-    if (std::optional<uint8_t> found = flash_type_for_answer(opcode, last)) {
+    if (std::optional<FlashType> found = flash_type_for_answer(opcode, last)) {
       type = *found;
       break;
     }
@@ -34,10 +34,10 @@ uint8_t detect_flash_type(XuLink& link, EngineState& state, const DefinitionList
   return type;
 }
 
-uint32_t flash_size_for_type(XuLink& link, EngineState& state, uint8_t flash_type, const DefinitionList* list) {
-  if (const FlashTypeRow* row = find_flash_type_row(flash_type)) return row->size;
-  FlashId id = cached_or_fresh_id(link, state);
-  const CustomDefinition* definition = find_custom_definition(id, definitions_for(state, list));
+uint32_t flash_size_for_type(const FlashContext& flash) {
+  if (const FlashTypeRow* row = find_flash_type_row(flash.type)) return row->size;
+  FlashId id = cached_or_fresh_id(flash.link, flash.state);
+  const CustomDefinition* definition = find_custom_definition(id, definitions_for(flash.state, flash.definitions));
   return definition != nullptr ? definition->flash_size : kDefaultFlashSize;
 }
 

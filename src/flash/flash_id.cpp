@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/discard.h"
 #include "base/protocol.h"
 #include "base/text.h"
 #include "camera/register_map.h"
@@ -32,11 +33,11 @@ IdRoute id_route(uint8_t revision) {
 }
 
 bool read_through_flash_service(XuLink& link, uint8_t opcode, FlashId& id) {
-  // A lost request leaves an ID that names no part: the type stays unknown.
-  (void)select_raw_slot(link);
-  (void)link.put_property(protocol::XU_FLASH_SLOT_VALUE, 1, &opcode);
-  // The answer's status is not looked at: the firmware answers what it read.
-  (void)link.get_property(protocol::XU_WINDOW_BLOCK, 3, id.data());
+  discard(select_raw_slot(link), "a lost request leaves an ID that names no part: the type stays unknown");
+  discard(link.put_property(protocol::XU_FLASH_SLOT_VALUE, 1, &opcode),
+          "a lost request leaves an ID that names no part: the type stays unknown");
+  discard(link.get_property(protocol::XU_WINDOW_BLOCK, 3, id.data()),
+          "the answer's status is not looked at: the firmware answers what it read");
   return true;
 }
 

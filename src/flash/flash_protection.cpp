@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "base/text.h"
 #include "camera/family_facts.h"
 #include "flash/aux_engine.h"
 #include "flash/engine_state.h"
@@ -12,30 +13,38 @@
 namespace burnbox::flash {
 namespace {
 
-constexpr uint8_t kLastLegacyFlashType = 10;
+constexpr FlashType kLastLegacyFlashType{10};
 
-bool handles_type(uint8_t flash_type) {
+bool handles_type(FlashType flash_type) {
   return flash_type <= kLastLegacyFlashType || (flash_type >= kFirstBuiltinFlashType && flash_type <= kFlashTypeCustom);
 }
 
 // Parts that need EWSR before a status register write.
-bool needs_ewsr(uint8_t flash_type) { return flash_type == 1 || flash_type == 170; }
+bool needs_ewsr(FlashType flash_type) { return flash_type == FlashType{1} || flash_type == FlashType{170}; }
 
 }  // namespace
 
-Status unprotect_flash(XuLink& link, EngineState& state, uint8_t flash_type, const DefinitionList* list) {
-  const camera::FamilyFacts& facts = camera::facts_of(link.family());
+Result unprotect_flash(const FlashContext& flash) {
+  const camera::FamilyFacts& facts = camera::facts_of(flash.link.family());
   if (facts.unprotect == camera::Unprotect::kAuxEngine) {
-    const DefinitionList& definitions = definitions_for(state, list);
+    const DefinitionList& definitions = definitions_for(flash.state, flash.definitions);
     const CustomDefinition* definition =
-        definitions.empty() ? nullptr : find_custom_definition(state.cached_id, definitions);
-    return aux_unprotect(link, definition);
+        definitions.empty() ? nullptr : find_custom_definition(flash.state.cached_id, definitions);
+    const Status cleared = aux_unprotect(flash.link, definition);
+    if (cleared == kOk) return kOk;
+    return Result(cleared).prefixed("clearing the protection through the auxiliary engine");
   }
-  if (!handles_type(flash_type) || facts.unprotect == camera::Unprotect::kNotSupported) return kUnsupported;
-  return write_status(link, kStatusUnprotected, needs_ewsr(flash_type));
+  if (!handles_type(flash.type))
+    return Result(kUnsupported, format("flash type %u has no protection to clear", flash.type.number()));
+  if (facts.unprotect == camera::Unprotect::kNotSupported) {
+    return Result(kUnsupported, format("family '%c' clears no protection", camera::letter(flash.link.family())));
+  }
+  const Status written = write_status(flash.link, kStatusUnprotected, needs_ewsr(flash.type));
+  if (written == kOk) return kOk;
+  return Result(written).prefixed("writing the status register");
 }
 
-Status protect_flash(XuLink& link, uint8_t flash_type) {
+Status protect_flash(XuLink& link, FlashType flash_type) {
   if (!handles_type(flash_type) || !camera::facts_of(link.family()).can_protect) return kUnsupported;
   return write_status(link, kStatusProtected, needs_ewsr(flash_type));
 }

@@ -2,8 +2,11 @@
 
 #include <cstdint>
 
+#include "base/result.h"
 #include "base/status.h"
 #include "definitions/custom_definition.h"
+#include "flash/flash_context.h"
+#include "flash/flash_type.h"
 
 namespace burnbox::flash {
 
@@ -20,12 +23,11 @@ constexpr uint8_t kStatusProtected = 0x0C;
 // 10 outside 121 to 180, and families 'j', 'k', 'm' and 'o', give
 // kUnsupported without sending anything; the rest write the status register
 // 0x00 on the register route (with EWSR for types 1 and 170).
-[[nodiscard]] Status unprotect_flash(XuLink& link, EngineState& state, uint8_t flash_type,
-                                     const DefinitionList* list = nullptr);
+Result unprotect_flash(const FlashContext& flash);
 
 // Sets the protection again after a program run: status register 0x0C on the
 // register route; kUnsupported for the same types and for families 'j', 'k',
 // 'm', 'n' and 'o'.
-[[nodiscard]] Status protect_flash(XuLink& link, uint8_t flash_type);
+[[nodiscard]] Status protect_flash(XuLink& link, FlashType flash_type);
 
 }  // namespace burnbox::flash

@@ -71,79 +71,79 @@ constexpr IdAnswer k179[] = {by90(0x42, 0x05, 0xC2)};
 constexpr std::span<const IdAnswer> kNone;
 
 constexpr FlashTypeRow kRows[] = {
-    {.type = 121, .name = "MX 25L512", .size = 64 * KiB, .command_class = 0, .answers = k121},
-    {.type = 122, .name = "GD25Q(D)40/20/10/512", .size = 64 * KiB, .command_class = 0, .answers = k122},
-    {.type = 123, .name = "FM 25F005", .size = 64 * KiB, .command_class = 0, .answers = k123},
-    {.type = 124, .name = "FM 25F01", .size = 128 * KiB, .command_class = 0, .answers = k124},
-    {.type = 125, .name = "MD25D512", .size = 64 * KiB, .command_class = 0, .answers = k125},
-    {.type = 126, .name = "MD25D10", .size = 128 * KiB, .command_class = 0, .answers = k126},
-    {.type = 127, .name = "MX25L1006E/F", .size = 128 * KiB, .command_class = 0, .answers = k127},
-    {.type = 128, .name = "GT25F512", .size = 64 * KiB, .command_class = 0, .answers = k128},
-    {.type = 129, .name = nullptr, .size = 64 * KiB, .command_class = 0, .answers = kNone},
-    {.type = 130, .name = "W25X05CL/W25E05MV", .size = 64 * KiB, .command_class = 0, .answers = k130},
-    {.type = 131, .name = "MK25D40", .size = 512 * KiB, .command_class = 0, .answers = k131},
-    {.type = 132, .name = "ZB25D16", .size = 256 * KiB, .command_class = 0, .answers = k132},
-    {.type = 133, .name = "MK25D16", .size = 256 * KiB, .command_class = 0, .answers = k133},
-    {.type = 134, .name = "GD25Q(D)40/20/10/512", .size = 128 * KiB, .command_class = 0, .answers = k134},
-    {.type = 135, .name = "*BY25Q512", .size = 64 * KiB, .command_class = 0, .answers = k135},
-    {.type = 136, .name = nullptr, .size = 128 * KiB, .command_class = 0, .answers = kNone},
-    {.type = 137, .name = "W25X10CL", .size = 128 * KiB, .command_class = 0, .answers = k137},
-    {.type = 138, .name = "* MK25D80", .size = 1 * MiB, .command_class = 0, .answers = k138},
-    {.type = 139, .name = "SF_GD25Q40C/MK25D40BT", .size = 512 * KiB, .command_class = 0, .answers = k139},
-    {.type = 140, .name = "T25S80XZ", .size = 1 * MiB, .command_class = 0, .answers = k140},
-    {.type = 141, .name = "P25Q40H", .size = 512 * KiB, .command_class = 0, .answers = k141},
-    {.type = 142, .name = "T25S80PW", .size = 1 * MiB, .command_class = 0, .answers = k142},
-    {.type = 143, .name = "P25Q05H", .size = 64 * KiB, .command_class = 0, .answers = k143},
-    {.type = 144, .name = "P25Q10H", .size = 128 * KiB, .command_class = 0, .answers = k144},
-    {.type = 145, .name = "MX25L4006E", .size = 512 * KiB, .command_class = 0, .answers = k145},
-    {.type = 146, .name = nullptr, .size = 1 * MiB, .command_class = 0, .answers = k146},
-    {.type = 147, .name = nullptr, .size = 1 * MiB, .command_class = 0, .answers = k147},
-    {.type = 148, .name = nullptr, .size = 16 * MiB, .command_class = 0, .answers = k148},
-    {.type = 149, .name = nullptr, .size = 1 * MiB, .command_class = 0, .answers = k149},
-    {.type = 150, .name = nullptr, .size = 1 * MiB, .command_class = 0, .answers = k150},
-    {.type = 151, .name = nullptr, .size = 2 * MiB, .command_class = 0, .answers = k151},
-    {.type = 152, .name = "GD25Q(D)40/20/10/512", .size = 256 * KiB, .command_class = 0, .answers = k152},
-    {.type = 153, .name = "* LE25U20AMB", .size = 128 * KiB, .command_class = 0, .answers = k153},
-    {.type = 154, .name = "BG25Q40A", .size = 512 * KiB, .command_class = 0, .answers = k154},
-    {.type = 155, .name = "SF_GD25Q40C/MK25D40BT", .size = 512 * KiB, .command_class = 0, .answers = kNone},
-    {.type = 156, .name = "BH25D40A", .size = 512 * KiB, .command_class = 0, .answers = k156},
-    {.type = 157, .name = "GD25D20C", .size = 256 * KiB, .command_class = 0, .answers = kNone},
-    {.type = 158, .name = "MX25L2006E/MX25V2033F", .size = 256 * KiB, .command_class = 0, .answers = k158},
-    {.type = 159, .name = "MX25L2006E/MX25V2033F", .size = 256 * KiB, .command_class = 0, .answers = kNone},
-    {.type = 160, .name = "P25Q21H", .size = 256 * KiB, .command_class = 0, .answers = k160},
-    {.type = 161, .name = "FM25W04", .size = 512 * KiB, .command_class = 0, .answers = k161},
-    {.type = 162, .name = "FM25Q04", .size = 512 * KiB, .command_class = 0, .answers = k162},
-    {.type = 163, .name = "FM25W02", .size = 256 * KiB, .command_class = 0, .answers = k163},
-    {.type = 164, .name = "W25X40CLSNIG", .size = 512 * KiB, .command_class = 0, .answers = k164},
-    {.type = 165, .name = "W25X20CLSNIG", .size = 256 * KiB, .command_class = 0, .answers = k165},
-    {.type = 166, .name = "MX 25L5121E", .size = 64 * KiB, .command_class = 6, .answers = k166},
-    {.type = 167, .name = "MX 25L1021E", .size = 128 * KiB, .command_class = 6, .answers = k167},
-    {.type = 168, .name = "KH 25L5121E", .size = 64 * KiB, .command_class = 6, .answers = k168},
-    {.type = 169, .name = "KH25L1021E", .size = 128 * KiB, .command_class = 6, .answers = kNone},
-    {.type = 170, .name = "SST 25VF512", .size = 64 * KiB, .command_class = 1, .answers = k170},
-    {.type = 171, .name = "PM25LD512/PM25LQ512", .size = 64 * KiB, .command_class = 2, .answers = k171},
-    {.type = 172, .name = nullptr, .size = 32 * KiB, .command_class = 2, .answers = k172},
-    {.type = 173, .name = "PM25LV512D", .size = 64 * KiB, .command_class = 2, .answers = k173},
-    {.type = 174, .name = "ATM AT25F512B", .size = 64 * KiB, .command_class = 5, .answers = k174},
-    {.type = 175, .name = "EON EN25F05", .size = 64 * KiB, .command_class = 3, .answers = k175},
-    {.type = 176, .name = "EN25F40", .size = 512 * KiB, .command_class = 3, .answers = k176},
-    {.type = 177, .name = "EN25F10A", .size = 128 * KiB, .command_class = 3, .answers = k177},
-    {.type = 178, .name = "EN25F20A", .size = 256 * KiB, .command_class = 3, .answers = k178},
-    {.type = 179, .name = "AMIC A25LS512", .size = 64 * KiB, .command_class = 4, .answers = k179},
+    {.type = FlashType{121}, .name = "MX 25L512", .size = 64 * KiB, .command_class = 0, .answers = k121},
+    {.type = FlashType{122}, .name = "GD25Q(D)40/20/10/512", .size = 64 * KiB, .command_class = 0, .answers = k122},
+    {.type = FlashType{123}, .name = "FM 25F005", .size = 64 * KiB, .command_class = 0, .answers = k123},
+    {.type = FlashType{124}, .name = "FM 25F01", .size = 128 * KiB, .command_class = 0, .answers = k124},
+    {.type = FlashType{125}, .name = "MD25D512", .size = 64 * KiB, .command_class = 0, .answers = k125},
+    {.type = FlashType{126}, .name = "MD25D10", .size = 128 * KiB, .command_class = 0, .answers = k126},
+    {.type = FlashType{127}, .name = "MX25L1006E/F", .size = 128 * KiB, .command_class = 0, .answers = k127},
+    {.type = FlashType{128}, .name = "GT25F512", .size = 64 * KiB, .command_class = 0, .answers = k128},
+    {.type = FlashType{129}, .name = nullptr, .size = 64 * KiB, .command_class = 0, .answers = kNone},
+    {.type = FlashType{130}, .name = "W25X05CL/W25E05MV", .size = 64 * KiB, .command_class = 0, .answers = k130},
+    {.type = FlashType{131}, .name = "MK25D40", .size = 512 * KiB, .command_class = 0, .answers = k131},
+    {.type = FlashType{132}, .name = "ZB25D16", .size = 256 * KiB, .command_class = 0, .answers = k132},
+    {.type = FlashType{133}, .name = "MK25D16", .size = 256 * KiB, .command_class = 0, .answers = k133},
+    {.type = FlashType{134}, .name = "GD25Q(D)40/20/10/512", .size = 128 * KiB, .command_class = 0, .answers = k134},
+    {.type = FlashType{135}, .name = "*BY25Q512", .size = 64 * KiB, .command_class = 0, .answers = k135},
+    {.type = FlashType{136}, .name = nullptr, .size = 128 * KiB, .command_class = 0, .answers = kNone},
+    {.type = FlashType{137}, .name = "W25X10CL", .size = 128 * KiB, .command_class = 0, .answers = k137},
+    {.type = FlashType{138}, .name = "* MK25D80", .size = 1 * MiB, .command_class = 0, .answers = k138},
+    {.type = FlashType{139}, .name = "SF_GD25Q40C/MK25D40BT", .size = 512 * KiB, .command_class = 0, .answers = k139},
+    {.type = FlashType{140}, .name = "T25S80XZ", .size = 1 * MiB, .command_class = 0, .answers = k140},
+    {.type = FlashType{141}, .name = "P25Q40H", .size = 512 * KiB, .command_class = 0, .answers = k141},
+    {.type = FlashType{142}, .name = "T25S80PW", .size = 1 * MiB, .command_class = 0, .answers = k142},
+    {.type = FlashType{143}, .name = "P25Q05H", .size = 64 * KiB, .command_class = 0, .answers = k143},
+    {.type = FlashType{144}, .name = "P25Q10H", .size = 128 * KiB, .command_class = 0, .answers = k144},
+    {.type = FlashType{145}, .name = "MX25L4006E", .size = 512 * KiB, .command_class = 0, .answers = k145},
+    {.type = FlashType{146}, .name = nullptr, .size = 1 * MiB, .command_class = 0, .answers = k146},
+    {.type = FlashType{147}, .name = nullptr, .size = 1 * MiB, .command_class = 0, .answers = k147},
+    {.type = FlashType{148}, .name = nullptr, .size = 16 * MiB, .command_class = 0, .answers = k148},
+    {.type = FlashType{149}, .name = nullptr, .size = 1 * MiB, .command_class = 0, .answers = k149},
+    {.type = FlashType{150}, .name = nullptr, .size = 1 * MiB, .command_class = 0, .answers = k150},
+    {.type = FlashType{151}, .name = nullptr, .size = 2 * MiB, .command_class = 0, .answers = k151},
+    {.type = FlashType{152}, .name = "GD25Q(D)40/20/10/512", .size = 256 * KiB, .command_class = 0, .answers = k152},
+    {.type = FlashType{153}, .name = "* LE25U20AMB", .size = 128 * KiB, .command_class = 0, .answers = k153},
+    {.type = FlashType{154}, .name = "BG25Q40A", .size = 512 * KiB, .command_class = 0, .answers = k154},
+    {.type = FlashType{155}, .name = "SF_GD25Q40C/MK25D40BT", .size = 512 * KiB, .command_class = 0, .answers = kNone},
+    {.type = FlashType{156}, .name = "BH25D40A", .size = 512 * KiB, .command_class = 0, .answers = k156},
+    {.type = FlashType{157}, .name = "GD25D20C", .size = 256 * KiB, .command_class = 0, .answers = kNone},
+    {.type = FlashType{158}, .name = "MX25L2006E/MX25V2033F", .size = 256 * KiB, .command_class = 0, .answers = k158},
+    {.type = FlashType{159}, .name = "MX25L2006E/MX25V2033F", .size = 256 * KiB, .command_class = 0, .answers = kNone},
+    {.type = FlashType{160}, .name = "P25Q21H", .size = 256 * KiB, .command_class = 0, .answers = k160},
+    {.type = FlashType{161}, .name = "FM25W04", .size = 512 * KiB, .command_class = 0, .answers = k161},
+    {.type = FlashType{162}, .name = "FM25Q04", .size = 512 * KiB, .command_class = 0, .answers = k162},
+    {.type = FlashType{163}, .name = "FM25W02", .size = 256 * KiB, .command_class = 0, .answers = k163},
+    {.type = FlashType{164}, .name = "W25X40CLSNIG", .size = 512 * KiB, .command_class = 0, .answers = k164},
+    {.type = FlashType{165}, .name = "W25X20CLSNIG", .size = 256 * KiB, .command_class = 0, .answers = k165},
+    {.type = FlashType{166}, .name = "MX 25L5121E", .size = 64 * KiB, .command_class = 6, .answers = k166},
+    {.type = FlashType{167}, .name = "MX 25L1021E", .size = 128 * KiB, .command_class = 6, .answers = k167},
+    {.type = FlashType{168}, .name = "KH 25L5121E", .size = 64 * KiB, .command_class = 6, .answers = k168},
+    {.type = FlashType{169}, .name = "KH25L1021E", .size = 128 * KiB, .command_class = 6, .answers = kNone},
+    {.type = FlashType{170}, .name = "SST 25VF512", .size = 64 * KiB, .command_class = 1, .answers = k170},
+    {.type = FlashType{171}, .name = "PM25LD512/PM25LQ512", .size = 64 * KiB, .command_class = 2, .answers = k171},
+    {.type = FlashType{172}, .name = nullptr, .size = 32 * KiB, .command_class = 2, .answers = k172},
+    {.type = FlashType{173}, .name = "PM25LV512D", .size = 64 * KiB, .command_class = 2, .answers = k173},
+    {.type = FlashType{174}, .name = "ATM AT25F512B", .size = 64 * KiB, .command_class = 5, .answers = k174},
+    {.type = FlashType{175}, .name = "EON EN25F05", .size = 64 * KiB, .command_class = 3, .answers = k175},
+    {.type = FlashType{176}, .name = "EN25F40", .size = 512 * KiB, .command_class = 3, .answers = k176},
+    {.type = FlashType{177}, .name = "EN25F10A", .size = 128 * KiB, .command_class = 3, .answers = k177},
+    {.type = FlashType{178}, .name = "EN25F20A", .size = 256 * KiB, .command_class = 3, .answers = k178},
+    {.type = FlashType{179}, .name = "AMIC A25LS512", .size = 64 * KiB, .command_class = 4, .answers = k179},
 };
 
-static_assert(std::size(kRows) == kLastBuiltinFlashType - kFirstBuiltinFlashType + 1);
+static_assert(std::size(kRows) == kLastBuiltinFlashType.number() - kFirstBuiltinFlashType.number() + 1);
 
 }  // namespace
 
 std::span<const FlashTypeRow> flash_type_rows() { return kRows; }
 
-const FlashTypeRow* find_flash_type_row(uint8_t type) {
+const FlashTypeRow* find_flash_type_row(FlashType type) {
   if (type < kFirstBuiltinFlashType || type > kLastBuiltinFlashType) return nullptr;
-  return &kRows[type - kFirstBuiltinFlashType];
+  return &kRows[type.number() - kFirstBuiltinFlashType.number()];
 }
 
-std::optional<uint8_t> flash_type_for_answer(uint8_t opcode, const FlashId& id) {
+std::optional<FlashType> flash_type_for_answer(uint8_t opcode, const FlashId& id) {
   for (const FlashTypeRow& row : kRows) {
     bool listed = std::any_of(row.answers.begin(), row.answers.end(),
                               [&](const IdAnswer& answer) { return answer.opcode == opcode && answer.id == id; });
@@ -152,7 +152,7 @@ std::optional<uint8_t> flash_type_for_answer(uint8_t opcode, const FlashId& id) 
   return std::nullopt;
 }
 
-const char* flash_type_name(uint8_t type) {
+const char* flash_type_name(FlashType type) {
   const FlashTypeRow* row = find_flash_type_row(type);
   return row != nullptr ? row->name : nullptr;
 }

@@ -5,16 +5,16 @@
 #include <span>
 
 #include "flash/flash_id.h"
+#include "flash/flash_type.h"
 
 namespace burnbox::flash {
 
-// Flash types: one byte naming a flash part.
-constexpr uint8_t kFlashTypeUnknown = 120;  // 'x'
-constexpr uint8_t kFirstBuiltinFlashType = 121;
-constexpr uint8_t kLastBuiltinFlashType = 179;
-constexpr uint8_t kFlashTypeCustom = 180;
-constexpr uint8_t kFlashTypeParallel16 = 254;
-constexpr uint8_t kFlashTypeParallel8 = 255;
+constexpr FlashType kFlashTypeUnknown{120};  // 'x'
+constexpr FlashType kFirstBuiltinFlashType{121};
+constexpr FlashType kLastBuiltinFlashType{179};
+constexpr FlashType kFlashTypeCustom{180};
+constexpr FlashType kFlashTypeParallel16{254};
+constexpr FlashType kFlashTypeParallel8{255};
 
 // Size of a type that the table does not size and no custom definition
 // describes.
@@ -27,7 +27,7 @@ struct IdAnswer {
 };
 
 struct FlashTypeRow {
-  uint8_t type;
+  FlashType type;
   const char* name;  // nullptr: the type has no name of its own
   uint32_t size;
   uint8_t command_class;
@@ -36,12 +36,12 @@ struct FlashTypeRow {
 
 // Every built-in type, 121 to 179, in type order.
 std::span<const FlashTypeRow> flash_type_rows();
-const FlashTypeRow* find_flash_type_row(uint8_t type);
+const FlashTypeRow* find_flash_type_row(FlashType type);
 
 // The type whose row lists `id` as the answer to `opcode`.
-std::optional<uint8_t> flash_type_for_answer(uint8_t opcode, const FlashId& id);
+std::optional<FlashType> flash_type_for_answer(uint8_t opcode, const FlashId& id);
 
 // The name column; nullptr for types without a name.
-const char* flash_type_name(uint8_t type);
+const char* flash_type_name(FlashType type);
 
 }  // namespace burnbox::flash

@@ -10,24 +10,24 @@ constexpr int kAnySize = -1;
 struct ForcedType {
   uint8_t vendor;  // low nibble
   int size;        // high nibble, or kAnySize
-  uint8_t type;
+  FlashType type;
 };
 
 // First match wins: the sized rows of a vendor come before its catch-all.
 constexpr ForcedType kForcedTypes[] = {
-    {.vendor = 1, .size = 0, .type = 121},        {.vendor = 1, .size = 2, .type = 133},
-    {.vendor = 1, .size = 3, .type = 145},        {.vendor = 1, .size = 4, .type = 149},
-    {.vendor = 1, .size = 5, .type = 151},        {.vendor = 1, .size = kAnySize, .type = 127},
-    {.vendor = 2, .size = 0, .type = 166},        {.vendor = 2, .size = kAnySize, .type = 167},
-    {.vendor = 3, .size = kAnySize, .type = 170}, {.vendor = 4, .size = kAnySize, .type = 171},
-    {.vendor = 5, .size = kAnySize, .type = 174}, {.vendor = 6, .size = 0, .type = 175},
-    {.vendor = 6, .size = 2, .type = 178},        {.vendor = 6, .size = 3, .type = 176},
-    {.vendor = 6, .size = kAnySize, .type = 177}, {.vendor = 7, .size = kAnySize, .type = 179},
+    {.vendor = 1, .size = 0, .type = FlashType{121}},        {.vendor = 1, .size = 2, .type = FlashType{133}},
+    {.vendor = 1, .size = 3, .type = FlashType{145}},        {.vendor = 1, .size = 4, .type = FlashType{149}},
+    {.vendor = 1, .size = 5, .type = FlashType{151}},        {.vendor = 1, .size = kAnySize, .type = FlashType{127}},
+    {.vendor = 2, .size = 0, .type = FlashType{166}},        {.vendor = 2, .size = kAnySize, .type = FlashType{167}},
+    {.vendor = 3, .size = kAnySize, .type = FlashType{170}}, {.vendor = 4, .size = kAnySize, .type = FlashType{171}},
+    {.vendor = 5, .size = kAnySize, .type = FlashType{174}}, {.vendor = 6, .size = 0, .type = FlashType{175}},
+    {.vendor = 6, .size = 2, .type = FlashType{178}},        {.vendor = 6, .size = 3, .type = FlashType{176}},
+    {.vendor = 6, .size = kAnySize, .type = FlashType{177}}, {.vendor = 7, .size = kAnySize, .type = FlashType{179}},
 };
 
 }  // namespace
 
-std::optional<uint8_t> forced_flash_type(uint8_t sf_type) {
+std::optional<FlashType> forced_flash_type(uint8_t sf_type) {
   int vendor = sf_type & 0x0F;
   int size = sf_type >> 4;
   for (const ForcedType& row : kForcedTypes) {

@@ -5,7 +5,7 @@
 
 namespace burnbox::flash {
 
-std::string shown_flash_name(uint8_t flash_type, const ShownNameContext& context) {
+std::string shown_flash_name(FlashType flash_type, const ShownNameContext& context) {
   if (const char* name = flash_type_name(flash_type)) return name;
   std::optional<std::string> custom;
   if (context.custom_name) custom = "*" + *context.custom_name;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "camera/family_code.h"
+#include "flash/flash_type.h"
 
 namespace burnbox::flash {
 
@@ -26,6 +27,6 @@ struct ShownNameContext {
 // the custom name as "*%s" (or the unknown text); for a type without a name
 // the custom name when custom definitions are enabled, else "Parallel flash"
 // on family 'm' or with isMCM, else the unknown text.
-std::string shown_flash_name(uint8_t flash_type, const ShownNameContext& context);
+std::string shown_flash_name(FlashType flash_type, const ShownNameContext& context);
 
 }  // namespace burnbox::flash

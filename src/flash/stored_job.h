@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "flash/download_job.h"
+#include "flash/flash_type.h"
+#include "flash/polled_progress.h"
 
 namespace burnbox::flash {
 
@@ -11,11 +12,9 @@ namespace burnbox::flash {
 // worker runs later: a copy of the image and where the results go.
 struct StoredJob {
   std::vector<uint8_t> image{};
-  uint8_t flash_type = 0;
-  ReportByte* checksum_out = nullptr;
-  ReportByte* device_checksum_out = nullptr;
-  ReportByte* status = nullptr;
-  ReportByte* percentage = nullptr;
+  FlashType flash_type{};
+  // The window's bytes for the port, which outlive the job.
+  PolledProgress progress;
   // The stage marks of the family 'l' stream ('P', 'Q', 'R' or 0).
   char first_mark = 0;
   char second_mark = 0;

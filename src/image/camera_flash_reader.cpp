@@ -11,7 +11,7 @@ FamilyCode CameraFlashReader::family() const { return link_.family(); }
 
 Status CameraFlashReader::read_flash(uint32_t address, std::span<uint8_t> out) {
   const uint32_t end = address + static_cast<uint32_t>(out.size());
-  return read_range_at(link_, out, flash_type_, address, end);
+  return to_code(read_range_at(link_, out, flash_type_, address, end));
 }
 
 Status CameraFlashReader::read_window(uint32_t address, std::span<uint8_t> out) {

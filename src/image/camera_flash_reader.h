@@ -1,5 +1,6 @@
 #pragma once
 
+#include "flash/flash_type.h"
 #include "image/flash_reader.h"
 
 namespace burnbox::flash {
@@ -10,7 +11,7 @@ class XuLink;
 // link, with the job's flash type for the flash-service reads.
 class CameraFlashReader final : public FlashReader {
  public:
-  CameraFlashReader(XuLink& link, uint8_t flash_type) : link_(link), flash_type_(flash_type) {}
+  CameraFlashReader(XuLink& link, FlashType flash_type) : link_(link), flash_type_(flash_type) {}
 
   FamilyCode family() const override;
   [[nodiscard]] Status read_flash(uint32_t address, std::span<uint8_t> out) override;
@@ -20,7 +21,7 @@ class CameraFlashReader final : public FlashReader {
 
  private:
   XuLink& link_;
-  uint8_t flash_type_;
+  FlashType flash_type_;
 };
 
 }  // namespace burnbox::flash

@@ -17,7 +17,7 @@ struct ImageAnalysisRequest {
   // mode: pass a copy where the image itself must stay as it is.
   std::span<uint8_t> image{};
   // The camera's flash type; unknown where no camera is at hand.
-  uint8_t flash_type = kFlashTypeUnknown;
+  FlashType flash_type = kFlashTypeUnknown;
   // [PARALLEL_FLASH] PF_STRING_LOC.
   int string_location = kStringLocSearch;
 };

@@ -262,7 +262,7 @@ void locate_f_search(const ImageView& image, Locator& locator) {
   }
 }
 
-void locate_f(std::span<uint8_t> bytes, uint8_t flash_type, int& mode, Locator& locator) {
+void locate_f(std::span<uint8_t> bytes, FlashType flash_type, int& mode, Locator& locator) {
   ImageView image(bytes);
   if (mode < kStringLocSearch || mode > kStringLocBlock) mode = kStringLocSearch;
   if (mode == kStringLocTop && !image.matches(kTopArea, kTopMark)) {
@@ -312,7 +312,7 @@ std::optional<uint32_t> device_descriptor_slot(std::span<const uint8_t> bytes) {
   return at;
 }
 
-ImageResult locate_image_fields(std::span<uint8_t> bytes, uint8_t flash_type, ImageCode code, ImageLayout& layout,
+ImageResult locate_image_fields(std::span<uint8_t> bytes, FlashType flash_type, ImageCode code, ImageLayout& layout,
                                 int& string_mode) {
   layout = ImageLayout{};
   ImageView image(bytes);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 
+#include "flash/flash_type.h"
 #include "image/fw_image.h"
 #include "image/image_layout.h"
 
@@ -20,7 +21,7 @@ constexpr int kStringLocBlock = 2;
 // mark in `image`. Code 'n' has no layout and fails. A field that the rules
 // place outside the image, or a slot running past its end, leaves that field
 // out and fails with a message naming it; the fields inside are still filled.
-ImageResult locate_image_fields(std::span<uint8_t> image, uint8_t flash_type, ImageCode code, ImageLayout& layout,
+ImageResult locate_image_fields(std::span<uint8_t> image, FlashType flash_type, ImageCode code, ImageLayout& layout,
                                 int& string_mode);
 
 // The big-endian header table offset G of a header image.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/discard.h"
 #include "base/text.h"
 #include "camera/camera.h"
 #include "camera/family_facts.h"
@@ -106,8 +107,7 @@ class PortRuleValues : public flash::StringValueSource {
 
 int device_set_for_camera(camera::Camera& cam, const config::MultiWindowSettings& settings, std::string& image_file) {
   camera::CameraIdentity identity;
-  // An unread identity matches no device set.
-  (void)cam.read_identity(identity);
+  discard(cam.read_identity(identity), "an unread identity matches no device set");
   const config::CameraFacts facts = config::read_camera_facts(cam, identity);
   if (settings.device_set_count < 1) return -1;
   const config::DeviceSetMatch match = config::match_device_set(settings.device_sets, facts);

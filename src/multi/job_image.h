@@ -43,7 +43,7 @@ bool preview_job_values(const config::MultiWindowSettings& settings, const confi
 // What the burn preparation takes from the port's camera.
 struct PortCamera {
   camera::FamilyCode family = camera::FamilyCode::kUndecided;
-  uint8_t flash_type = flash::kFlashTypeUnknown;
+  flash::FlashType flash_type = flash::kFlashTypeUnknown;
   camera::CameraIdentity identity;
   // The first 64 KiB of its flash; read only where the ids are taken from
   // the camera (family 'l' with the strings in their own block).

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "base/clock.h"
+#include "base/discard.h"
 #include "base/job_timeline.h"
 #include "base/text.h"
 #include "camera/count_cameras.h"
@@ -267,9 +268,8 @@ bool MultiWindow::prepare_port(int row, const std::vector<uint8_t>& global_image
   if (!take_port_line_values(row)) return fail("Serial not taken");
   PortCamera port_camera;
   port_camera.flash_type = burner_.flash_type(job);
-  // An open camera always has a family; the identity is shown as read.
-  (void)cam.read_family(port_camera.family);
-  (void)cam.read_identity(port_camera.identity);
+  discard(cam.read_family(port_camera.family), "an open camera always has a family; the identity is shown as read");
+  discard(cam.read_identity(port_camera.identity), "an open camera always has a family; the identity is shown as read");
   // A camera another process burns stays that process's: the port fails
   // before it takes a rule value.
   job.camera_lock = platform::CameraLock::try_take(port_camera.identity.hub_id, port_camera.identity.port);
@@ -345,8 +345,7 @@ bool MultiWindow::recount_cameras(bool warn) {
   for (int r = 0; r < kRecountCycles; ++r) {
     append_log(std::to_string(kRecountCycles - r));
     show_log();
-    // A failed count leaves the list empty, which the count below reports.
-    (void)camera::count_cameras(list_, found);
+    discard(camera::count_cameras(list_, found), "a failed count leaves the list empty, which the count below reports");
     if (static_cast<int>(found) == expected_count_.load()) {
       append_log("\r\n\r\n");
       show_log();
@@ -436,8 +435,7 @@ void MultiWindow::verify_ports() {
         timeline::ThreadTimeline timed(&job.record.timeline());
         timeline::enter(timeline::Phase::kReadBackVerify);
         camera::FamilyCode family = camera::FamilyCode::kUndecided;
-        // An open camera always has a family.
-        if (job.cam != nullptr) (void)job.cam->read_family(family);
+        if (job.cam != nullptr) discard(job.cam->read_family(family), "an open camera always has a family");
         bool equal = burner_.verify(job, settings_.pf_burn == 1 ? families::parallel_flash_family() : family);
         if (equal) job.progress = 100;
         job.state = equal ? kPortVerifyEqual : kPortVerifyDiffers;

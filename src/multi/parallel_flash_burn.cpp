@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/clock.h"
+#include "base/discard.h"
 #include "base/job_timeline.h"
 #include "base/maker_ids.h"
 #include "base/protocol.h"
@@ -88,14 +89,13 @@ void MultiWindow::enter_loader(int row, ParallelPrep& prep) {
   flash::XuLink* link = job.fc != nullptr ? job.fc->link() : nullptr;
   if (link == nullptr) return;
   camera::CameraIdentity identity;
-  // An unread identity is not found again, and the port fails.
-  (void)job.cam->read_identity(identity);
+  discard(job.cam->read_identity(identity), "an unread identity is not found again, and the port fails");
   prep.hub = identity.hub_id;
   prep.port = identity.port;
-  const uint8_t type = job.flash_type;
+  const flash::FlashType type = job.flash_type;
   if (settings_.pf_string_loc != 1 && type != flash::kFlashTypeUnknown && !loader_keeps_string_block(identity)) {
-    const bool written =
-        flash::write_range(*link, job.second_image, type, kStringBlockStart, kStringBlockEnd, nullptr, nullptr) == kOk;
+    const bool written = flash::write_range(*link, job.second_image, type, kStringBlockStart, kStringBlockEnd,
+                                            flash::ignored_progress()) == kOk;
     append_log(written ? "update flash ok\r\n" : "update flash fail!\r\n");
     // Burned without its block, the camera would lack the ids and strings
     // its row shows: the port fails before its camera enters its loader.
@@ -105,14 +105,13 @@ void MultiWindow::enter_loader(int row, ParallelPrep& prep) {
       return;
     }
   }
-  // A failed read leaves the bytes that need no step.
-  (void)flash::read_bytes(*link, 0, 2, prep.first_bytes);
-  // A failed read keeps the value that needs no step.
-  (void)link->read_register(camera::reg::kBootRequest, prep.reg20d0);
+  discard(flash::read_bytes(*link, 0, 2, prep.first_bytes), "a failed read leaves the bytes that need no step");
+  discard(link->read_register(camera::reg::kBootRequest, prep.reg20d0),
+          "a failed read keeps the value that needs no step");
   prep.switch_read = link->read_register(camera::reg::kBootBlockSwitch, prep.boot_switch) == kOk;
   const uint8_t enter = 1;
-  // The download that follows fails when programming mode was not entered.
-  (void)link->put_property(protocol::XU_ISP_ENABLE, 1, &enter);
+  discard(link->put_property(protocol::XU_ISP_ENABLE, 1, &enter),
+          "the download that follows fails when programming mode was not entered");
   clock::sleep_ms(kAfterLoaderRequestMs);
 }
 
@@ -123,19 +122,17 @@ bool MultiWindow::refind_row_camera(int row, const ParallelPrep& prep, bool coun
   for (int attempt = 0; attempt < kRefindAttempts; ++attempt) {
     if (attempt > 0 && !pause_ms(kRefindGapMs)) return false;
     uint32_t count = static_cast<uint32_t>(list_.size());
-    // A failed count leaves the list empty: another attempt.
-    if (attempt > 0 || count_first) (void)camera::count_cameras(list_, count);
+    if (attempt > 0 || count_first)
+      discard(camera::count_cameras(list_, count), "a failed count leaves the list empty: another attempt");
     for (uint32_t i = 0; i < count; ++i) {
       camera::Camera temporary(list_);
       if (temporary.open(families::parallel_flash_family(), static_cast<int>(i)) != kOk) continue;
       camera::CameraIdentity identity;
-      (void)temporary.read_identity(identity);
-      // close always succeeds.
-      (void)temporary.close();
+      discard(temporary.read_identity(identity), "an unread identity matches no port: the next camera is tried");
+      discard(temporary.close(), "close always succeeds");
       if (identity.hub_id != prep.hub || identity.port != prep.port) continue;
       camera::Camera& cam = *cameras_[static_cast<size_t>(row)];
-      // close always succeeds.
-      (void)cam.close();
+      discard(cam.close(), "close always succeeds");
       if (cam.open(families::parallel_flash_family(), static_cast<int>(i)) != kOk) continue;
       cam.publish();
       flash_cameras_[static_cast<size_t>(row)]->rebind();
@@ -158,8 +155,7 @@ void MultiWindow::decide_mode_bytes(int row, const ParallelPrep& prep) {
   if (!flash::read_parallel(*link, head, static_cast<uint32_t>(head.size()))) head.assign(head.size(), 0xFF);
   const flash::CameraBoot boot = flash::camera_boot(head);
   camera::CameraIdentity identity;
-  // An unread identity is not found again, and the port fails.
-  (void)job.cam->read_identity(identity);
+  discard(job.cam->read_identity(identity), "an unread identity is not found again, and the port fails");
 
   std::span<uint8_t> image(job.image.data(), static_cast<size_t>(std::max(job.image_length, 0)));
   const bool marked = flash::ImageView(image).matches(kBootBlockMarkerAt, kBootBlockMarker);
@@ -192,8 +188,7 @@ void MultiWindow::decide_mode_bytes(int row, const ParallelPrep& prep) {
       fail_prepared_row(row);
       return;
     }
-    // An unread identity is not found again, and the port fails.
-    (void)job.cam->read_identity(identity);
+    discard(job.cam->read_identity(identity), "an unread identity is not found again, and the port fails");
     marks.stage = flash::stage_mark_after_boot_block(boot, identity);
     flag = 1;
   }

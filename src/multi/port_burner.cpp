@@ -19,7 +19,7 @@ std::span<const uint8_t> prepared(const PortJob& job) {
 
 class FlashPortBurner final : public PortBurner {
  public:
-  uint8_t flash_type(PortJob& job) override {
+  flash::FlashType flash_type(PortJob& job) override {
     flash::XuLink* link = job.fc != nullptr ? job.fc->link() : nullptr;
     if (link == nullptr) return flash::kFlashTypeUnknown;
     return flash::detect_flash_type(*link, job.fc->state());
@@ -27,13 +27,17 @@ class FlashPortBurner final : public PortBurner {
 
   void store(PortJob& job) override {
     if (job.fc == nullptr) return;
-    flash::store_job(*job.fc, prepared(job), job.flash_type, job.checksums, &job.state, &job.progress,
-                     static_cast<char>(job.mode_bytes[0]), static_cast<char>(job.mode_bytes[1]));
+    const flash::PolledProgress progress({.status = &job.state,
+                                          .percentage = &job.progress,
+                                          .checksum = &job.checksums[0],
+                                          .device_checksum = &job.checksums[1]});
+    flash::store_job(*job.fc, prepared(job), job.flash_type, progress, static_cast<char>(job.mode_bytes[0]),
+                     static_cast<char>(job.mode_bytes[1]));
   }
 
   [[nodiscard]] Status download(PortJob& job) override {
     if (job.fc == nullptr) return kFail;
-    return flash::run_stored_download(*job.fc, platform::shift_and_control_held());
+    return to_code(flash::run_stored_download(*job.fc, platform::shift_and_control_held()));
   }
 
   [[nodiscard]] Status download_parallel(PortJob& job) override {

@@ -5,6 +5,7 @@
 
 #include "base/status.h"
 #include "camera/family_code.h"
+#include "flash/flash_type.h"
 
 namespace burnbox::multi {
 
@@ -16,7 +17,7 @@ struct PortJob;
 class PortBurner {
  public:
   virtual ~PortBurner() = default;
-  virtual uint8_t flash_type(PortJob& job) = 0;
+  virtual flash::FlashType flash_type(PortJob& job) = 0;
   // Hands the prepared image, its flash type and the job's report bytes to
   // the camera's engine (window thread, before the worker starts).
   virtual void store(PortJob& job) = 0;

@@ -1,6 +1,7 @@
 // The multi-camera window's record of each port's job in the station's burn
 // history: started when the port's image is prepared, written when the
 // sequence ends, with the port's final state.
+#include "base/discard.h"
 #include "base/text.h"
 #include "history/image_hash.h"
 #include "line/serial_reuse.h"
@@ -54,13 +55,13 @@ void MultiWindow::note_port_camera(int row, const PortCamera& camera) {
   r.port = camera.identity.port;
   r.device_id = camera.identity.device_id;
   r.family = camera::letter(camera.family);
-  r.flash_type = camera.flash_type;
+  r.flash_type = camera.flash_type.number();
   r.before.vid = camera.identity.vid;
   r.before.pid = camera.identity.pid;
   r.before.bcd = camera.identity.bcd_device;
   if (camera::Camera* cam = cameras_[static_cast<size_t>(row)].get()) {
-    // The history keeps empty strings for a camera that did not answer.
-    (void)cam->read_current_strings(&r.before.manufacturer, &r.before.product, &r.before.serial);
+    discard(cam->read_current_strings(&r.before.manufacturer, &r.before.product, &r.before.serial),
+            "the history keeps empty strings for a camera that did not answer");
   }
   const std::filesystem::path image = platform::program_folder() / job.image_file;
   std::error_code error;

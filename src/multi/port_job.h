@@ -35,7 +35,7 @@ inline constexpr size_t kJobImageSize = 65536;
 struct PortJob {
   std::vector<uint8_t> image = std::vector<uint8_t>(kJobImageSize, 0);
   int32_t image_length = 0;
-  uint8_t flash_type = flash::kFlashTypeUnknown;
+  flash::FlashType flash_type = flash::kFlashTypeUnknown;
   // The checksum sent and the device's, written by the download.
   flash::ReportByte checksums[2] = {0, 1};
   flash::ReportByte state{kPortEmpty};

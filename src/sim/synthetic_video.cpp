@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "base/clock.h"
+#include "base/discard.h"
 
 namespace burnbox::sim {
 namespace {
@@ -23,8 +24,7 @@ constexpr uint8_t kBars[8][3] = {{235, 128, 128}, {210, 16, 146}, {170, 166, 16}
 SyntheticVideo::SyntheticVideo(std::shared_ptr<SimCamera> camera, uint64_t generation)
     : camera_(std::move(camera)), generation_(generation), format_(kFormats[0]) {}
 
-// Stopping a synthetic stream cannot fail.
-SyntheticVideo::~SyntheticVideo() { (void)stop(); }
+SyntheticVideo::~SyntheticVideo() { discard(stop(), "stopping a synthetic stream cannot fail"); }
 
 std::vector<device::VideoFormat> SyntheticVideo::formats() { return {std::begin(kFormats), std::end(kFormats)}; }
 

@@ -9,7 +9,7 @@ constexpr size_t kFlashHeadSize = 0x10000;
 
 }  // namespace
 
-void BackgroundFlashRead::start(WindowCamera* cam, uint8_t type, bool needed) {
+void BackgroundFlashRead::start(WindowCamera* cam, flash::FlashType type, bool needed) {
   finish();
   ready_ = !needed;
   head_.assign(kFlashHeadSize, 0);

@@ -22,7 +22,7 @@ class BackgroundFlashRead {
 
   // Reads `cam`'s flash head with flash type `type`; a camera that does not
   // need it is ready at once.
-  void start(WindowCamera* cam, uint8_t type, bool needed);
+  void start(WindowCamera* cam, flash::FlashType type, bool needed);
   // Waits for the read's end.
   void finish();
   // The read has ended (or none runs): finishing it takes no time.

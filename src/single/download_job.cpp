@@ -66,14 +66,14 @@ void SingleWindow::download_all() {
   if (settings_.flash.sf_type == 0) flash_type_ = flash::detect_flash_type(link, cam.state());
   if (flash_type_ == flash::kFlashTypeUnknown && settings_.burn.is_mcm == 0) {
     if (settings_.flash.enable_extension == 1 &&
-        flash::set_flash_type(link, cam.state(), flash::kFlashTypeCustom) == kOk) {
+        flash::set_flash_type({link, cam.state(), flash::kFlashTypeCustom}) == kOk) {
       flash_type_ = flash::kFlashTypeCustom;
     } else if (window_->message_box("Unknown flash type!\nDo you really want to download?", "Warning",
                                     ui::MessageIcon::kWarning, ui::MessageButtons::kYesNo) != ui::Answer::kYes) {
       if (cmd_.command_line_mode) end_process(kExitUnknownFlash, "Unknown flash type, download refused");
       return;
     } else {
-      job_flash_type_ = 0;
+      job_flash_type_ = flash::FlashType{};
     }
   }
   if (camera::is_firmware_protected(cam.channel())) {

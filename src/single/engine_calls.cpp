@@ -22,7 +22,7 @@ namespace {
 // The single-camera window's camera takes the second slot of a batch.
 constexpr int kSingleWindowBatchSlot = 1;
 
-flash::DownloadJob job_for(std::span<uint8_t> image, uint8_t flash_type, flash::DownloadReport& bytes) {
+flash::DownloadJob job_for(std::span<uint8_t> image, flash::FlashType flash_type, flash::DownloadReport& bytes) {
   flash::DownloadJob job;
   job.image = image;
   job.flash_type = flash_type;
@@ -38,23 +38,24 @@ Status download_firmware(WindowCamera& cam, const DownloadArgs& args, flash::Dow
   job.reset_after = args.reset_after;
   job.size_from_type = args.size_from_type;
   job.operator_override = platform::shift_and_control_held();
-  return flash::download_firmware(*cam.fc, job);
+  return to_code(flash::download_firmware(*cam.fc, job));
 }
 
-Status download_dfu_puma(WindowCamera& cam, std::span<uint8_t> image, uint8_t flash_type,
+Status download_dfu_puma(WindowCamera& cam, std::span<uint8_t> image, flash::FlashType flash_type,
                          flash::DownloadReport& bytes) {
   flash::DownloadJob job = job_for(image, flash_type, bytes);
   return flash::download_dfu_puma(*cam.fc, job);
 }
 
-Status download_loader_stream(WindowCamera& cam, std::span<uint8_t> image, uint8_t flash_type,
+Status download_loader_stream(WindowCamera& cam, std::span<uint8_t> image, flash::FlashType flash_type,
                               flash::DownloadReport& bytes, int timeout_seconds) {
   flash::DownloadJob job = job_for(image, flash_type, bytes);
   return flash::download_loader_stream(*cam.fc, job, static_cast<uint32_t>(std::max(timeout_seconds, 0)));
 }
 
 Status prepare_parallel_flash(WindowCamera& cam, flash::DownloadReport& bytes) {
-  return flash::prepare_parallel_flash(*cam.fc, &bytes.status);
+  flash::PolledProgress status_only({.status = &bytes.status});
+  return to_code(flash::prepare_parallel_flash(*cam.fc, status_only));
 }
 Status prepare_burn(WindowCamera& cam) { return flash::prepare_burn(*cam.fc); }
 Status clear_burn_bits(WindowCamera& cam) { return flash::clear_burn_bits(*cam.fc); }
@@ -70,23 +71,28 @@ Status download_staged_parallel_flash(WindowCamera& cam, std::span<uint8_t> imag
 
 bool exposure_ok(WindowCamera& cam) { return flash::exposure_ok(*cam.fc); }
 
-Status erase_flash(WindowCamera& cam, uint8_t flash_type) { return flash::erase_flash(*cam.fc, flash_type); }
-
-Status read_range(WindowCamera& cam, std::span<uint8_t> out, uint8_t flash_type, uint32_t start, uint32_t end) {
-  if (!cam.opened()) return kFail;
-  return flash::read_range(cam.link(), out, flash_type, start, end);
+Status erase_flash(WindowCamera& cam, flash::FlashType flash_type) {
+  return to_code(flash::erase_flash(*cam.fc, flash_type));
 }
 
-Status write_range(WindowCamera& cam, std::span<const uint8_t> data, uint8_t flash_type, uint32_t start, uint32_t end,
-                   flash::DownloadReport& bytes) {
+Status read_range(WindowCamera& cam, std::span<uint8_t> out, flash::FlashType flash_type, uint32_t start,
+                  uint32_t end) {
   if (!cam.opened()) return kFail;
-  return flash::write_range(cam.link(), data, flash_type, start, end, &bytes.status, &bytes.percentage);
+  return to_code(flash::read_range(cam.link(), out, flash_type, start, end));
 }
 
-Status read_flash(WindowCamera& cam, std::span<uint8_t> out, uint8_t flash_type, uint32_t size) {
+Status write_range(WindowCamera& cam, std::span<const uint8_t> data, flash::FlashType flash_type, uint32_t start,
+                   uint32_t end, flash::DownloadReport& bytes) {
+  if (!cam.opened()) return kFail;
+  flash::PolledProgress progress({.status = &bytes.status, .percentage = &bytes.percentage});
+  return to_code(flash::write_range(cam.link(), data, flash_type, start, end, progress));
+}
+
+Status read_flash(WindowCamera& cam, std::span<uint8_t> out, flash::FlashType flash_type, uint32_t size) {
   // The dump read fills at least 64 KiB.
   std::vector<uint8_t> buffer(std::max<size_t>({size, 0x10000, out.size()}), 0xFF);
-  const Status status = flash::read_flash(*cam.fc, buffer, flash_type, size, platform::shift_and_control_held());
+  const Status status =
+      to_code(flash::read_flash(*cam.fc, buffer, flash_type, size, platform::shift_and_control_held()));
   std::copy_n(buffer.begin(), out.size(), out.begin());
   return status;
 }

@@ -18,7 +18,7 @@ namespace burnbox::single::engine {
 // Download arguments shared by the entries.
 struct DownloadArgs {
   std::span<uint8_t> image;  // its size is the image length
-  uint8_t flash_type = flash::kFlashTypeUnknown;
+  flash::FlashType flash_type = flash::kFlashTypeUnknown;
   bool reset_after = true;
   bool size_from_type = false;  // ClearAllFlash
 };
@@ -26,10 +26,10 @@ struct DownloadArgs {
 // kOk, kFail, kUnsupported, or a failing transfer's status.
 [[nodiscard]] Status download_firmware(WindowCamera& cam, const DownloadArgs& args, flash::DownloadReport& bytes);
 // Family 'j': kOk, kFail or kUnsupported.
-[[nodiscard]] Status download_dfu_puma(WindowCamera& cam, std::span<uint8_t> image, uint8_t flash_type,
+[[nodiscard]] Status download_dfu_puma(WindowCamera& cam, std::span<uint8_t> image, flash::FlashType flash_type,
                                        flash::DownloadReport& bytes);
 // Family 'm' parallel flash: kOk, kFail or kUnsupported.
-[[nodiscard]] Status download_loader_stream(WindowCamera& cam, std::span<uint8_t> image, uint8_t flash_type,
+[[nodiscard]] Status download_loader_stream(WindowCamera& cam, std::span<uint8_t> image, flash::FlashType flash_type,
                                             flash::DownloadReport& bytes, int timeout_seconds);
 // Family 'm' parallel flash: streams the flash loader image first.
 [[nodiscard]] Status prepare_parallel_flash(WindowCamera& cam, flash::DownloadReport& bytes);
@@ -44,17 +44,17 @@ struct DownloadArgs {
 bool exposure_ok(WindowCamera& cam);
 
 // kOk erased, kFail failed, kUnsupported for an unsupported flash type.
-[[nodiscard]] Status erase_flash(WindowCamera& cam, uint8_t flash_type);
+[[nodiscard]] Status erase_flash(WindowCamera& cam, flash::FlashType flash_type);
 // kOk read, kFail failed (also when the camera is not open). `out` is
 // indexed by flash address.
-[[nodiscard]] Status read_range(WindowCamera& cam, std::span<uint8_t> out, uint8_t flash_type, uint32_t start,
+[[nodiscard]] Status read_range(WindowCamera& cam, std::span<uint8_t> out, flash::FlashType flash_type, uint32_t start,
                                 uint32_t end);
 // kOk written, kFail failed (also when the camera is not open). `data` is
 // indexed by flash address.
-[[nodiscard]] Status write_range(WindowCamera& cam, std::span<const uint8_t> data, uint8_t flash_type, uint32_t start,
-                                 uint32_t end, flash::DownloadReport& bytes);
+[[nodiscard]] Status write_range(WindowCamera& cam, std::span<const uint8_t> data, flash::FlashType flash_type,
+                                 uint32_t start, uint32_t end, flash::DownloadReport& bytes);
 // kOk read, kFail failed.
-[[nodiscard]] Status read_flash(WindowCamera& cam, std::span<uint8_t> out, uint8_t flash_type, uint32_t size);
+[[nodiscard]] Status read_flash(WindowCamera& cam, std::span<uint8_t> out, flash::FlashType flash_type, uint32_t size);
 bool read_parallel(WindowCamera& cam, std::span<uint8_t> out);
 bool dump_parallel(WindowCamera& cam, std::span<uint8_t> out);
 

@@ -112,7 +112,7 @@ StepOutcome JobWorker::prepare_camera_image() {
   }
   host_->camera_restarts();
   flash::XuLink& link = cam.link();
-  set_flash_type_result_ = flash::set_flash_type(link, cam.state(), setup_.flash_type);
+  set_flash_type_result_ = to_code(flash::set_flash_type({link, cam.state(), setup_.flash_type}));
   if (camera::facts_of(cam.family()).carries_camera_areas) {
     flash::CameraFlashReader reader(cam.link(), setup_.flash_type);
     flash::ImageResult carried = flash::carry_calibration(setup_.image, reader);

@@ -14,6 +14,7 @@
 #include "config/log_file.h"
 #include "config/window_settings.h"
 #include "flash/download_job.h"
+#include "flash/flash_type.h"
 #include "single/family_step.h"
 #include "single/window_camera.h"
 
@@ -26,8 +27,8 @@ namespace burnbox::single {
 struct JobSetup {
   WindowCamera* camera = nullptr;
   std::vector<uint8_t> image;  // the prepared image, the job's own copy
-  uint8_t flash_type = 0;
-  uint8_t sf_type = 0;
+  flash::FlashType flash_type{};
+  flash::FlashType sf_type{};
   camera::FamilyCode family = camera::kFamilyAny;
   camera::CameraIdentity identity;  // kept up to date across restarts
   uint16_t selected_vid = 0;        // the ids the camera was selected with

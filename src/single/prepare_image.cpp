@@ -13,7 +13,7 @@ namespace burnbox::single {
 // advance when the job starts (JobRuleValues::spend), so that a job refused
 // before it starts uses up no value.
 bool SingleWindow::prepare_image() {
-  uint8_t type = flash_type_;
+  flash::FlashType type = flash_type_;
   if (type == flash::kFlashTypeUnknown && selection_.camera != nullptr) {
     flash::XuLink& link = selection_.camera->link();
     type = flash::detect_flash_type(link, selection_.camera->state());

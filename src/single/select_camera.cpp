@@ -360,8 +360,8 @@ std::string SingleWindow::image_search_text(const std::string& name, bool also_t
 bool SingleWindow::dump_mode_read() {
   WindowCamera& cam = *selection_.camera;
   flash::XuLink& link = cam.link();
-  const uint8_t type = flash::detect_flash_type(link, cam.state());
-  const uint32_t size = flash::flash_size_for_type(link, cam.state(), type);
+  const flash::FlashType type = flash::detect_flash_type(link, cam.state());
+  const uint32_t size = flash::flash_size_for_type({link, cam.state(), type});
   std::vector<uint8_t> buffer(size, 0xFF);
   const bool read = read_whole_flash(cam, buffer, type);
   if (camera::runs_flash_loader(cam.family())) busy_ = false;

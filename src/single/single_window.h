@@ -284,7 +284,7 @@ class SingleWindow : public ui::Controller, private JobHost {
   void start_preview();
   void stop_preview();
   void on_preview_end_timer();
-  bool read_whole_flash(WindowCamera& cam, std::span<uint8_t> buffer, uint8_t type);
+  bool read_whole_flash(WindowCamera& cam, std::span<uint8_t> buffer, flash::FlashType type);
   int run_dialog(ui::Controller& dialog);
 
   // The window's side of the Download ALL walk (download_walk_host.cpp).
@@ -341,8 +341,8 @@ class SingleWindow : public ui::Controller, private JobHost {
 
   LoadedImage image_;
 
-  uint8_t flash_type_ = flash::kFlashTypeUnknown;
-  uint8_t job_flash_type_ = 0;
+  flash::FlashType flash_type_ = flash::kFlashTypeUnknown;
+  flash::FlashType job_flash_type_{};
   camera::FamilyCode family_code_ = camera::FamilyCode::kUndecided;
   bool driver_connected_ = true;
   bool last_device_ = true;

@@ -59,7 +59,7 @@ void SingleWindow::choose_image() {
 }
 
 // Family 'o' controllers with two flash banks show one bank at a time.
-bool SingleWindow::read_whole_flash(WindowCamera& cam, std::span<uint8_t> buffer, uint8_t type) {
+bool SingleWindow::read_whole_flash(WindowCamera& cam, std::span<uint8_t> buffer, flash::FlashType type) {
   if (!camera::facts_of(cam.family()).may_have_two_banks)
     return engine::read_flash(cam, buffer, type, buffer.size()) == kOk;
   uint8_t banks = 0;
@@ -123,7 +123,7 @@ void SingleWindow::dump_flash_to_file(std::string path) {
     read = engine::dump_parallel(cam, std::span<uint8_t>(buffer).first(kParallelReadSize));
   } else {
     flash::XuLink& link = cam.link();
-    size = flash::flash_size_for_type(link, cam.state(), job_flash_type_);
+    size = flash::flash_size_for_type({link, cam.state(), job_flash_type_});
     if (size > buffer.size()) buffer.resize(size, 0xFF);
     read = read_whole_flash(cam, std::span<uint8_t>(buffer).first(size), job_flash_type_);
   }

@@ -46,14 +46,15 @@ void WindowJobRecord::note_rule_value(config::StringKind kind, const config::Str
   record_.record().rule_values.push_back({.kind = kind_name(kind), .file = rule.file, .value = value});
 }
 
-void WindowJobRecord::note_camera(const CameraSelection& selection, camera::FamilyCode family, uint8_t flash_type,
-                                  const history::CameraIds& shown, const LoadedImage& image) {
+void WindowJobRecord::note_camera(const CameraSelection& selection, camera::FamilyCode family,
+                                  flash::FlashType flash_type, const history::CameraIds& shown,
+                                  const LoadedImage& image) {
   history::BurnRecord& r = record_.record();
   r.hub = selection.identity.hub_id;
   r.port = selection.identity.port;
   r.device_id = selection.identity.device_id;
   r.family = camera::letter(family);
-  r.flash_type = flash_type;
+  r.flash_type = flash_type.number();
   r.before = {.vid = selection.identity.vid,
               .pid = selection.identity.pid,
               .bcd = selection.identity.bcd_device,

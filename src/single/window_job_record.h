@@ -44,7 +44,7 @@ class WindowJobRecord {
   void note_rule_value(config::StringKind kind, const config::StringRule& rule, const std::string& value);
   // The camera as it is before the job (`shown`: the strings the window
   // read from it), and what the prepared image gives it.
-  void note_camera(const CameraSelection& selection, camera::FamilyCode family, uint8_t flash_type,
+  void note_camera(const CameraSelection& selection, camera::FamilyCode family, flash::FlashType flash_type,
                    const history::CameraIds& shown, const LoadedImage& image);
   // What the ended job gave the camera: the ids of what it wrote.
   void note_result(const JobSetup& ended, const std::vector<uint8_t>& string_block);

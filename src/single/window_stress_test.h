@@ -40,7 +40,7 @@ class WindowStressTest {
     std::function<config::RecordMode()> record_mode;
     const CameraSelection* selection = nullptr;
     // The flash type the last job settled on.
-    const uint8_t* job_flash_type = nullptr;
+    const flash::FlashType* job_flash_type = nullptr;
     // The image the last job wrote into its camera.
     const std::vector<uint8_t>* burned_image = nullptr;
     const std::filesystem::path* program_folder = nullptr;

@@ -37,8 +37,8 @@ TEST_F(CommandsOnBench, EraseProgramAndReadOnEachRoute) {
     const char* family = families[port - 1];
     XuLink& camera = link(port);
     ASSERT_EQ(camera::letter(camera.family()), family[0]);
-    ASSERT_EQ(set_flash_type(camera, state(port), 137), kOk) << family;
-    Status unprotect = unprotect_flash(camera, state(port), 137);
+    ASSERT_EQ(set_flash_type({camera, state(port), 137}), kOk) << family;
+    Result unprotect = unprotect_flash({camera, state(port), 137});
     EXPECT_TRUE(unprotect == kOk || unprotect == kUnsupported) << family;
     uint32_t block_size = 0;
     ASSERT_EQ(camera.get_property_size(15, block_size), kOk);
@@ -70,8 +70,8 @@ TEST_F(CommandsOnBench, ProtectionAndWriteEnableAreHonoured) {
   ASSERT_TRUE(open());
   for (uint32_t port : {1u, 2u}) {
     XuLink& camera = link(port);
-    uint8_t type = port == 1 ? 137 : 139;
-    ASSERT_EQ(set_flash_type(camera, state(port), type), kOk);
+    FlashType type = port == 1 ? FlashType{137} : FlashType{139};
+    ASSERT_EQ(set_flash_type({camera, state(port), type}), kOk);
     std::vector<uint8_t> block(1024, 0x00);
     // The read-back below shows whether the sector took the block.
     (void)erase_sector(camera, 0);
@@ -80,7 +80,7 @@ TEST_F(CommandsOnBench, ProtectionAndWriteEnableAreHonoured) {
     ASSERT_EQ(read_block(camera, 0, 1024, back.data()), kOk);
     EXPECT_NE(back, block) << "a protected flash keeps its content";
 
-    ASSERT_EQ(unprotect_flash(camera, state(port), type), kOk) << port;
+    ASSERT_EQ(unprotect_flash({camera, state(port), type}), kOk) << port;
     // The read-back below shows whether the sector took the block.
     (void)erase_sector(camera, 0);
     ASSERT_EQ(write_block(camera, 0, 1024, block.data()), kOk);
@@ -115,7 +115,7 @@ TEST_F(CommandsOnBench, StuckBusyEndsInFailure) {
   const uint8_t data[] = {1, 2, 3};
   EXPECT_EQ(write_bytes(link(1), 0x100, 3, data), kFail);
   EXPECT_EQ(write_status(link(1), 0x00, false), kFail);
-  EXPECT_EQ(unprotect_flash(link(2), state(2), 139), kFail);
+  EXPECT_EQ(unprotect_flash({link(2), state(2), 139}), kFail);
 }
 
 TEST_F(CommandsOnBench, ResetRestartsTheCamera) {

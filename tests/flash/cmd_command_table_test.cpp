@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "base/result.h"
 #include "base/text.h"
+#include "base/trace.h"
 #include "cmd_fake_camera.h"
 #include "definitions/custom_definition.h"
 #include "flash/command_table.h"
@@ -15,13 +17,13 @@ using testing::FakeCamera;
 
 TEST(CommandClass, MapsTypeRanges) {
   struct Case {
-    uint8_t type;
+    FlashType type;
     uint8_t command_class;
   };
   const Case cases[] = {{0, 0},   {1, 0},   {6, 0},    {120, 0}, {124, 0}, {153, 0}, {165, 0},
                         {166, 6}, {169, 6}, {170, 1},  {171, 2}, {173, 2}, {174, 5}, {175, 3},
                         {178, 3}, {179, 4}, {180, 10}, {181, 0}, {254, 0}};
-  for (const Case& c : cases) EXPECT_EQ(command_class(c.type), c.command_class) << int(c.type);
+  for (const Case& c : cases) EXPECT_EQ(command_class(c.type), c.command_class) << int(c.type.number());
   for (const FlashTypeRow& row : flash_type_rows()) EXPECT_EQ(command_class(row.type), row.command_class);
 }
 
@@ -72,7 +74,7 @@ class SetFlashType : public ::testing::Test {
 
 TEST_F(SetFlashType, CustomTypeSendsTheMatchingDefinitionWithReadFixed) {
   state.cached_id = {0xC8, 0x40, 0x14};
-  EXPECT_EQ(set_flash_type(camera, state, kFlashTypeCustom, &list), kOk);
+  EXPECT_EQ(set_flash_type({camera, state, kFlashTypeCustom, &list}), kOk);
   CommandTable expected = definition.commands;
   expected[READ] = 0x03;
   EXPECT_EQ(camera.log, table_send(expected));
@@ -80,25 +82,38 @@ TEST_F(SetFlashType, CustomTypeSendsTheMatchingDefinitionWithReadFixed) {
 }
 
 TEST_F(SetFlashType, EmptyCacheAsksTheFlashWithoutFillingTheCache) {
-  EXPECT_EQ(set_flash_type(camera, state, kFlashTypeCustom, &list), kOk);
+  EXPECT_EQ(set_flash_type({camera, state, kFlashTypeCustom, &list}), kOk);
   EXPECT_EQ(state.cached_id, (FlashId{0, 0, 0}));
   EXPECT_TRUE(camera.logged("put 16 02"));
 }
 
 TEST_F(SetFlashType, NoMatchOrUnknownIdMatch) {
   state.cached_id = {0xEF, 0x40, 0x14};
-  EXPECT_EQ(set_flash_type(camera, state, kFlashTypeCustom, &list), kFail);
+  EXPECT_EQ(set_flash_type({camera, state, kFlashTypeCustom, &list}), kFail);
   EXPECT_TRUE(camera.log.empty());
 
   CustomDefinition unusable;  // carries the unknown ID
   list.push_back(unusable);
   state.cached_id = kUnknownFlashId;
-  EXPECT_EQ(set_flash_type(camera, state, kFlashTypeCustom, &list), kOk);
+  EXPECT_EQ(set_flash_type({camera, state, kFlashTypeCustom, &list}), kOk);
   EXPECT_TRUE(camera.log.empty()) << "nothing is sent for a definition of no flash";
 }
 
+// The refusal names the flash ID no definition has, and a caller's prefix
+// puts what it was doing in front, down to the trace at the edge.
+TEST_F(SetFlashType, ARefusalTellsItsCauseUnderTheCallersPrefix) {
+  state.cached_id = {0xEF, 0x40, 0x14};
+  const Result set = set_flash_type({camera, state, kFlashTypeCustom, &list});
+  EXPECT_EQ(set.cause(), "no custom definition has the flash ID EF 40 14");
+  const Result erase = set.prefixed("setting the flash type").with_status(kUnsupported);
+  EXPECT_EQ(erase, kUnsupported);
+  trace_capture_begin();
+  EXPECT_EQ(to_code(erase.prefixed("erasing")), kUnsupported);
+  EXPECT_EQ(trace_capture_end(), "erasing: setting the flash type: no custom definition has the flash ID EF 40 14\n");
+}
+
 TEST_F(SetFlashType, OtherTypesLoadTheirClassTable) {
-  EXPECT_EQ(set_flash_type(camera, state, 175, &list), kOk);
+  EXPECT_EQ(set_flash_type({camera, state, 175, &list}), kOk);
   EXPECT_EQ(camera.log, table_send(builtin_command_table(3)));
 }
 

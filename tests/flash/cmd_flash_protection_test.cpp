@@ -11,7 +11,7 @@ using testing::FakeCamera;
 
 struct ProtectionCase {
   camera::FamilyCode family;
-  uint8_t type;
+  FlashType type;
   Status unprotect;
   Status protect;
 };
@@ -35,11 +35,11 @@ TEST(FlashProtection, FamiliesAndTypes) {
     camera.status_register = 0x1C;
     EngineState state;
     DefinitionList none;
-    EXPECT_EQ(unprotect_flash(camera, state, c.type, &none), c.unprotect) << c.family << int(c.type);
+    EXPECT_EQ(unprotect_flash({camera, state, c.type, &none}), c.unprotect) << c.family << int(c.type.number());
     if (c.unprotect == kOk) {
       EXPECT_EQ(camera.status_register, 0x00);
     }
-    EXPECT_EQ(protect_flash(camera, c.type), c.protect) << c.family << int(c.type);
+    EXPECT_EQ(protect_flash(camera, c.type), c.protect) << c.family << int(c.type.number());
     if (c.protect == kOk) {
       EXPECT_EQ(camera.status_register, 0x0C);
     }
@@ -50,14 +50,14 @@ TEST(FlashProtection, FamiliesAndTypes) {
 }
 
 TEST(FlashProtection, EwsrForTypes1And170) {
-  for (uint8_t type : {uint8_t{1}, uint8_t{170}, uint8_t{127}}) {
+  for (FlashType type : {FlashType{1}, FlashType{170}, FlashType{127}}) {
     FakeCamera camera(camera::FamilyCode::kF);
     camera.status_register = 0x1C;
     EngineState state;
     DefinitionList none;
-    ASSERT_EQ(unprotect_flash(camera, state, type, &none), kOk);
+    ASSERT_EQ(unprotect_flash({camera, state, type, &none}), kOk);
     bool ewsr = camera.spi_transactions()[1] == "50";
-    EXPECT_EQ(ewsr, type != 127) << int(type);
+    EXPECT_EQ(ewsr, type != 127) << int(type.number());
   }
 }
 
@@ -69,7 +69,7 @@ TEST(FlashProtection, FamilyNUsesTheAuxEngineWithTheMatchingDefinition) {
   DefinitionList list(1);
   list[0].id = {0x12, 0x34, 0x56};
   list[0].register_status_count = 2;
-  EXPECT_EQ(unprotect_flash(camera, state, 250, &list), kOk) << "family 'n' does not check the type";
+  EXPECT_EQ(unprotect_flash({camera, state, 250, &list}), kOk) << "family 'n' does not check the type";
   EXPECT_EQ(camera.aux_status_bytes_written, 2);
   EXPECT_EQ(protect_flash(camera, 127), kUnsupported);
 }

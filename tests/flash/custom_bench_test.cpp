@@ -48,9 +48,9 @@ TEST_F(CustomOnBench, ADefinitionMakesAnUnknownFlashType180) {
   for (uint32_t port : {1u, 2u}) {
     XuLink& camera = link(port);
     EXPECT_EQ(detect_flash_type(camera, state(port)), kFlashTypeCustom);
-    EXPECT_EQ(flash_size_for_type(camera, state(port), kFlashTypeCustom), 0x80000u);
+    EXPECT_EQ(flash_size_for_type({camera, state(port), kFlashTypeCustom}), 0x80000u);
     EXPECT_EQ(describe_flash(camera, state(port), {}).shown_name, "*Bench 512K");
-    ASSERT_EQ(set_flash_type(camera, state(port), kFlashTypeCustom), kOk);
+    ASSERT_EQ(set_flash_type({camera, state(port), kFlashTypeCustom}), kOk);
     EXPECT_TRUE(burn_last_sector(camera)) << port;
   }
 }
@@ -63,7 +63,7 @@ TEST_F(CustomOnBench, TheDefinitionsCommandsAreTheOnesUsed) {
   ASSERT_TRUE(open());
   XuLink& camera = link(1);
   ASSERT_EQ(detect_flash_type(camera, state(1)), kFlashTypeCustom);
-  ASSERT_EQ(set_flash_type(camera, state(1), kFlashTypeCustom), kOk);
+  ASSERT_EQ(set_flash_type({camera, state(1), kFlashTypeCustom}), kOk);
   std::vector<uint8_t> first(1024, 0x0F);
   // The read-back shows whether the sector took the block.
   (void)erase_sector(camera, 0);

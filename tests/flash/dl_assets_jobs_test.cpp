@@ -13,6 +13,7 @@
 #include "download/register_helpers.h"
 #include "flash/builtin_assets.h"
 #include "flash/flash_camera.h"
+#include "flash/flash_type_table.h"
 #include "flash/maker_assets.h"
 
 namespace burnbox::flash {
@@ -91,12 +92,14 @@ TEST_F(AssetsAndJobs, RealCamerasGetOnlyTheMakersFiles) {
   uint8_t boot_bit = 0;
   // The register's value is compared below; a failed read would differ.
   (void)fc.link()->read_register(0x20EB, boot_bit);
-  EXPECT_EQ(prepare_parallel_flash(fc), kFail);
+  const Result preparation = prepare_parallel_flash(fc);
+  EXPECT_EQ(preparation, kFail);
   EXPECT_FALSE(fc.refusal.empty());
+  EXPECT_EQ(preparation.cause(), fc.refusal) << "the refusal is the cause the trace gets";
   uint8_t after = 0;
   (void)fc.link()->read_register(0x20EB, after);
   EXPECT_EQ(after, boot_bit);
-  EXPECT_EQ(download_loader_image(fc, 0, nullptr, nullptr, nullptr), kFail);
+  EXPECT_EQ(download_loader_image(fc, 0), kFail);
   fc.assets.loader_image = good;
   EXPECT_EQ(prepare_parallel_flash(fc), kOk) << fc.refusal;
   EXPECT_TRUE(fc.refusal.empty());
@@ -109,11 +112,17 @@ TEST_F(AssetsAndJobs, StatusAndPercentageFollowTheDownload) {
   auto cam = open_camera(1);
   FlashCamera fc(*cam);
   std::vector<uint8_t> image = family_image('k', {0x1B40, 0x7901, 0x0110}, 0x2000 + 100);
-  DownloadReport bytes;
-  std::vector<std::pair<int, int>> seen;
-  DownloadJob job{.image = image, .flash_type = 137, .callback = [&](int percent) {
-                    seen.emplace_back(bytes.status.load(), percent);
-                  }};
+  // Every percentage the download announces, with the status byte as it is then.
+  struct SeenProgress : DownloadReport {
+    std::vector<std::pair<int, int>> seen;
+    void on_percentage(uint8_t percent) override {
+      DownloadReport::on_percentage(percent);
+      seen.emplace_back(status.load(), percent);
+    }
+  };
+  SeenProgress bytes;
+  const std::vector<std::pair<int, int>>& seen = bytes.seen;
+  DownloadJob job{.image = image, .flash_type = 137};
   bytes.attach(job);
   ASSERT_EQ(download_firmware(fc, job), kOk);
   const std::vector<std::pair<int, int>> expected = {{22, 5},
@@ -139,6 +148,22 @@ TEST_F(AssetsAndJobs, StatusAndPercentageFollowTheDownload) {
   EXPECT_EQ(download_firmware(fc, whole_unknown), kUnsupported) << "type 120 is outside the handled types";
 }
 
+// A refused download keeps its number and says why, for the trace.
+TEST_F(AssetsAndJobs, ARefusedDownloadSaysWhy) {
+  plug(1, {"--family", "k", "--flash-type", "137"});
+  open_bench();
+  auto cam = open_camera(1);
+  FlashCamera fc(*cam);
+  std::vector<uint8_t> image = family_image('k', {0x1B40, 0x7901, 0x0110}, 0x2000);
+  DownloadJob unsupported{.image = image, .flash_type = 200};
+  const Result refused = download_firmware(fc, unsupported);
+  EXPECT_EQ(refused, kUnsupported);
+  EXPECT_EQ(refused.cause(), "the flash service does not download flash type 200");
+  DownloadJob whole_unknown{.image = image, .flash_type = kFlashTypeUnknown, .size_from_type = true};
+  EXPECT_EQ(download_firmware(fc, whole_unknown).cause(), "the flash service does not download flash type 120");
+  EXPECT_EQ(run_stored_download(fc).cause(), "no job is stored for the camera");
+}
+
 // The multi-camera window's stored jobs.
 TEST_F(AssetsAndJobs, StoredJobsRunOnTheWorker) {
   plug(1, {"--family", "o", "--flash-type", "145"});
@@ -152,7 +177,10 @@ TEST_F(AssetsAndJobs, StoredJobsRunOnTheWorker) {
   ReportByte checksums[2];
   ReportByte status{0};
   ReportByte percentage{0};
-  store_job(fc, image, 145, checksums, &status, &percentage);
+  store_job(
+      fc, image, 145,
+      PolledProgress(
+          {.status = &status, .percentage = &percentage, .checksum = &checksums[0], .device_checksum = &checksums[1]}));
   image.assign(image.size(), 0);  // the window's buffer moves on
   EXPECT_EQ(run_stored_download(fc), kOk);
   EXPECT_EQ(status, kDownloadFinished);

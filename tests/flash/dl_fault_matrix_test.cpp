@@ -27,7 +27,7 @@ using testing::Ids;
 struct MatrixFamily {
   char family;
   std::vector<std::string> plug;
-  uint8_t type;
+  FlashType type;
 };
 
 struct FaultKind {
@@ -144,7 +144,7 @@ TEST_P(FaultMatrix, EveryTransferFailsInTurn) {
       FlashCamera fc(*cam);
       std::vector<uint8_t> image = fresh;
       DownloadJob job{.image = image, .flash_type = f.type};
-      const Status result = download_firmware(fc, job);
+      const Status result = download_firmware(fc, job).status();
       const std::vector<uint8_t> flash = this->flash(1);
       const bool holds_new = std::equal(image.begin(), image.end(), flash.begin());
       if (result == kOk) {
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Families, FaultMatrix,
 struct StreamFamily {
   char family;
   std::vector<std::string> plug;
-  uint8_t type;
+  FlashType type;
   Status (*download)(FlashCamera&, DownloadJob&);
   std::vector<uint8_t> (*old_flash)();
 };

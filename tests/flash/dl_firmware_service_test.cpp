@@ -22,7 +22,7 @@ bool flash_holds(const std::vector<uint8_t>& flash, std::span<const uint8_t> ima
 struct FamilyCase {
   char family;
   std::vector<std::string> plug;
-  uint8_t flash_type;
+  FlashType flash_type;
 };
 
 class FirmwareServiceDownload : public DownloadBench {};

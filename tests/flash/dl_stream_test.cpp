@@ -28,7 +28,7 @@ using testing::SpiedTransfer;
 class StreamDownload : public DownloadBench {
  protected:
   // A job over `image` reporting into `bytes`.
-  static DownloadJob job_for(std::vector<uint8_t>& image, uint8_t type, DownloadReport& bytes) {
+  static DownloadJob job_for(std::vector<uint8_t>& image, FlashType type, DownloadReport& bytes) {
     DownloadJob job{.image = image, .flash_type = type};
     bytes.attach(job);
     return job;

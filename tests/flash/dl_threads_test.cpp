@@ -41,7 +41,7 @@ TEST_F(DownloadThreads, WorkersBurnWhileTheWindowFollowsTheirBytes) {
       FlashCamera fc(*cams[i]);
       DownloadJob job{.image = images[i], .flash_type = 137};
       reports[i].attach(job);
-      results[i] = download_firmware(fc, job);
+      results[i] = download_firmware(fc, job).status();
       done[i] = true;
     });
   }

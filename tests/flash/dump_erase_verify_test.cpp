@@ -63,7 +63,7 @@ TEST_F(DumpEraseVerify, EraseCoversTheWholePartEvenAfterAProtectingDownload) {
 
   struct SectorCount {
     uint32_t port;
-    uint8_t type;
+    FlashType type;
     size_t sectors;
   };
   for (SectorCount c : {SectorCount{3, 172, 8}, SectorCount{4, 120, 32}}) {
@@ -71,7 +71,7 @@ TEST_F(DumpEraseVerify, EraseCoversTheWholePartEvenAfterAProtectingDownload) {
     FlashCamera fc(*cam);
     auto log = testing::spy_on(fc);
     EXPECT_EQ(erase_flash(fc, c.type), kOk);
-    EXPECT_EQ(testing::puts_on(*log, protocol::XU_SECTOR_ERASE).size(), c.sectors) << int(c.type);
+    EXPECT_EQ(testing::puts_on(*log, protocol::XU_SECTOR_ERASE).size(), c.sectors) << int(c.type.number());
   }
 }
 
@@ -156,7 +156,9 @@ TEST_F(DumpEraseVerify, RangeRewriteReplacesOnlyItsRange) {
     FlashCamera fc(*cam);
     ReportByte status{0};
     ReportByte percentage{0};
-    EXPECT_EQ(write_range(*fc.link(), block, port == 1 ? 137 : 166, 0xE000, 0xF000, &status, &percentage), kOk);
+    PolledProgress progress({.status = &status, .percentage = &percentage});
+    EXPECT_EQ(write_range(*fc.link(), block, port == 1 ? FlashType{137} : FlashType{166}, 0xE000, 0xF000, progress),
+              kOk);
     EXPECT_EQ(status, kDownloadWriting);
     std::vector<uint8_t> flash = this->flash(port);
     EXPECT_TRUE(std::equal(block.begin() + 0xE000, block.begin() + 0xF000, flash.begin() + 0xE000)) << port;
@@ -180,7 +182,10 @@ TEST_F(DumpEraseVerify, RangeRewriteFailsWhenItsTransfersFail) {
     fault(port, {"--fail-transfer", "4", "--count", "100000", "--status", "0x80004005"});
     ReportByte status{0};
     ReportByte percentage{0};
-    EXPECT_NE(write_range(*fc.link(), block, port == 1 ? 137 : 166, 0xE000, 0xF000, &status, &percentage), kOk) << port;
+    PolledProgress progress({.status = &status, .percentage = &percentage});
+    EXPECT_NE(write_range(*fc.link(), block, port == 1 ? FlashType{137} : FlashType{166}, 0xE000, 0xF000, progress),
+              kOk)
+        << port;
   }
 }
 

@@ -33,7 +33,7 @@ TEST_F(IdentifyOnBench, EveryDetectableTypeOnEveryRoute) {
       std::vector<std::vector<std::string>> cameras;
       size_t end = std::min(rows.size(), first + 8);
       for (size_t i = first; i < end; ++i) {
-        cameras.push_back({"--family", family, "--flash-type", std::to_string(rows[i]->type)});
+        cameras.push_back({"--family", family, "--flash-type", std::to_string(rows[i]->type.number())});
       }
       std::filesystem::remove_all(env.bench());
       plug_all(cameras);
@@ -42,11 +42,12 @@ TEST_F(IdentifyOnBench, EveryDetectableTypeOnEveryRoute) {
         const FlashTypeRow& row = *rows[i];
         uint32_t port = static_cast<uint32_t>(i - first + 1);
         DefinitionList none;
-        EXPECT_EQ(detect_flash_type(link(port), state(port), &none), row.type) << family << " " << int(row.type);
-        EXPECT_EQ(flash_size_for_type(link(port), state(port), row.type, &none), row.size) << int(row.type);
+        EXPECT_EQ(detect_flash_type(link(port), state(port), &none), row.type)
+            << family << " " << int(row.type.number());
+        EXPECT_EQ(flash_size_for_type({link(port), state(port), row.type, &none}), row.size) << int(row.type.number());
         state(port).own_definitions = DefinitionList{};
         std::string shown = describe_flash(link(port), state(port), {}).shown_name;
-        EXPECT_EQ(shown, row.name != nullptr ? row.name : "*Unknown Flash !!!") << int(row.type);
+        EXPECT_EQ(shown, row.name != nullptr ? row.name : "*Unknown Flash !!!") << int(row.type.number());
       }
       close();
     }
@@ -58,7 +59,7 @@ TEST_F(IdentifyOnBench, ForcedTypeAndRawIdText) {
   ASSERT_TRUE(open());
   state(1).own_definitions = DefinitionList{};
   FlashDescription forced = describe_flash(link(1), state(1), {.sf_type = 0x16});
-  EXPECT_EQ(forced.type, 177);
+  EXPECT_EQ(forced.type, FlashType{177});
   EXPECT_EQ(forced.shown_name, "EN25F10A");
   EXPECT_EQ(state(1).cached_id, (FlashId{})) << "a forced type does not fill the cache";
   EXPECT_EQ(raw_flash_id_text(link(2)), "0x9F: 0xC8, 0x40, 0x14");

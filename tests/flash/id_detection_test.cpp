@@ -33,7 +33,7 @@ TEST(DetectFlashType, EveryAnswerOfTheTableOnEveryRoute) {
         EngineState state;
         DefinitionList none;
         EXPECT_EQ(detect_flash_type(camera, state, &none), row.type)
-            << route.family << " type " << int(row.type) << " opcode " << std::hex << int(id.opcode);
+            << route.family << " type " << int(row.type.number()) << " opcode " << std::hex << int(id.opcode);
         EXPECT_EQ(state.cached_id, id.id);
       }
     }
@@ -46,7 +46,7 @@ TEST(DetectFlashType, A90MatchReadsNothingElse) {
   camera.answer_9f = {0xC2, 0x20, 0x11};
   EngineState state;
   DefinitionList none;
-  EXPECT_EQ(detect_flash_type(camera, state, &none), 121);
+  EXPECT_EQ(detect_flash_type(camera, state, &none), FlashType{121});
   EXPECT_EQ(state.cached_id, (FlashId{0xC2, 0x05, 0xC2}));
   EXPECT_EQ(camera.spi_transactions(), (std::vector<std::string>{"(unselected) 04", "90 00 00 00"}));
 }
@@ -75,24 +75,24 @@ TEST(FlashSize, TableCustomAndDefault) {
   list[0].id = {0xC8, 0x40, 0x14};
   list[0].flash_size = 0x80000;
   struct Case {
-    uint8_t type;
+    FlashType type;
     uint32_t size;
   };
   state.cached_id = {0xEF, 0x40, 0x18};
   for (Case c : {Case{172, 32 * 1024}, Case{148, 16 << 20}, Case{129, 64 * 1024}, Case{136, 128 * 1024},
                  Case{120, 128 * 1024}, Case{180, 128 * 1024}, Case{255, 128 * 1024}}) {
-    EXPECT_EQ(flash_size_for_type(camera, state, c.type, &list), c.size) << int(c.type);
+    EXPECT_EQ(flash_size_for_type({camera, state, c.type, &list}), c.size) << int(c.type.number());
   }
   state.cached_id = {0xC8, 0x40, 0x14};
-  EXPECT_EQ(flash_size_for_type(camera, state, 180, &list), 0x80000u);
-  EXPECT_EQ(flash_size_for_type(camera, state, 3, &list), 0x80000u);
-  EXPECT_EQ(flash_size_for_type(camera, state, 151, &list), 2u << 20);
+  EXPECT_EQ(flash_size_for_type({camera, state, 180, &list}), 0x80000u);
+  EXPECT_EQ(flash_size_for_type({camera, state, 3, &list}), 0x80000u);
+  EXPECT_EQ(flash_size_for_type({camera, state, 151, &list}), 2u << 20);
   EXPECT_TRUE(camera.log.empty()) << "a filled cache needs no read";
 
   // An empty cache asks the flash, without filling the cache.
   state.cached_id = {};
   camera.answer_9f = {0xC8, 0x40, 0x14};
-  EXPECT_EQ(flash_size_for_type(camera, state, 180, &list), 0x80000u);
+  EXPECT_EQ(flash_size_for_type({camera, state, 180, &list}), 0x80000u);
   EXPECT_EQ(state.cached_id, (FlashId{}));
 }
 

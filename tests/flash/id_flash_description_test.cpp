@@ -18,17 +18,17 @@ TEST(DescribeFlash, ForcedDetectedAndCustom) {
   state.own_definitions->front().name = "Bench 4M";
 
   FlashDescription forced = describe_flash(camera, state, {.sf_type = 0x21});
-  EXPECT_EQ(forced.type, 133);
+  EXPECT_EQ(forced.type, FlashType{133});
   EXPECT_EQ(forced.shown_name, "MK25D16");
   EXPECT_TRUE(camera.log.empty()) << "a forced type reads no ID";
 
   FlashDescription custom = describe_flash(camera, state, {});
-  EXPECT_EQ(custom.type, 180);
+  EXPECT_EQ(custom.type, FlashType{180});
   EXPECT_EQ(custom.shown_name, "*Bench 4M");
 
   camera.answer_9f = {0xEF, 0x77, 0x14};
   FlashDescription unknown = describe_flash(camera, state, {});
-  EXPECT_EQ(unknown.type, 120);
+  EXPECT_EQ(unknown.type, FlashType{120});
   EXPECT_EQ(unknown.shown_name, "*Unknown Flash !!!");
   FakeCamera parallel(camera::FamilyCode::kM, 0xD2);
   EXPECT_EQ(describe_flash(parallel, state, {}).shown_name, "Parallel flash");

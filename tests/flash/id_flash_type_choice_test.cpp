@@ -7,6 +7,11 @@
 namespace burnbox::flash {
 namespace {
 
+std::optional<uint8_t> number_of(std::optional<FlashType> type) {
+  if (!type) return std::nullopt;
+  return type->number();
+}
+
 TEST(SfTypeOverride, FollowsVendorAndSizeNibbles) {
   struct Case {
     const char* text;
@@ -18,12 +23,12 @@ TEST(SfTypeOverride, FollowsVendorAndSizeNibbles) {
       {"4", 171},          {"25", 174},         {"06", 175},          {"26", 178},     {"36", 176},  {"16", 177},
       {"7", 179},          {"8", std::nullopt}, {"1F", std::nullopt}, {"0x21zz", 133}, {"121", 133},
   };
-  for (const Case& c : cases) EXPECT_EQ(forced_flash_type(sf_type_from_text(c.text)), c.type) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(number_of(forced_flash_type(sf_type_from_text(c.text))), c.type) << c.text;
 }
 
 TEST(ShownFlashName, Rules) {
   struct Case {
-    uint8_t type;
+    FlashType type;
     std::optional<std::string> custom_name;
     bool enable_extension;
     bool is_mcm;
@@ -46,14 +51,14 @@ TEST(ShownFlashName, Rules) {
   for (const Case& c : cases) {
     ShownNameContext context{
         .custom_name = c.custom_name, .enable_extension = c.enable_extension, .is_mcm = c.is_mcm, .family = c.family};
-    EXPECT_EQ(shown_flash_name(c.type, context), c.shown) << int(c.type);
+    EXPECT_EQ(shown_flash_name(c.type, context), c.shown) << int(c.type.number());
   }
 }
 
 TEST(FlashTypeTable, RowsAreCompleteAndUnambiguous) {
-  uint8_t expected = kFirstBuiltinFlashType;
+  uint8_t expected = kFirstBuiltinFlashType.number();
   for (const FlashTypeRow& row : flash_type_rows()) {
-    EXPECT_EQ(row.type, expected++);
+    EXPECT_EQ(row.type.number(), expected++);
     EXPECT_GT(row.size, 0u);
     for (const IdAnswer& id : row.answers) EXPECT_EQ(flash_type_for_answer(id.opcode, id.id), row.type);
   }

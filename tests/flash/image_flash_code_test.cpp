@@ -10,7 +10,7 @@ namespace {
 TEST(PatchFlashCode, WritesTheFamilysByteForTheCommandClass) {
   struct Row {
     FamilyCode family;
-    uint8_t flash_type;
+    FlashType flash_type;
     size_t offset;
     uint8_t value;
   };
@@ -25,7 +25,7 @@ TEST(PatchFlashCode, WritesTheFamilysByteForTheCommandClass) {
   for (const Row& row : rows) {
     std::vector<uint8_t> image(0x10000, 0xEE);
     EXPECT_TRUE(patch_flash_code(image, row.flash_type, row.family));
-    EXPECT_EQ(image[row.offset], row.value) << row.family << " type " << int{row.flash_type};
+    EXPECT_EQ(image[row.offset], row.value) << row.family << " type " << int{row.flash_type.number()};
     image[row.offset] = 0xEE;
     EXPECT_EQ(std::count(image.begin(), image.end(), 0xEE), 0x10000) << "one byte only";
   }

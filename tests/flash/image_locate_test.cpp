@@ -22,7 +22,7 @@ struct Located {
   int mode = kStringLocSearch;
 };
 
-Located locate(std::vector<uint8_t>& image, ImageCode code, int mode = kStringLocSearch, uint8_t flash_type = 145) {
+Located locate(std::vector<uint8_t>& image, ImageCode code, int mode = kStringLocSearch, FlashType flash_type = 145) {
   Located out;
   out.mode = mode;
   out.result = locate_image_fields(image, flash_type, code, out.layout, out.mode);

@@ -22,7 +22,7 @@ using testing::Ids;
 class TwoStageAndPageDownloads : public DownloadBench {
  protected:
   // Opens the camera, arms `faults` (counted from here), and downloads.
-  Status burn(uint32_t port, std::vector<uint8_t>& image, uint8_t type, DownloadReport& bytes,
+  Status burn(uint32_t port, std::vector<uint8_t>& image, FlashType type, DownloadReport& bytes,
               std::string* traced = nullptr, std::vector<std::string> faults = {}) {
     auto cam = open_camera(port);
     EXPECT_NE(cam, nullptr);
@@ -32,7 +32,8 @@ class TwoStageAndPageDownloads : public DownloadBench {
     DownloadJob job{.image = image, .flash_type = type};
     bytes.attach(job);
     trace_capture_begin();
-    Status result = download_firmware(fc, job);
+    // As the window hands the number on: the cause of a failure goes to the trace.
+    Status result = to_code(download_firmware(fc, job));
     std::string text = trace_capture_end();
     if (traced != nullptr) *traced = text;
     return result;
@@ -83,6 +84,9 @@ TEST_F(TwoStageAndPageDownloads, StagedDownloadRefusesWhatWouldDestroyTheLoader)
   std::string traced;
   EXPECT_EQ(burn(1, plain, 137, bytes, &traced), kFail);
   EXPECT_NE(traced.find("you cannot pass\n"), std::string::npos);
+  EXPECT_NE(traced.find("writing the staged image: the image would overwrite the loader the camera depends on\n"),
+            std::string::npos)
+      << traced;
   std::vector<uint8_t> kept = flash(1);
   kept.resize(loader_camera.size());
   EXPECT_EQ(kept, loader_camera) << "nothing was erased or written";
@@ -109,7 +113,7 @@ TEST_F(TwoStageAndPageDownloads, StagedDownloadWritesTheStageAndItsInfoBlock) {
     const Ids ids{0x1B40, static_cast<uint16_t>(0x7400 + port), 0x0103};
     std::vector<uint8_t> image = stage_image(ids, 0x4000);
     DownloadReport bytes;
-    ASSERT_EQ(burn(port, image, port == 1 ? 137 : 145, bytes), kOk);
+    ASSERT_EQ(burn(port, image, port == 1 ? FlashType{137} : FlashType{145}, bytes), kOk);
     EXPECT_EQ(bytes.status, kDownloadFinished);
     ASSERT_TRUE(wait_for_ids(port, ids.vid, ids.pid).has_value());
     std::vector<uint8_t> flash = this->flash(port);

@@ -55,7 +55,7 @@ class StagedBurner : public multi::PortBurner {
   std::set<int> spoiled;
   std::atomic<bool> released{false};
 
-  uint8_t flash_type(PortJob& job) override { return real_->flash_type(job); }
+  flash::FlashType flash_type(PortJob& job) override { return real_->flash_type(job); }
   void store(PortJob&) override {}
   Status download(PortJob& job) override {
     const Stage& stage = stages[static_cast<size_t>(job.port_index)];

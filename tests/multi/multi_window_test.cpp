@@ -22,7 +22,7 @@ namespace {
 // read back something else, and a download can be held until released.
 class FakeBurner : public PortBurner {
  public:
-  uint8_t flash_type(PortJob&) override { return 137; }
+  flash::FlashType flash_type(PortJob&) override { return 137; }
   void store(PortJob&) override {}
   Status download_parallel(PortJob& job) override { return download(job); }
   Status download(PortJob& job) override {

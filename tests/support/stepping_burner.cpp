@@ -15,7 +15,7 @@ std::function<void(multi::PortJob&)> spoil_flash_of_port(int port_index) {
     if (job.port_index != port_index) return;
     flash::XuLink* link = job.fc->link();
     ASSERT_NE(link, nullptr);
-    ASSERT_EQ(flash::unprotect_flash(*link, job.fc->state(), job.flash_type), kOk);
+    ASSERT_EQ(flash::unprotect_flash({*link, job.fc->state(), job.flash_type}), kOk);
     const uint8_t zeros[16] = {};
     ASSERT_EQ(flash::write_bytes(*link, 0x1000, sizeof zeros, zeros), kOk);
   };

@@ -21,7 +21,7 @@ class SteppingBurner : public multi::PortBurner {
   std::function<void(multi::PortJob&)> after_download;
   std::function<void(multi::PortJob&)> before_verify;
 
-  uint8_t flash_type(multi::PortJob& job) override { return real_->flash_type(job); }
+  flash::FlashType flash_type(multi::PortJob& job) override { return real_->flash_type(job); }
   void store(multi::PortJob& job) override { real_->store(job); }
   Status download(multi::PortJob& job) override {
     Status result = real_->download(job);

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "base/discard.h"
 #include "base/escaped_text.h"
 #include "camera/camera.h"
 #include "camera/camera_list.h"
@@ -64,13 +65,12 @@ CameraSummary summary_of(camera::CameraList& list, int index, const ListSettings
     flash::EngineState state;
     state.definition_key = settings.definition_key;
     flash::FlashDescription flash = flash::describe_flash(link, state, settings.show);
-    summary.flash_type = std::to_string(flash.type);
+    summary.flash_type = std::to_string(flash.type.number());
     summary.flash_name = flash.shown_name;
   } else {
     summary.family = '-';
   }
-  // close always succeeds.
-  (void)cam.close();
+  discard(cam.close(), "close always succeeds");
   return summary;
 }
 
@@ -102,8 +102,7 @@ std::string camera_json(size_t index, const camera::CameraListEntry& entry, cons
 int run_list_command(device::DevicePort& port, std::FILE* out, bool json) {
   camera::CameraList list(port);
   uint32_t count = 0;
-  // A failed count leaves the list empty, which prints no camera.
-  (void)camera::count_cameras(list, count);
+  discard(camera::count_cameras(list, count), "a failed count leaves the list empty, which prints no camera");
   const std::vector<camera::CameraListEntry> entries = list.entries();
   if (entries.empty()) {
     if (!json) std::fputs("No camera found.\n", out);

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "app/burnbox/tool_exit_codes.h"
+#include "base/discard.h"
+#include "base/result.h"
 #include "base/text.h"
 #include "camera/camera.h"
 #include "camera/camera_list.h"
@@ -107,8 +109,7 @@ class RepairRun {
                  "cannot write the dump to " + options_.dump_file->string() + ": it is a folder; name a file");
     }
     uint32_t count = 0;
-    // A failed count leaves the list empty, and the camera is not found.
-    (void)camera::count_cameras(list_, count);
+    discard(camera::count_cameras(list_, count), "a failed count leaves the list empty, and the camera is not found");
     const std::vector<camera::CameraListEntry> entries = list_.entries();
     std::string refusal;
     std::optional<int> index = choose_camera(entries, options_, refusal);
@@ -128,17 +129,16 @@ class RepairRun {
     link_ = fc_->link();
     if (link_ == nullptr) return say(single::kExitJobFailed, "the camera on " + where(entry_) + " has no channel");
     type_ = flash::detect_flash_type(*link_, fc_->state());
-    size_ = flash::flash_size_for_type(*link_, fc_->state(), type_);
+    size_ = flash::flash_size_for_type({*link_, fc_->state(), type_});
     std::fprintf(err_, "burnbox: camera \"%s\" on %s (%s), flash type %u, %u bytes\n", entry_.friendly_name.c_str(),
-                 where(entry_).c_str(), entry_.identity.device_id.c_str(), static_cast<unsigned>(type_),
+                 where(entry_).c_str(), entry_.identity.device_id.c_str(), static_cast<unsigned>(type_.number()),
                  static_cast<unsigned>(size_));
     int code = 0;
     if (options_.dump_file) code = dump(*options_.dump_file);
     if (options_.erase) code = erase();
     if (options_.verify_file) code = verify(*options_.verify_file);
     fc_.reset();
-    // close always succeeds.
-    (void)cam_.close();
+    discard(cam_.close(), "close always succeeds");
     return code;
   }
 
@@ -186,7 +186,7 @@ class RepairRun {
 
   int erase() {
     progress_.show("erase: erasing the flash", 0);
-    const Status erased = flash::erase_flash(*fc_, type_);
+    const Status erased = to_code(flash::erase_flash(*fc_, type_));
     progress_.show(erased == kOk ? "erase: erased" : "erase: failed", 100);
     if (erased != kOk) return say(single::kExitJobFailed, "erasing the flash failed");
     return say(single::kExitSuccess, "flash erased");
@@ -241,7 +241,7 @@ class RepairRun {
   const std::atomic<bool>& stop_;
   std::FILE* err_;
   camera::CameraListEntry entry_;
-  uint8_t type_ = 0;
+  flash::FlashType type_{};
   uint32_t size_ = 0;
   std::vector<uint8_t> expected_;
 };

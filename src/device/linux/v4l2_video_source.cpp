@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/discard.h"
 #include "base/trace.h"
 #include "device/linux/status_mapping.h"
 
@@ -65,8 +66,7 @@ std::unique_ptr<V4l2VideoSource> V4l2VideoSource::open(const SystemCalls& calls,
 V4l2VideoSource::~V4l2VideoSource() {
   {
     std::lock_guard lock(mutex_);
-    // Closing anyway: nothing is left to report a failed stop to.
-    (void)stop_locked();
+    discard(stop_locked(), "closing anyway: nothing is left to report a failed stop to");
   }
   calls_.close(fd_);
   ::close(wake_fd_);

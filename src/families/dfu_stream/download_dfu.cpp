@@ -58,8 +58,8 @@ Status DfuDownload::run() {
   if (!stream_job_ready(job_, link)) return kFail;
   trace("bin[2] = %x", job_.image.size() > 2 ? job_.image[2] : 0);
   trace("checksum is %x", ap_checksum(job_.image));
-  trace("flash type is %x", job_.flash_type);
-  if (set_flash_type(*link, fc_.state(), job_.flash_type, fc_.definitions) != kOk) return kUnsupported;
+  trace("flash type is %x", job_.flash_type.number());
+  if (set_flash_type(fc_.flash_context(*link, job_.flash_type)) != kOk) return kUnsupported;
 
   uint32_t block = 0;
   uint8_t sent = 0;
@@ -74,8 +74,8 @@ Status DfuDownload::run() {
     failed_ = true;
     return end(*link);
   }
-  put(job_.checksum_out, sent);
-  put(job_.device_checksum_out, device);
+  job_.progress->on_checksum(sent);
+  job_.progress->on_device_checksum(device);
   clock::sleep_ms(kBeforeCompare_ms);
   trace("retry counter %d", errors_);
   close_session(*link, device, sent);
@@ -152,7 +152,7 @@ void DfuDownload::close_session(XuLink& link, uint8_t device, uint8_t sent) {
 Status DfuDownload::end(XuLink& link) {
   const bool failure = failed_ || errors_ != 0;
   if (variant_.always_reset) trace("end");
-  if (variant_.store_batch_result) put(job_.batch_result, failure ? 1 : 0);
+  if (variant_.store_batch_result) job_.progress->on_batch_result(failure ? 1 : 0);
   if (variant_.always_reset || job_.reset_after) reset_chip(link);
   report(job_, kDownloadFinished, kPercentDone);
   return failure ? kFail : kOk;

@@ -1,6 +1,7 @@
 #include "families/flash_loader/job_step.h"
 
 #include "base/clock.h"
+#include "base/discard.h"
 #include "config/burn_log.h"
 #include "families/flash_loader/after_download_settings.h"
 #include "image/calibration.h"
@@ -29,8 +30,8 @@ single::StepOutcome download_in_job(single::FamilyStepJob& job) {
                                                            .size_from_type = setup.settings.burn.clear_all_flash == 1},
                                                           report);
   clock::sleep_ms(500);
-  // The settings take effect at the restart; a camera that misses them still boots the image it holds.
-  (void)flash::after_download_settings(cam.link());
+  discard(flash::after_download_settings(cam.link()),
+          "the settings take effect at the restart; a camera that misses them still boots the image it holds");
   clock::sleep_ms(500);
   return {.result = result};
 }

@@ -1,6 +1,7 @@
 #include "families/flash_loader/loader_restart.h"
 
 #include "base/clock.h"
+#include "base/discard.h"
 #include "base/protocol.h"
 #include "base/trace.h"
 #include "camera/count_cameras.h"
@@ -47,8 +48,8 @@ Request staged_request(XuLink& link, const ImageView& image, uint8_t variant) {
       has(image, 0x100, 'C', 'Y') && has(image, 0x8100, 'D', 'Z') && image.matches(0x6000, {'P', 'R', 'O'});
   if (!full_layout) return kFlashLoader;
   std::array<uint8_t, 4> mark{};
-  // A failed read leaves no mark, which asks for the flash loader: the safe way.
-  (void)read_register32(link, kVersionMarkAddress, mark);
+  discard(read_register32(link, kVersionMarkAddress, mark),
+          "a failed read leaves no mark, which asks for the flash loader: the safe way");
   const bool camera_mark = mark[3] == 'P' && mark[2] == 'R' && mark[1] == 'O';
   if (camera_mark && variant >= image.byte(kImageVersionByte).value_or(0xFF)) return kFlashLoader;
   return kRomLoader;
@@ -80,11 +81,10 @@ LoaderRestart failed(const DownloadJob& job) {
 LoaderRestart restart_into_loader(FlashCamera& fc, const DownloadJob& job, uint8_t stage, uint8_t variant) {
   XuLink* link = fc.link();
   camera::CameraIdentity before;
-  // A camera without an identity is not found again, and the restart fails.
-  (void)fc.cam().read_identity(before);
+  discard(fc.cam().read_identity(before), "a camera without an identity is not found again, and the restart fails");
   uint8_t chip = 0;
-  // A failed read leaves 0, which no revision's request fits: the restart is refused.
-  (void)link->read_register(camera::reg::kChipIdentity, chip);
+  discard(link->read_register(camera::reg::kChipIdentity, chip),
+          "a failed read leaves 0, which no revision's request fits: the restart is refused");
 
   const Request request = choose_request(*link, job, chip, stage, variant);
   if (request.refused) {
@@ -92,10 +92,9 @@ LoaderRestart restart_into_loader(FlashCamera& fc, const DownloadJob& job, uint8
     clock::sleep_ms(kRefusedSleep_ms);
     return failed(job);
   }
-  // A request not taken leaves the camera where it is, and it is not found as the loader.
-  (void)link->write_register(request.address, request.value);
-  // close always succeeds.
-  (void)fc.cam().close();
+  discard(link->write_register(request.address, request.value),
+          "a request not taken leaves the camera where it is, and it is not found as the loader");
+  discard(fc.cam().close(), "close always succeeds");
   fc.rebind();
   clock::sleep_ms(kAfterRequest_ms);
   if (refind_by_location(fc, before) != kOk) return failed(job);
@@ -104,12 +103,14 @@ LoaderRestart restart_into_loader(FlashCamera& fc, const DownloadJob& job, uint8
   LoaderRestart restart{.result = kOk, .flash_type = job.flash_type};
   if (restart.flash_type == kFlashTypeUnknown) restart.flash_type = kFlashTypeCustom;
   link = fc.link();
-  // A loader left with an unknown part fails its checksum or the read-back.
-  (void)set_flash_type(*link, fc.state(), restart.flash_type, fc.definitions);
+  discard(set_flash_type(fc.flash_context(*link, restart.flash_type)),
+          "a loader left with an unknown part fails its checksum or the read-back");
   // The loader must never erase the whole chip on its own.
   const uint8_t chip_erase_slot = CHIP_ERASE + 1;
-  (void)link->put_property(protocol::XU_FLASH_SLOT, 1, &chip_erase_slot);
-  (void)link->put_property(protocol::XU_FLASH_SLOT_VALUE, 1, &kUnusedCommand);
+  discard(link->put_property(protocol::XU_FLASH_SLOT, 1, &chip_erase_slot),
+          "best effort: the restart goes on without the guard");
+  discard(link->put_property(protocol::XU_FLASH_SLOT_VALUE, 1, &kUnusedCommand),
+          "best effort: the restart goes on without the guard");
   return restart;
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/status.h"
 #include "flash/download_job.h"
+#include "flash/flash_type.h"
 
 namespace burnbox::flash {
 
@@ -14,7 +15,7 @@ struct LoaderRestart {
   // download's result (status 27 and percentage 100 already written).
   Status result = kOk;
   // The flash type for the rest of the download (the unknown type becomes the custom one).
-  uint8_t flash_type = 0;
+  FlashType flash_type{};
 };
 
 // Family 'n' downloads run in the controller's loader: checks that the image

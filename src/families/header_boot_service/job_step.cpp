@@ -1,6 +1,7 @@
 #include "families/header_boot_service/job_step.h"
 
 #include "base/clock.h"
+#include "base/discard.h"
 #include "camera/family_facts.h"
 #include "camera/register_map.h"
 #include "config/burn_log.h"
@@ -14,9 +15,10 @@ namespace {
 
 void clear_burn_bit(single::WindowCamera& cam) {
   uint8_t value = 0;
-  // Best effort: the download that follows rewrites the header the bit guards.
-  (void)cam.cam->read_register(camera::reg::kBurnControl, value);
-  (void)cam.cam->write_register(camera::reg::kBurnControl, static_cast<uint8_t>(value & ~camera::reg::kBurnBit));
+  discard(cam.cam->read_register(camera::reg::kBurnControl, value),
+          "best effort: the download that follows rewrites the header the bit guards");
+  discard(cam.cam->write_register(camera::reg::kBurnControl, static_cast<uint8_t>(value & ~camera::reg::kBurnBit)),
+          "best effort: the download that follows rewrites the header the bit guards");
 }
 
 }  // namespace

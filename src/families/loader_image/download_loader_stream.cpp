@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/discard.h"
 #include "base/protocol.h"
+#include "base/result.h"
 #include "base/trace.h"
 #include "camera/register_map.h"
 #include "download/ap_checksum.h"
@@ -28,7 +30,7 @@ constexpr int kChecksumTries = 3;
 constexpr StreamRetryTrace kBlockTrace{.failed = "put_Property XU_DFU_ACCESS_CONTROL fail.\r\n",
                                        .recovered = "put_Property XU_DFU_ACCESS_CONTROL has been recovered.\r\n"};
 
-bool is_parallel(uint8_t type) { return type == kFlashTypeParallel16 || type == kFlashTypeParallel8; }
+bool is_parallel(FlashType type) { return type == kFlashTypeParallel16 || type == kFlashTypeParallel8; }
 
 class ParallelAwareDownload {
  public:
@@ -61,20 +63,20 @@ class ParallelAwareDownload {
 };
 
 Status ParallelAwareDownload::run() {
-  const uint8_t type = job_.flash_type;
+  const FlashType type = job_.flash_type;
   trace(is_parallel(type) ? "--in download_loader_stream, sftype=%d (MCM)"
                           : "--in download_loader_stream, sftype=%d (SF)",
-        type);
+        type.number());
   report(job_, kDownloadStarted, kPercentStarted);
   XuLink* link = fc_.link();
   if (!stream_job_ready(job_, link)) return kFail;
-  put(job_.checksum_out, ap_checksum(job_.image));
+  job_.progress->on_checksum(ap_checksum(job_.image));
   // The program sequences and the choice of part are checked: a loader
   // without them takes the stream and matches its checksum while the flash
   // stays as it was.
-  const Status programmed = is_parallel(type) ? send_parallel_sequence(*link, type)
-                                              : set_flash_type(*link, fc_.state(), type, fc_.definitions);
-  if (programmed != kOk || put_byte(*link, protocol::XU_ISP_SERIAL_FLASH, is_parallel(type) ? 0 : 1) != kOk) {
+  const Result programmed =
+      is_parallel(type) ? send_parallel_sequence(*link, type) : set_flash_type(fc_.flash_context(*link, type));
+  if (to_code(programmed) != kOk || put_byte(*link, protocol::XU_ISP_SERIAL_FLASH, is_parallel(type) ? 0 : 1) != kOk) {
     trace("SetFlashType fail.");
     return kUnsupported;
   }
@@ -85,7 +87,7 @@ Status ParallelAwareDownload::run() {
   }
   report(job_, kDownloadChecking, kPercentChecking);
   const uint8_t sent = ap_checksum(job_.image, block);
-  put(job_.checksum_out, sent);
+  job_.progress->on_checksum(sent);
   if (is_parallel(type) && revision_ == kRevisionD2) wait_for_device_checksum(*link);
   uint8_t device = 0;
   if (!read_device_checksum(*link, device)) {
@@ -95,11 +97,11 @@ Status ParallelAwareDownload::run() {
   if (revision_ == kRevisionD2) {
     uint8_t mode = 0;
     if (link->read_register(camera::reg::kLoaderMode, mode) == kOk) {
-      // The mode bit only matters at the next restart, which the checksum below has already decided.
-      (void)link->write_register(camera::reg::kLoaderMode, static_cast<uint8_t>(mode & ~camera::reg::kLoaderModeBit));
+      discard(link->write_register(camera::reg::kLoaderMode, static_cast<uint8_t>(mode & ~camera::reg::kLoaderModeBit)),
+              "the mode bit only matters at the next restart, which the checksum below has already decided");
     }
   }
-  put(job_.device_checksum_out, device);
+  job_.progress->on_device_checksum(device);
   if (device != sent || errors_ != 0) {
     trace("XU_DFU_CHECKSUM incorrect\r\n");
     trace("FW get checksum (%x) != Code checksum(%x) \r\n", device, sent);
@@ -117,9 +119,10 @@ bool ParallelAwareDownload::open_session(XuLink& link) {
   const Status opened =
       send_with_one_retry(errors_, texts, [&] { return put_byte(link, protocol::XU_ISP_ENABLE, kIspOpen); });
   if (track(opened) != kOk) return false;
-  // Failed reads leave 0: the camera is restarted by the tool, the revision needs no step.
-  (void)link.read_register(camera::reg::kRestartOption, restart_option_);
-  (void)link.read_register(camera::reg::kChipIdentity, revision_);
+  discard(link.read_register(camera::reg::kRestartOption, restart_option_),
+          "failed reads leave 0: the camera is restarted by the tool, the revision needs no step");
+  discard(link.read_register(camera::reg::kChipIdentity, revision_),
+          "failed reads leave 0: the camera is restarted by the tool, the revision needs no step");
   return true;
 }
 
@@ -151,10 +154,10 @@ void ParallelAwareDownload::wait_for_device_checksum(XuLink& link) {
   if (started != kOk) return;
   trace("wait 1 second");
   clock::sleep_ms(kBeforeBusyFlag_ms);
-  put(job_.status, kDownloadDeviceChecksum);
+  job_.progress->on_status(kDownloadDeviceChecksum);
   uint8_t busy = 0;
-  // track() keeps the status for the end of the session.
-  (void)track(get_byte(link, protocol::XU_REGISTER32_ADDRESS, busy));
+  discard(track(get_byte(link, protocol::XU_REGISTER32_ADDRESS, busy)),
+          "track() keeps the status for the end of the session");
   trace("get the FW busy flag = 0x%x", busy);
   uint32_t left = timeout_s_;
   while (busy == 1) {
@@ -164,8 +167,8 @@ void ParallelAwareDownload::wait_for_device_checksum(XuLink& link) {
     }
     trace("wait 1 second");
     clock::sleep_ms(kBusyFlagPoll_ms);
-    // track() keeps the status for the end of the session.
-    (void)track(get_byte(link, protocol::XU_REGISTER32_ADDRESS, busy));
+    discard(track(get_byte(link, protocol::XU_REGISTER32_ADDRESS, busy)),
+            "track() keeps the status for the end of the session");
     trace("get the FW busy flag = 0x%x", busy);
     --left;
   }
@@ -184,13 +187,14 @@ bool ParallelAwareDownload::read_device_checksum(XuLink& link, uint8_t& device) 
 }
 
 Status ParallelAwareDownload::finish(XuLink& link) {
-  // track() keeps the status for the end of the session.
-  if (matched_) (void)track(put_byte(link, protocol::XU_ISP_ENABLE, kIspLeave));
+  if (matched_)
+    discard(track(put_byte(link, protocol::XU_ISP_ENABLE, kIspLeave)),
+            "track() keeps the status for the end of the session");
   clock::sleep_ms(kAfterLeave_ms);
   if (last_ == kStatusDeviceNotFunctioning) {
     trace("0x800");
     for (uint8_t percent : {96, 97, 98}) {
-      put(job_.percentage, percent);
+      job_.progress->on_percentage(percent);
       clock::sleep_ms(kPercentStep_ms);
     }
   }
@@ -206,7 +210,7 @@ Status ParallelAwareDownload::finish(XuLink& link) {
   report(job_, kDownloadFinished, kPercentDone);
   if (failed_ || errors_ != 0) {
     trace("F=%d,R=%d", failed_ ? 1 : 0, errors_);
-    put(job_.status, kDownloadFailed);
+    job_.progress->on_status(kDownloadFailed);
     return kFail;
   }
   return kOk;

@@ -1,6 +1,7 @@
 #include "families/loader_image/job_step.h"
 
 #include "base/clock.h"
+#include "base/discard.h"
 #include "config/burn_log.h"
 #include "families/plain_download.h"
 #include "flash/chip_reset.h"
@@ -14,8 +15,8 @@ namespace {
 constexpr size_t kSerialFlashImageLimit = 0x10000;
 // Serial parts that the controller can only take after a restart into its
 // boot code.
-constexpr uint8_t kRomBurnTypes[] = {0x84, 0x85};
-constexpr uint8_t kUnknownTypeStandIn = 126;
+constexpr flash::FlashType kRomBurnTypes[] = {flash::FlashType{0x84}, flash::FlashType{0x85}};
+constexpr flash::FlashType kUnknownTypeStandIn{126};
 
 }  // namespace
 
@@ -30,19 +31,20 @@ single::StepOutcome download_in_job(single::FamilyStepJob& job) {
       const std::string& refusal = job.camera().fc->refusal;
       return job.abort(refusal.empty() ? "The camera did not come back for its flash loader." : refusal);
     }
-    // prepare_burn always succeeds.
-    (void)single::engine::prepare_burn(job.camera());
+    discard(single::engine::prepare_burn(job.camera()), "prepare_burn always succeeds");
     return {.result = single::engine::download_loader_stream(job.camera(), setup.image, setup.sf_type, report,
                                                              setup.settings.burn.timeout)};
   }
-  for (uint8_t type : kRomBurnTypes) {
+  for (flash::FlashType type : kRomBurnTypes) {
     if (setup.flash_type == type) setup.settings.burn.rom_burn = 1;
   }
   if (setup.settings.burn.rom_burn == 1) {
-    // Best effort: the restart and the download's own checks find a camera that kept its state.
-    (void)single::engine::clear_burn_bits(job.camera());
-    (void)single::engine::set_boot_bit(job.camera());
-    (void)single::engine::clear_flash_header(job.camera());
+    discard(single::engine::clear_burn_bits(job.camera()),
+            "best effort: the restart and the download's own checks find a camera that kept its state");
+    discard(single::engine::set_boot_bit(job.camera()),
+            "best effort: the restart and the download's own checks find a camera that kept its state");
+    discard(single::engine::clear_flash_header(job.camera()),
+            "best effort: the restart and the download's own checks find a camera that kept its state");
     config::write_burn_log("\tReset Device before download.");
     flash::XuLink& link = job.camera().link();
     if (!flash::reset_chip(link)) return job.abort("     *Reset fail, stop download.");
@@ -51,12 +53,13 @@ single::StepOutcome download_in_job(single::FamilyStepJob& job) {
     job.take_replacement_camera();
     if (job.refind_camera() != kOk) return {.result = kFail, .aborted = true};
   }
-  // Best effort: the restart and the download's own checks find a camera that kept its state.
-  (void)single::engine::clear_burn_bits(job.camera());
-  (void)single::engine::set_boot_bit(job.camera());
+  discard(single::engine::clear_burn_bits(job.camera()),
+          "best effort: the restart and the download's own checks find a camera that kept its state");
+  discard(single::engine::set_boot_bit(job.camera()),
+          "best effort: the restart and the download's own checks find a camera that kept its state");
   if (setup.flash_type == flash::kFlashTypeUnknown) {
     setup.flash_type = kUnknownTypeStandIn;
-    setup.sf_type = 0;
+    setup.sf_type = flash::FlashType{};
   }
   return plain_download(job);
 }

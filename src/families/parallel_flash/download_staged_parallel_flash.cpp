@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/discard.h"
 #include "base/protocol.h"
 #include "base/trace.h"
 #include "camera/register_map.h"
@@ -84,20 +85,20 @@ bool StreamDownload::open(XuLink& link, uint32_t& block) {
 uint32_t StreamDownload::start_offset(XuLink& link, uint32_t block) {
   if (first_ != 'Q' && first_ != 'R') return 0;
   uint8_t boot = 0;
-  // A failed read leaves 0, the first boot block.
-  (void)link.read_register(camera::reg::kBootBlockSwitch, boot);
+  discard(link.read_register(camera::reg::kBootBlockSwitch, boot), "a failed read leaves 0, the first boot block");
   if (first_ == 'Q' && second_ == 'R') {
-    // The loader's checksum and the read-back catch a write that went to the wrong block.
-    (void)link.write_register(camera::reg::kBootBlockSwitch, 0);
+    discard(link.write_register(camera::reg::kBootBlockSwitch, 0),
+            "the loader's checksum and the read-back catch a write that went to the wrong block");
     boot = 0;
   }
   if (boot != camera::reg::kKeepsBootBlock) return 0;
   std::vector<uint8_t> placeholder(block, 0);
-  // The placeholder only keeps the block count; the loader's checksum covers what matters.
-  (void)link.put_property(protocol::XU_DFU_ACCESS_CONTROL, block, placeholder.data());
-  // A start address not taken fails the loader's checksum.
-  (void)link.write_register(camera::reg::kLoaderStartHigh, 0x20);
-  (void)link.write_register(camera::reg::kLoaderStartLow, 0x00);
+  discard(link.put_property(protocol::XU_DFU_ACCESS_CONTROL, block, placeholder.data()),
+          "the placeholder only keeps the block count; the loader's checksum covers what matters");
+  discard(link.write_register(camera::reg::kLoaderStartHigh, 0x20),
+          "a start address not taken fails the loader's checksum");
+  discard(link.write_register(camera::reg::kLoaderStartLow, 0x00),
+          "a start address not taken fails the loader's checksum");
   return kBootBlockSize;
 }
 
@@ -126,7 +127,7 @@ Status StreamDownload::run() {
     const uint32_t start = start_offset(*link, block);
     const std::span<const uint8_t> sent = start < length ? job_.image.subspan(start) : std::span<uint8_t>();
     const uint8_t checksum = ap_checksum(sent, block);
-    put(job_.checksum_out, checksum);
+    job_.progress->on_checksum(checksum);
     uint32_t index = 0;
     for (uint32_t offset = start; offset < length; offset += block, ++index) {
       report(job_, kDownloadWriting, stream_percentage(offset, length));
@@ -138,18 +139,19 @@ Status StreamDownload::run() {
       read = get_byte(*link, protocol::XU_DFU_CHECKSUM, device) == kOk;
     }
     if (!read) return fail();
-    put(job_.device_checksum_out, device);
+    job_.progress->on_device_checksum(device);
     clock::sleep_ms(kAfterChecksum_ms);
     report(job_, kDownloadChecking, kPercentChecking);
     if (device != checksum) {
       trace("FW get checksum (%x) != Code checksum(%x) \r\n", device, checksum);
       if (++failures_ < kTransfersBeforeGivingUp) continue;
     }
-    put(job_.batch_result, static_cast<uint8_t>(failures_));
+    job_.progress->on_batch_result(static_cast<uint8_t>(failures_));
     break;
   }
-  // The image is in and checked; the register only tells the boot code where to start.
-  if (length > kBootBlockSize) (void)link->write_register(camera::reg::kApplication, 0);
+  if (length > kBootBlockSize)
+    discard(link->write_register(camera::reg::kApplication, 0),
+            "the image is in and checked; the register only tells the boot code where to start");
   if (put_byte(*link, protocol::XU_ISP_ENABLE, kIspLeave) != kOk &&
       put_byte(*link, protocol::XU_ISP_ENABLE, kIspLeave) != kOk) {
     report_bytes(job_, kDownloadFinished, kPercentDone);
@@ -158,7 +160,7 @@ Status StreamDownload::run() {
   report(job_, kDownloadFinished, kPercentDone);
   clock::sleep_ms(kAfterLeave_ms);
   if (failures_ != 0) {
-    put(job_.status, kDownloadFailed);
+    job_.progress->on_status(kDownloadFailed);
     return kFail;
   }
   return kOk;

@@ -2,6 +2,7 @@
 
 #include "base/byte_order.h"
 #include "base/clock.h"
+#include "base/discard.h"
 #include "base/maker_ids.h"
 #include "base/protocol.h"
 #include "camera/register_map.h"
@@ -36,8 +37,8 @@ single::StepOutcome download_in_job(single::FamilyStepJob& job) {
   single::JobSetup& setup = job.setup();
   flash::DownloadReport& report = job.report();
   config::write_burn_log(" MCM download");
-  // An unread identity is not found again after the restart, and the step fails.
-  (void)job.camera().cam->read_identity(setup.identity);
+  discard(job.camera().cam->read_identity(setup.identity),
+          "an unread identity is not found again after the restart, and the step fails");
   std::vector<uint8_t> head(flash::kBootHeadRead, 0xFF);
   single::engine::read_parallel(job.camera(), head);
   const flash::CameraBoot boot = flash::camera_boot(head);
@@ -48,7 +49,7 @@ single::StepOutcome download_in_job(single::FamilyStepJob& job) {
   bool string_block_failed = false;
   {
     flash::XuLink& link = job.camera().link();
-    const uint8_t type = flash::detect_flash_type(link, job.camera().state());
+    const flash::FlashType type = flash::detect_flash_type(link, job.camera().state());
     if (type == flash::kFlashTypeUnknown || is_old_reference_loader(setup.identity)) {
       result = job.set_flash_type_result();
     } else if (single::engine::write_range(job.camera(), setup.string_block, type, kStringBlockStart, kStringBlockEnd,
@@ -64,15 +65,14 @@ single::StepOutcome download_in_job(single::FamilyStepJob& job) {
     if (setup.settings.burn.download_string_only == 1) return {.result = flash::reset_chip(link) ? kOk : kFail};
 
     uint8_t first[2] = {0, 0};
-    // A failed read leaves zeros, which need no boot switch.
-    (void)flash::read_bytes(link, 0, 2, first);
+    discard(flash::read_bytes(link, 0, 2, first), "a failed read leaves zeros, which need no boot switch");
     uint8_t boot_request = 0, boot_block_switch = 0;
-    // A failed read leaves the value that asks for no restart.
-    (void)job.camera().cam->read_register(camera::reg::kBootRequest, boot_request);
+    discard(job.camera().cam->read_register(camera::reg::kBootRequest, boot_request),
+            "a failed read leaves the value that asks for no restart");
     const bool switch_read = job.camera().cam->read_register(camera::reg::kBootBlockSwitch, boot_block_switch) == kOk;
     const uint8_t isp_enable = 1;
-    // The download that follows fails when programming mode was not entered.
-    (void)job.camera().channel().put_Property(protocol::XU_ISP_ENABLE, std::span<const uint8_t>(&isp_enable, 1));
+    discard(job.camera().channel().put_Property(protocol::XU_ISP_ENABLE, std::span<const uint8_t>(&isp_enable, 1)),
+            "the download that follows fails when programming mode was not entered");
     clock::sleep_ms(100);
     if (job.refind_camera() != kOk) {
       report.status = flash::kDownloadFailed;
@@ -81,8 +81,8 @@ single::StepOutcome download_in_job(single::FamilyStepJob& job) {
     }
     report.percentage = 0;
     report.status = flash::kDownloadDeviceChecksum;
-    // An unread identity is not found again after the restart, and the step fails.
-    (void)job.camera().cam->read_identity(setup.identity);
+    discard(job.camera().cam->read_identity(setup.identity),
+            "an unread identity is not found again after the restart, and the step fails");
 
     const flash::ImageView view(setup.image);
     const bool marked = view.matches(0x2000, {'K', 'U', 'N'});
@@ -98,12 +98,13 @@ single::StepOutcome download_in_job(single::FamilyStepJob& job) {
 
     if (flash::boot_block_first(marks)) {
       std::span<uint8_t> block(setup.image.data(), std::min(setup.image.size(), size_t{flash::kBootBlockSize}));
-      // The identity the camera comes back with tells which boot block it runs, and the image's stage goes by it.
-      (void)single::engine::download_staged_parallel_flash(job.camera(), block, report, marks.stage, marks.image);
+      discard(
+          single::engine::download_staged_parallel_flash(job.camera(), block, report, marks.stage, marks.image),
+          "the identity the camera comes back with tells which boot block it runs, and the image's stage goes by it");
       clock::sleep_ms(1000);
       if (job.refind_camera() != kOk) return {.result = kFail, .aborted = true};
-      // An unread identity is not found again after the restart, and the step fails.
-      (void)job.camera().cam->read_identity(setup.identity);
+      discard(job.camera().cam->read_identity(setup.identity),
+              "an unread identity is not found again after the restart, and the step fails");
       marks.stage = flash::stage_mark_after_boot_block(boot, setup.identity);
       clock::sleep_ms(100);
     }
