@@ -224,6 +224,7 @@ void MultiWindow::on_close(ui::Window& window) {
 // ---- device changes ----
 
 void MultiWindow::on_device_change(const device::DeviceEvent& event) {
+  if (burning_.load() && event.kind == device::DeviceEvent::Kind::kRemoval) note_camera_left(event.device_path);
   pending_changes_.push_back(event.kind == device::DeviceEvent::Kind::kArrival);
   if (!change_running_) next_device_change();
 }
@@ -271,6 +272,9 @@ void MultiWindow::device_change_waited() {
   auto marks = std::make_shared<std::array<bool, kPortCount>>();
   on_bus([this, marks] { *marks = present_marks(); },
          [this, marks, arrival] {
+           // A batch that started while the cameras were counted owns its
+           // rows: the change is not shown on them.
+           if (burning_.load()) return next_device_change();
            show_present(*marks);
            device_change_ready(arrival);
            show_log();
