@@ -208,11 +208,6 @@ struct Replacement {
   const char* name;
   const char* unplug_at;  // the batch's log line after which port 3's camera is pulled out
   const char* plug_at;    // ... and after which a blank camera is plugged in
-  // BURNBOX_TIME_SCALE of the batch: its waits long enough for the steps.
-  const char* time_scale;
-  // Port 1's camera stays off after its burn until the new camera is in:
-  // the batch waits for it in its recount meanwhile.
-  bool hold_port_1;
   // The camera left after its port's job had written it: the log names
   // what the camera on the port lacks.
   bool written_before_it_left;
@@ -228,14 +223,17 @@ TEST_P(CameraReplacedDuringTheBatch, FailsItsPortAndTheBatchEnds) {
   // camera is replaced at the start of the batch.
   for (int port : {1, 2}) plug(port, "h", {"--time-factor", "20"});
   plug(3, "h");
-  if (c.hold_port_1) sim("fault", {"--port", "1", "--off-after-restart"});
-  ::setenv("BURNBOX_TIME_SCALE", c.time_scale, 1);
+  // Port 1's camera stays off after its burn until the new camera is in:
+  // the batch waits for it in its recount (6 s at this scale), so that it
+  // cannot end before the steps, however slowly they run.
+  sim("fault", {"--port", "1", "--off-after-restart"});
+  ::setenv("BURNBOX_TIME_SCALE", "0.2", 1);
   std::unique_ptr<Process> batch = start_burnbox({"--multi-once"});
   ASSERT_TRUE(wait_for_output(*batch, c.unplug_at)) << batch->output();
   sim("unplug", {"--port", "3"});
   ASSERT_TRUE(wait_for_output(*batch, c.plug_at)) << batch->output();
   plug(3, "h");
-  if (c.hold_port_1) sim("fault", {"--port", "1", "--clear"});
+  sim("fault", {"--port", "1", "--clear"});
   const std::optional<int> code = batch->wait(600);
   ASSERT_TRUE(code.has_value()) << "the batch never ended:\n" << batch->output();
   const std::string output = batch->output();
@@ -267,13 +265,14 @@ TEST_P(CameraReplacedDuringTheBatch, FailsItsPortAndTheBatchEnds) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cameras, CameraReplacedDuringTheBatch,
-    ::testing::Values(Replacement{"WhileTheBatchWaitsForItsCameras", "Waiting devices ready...",
-                                  "Waiting devices ready...", "0.2", true, true},
-                      Replacement{"AsTheBatchStartsBackWhileTheOthersDownload",
-                                  "=== Operation : Download FW ===", "port 01: writing", "0.001", false, false}),
-    [](const ::testing::TestParamInfo<Replacement>& case_info) { return std::string(case_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cameras, CameraReplacedDuringTheBatch,
+                         ::testing::Values(Replacement{"WhileTheBatchWaitsForItsCameras", "Waiting devices ready...",
+                                                       "Waiting devices ready...", true},
+                                           Replacement{"AsTheBatchStartsBackWhileTheOthersDownload",
+                                                       "=== Operation : Download FW ===", "port 01: writing", false}),
+                         [](const ::testing::TestParamInfo<Replacement>& case_info) {
+                           return std::string(case_info.param.name);
+                         });
 
 }  // namespace
 }  // namespace burnbox::e2e
