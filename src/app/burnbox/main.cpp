@@ -187,13 +187,29 @@ void show_download_progress(uint8_t status, int percent) {
 void say_when_waiting(burnbox::single::SingleWindowSession& session) {
   // Once the window has its first list of cameras, which it builds beside
   // its thread.
-  session.dialog().set_on_cameras_listed([&session] {
-    if (session.window().ended() || !session.dialog().waiting_for_camera()) return;
+  auto said = std::make_shared<bool>(false);
+  session.dialog().set_on_cameras_listed([&session, said] {
+    if (*said || session.window().ended() || !session.dialog().waiting_for_camera()) return;
+    *said = true;
     std::fputs(
         "burnbox: waiting for a camera to be plugged in; Ctrl+C (SIGINT) or SIGTERM stops the run "
         "(exit code 190: nothing done)\n",
         stderr);
     std::fflush(stderr);
+  });
+}
+
+// A camera can be on its port and not answer yet when the window counts the
+// cameras (still starting after a restart or a plug), and answer a moment
+// later without another device event: while the window waits for a camera
+// it looks again now and then, as it does when one is plugged in.
+void look_again_while_waiting(burnbox::single::SingleWindowSession& session) {
+  constexpr uint64_t kLookAgainTimer = 0xB0B0'0001;
+  constexpr uint32_t kLookAgainMs = 5000;
+  burnbox::ui::EventLoop& loop = session.loop();
+  loop.set_timer(kLookAgainTimer, kLookAgainMs, [&session] {
+    if (session.window().ended() || !session.dialog().waiting_for_camera()) return;
+    (void)session.dialog().on_device_change({.kind = burnbox::device::DeviceEvent::Kind::kArrival, .device_path = {}});
   });
 }
 
@@ -205,6 +221,7 @@ int run_single_window(const Options& options, const burnbox::single::CommandLine
   burnbox::single::SingleWindowSession session(*port, state, prompter, print_log);
   session.set_progress_sink(show_download_progress);
   say_when_waiting(session);
+  look_again_while_waiting(session);
   front_end.attach(session.loop());
   signals.attach([&session] { session.request_close(); });
   const int code = session.run();
