@@ -52,7 +52,8 @@ class MultiWindow : public ui::Controller {
   void on_close(ui::Window& window) override;
 
   // Window-thread handlers and operations.
-  void on_device_change(const device::DeviceEvent& event);
+  // `during_batch`: the change happened while a batch ran (it changes no row).
+  void on_device_change(const device::DeviceEvent& event, bool during_batch = false);
   // Scans on the calling thread, waiting for the cameras (for tests and
   // callers that wait anyway); the window's own scans run on its worker.
   int scan_and_assign();
