@@ -340,7 +340,7 @@ job_second() {
 }
 
 job_walk() {
-  local id=$1 silent=$2
+  local id=$1 silent=$2 port
   for port in "${ports[@]}"; do touched[a:$port]=1; done
   if [ "$silent" = 1 ]; then
     start_job "$id" walk a walk all $bound_walk -silent -s cam.bin --json
@@ -350,7 +350,7 @@ job_walk() {
 }
 
 job_multi() {
-  local id=$1
+  local id=$1 port
   for port in "${ports[@]}"; do touched[a:$port]=1; done
   start_job "$id" multi a multi all $bound_multi --multi-once --json
 }
@@ -497,6 +497,7 @@ ship() {
 
 after_jobs() {
   local -a ids=("$@")
+  local port
   declare -A seen=()
   for id in "${ids[@]}"; do
     local bench=${job_bench[$id]}

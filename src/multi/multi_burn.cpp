@@ -135,6 +135,7 @@ void MultiWindow::burn_multiple() {
     job.manufacturer.clear();
     job.product.clear();
     verdicts_[r] = static_cast<uint8_t>(RowVerdict::kNone);
+    left_during_batch_[r] = false;
     taking_part_[r] = job.state.load() == kPortReady || silent_[r];
     // The ids and strings shown were the values to come: a port shows what
     // it takes.
@@ -328,12 +329,26 @@ bool MultiWindow::wait_for_states(std::initializer_list<uint8_t> states) {
     bool all = true;
     for (int row = 0; row < kPortCount; ++row) {
       if (!taking_part_[static_cast<size_t>(row)]) continue;
+      fail_cleared_row(row);
       const PortJob& job = jobs_[static_cast<size_t>(row)];
       const uint8_t state = job.state.load();
       if (std::find(states.begin(), states.end(), state) == states.end() || !job.download_ended.load()) all = false;
     }
     if (all) return true;
   }
+}
+
+// No phase of a batch leaves a row ready or empty: one found so after its
+// download has ended was cleared under the batch, and would never reach the
+// states waited for. It fails, so that the batch ends.
+void MultiWindow::fail_cleared_row(int row) {
+  PortJob& job = jobs_[static_cast<size_t>(row)];
+  const uint8_t state = job.state.load();
+  if (!job.download_ended.load() || (state != kPortReady && state != kPortEmpty)) return;
+  job.state = kPortFailed;
+  job.done = 1;
+  append_log(format("Camera No. %.2d: its row was cleared during the batch; it fails.\r\n", row + 1));
+  show_log();
 }
 
 // Each cycle counts into the window's own camera list: the cameras came back
@@ -452,6 +467,7 @@ void MultiWindow::verify_ports() {
 }
 
 void MultiWindow::finish_burn() {
+  if (!stopping_.load()) confirm_returned_cameras();
   for (PortJob& job : jobs_) job.camera_lock.reset();
   give_verdicts();
   update_port_rows();

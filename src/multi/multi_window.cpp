@@ -47,8 +47,12 @@ void MultiWindow::on_init(ui::Window& window) {
   ui_thread_ = std::this_thread::get_id();
   std::shared_ptr<std::atomic<bool>> alive = alive_;
   port_.set_event_listener([this, alive, &window](const device::DeviceEvent& event) {
-    window.post([this, alive, event] {
-      if (*alive) on_device_change(event);
+    // A change that happened while a batch ran is the batch's (its cameras'
+    // restarts, or a camera pulled out, which its ports answer for), even
+    // when the window gets to it after the batch has ended.
+    const bool during_batch = burning_.load();
+    window.post([this, alive, event, during_batch] {
+      if (*alive) on_device_change(event, during_batch);
     });
   });
   read_settings();
@@ -223,7 +227,10 @@ void MultiWindow::on_close(ui::Window& window) {
 
 // ---- device changes ----
 
-void MultiWindow::on_device_change(const device::DeviceEvent& event) {
+void MultiWindow::on_device_change(const device::DeviceEvent& event, bool during_batch) {
+  during_batch = during_batch || burning_.load();
+  if (during_batch && event.kind == device::DeviceEvent::Kind::kRemoval) note_camera_left(event.device_path);
+  if (during_batch) return;
   pending_changes_.push_back(event.kind == device::DeviceEvent::Kind::kArrival);
   if (!change_running_) next_device_change();
 }
@@ -271,6 +278,9 @@ void MultiWindow::device_change_waited() {
   auto marks = std::make_shared<std::array<bool, kPortCount>>();
   on_bus([this, marks] { *marks = present_marks(); },
          [this, marks, arrival] {
+           // A batch that started while the cameras were counted owns its
+           // rows: the change is not shown on them.
+           if (burning_.load()) return next_device_change();
            show_present(*marks);
            device_change_ready(arrival);
            show_log();

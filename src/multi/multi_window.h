@@ -53,7 +53,8 @@ class MultiWindow : public ui::Controller {
   void on_close(ui::Window& window) override;
 
   // Window-thread handlers and operations.
-  void on_device_change(const device::DeviceEvent& event);
+  // `during_batch`: the change happened while a batch ran (it changes no row).
+  void on_device_change(const device::DeviceEvent& event, bool during_batch = false);
   // Scans on the calling thread, waiting for the cameras (for tests and
   // callers that wait anyway); the window's own scans run on its worker.
   int scan_and_assign();
@@ -185,6 +186,7 @@ class MultiWindow : public ui::Controller {
   void read_flash_head(PortJob& job, std::vector<uint8_t>& head);
   bool pause_ms(uint32_t ms);
   bool wait_for_states(std::initializer_list<uint8_t> states);
+  void fail_cleared_row(int row);
   void burn_supervisor();
   bool recount_cameras(bool warn);
   void verify_ports();
@@ -193,6 +195,11 @@ class MultiWindow : public ui::Controller {
   void end_preview(int row);
   void preview_finished(int row);
   void finish_burn();
+  // Reads what each returned camera holds into its port's record; a port
+  // whose camera left the bus during the batch fails unless the camera on it
+  // now holds the strings its job wrote (returned_cameras.cpp).
+  void confirm_returned_cameras();
+  void note_camera_left(const std::string& device_path);
   void give_verdicts();
   void clear_preview_verdict(int row);
   void fail_silent_port(int row);
@@ -255,6 +262,8 @@ class MultiWindow : public ui::Controller {
   std::array<bool, kPortCount> taking_part_{};
   std::array<bool, kPortCount> silent_{};
   std::array<std::atomic<uint8_t>, kPortCount> verdicts_{};
+  // The camera a row's job started on left the bus during the batch.
+  std::array<std::atomic<bool>, kPortCount> left_during_batch_{};
   size_t unknown_at_burn_ = 0;
   bool learning_from_command_ = false;
   int burn_deferrals_ = 0;

@@ -22,23 +22,6 @@ constexpr RuleColumn kRuleColumns[] = {{config::StringKind::kSerialNumber, "seri
                                        {config::StringKind::kManufacturer, "manufacturer", &PortJob::manufacturer},
                                        {config::StringKind::kProduct, "product", &PortJob::product}};
 
-// A camera that came back on its port after the burn enumerates with what
-// it got: its ids and strings as read from it now are the record's. One that
-// did not keeps what its image gave it.
-void note_returned_camera(PortJob& job, camera::Camera* cam) {
-  if (!job.returned.load() || cam == nullptr) return;
-  camera::CameraIdentity now;
-  history::CameraIds got;
-  if (cam->read_identity(now) != kOk ||
-      cam->read_current_strings(&got.manufacturer, &got.product, &got.serial) != kOk) {
-    return;
-  }
-  got.vid = now.vid;
-  got.pid = now.pid;
-  got.bcd = now.bcd_device;
-  job.record.record().after = std::move(got);
-}
-
 }  // namespace
 
 void MultiWindow::start_port_record(int row) {
@@ -68,7 +51,7 @@ void MultiWindow::note_port_camera(int row, const PortCamera& camera) {
   r.image_file = std::filesystem::is_regular_file(image, error) ? image.string() : job.image_file;
   r.image_sha256 = history::file_sha256(r.image_file);
   // What the prepared image gives the camera, until the camera itself tells
-  // (note_returned_camera).
+  // (confirm_returned_cameras).
   r.after = {};
   r.after.vid = job.new_vid;
   r.after.pid = job.new_pid;
@@ -102,7 +85,6 @@ void MultiWindow::record_ports() {
   for (int row = 0; row < kPortCount; ++row) {
     PortJob& job = jobs_[static_cast<size_t>(row)];
     if (!taking_part_[static_cast<size_t>(row)] || !job.record.started()) continue;
-    if (!stopping_.load()) note_returned_camera(job, cameras_[static_cast<size_t>(row)].get());
     const uint8_t state = job.state.load();
     job.record.record().port_state = state;
     history::Recorded recorded = job.record.finish(state == kPortPassed && job.returned.load());

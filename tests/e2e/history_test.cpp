@@ -278,6 +278,44 @@ TEST_F(History, RunKilledMidBurnLeavesTheHistoryWhole) {
   EXPECT_EQ(days[0]["interrupted"], 1);
 }
 
+// A run killed after its rule file moved past the camera's serial and
+// before its job's record is kept (here the record waits for a reader that
+// holds the history) leaves that serial noted as spent; the next run takes
+// the next serial.
+TEST_F(History, RunKilledBeforeItsRecordIsKeptLeavesItsSerialNoted) {
+  serial_station();
+  only_camera_on(1, "k");
+  std::string out, err;
+  ASSERT_EQ(burnbox_stdout({"-s", "cam.bin"}, out, &err), 0) << err;
+  ASSERT_EQ(home_file("iSerialNumber.txt"), "LINE-****\r\nLINE-0008\r\n");
+
+  sqlite3* reader = nullptr;
+  ASSERT_EQ(sqlite3_open((env.home() / "burn_history.db").c_str(), &reader), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(reader, "BEGIN EXCLUSIVE; SELECT count(*) FROM burns;", nullptr, nullptr, nullptr), SQLITE_OK);
+  only_camera_on(2, "k");
+  std::unique_ptr<Process> run = start_burnbox({"-s", "cam.bin"});
+  bool advanced = false;
+  for (int i = 0; i < 6000 && !advanced && run->running(); ++i) {
+    advanced = home_file("iSerialNumber.txt") == "LINE-****\r\nLINE-0009\r\n";
+    if (!advanced) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(advanced) << run->output();
+  run->signal(SIGKILL);
+  run->wait(60);
+  ASSERT_EQ(sqlite3_exec(reader, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(reader);
+
+  // The kill came before the job's record: no record holds the serial.
+  std::string listed;
+  ASSERT_EQ(burnbox_stdout({"--history"}, listed, &err), 0) << err;
+  EXPECT_FALSE(contains(listed, "LINE-0008")) << listed;
+  const std::string spent = home_file("spent_values.txt");
+  EXPECT_TRUE(contains(spent, " LINE-0008 spent from iSerialNumber.txt by process ")) << spent;
+  only_camera_on(3, "k");
+  ASSERT_EQ(burnbox_stdout({"-s", "cam.bin", "--json"}, out, &err), 0) << err;
+  EXPECT_TRUE(contains(out, "\"serial\":\"LINE-0009\"")) << out;
+}
+
 // A run stopped by a signal in the middle of its burn finishes the job
 // first, ends with 38 and leaves the job's record with its own verdict.
 TEST_F(History, RunStoppedMidBurnRecordsItsJob) {

@@ -200,5 +200,79 @@ TEST_F(MultiStation, AFailedStringBlockWriteFailsItsParallelFlashPort) {
   }
 }
 
+// A camera pulled out of its port during the batch and a blank one plugged
+// in its place, at the moments the batch's log names. The batch ends
+// whatever the cameras do, the port fails naming what its camera lacks,
+// and its record says so with what the camera on the port holds.
+struct Replacement {
+  const char* name;
+  const char* unplug_at;  // the batch's log line after which port 3's camera is pulled out
+  const char* plug_at;    // ... and after which a blank camera is plugged in
+  // The camera left after its port's job had written it: the log names
+  // what the camera on the port lacks.
+  bool written_before_it_left;
+};
+
+class CameraReplacedDuringTheBatch : public MultiStation, public ::testing::WithParamInterface<Replacement> {};
+
+TEST_P(CameraReplacedDuringTheBatch, FailsItsPortAndTheBatchEnds) {
+  const Replacement& c = GetParam();
+  serial_station(3);
+  learn({1, 2, 3});
+  // Slow cameras on ports 1 and 2: they still download when port 3's
+  // camera is replaced at the start of the batch.
+  for (int port : {1, 2}) plug(port, "h", {"--time-factor", "20"});
+  plug(3, "h");
+  // Port 1's camera stays off after its burn until the new camera is in:
+  // the batch waits for it in its recount (6 s at this scale), so that it
+  // cannot end before the steps, however slowly they run.
+  sim("fault", {"--port", "1", "--off-after-restart"});
+  ::setenv("BURNBOX_TIME_SCALE", "0.2", 1);
+  std::unique_ptr<Process> batch = start_burnbox({"--multi-once"});
+  ASSERT_TRUE(wait_for_output(*batch, c.unplug_at)) << batch->output();
+  sim("unplug", {"--port", "3"});
+  ASSERT_TRUE(wait_for_output(*batch, c.plug_at)) << batch->output();
+  plug(3, "h");
+  sim("fault", {"--port", "1", "--clear"});
+  const std::optional<int> code = batch->wait(600);
+  ASSERT_TRUE(code.has_value()) << "the batch never ended:\n" << batch->output();
+  const std::string output = batch->output();
+  EXPECT_EQ(*code, 1) << output;
+  EXPECT_TRUE(contains(output, "port 01: state 38 pass")) << output;
+  EXPECT_TRUE(contains(output, "port 02: state 38 pass")) << output;
+  EXPECT_TRUE(contains(output, "port 03: state 39 fail")) << output;
+  EXPECT_FALSE(contains(shown(3), "LINE-0009")) << shown(3);
+  std::string history;
+  ASSERT_EQ(burnbox({"--history", "--json"}, &history), 0) << history;
+  std::istringstream records(history);
+  for (std::string line; std::getline(records, line);) {
+    if (!contains(line, "\"port\":3,")) continue;
+    EXPECT_TRUE(contains(line, "\"result\":\"fail\"")) << line;
+    EXPECT_FALSE(contains(line, "\"serial\":\"LINE-0009\"")) << line;
+  }
+  // Every serial the rule file moved past is in a record.
+  const std::string rule = home_file("iSerialNumber.txt");
+  const int next = std::stoi(rule.substr(rule.rfind('-') + 1));
+  for (int serial = 7; serial < next; ++serial) {
+    EXPECT_TRUE(contains(history,
+                         "\"value\":\"LINE-" + std::string(serial < 10 ? "000" : "00") + std::to_string(serial) + "\""))
+        << serial << "\n"
+        << history;
+  }
+  if (c.written_before_it_left) {
+    EXPECT_TRUE(contains(output, "Camera No. 03 on hub ")) << output;
+    EXPECT_TRUE(contains(output, "port 3 does not hold \"LINE-0009\", which its job wrote")) << output;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, CameraReplacedDuringTheBatch,
+                         ::testing::Values(Replacement{"WhileTheBatchWaitsForItsCameras", "Waiting devices ready...",
+                                                       "Waiting devices ready...", true},
+                                           Replacement{"AsTheBatchStartsBackWhileTheOthersDownload",
+                                                       "=== Operation : Download FW ===", "port 01: writing", false}),
+                         [](const ::testing::TestParamInfo<Replacement>& case_info) {
+                           return std::string(case_info.param.name);
+                         });
+
 }  // namespace
 }  // namespace burnbox::e2e

@@ -143,6 +143,22 @@ TEST_F(UnattendedRun, AWaitingRunSaysSoAndEndsOnEitherSignal) {
   }
 }
 
+// A camera on its port that does not answer yet when the run counts the
+// cameras (not ready, as while it starts) and answers a moment later, with
+// no device event between: the waiting run looks again and burns it.
+TEST_F(UnattendedRun, ACameraThatAnswersOnlyAfterTheCountIsBurnedByTheWaitingRun) {
+  plug(1, "k");
+  serial_station();
+  sim("fault", {"--port", "1", "--not-ready", "400"});
+  std::unique_ptr<Process> run = start_burnbox({"-s", "cam.bin"});
+  const std::optional<int> code = run->wait(120);
+  if (!code) run->signal(SIGTERM);
+  ASSERT_TRUE(code.has_value()) << "the run still waited:\n" << run->output();
+  EXPECT_EQ(*code, 0) << run->output();
+  EXPECT_EQ(count(run->output(), "waiting for a camera"), 1u) << run->output();
+  EXPECT_TRUE(contains(shown(1), "\"LINE-0007\"")) << shown(1);
+}
+
 // The first list of cameras is built beside the window: a run that finds
 // a camera must not say it waits for one meanwhile.
 TEST_F(UnattendedRun, ARunWithACameraNeverSaysItWaitsForOne) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "bench_station.h"
 #include "camera/count_cameras.h"
@@ -186,6 +187,38 @@ TEST_F(MultiWindowTest, ClosingDuringABurnJoinsItsWorkers) {
   release.join();
   EXPECT_FALSE(dlg->burning());
   EXPECT_EQ(window.result(), ui::IDCANCEL);
+}
+
+// A camera plugged in while a batch runs is the batch's business even when
+// the window gets to its arrival only after the batch has ended (a loaded
+// window thread): the finished batch's log ends with its own last line.
+TEST_F(MultiWindowTest, AnArrivalDuringTheBatchHandledAfterItChangesNothing) {
+  bench(2);
+  remember_ports();
+  settings("MultiDeviceCount=2\n");
+  open();
+  ASSERT_EQ(dlg->scan_and_assign(), 2);
+  burner.hold(true);
+  dlg->on_command(window, ids::kBurn);
+  ASSERT_TRUE(dlg->burning());
+  // The window's loop does not run from here until the batch has ended: the
+  // arrival waits in it.
+  ASSERT_EQ(sim({"plug", "--port", "3", "--family", "h"}), 0);
+  camera::CameraList seen(*port);
+  uint32_t found = 0;
+  for (int i = 0; i < 6000 && found != 3; ++i) {
+    (void)camera::count_cameras(seen, found);
+    if (found != 3) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(found, 3u);
+  burner.hold(false);
+  for (int i = 0; i < 60000 && dlg->burning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_FALSE(dlg->burning());
+  ASSERT_TRUE(loop.run_until([&] { return dlg->mode() == kModeFinished; }, 600'000));
+  (void)loop.run_until([] { return false; }, 100'000);
+  const std::string log = dlg->log_text();
+  EXPECT_EQ(log.find("Please remove all camera!"), std::string::npos) << log;
+  EXPECT_TRUE(log.ends_with("=========================\r\n\r\n")) << log;
 }
 
 // What the operator does, one step after the other, each once what it waits

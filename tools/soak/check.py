@@ -221,6 +221,32 @@ def used_up_values(run: Path, rule: SerialRule) -> set[str]:
     return values
 
 
+def spent_by_killed_jobs(run: Path, rule: SerialRule, jobs: list[Job]) -> set[str]:
+    """Values that a station's journal of spent values (spent_values.txt)
+    notes while a job that was killed ran: its process died before its
+    record could be kept. A value noted by a job that was not killed must
+    have its record."""
+    killed = [j for j in jobs if j.start_ms and (j.signal == "KILL" or j.rc == 137 or j.hang)]
+    values = set()
+    for home in homes(run):
+        try:
+            lines = (home / "spent_values.txt").read_text(errors="replace").splitlines()
+        except OSError:
+            continue
+        for line in lines:
+            fields = line.split(" ", 1)
+            found = rule.pattern.search(fields[-1])
+            if len(fields) < 2 or not found:
+                continue
+            try:
+                at = milliseconds(fields[0])
+            except ValueError:
+                continue
+            if any(j.start_ms - 1000 <= at <= j.start_ms + j.ms + 1000 for j in killed):
+                values.add(found.group(0))
+    return values
+
+
 def lock_held(path: Path) -> bool:
     try:
         fd = os.open(path, os.O_RDWR)
@@ -247,7 +273,9 @@ def leftover_processes(run: Path) -> list[str]:
         except OSError:
             continue
         text = " ".join(a.decode(errors="replace") for a in args if a)
-        if str(run) in text and "soak.sh" not in text and "check.py" not in text:
+        # The run's folder with its separator: another run's folder may
+        # begin with this one's name.
+        if (str(run) + os.sep) in text and "soak.sh" not in text and "check.py" not in text:
             found.append(f"{entry.name}: {text}")
     return found
 
@@ -376,13 +404,14 @@ class Check:
         if final is None:
             self.flag("unexplained gaps", f"the rule file holds {stored!r}, not a rule of {conf['serial_marker']}")
             return
-        used_up = used_up_values(self.run, rule)
+        used_up = used_up_values(self.run, rule) | spent_by_killed_jobs(self.run, rule, self.jobs)
         for number in range(first, final):
             value = rule.value(number)
             if value in on_cameras or value in used_up:
                 continue
             holders = in_records.get(value, [])
-            if any(r.result == "fail" for r in holders):
+            # A record of a job whose process died says "interrupted".
+            if any(r.result in ("fail", "interrupted") for r in holders):
                 continue
             if holders:
                 names = ", ".join(r.name() for r in holders)

@@ -14,9 +14,15 @@ CHECKER = Path(__file__).with_name("check.py")
 SHOW = 'hub1 {port} 1b40:c123 bcdDevice 0102 "Maker" "Cam" "{serial}" chip 0xD2 flash 9F=EF3011 image'
 
 
-def write_run(folder: Path, cameras, records, rule_value, used_up=(), printed=()):
+# Job 2's start, in ms since 1970 (2027-01-01T00:00:10Z).
+JOB_2_START_MS = 1798761610000
+
+
+def write_run(folder: Path, cameras, records, rule_value, used_up=(), printed=(), spent=(), job_2_killed=False):
     """cameras: (port, serial) shipped; records: (port, result, serial);
-    printed: the ids of the records job 1 printed."""
+    printed: the ids of the records job 1 printed; spent: the values the
+    station's journal notes while job 2 ran, which was killed with SIGKILL
+    when job_2_killed."""
     home = folder / "station" / "line"
     home.mkdir(parents=True)
     (folder / "logs").mkdir()
@@ -24,7 +30,13 @@ def write_run(folder: Path, cameras, records, rule_value, used_up=(), printed=()
     (folder / "run.conf").write_text(
         "serial_marker=LINE-****\nserial_first=LINE-0001\n" f"rule_file={home / 'iSerialNumber.txt'}\n"
     )
-    (folder / "jobs.tsv").write_text("".join(f"{i}\tsingle\tline\ta:{i}\tnone\t0\t0\t0\t100\n" for i in (1, 2)))
+    job_2 = "signal\tKILL\t137" if job_2_killed else "none\t0\t0"
+    (folder / "jobs.tsv").write_text(
+        "1\tsingle\tline\ta:1\tnone\t0\t0\t0\t100\n" f"2\tsingle\tline\ta:2\t{job_2}\t0\t100\t{JOB_2_START_MS}\n"
+    )
+    (home / "spent_values.txt").write_text(
+        "".join(f"2027-01-01T00:00:10.050Z {v} spent from iSerialNumber.txt by process 42\r\n" for v in spent)
+    )
     (folder / "shipped.tsv").write_text(
         "".join(f"{i}\ta\t{SHOW.format(port=port, serial=serial)}\n" for i, (port, serial) in enumerate(cameras, 1))
     )
@@ -136,10 +148,24 @@ class CheckerFlagsPlantedFaults(unittest.TestCase):
         for explained, run in [
             ("failed record", dict(records=[(1, "pass", "LINE-0001"), (2, "fail", "LINE-0002")])),
             ("used-up line", dict(records=[(1, "pass", "LINE-0001")], used_up=["LINE-0002"])),
+            ("interrupted record", dict(records=[(1, "pass", "LINE-0001"), (2, "interrupted", "LINE-0002")])),
+            (
+                "spent while a killed job ran",
+                dict(records=[(1, "pass", "LINE-0001")], spent=["LINE-0002"], job_2_killed=True),
+            ),
         ]:
             with self.subTest(explained):
                 rc, out, violations = check(cameras=[(1, "LINE-0001")], rule_value="LINE-0003", **run)
                 self.assertEqual((rc, violations), (0, ""), out)
+
+
+    def test_a_value_spent_by_a_job_that_was_not_killed_needs_its_record(self):
+        rc, out, violations = check(
+            cameras=[(1, "LINE-0001")], records=[(1, "pass", "LINE-0001")], rule_value="LINE-0003", spent=["LINE-0002"]
+        )
+        self.assertEqual(rc, 1, out)
+        self.assertIn("1 unexplained gaps", out)
+        self.assertIn("LINE-0002", violations)
 
 
 if __name__ == "__main__":

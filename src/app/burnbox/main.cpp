@@ -184,16 +184,37 @@ void show_download_progress(uint8_t status, int percent) {
 
 // A headless window that waits for a camera says so once, with how to stop
 // it: otherwise a script's log shows nothing at all.
-void say_when_waiting(burnbox::single::SingleWindowSession& session) {
+//
+// A camera can also be on its port and not answer yet when the window counts
+// the cameras (still starting), and answer a moment later without another
+// device event: a window that has waited, its list unchanged, for a while
+// looks again, as when a camera is plugged in. The while is real time, well
+// beyond a re-enumeration, so that a second look never lands in a list the
+// window is still building or a job it is about to start.
+void follow_the_wait(burnbox::single::SingleWindowSession& session) {
+  using steady = std::chrono::steady_clock;
+  constexpr uint64_t kLookAgainTimer = 0xB0B0'0001;
+  constexpr uint32_t kLookAgainPollMs = 1000;
+  static constexpr auto kQuietFor = std::chrono::seconds(5);
+  auto said = std::make_shared<bool>(false);
+  auto listed_at = std::make_shared<steady::time_point>(steady::now());
   // Once the window has its first list of cameras, which it builds beside
   // its thread.
-  session.dialog().set_on_cameras_listed([&session] {
-    if (session.window().ended() || !session.dialog().waiting_for_camera()) return;
+  session.dialog().set_on_cameras_listed([&session, said, listed_at] {
+    *listed_at = steady::now();
+    if (*said || session.window().ended() || !session.dialog().waiting_for_camera()) return;
+    *said = true;
     std::fputs(
         "burnbox: waiting for a camera to be plugged in; Ctrl+C (SIGINT) or SIGTERM stops the run "
         "(exit code 190: nothing done)\n",
         stderr);
     std::fflush(stderr);
+  });
+  session.loop().set_timer(kLookAgainTimer, kLookAgainPollMs, [&session, listed_at] {
+    if (session.window().ended() || !session.dialog().waiting_for_camera()) return;
+    if (steady::now() - *listed_at < kQuietFor) return;
+    *listed_at = steady::now();
+    (void)session.dialog().on_device_change({.kind = burnbox::device::DeviceEvent::Kind::kArrival, .device_path = {}});
   });
 }
 
@@ -204,7 +225,7 @@ int run_single_window(const Options& options, const burnbox::single::CommandLine
   if (!port) return bench_unavailable(error);
   burnbox::single::SingleWindowSession session(*port, state, prompter, print_log);
   session.set_progress_sink(show_download_progress);
-  say_when_waiting(session);
+  follow_the_wait(session);
   front_end.attach(session.loop());
   signals.attach([&session] { session.request_close(); });
   const int code = session.run();
