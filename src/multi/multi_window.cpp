@@ -10,6 +10,7 @@
 #include "config/settings_access.h"
 #include "config/settings_file.h"
 #include "config/settings_keys.h"
+#include "device/windows_device_view.h"
 #include "multi/job_image.h"
 #include "multi/multi_window_ids.h"
 #include "multi/port_state.h"
@@ -229,7 +230,8 @@ void MultiWindow::on_close(ui::Window& window) {
 
 void MultiWindow::on_device_change(const device::DeviceEvent& event, bool during_batch) {
   during_batch = during_batch || burning_.load();
-  if (during_batch && event.kind == device::DeviceEvent::Kind::kRemoval) note_camera_left(event.device_path);
+  if (during_batch && event.kind == device::DeviceEvent::Kind::kRemoval)
+    note_camera_left(device::windows_device_path(event.function));
   if (during_batch) return;
   pending_changes_.push_back(event.kind == device::DeviceEvent::Kind::kArrival);
   if (!change_running_) next_device_change();

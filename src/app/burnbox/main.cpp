@@ -214,7 +214,7 @@ void follow_the_wait(burnbox::single::SingleWindowSession& session) {
     if (session.window().ended() || !session.dialog().waiting_for_camera()) return;
     if (steady::now() - *listed_at < kQuietFor) return;
     *listed_at = steady::now();
-    (void)session.dialog().on_device_change({.kind = burnbox::device::DeviceEvent::Kind::kArrival, .device_path = {}});
+    (void)session.dialog().on_device_change({.kind = burnbox::device::DeviceEvent::Kind::kArrival, .function = {}});
   });
 }
 
