@@ -59,7 +59,7 @@ void station_record(size_t i, BurnRecord& r) {
   const std::time_t at = kFirstDay + static_cast<std::time_t>(i * 86400 / kRecordsPerDay);
   r.time = utc_text(at, static_cast<int>(i % 1000));
   r.source = history::JobSource::kMultiWindow;
-  r.station = "/srv/burnbox/line1";
+  r.program_folder = "/srv/burnbox/line1";
   r.hub = "1-1";
   r.port = static_cast<int>(1 + i % 8);
   r.device_id = format("usb\\vid_1b40&pid_c123&mi_00\\7&1a8c0a9f&0&%04zu", i % 8);
