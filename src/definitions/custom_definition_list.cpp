@@ -5,7 +5,7 @@
 
 #include "base/trace.h"
 
-namespace burnbox::flash {
+namespace burnbox::definitions {
 
 namespace fs = std::filesystem;
 
@@ -45,4 +45,4 @@ DefinitionList load_custom_definitions(const fs::path& program_folder, const Def
   return list;
 }
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::definitions

@@ -5,7 +5,7 @@
 #include "definitions/custom_definition.h"
 #include "definitions/definition_cipher.h"
 
-namespace burnbox::flash {
+namespace burnbox::definitions {
 
 // The folder of the custom flash definitions: "extension" in the program
 // folder.
@@ -17,4 +17,4 @@ std::filesystem::path extension_folder(const std::filesystem::path& program_fold
 // read is skipped. A missing folder gives an empty list.
 DefinitionList load_custom_definitions(const std::filesystem::path& program_folder, const DefinitionKey& key);
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::definitions

@@ -5,8 +5,10 @@
 #include "flash/download_job.h"
 
 namespace burnbox::flash {
-
 class FlashCamera;
+}  // namespace burnbox::flash
+
+namespace burnbox::download {
 
 // Writes the job's image into the camera's flash and confirms it. Family 'j'
 // streams it to the loader (download_dfu); 32-byte page parts on families
@@ -23,7 +25,7 @@ class FlashCamera;
 // refusals, at 27. Family 'n' first restarts the camera into its loader and
 // reopens it; with the reset-after flag it ends with the post-download
 // settings and releases the camera.
-[[nodiscard]] Status download_firmware(FlashCamera& fc, DownloadJob& job);
+[[nodiscard]] Status download_firmware(flash::FlashCamera& fc, flash::DownloadJob& job);
 
 // Flash types the downloads handle on families other than 'n': 0 to 10, 87
 // and 121 to 180.
@@ -35,4 +37,4 @@ bool is_page32_type(uint8_t flash_type);
 // pages (the families with page mode, and a 32-byte page part).
 bool writes_pages32(camera::FamilyCode family, uint8_t flash_type);
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::download

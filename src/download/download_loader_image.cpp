@@ -20,7 +20,7 @@
 #include "flash/flash_type_table.h"
 #include "image/image_marks.h"
 
-namespace burnbox::flash {
+namespace burnbox::download {
 namespace {
 
 constexpr uint32_t kTraceEveryBlocks = 20;
@@ -32,35 +32,35 @@ constexpr StreamRetryTrace kBlockTrace{.failed = "put_Property XU_DFU_ACCESS_CON
                                        .recovered = "put_Property XU_DFU_ACCESS_CONTROL has been recovered."};
 
 bool loader_handles_type(uint8_t type) {
-  return type <= 10 || (type >= kFirstBuiltinFlashType && type <= kFlashTypeCustom);
+  return type <= 10 || (type >= flash::kFirstBuiltinFlashType && type <= flash::kFlashTypeCustom);
 }
 
 class LoaderImageDownload {
  public:
-  LoaderImageDownload(FlashCamera& fc, std::span<const uint8_t> loader, ReportByte* checksum_out,
-                      ReportByte* device_out, ReportByte* status)
+  LoaderImageDownload(flash::FlashCamera& fc, std::span<const uint8_t> loader, flash::ReportByte* checksum_out,
+                      flash::ReportByte* device_out, flash::ReportByte* status)
       : fc_(fc), loader_(loader), checksum_out_(checksum_out), device_out_(device_out), status_(status) {}
 
   [[nodiscard]] Status run(uint8_t type);
 
  private:
-  bool open_session(XuLink& link);
-  bool query_block(XuLink& link, uint32_t& block);
-  bool send(XuLink& link, uint32_t block);
-  void mark_flash(XuLink& link);
-  bool read_checksum(XuLink& link, uint8_t& device);
-  void finish_by_family(XuLink& link);
-  [[nodiscard]] Status end(XuLink& link);
-  [[nodiscard]] Status fail(XuLink& link) {
+  bool open_session(flash::XuLink& link);
+  bool query_block(flash::XuLink& link, uint32_t& block);
+  bool send(flash::XuLink& link, uint32_t block);
+  void mark_flash(flash::XuLink& link);
+  bool read_checksum(flash::XuLink& link, uint8_t& device);
+  void finish_by_family(flash::XuLink& link);
+  [[nodiscard]] Status end(flash::XuLink& link);
+  [[nodiscard]] Status fail(flash::XuLink& link) {
     failed_ = true;
     return end(link);
   }
 
-  FlashCamera& fc_;
+  flash::FlashCamera& fc_;
   std::span<const uint8_t> loader_;
-  ReportByte* checksum_out_;
-  ReportByte* device_out_;
-  ReportByte* status_;
+  flash::ReportByte* checksum_out_;
+  flash::ReportByte* device_out_;
+  flash::ReportByte* status_;
   camera::FamilyCode family_ = camera::FamilyCode::kUndecided;
   uint8_t type_ = 0;
   int errors_ = 0;
@@ -73,20 +73,20 @@ Status LoaderImageDownload::run(uint8_t type) {
     type = 0;
   }
   type_ = type;
-  put(status_, kDownloadStarted);
+  flash::put(status_, flash::kDownloadStarted);
   trace("DL_INITIAL...5%%");
-  XuLink* link = fc_.link();
+  flash::XuLink* link = fc_.link();
   family_ = link != nullptr ? link->family() : camera::FamilyCode::kUndecided;
   if (link != nullptr && writes_pages32(family_, type)) {
     trace("MX32 download...");
     std::vector<uint8_t> copy(loader_.begin(), loader_.end());
-    DownloadJob job{.image = copy,
-                    .flash_type = type,
-                    .checksum_out = checksum_out_,
-                    .device_checksum_out = device_out_,
-                    .status = status_};
+    flash::DownloadJob job{.image = copy,
+                           .flash_type = type,
+                           .checksum_out = checksum_out_,
+                           .device_checksum_out = device_out_,
+                           .status = status_};
     const bool written = download_page32(*link, job) == kOk;
-    reset_chip(*link);
+    flash::reset_chip(*link);
     return written ? kOk : kFail;
   }
   if (link == nullptr) {
@@ -94,24 +94,24 @@ Status LoaderImageDownload::run(uint8_t type) {
     return kFail;
   }
   trace("CheckSum calculate ok");
-  if (set_flash_type(*link, fc_.state(), type, fc_.definitions) != kOk) return kUnsupported;
+  if (flash::set_flash_type(*link, fc_.state(), type, fc_.definitions) != kOk) return kUnsupported;
   trace("SetFlashType ok");
   if (camera::facts_of(family_).serial_flash_switch) {
-    const bool serial = put_byte(*link, protocol::XU_ISP_SERIAL_FLASH, 1) == kOk;
+    const bool serial = flash::put_byte(*link, protocol::XU_ISP_SERIAL_FLASH, 1) == kOk;
     trace(serial ? "for Ibex XU_ISP_SERIAL_FLASH ok!" : "for Ibex XU_ISP_SERIAL_FLASH fail!");
   }
   // A part still protected fails the loader's checksum or the read-back.
-  (void)unprotect_flash(*link, fc_.state(), type, fc_.definitions);
+  (void)flash::unprotect_flash(*link, fc_.state(), type, fc_.definitions);
   trace("software protect off...");
   uint32_t block = 0;
   uint8_t device = 0;
   if (!open_session(*link) || !query_block(*link, block)) return fail(*link);
-  put(checksum_out_, ap_checksum(loader_, block));
+  flash::put(checksum_out_, ap_checksum(loader_, block));
   if (!send(*link, block)) return fail(*link);
-  put(status_, kDownloadChecking);
+  flash::put(status_, flash::kDownloadChecking);
   if (!read_checksum(*link, device)) return fail(*link);
   clock::sleep_ms(kBeforeChecksumOut_ms);
-  put(device_out_, device);
+  flash::put(device_out_, device);
   const uint8_t sent = ap_checksum(loader_, block);
   if (device != sent || errors_ != 0) {
     trace("XU_DFU_CHECKSUM incorrect.");
@@ -124,17 +124,18 @@ Status LoaderImageDownload::run(uint8_t type) {
   return end(*link);
 }
 
-bool LoaderImageDownload::open_session(XuLink& link) {
+bool LoaderImageDownload::open_session(flash::XuLink& link) {
   const StreamRetryTrace texts{.failed = "start burning fail...", .recovered = "start burning recover..."};
-  if (send_with_one_retry(errors_, texts,
-                          [&] { return put_byte(link, protocol::XU_ISP_ENABLE, kIspOpenLoaderImage); }) != kOk) {
+  if (send_with_one_retry(errors_, texts, [&] {
+        return flash::put_byte(link, protocol::XU_ISP_ENABLE, flash::kIspOpenLoaderImage);
+      }) != kOk) {
     return false;
   }
   trace("start burning...ok!");
   return true;
 }
 
-bool LoaderImageDownload::query_block(XuLink& link, uint32_t& block) {
+bool LoaderImageDownload::query_block(flash::XuLink& link, uint32_t& block) {
   trace("get size ...");
   if (query_stream_block(link, errors_, {.failed = "get size ...fail"}, block) != kOk) return false;
   trace("get size ok");
@@ -143,20 +144,21 @@ bool LoaderImageDownload::query_block(XuLink& link, uint32_t& block) {
 
 // The boot code of these families runs the loader only when the flash says
 // so: an invalid header byte at 0 and the loader's own mark.
-void LoaderImageDownload::mark_flash(XuLink& link) {
+void LoaderImageDownload::mark_flash(flash::XuLink& link) {
   const camera::FamilyFacts& facts = camera::facts_of(family_);
   const uint8_t header = facts.loader_boot_marker;
   // The marks only make the boot code run the loader; a lost one is found when the camera comes back.
-  (void)write_bytes(link, 0, 1, &header);
+  (void)flash::write_bytes(link, 0, 1, &header);
   const uint32_t m = facts.loader_mark_offset;
-  if (m + kMarkBytes <= loader_.size()) (void)write_bytes(link, static_cast<uint16_t>(m), kMarkBytes, &loader_[m]);
+  if (m + kMarkBytes <= loader_.size())
+    (void)flash::write_bytes(link, static_cast<uint16_t>(m), kMarkBytes, &loader_[m]);
 }
 
-bool LoaderImageDownload::send(XuLink& link, uint32_t block) {
+bool LoaderImageDownload::send(flash::XuLink& link, uint32_t block) {
   uint32_t index = 0;
   for (uint32_t offset = 0; offset < loader_.size(); offset += block, ++index) {
-    put(status_, kDownloadWriting);
-    std::vector<uint8_t> data = stream_block(loader_, offset, block);
+    flash::put(status_, flash::kDownloadWriting);
+    std::vector<uint8_t> data = flash::stream_block(loader_, offset, block);
     if (index % kTraceEveryBlocks == 0) trace("buring data...");
     const Status sent = send_with_one_retry(
         errors_, kBlockTrace, [&] { return link.put_property(protocol::XU_DFU_ACCESS_CONTROL, block, data.data()); },
@@ -167,10 +169,10 @@ bool LoaderImageDownload::send(XuLink& link, uint32_t block) {
   return true;
 }
 
-bool LoaderImageDownload::read_checksum(XuLink& link, uint8_t& device) {
+bool LoaderImageDownload::read_checksum(flash::XuLink& link, uint8_t& device) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (attempt == 2) ++errors_;
-    if (get_byte(link, protocol::XU_DFU_CHECKSUM, device) == kOk) return true;
+    if (flash::get_byte(link, protocol::XU_DFU_CHECKSUM, device) == kOk) return true;
     trace("get_Property XU_DFU_CHECKSUM fail.");
   }
   return false;
@@ -179,57 +181,59 @@ bool LoaderImageDownload::read_checksum(XuLink& link, uint8_t& device) {
 // The loader is marked as the image to boot; without its mark the camera
 // would come back in its boot code, so a mark that was not written fails the
 // download.
-void LoaderImageDownload::finish_by_family(XuLink& link) {
+void LoaderImageDownload::finish_by_family(flash::XuLink& link) {
   switch (camera::facts_of(family_).loader_image_end) {
     case camera::LoaderImageEnd::kCompleteSelector:
-      if (put_byte(link, protocol::XU_ISP_FW_DOWNLOAD_OK, 1) != kOk) {
+      if (flash::put_byte(link, protocol::XU_ISP_FW_DOWNLOAD_OK, 1) != kOk) {
         trace("XU_ISP_FW_DOWNLOAD_OK fail.");
         failed_ = true;
       }
       break;
     case camera::LoaderImageEnd::kHeaderOfLastType: {
-      const uint8_t type = fc_.last_image_header_type == kHeaderLynxB ? kHeaderLynxB : kHeaderLynxA;
-      const uint8_t header[] = {kHeaderMark, type};
-      if (write_bytes(link, 0, sizeof header, header) != kOk) failed_ = true;
+      const uint8_t type =
+          fc_.last_image_header_type == image::kHeaderLynxB ? image::kHeaderLynxB : image::kHeaderLynxA;
+      const uint8_t header[] = {image::kHeaderMark, type};
+      if (flash::write_bytes(link, 0, sizeof header, header) != kOk) failed_ = true;
       break;
     }
     case camera::LoaderImageEnd::kFixedHeader: {
-      const uint8_t header[] = {kHeaderMark, kHeaderOkapi};
-      if (write_bytes(link, 0, sizeof header, header) != kOk) failed_ = true;
+      const uint8_t header[] = {image::kHeaderMark, image::kHeaderOkapi};
+      if (flash::write_bytes(link, 0, sizeof header, header) != kOk) failed_ = true;
       break;
     }
     case camera::LoaderImageEnd::kValidByte: {
       const uint8_t valid = 0x55;
-      if (write_bytes(link, 0, 1, &valid) != kOk) failed_ = true;
+      if (flash::write_bytes(link, 0, 1, &valid) != kOk) failed_ = true;
       break;
     }
     case camera::LoaderImageEnd::kNone:
       break;
   }
   // The image is in; a part that stays unprotected still boots it.
-  (void)protect_flash(link, type_);
+  (void)flash::protect_flash(link, type_);
 }
 
-Status LoaderImageDownload::end(XuLink& link) {
-  Status left = put_byte(link, protocol::XU_ISP_ENABLE, kIspLeave);
-  if (left != kOk) left = put_byte(link, protocol::XU_ISP_ENABLE, kIspLeave);
+Status LoaderImageDownload::end(flash::XuLink& link) {
+  Status left = flash::put_byte(link, protocol::XU_ISP_ENABLE, flash::kIspLeave);
+  if (left != kOk) left = flash::put_byte(link, protocol::XU_ISP_ENABLE, flash::kIspLeave);
   if (left == kOk && camera::facts_of(family_).window_route) clock::sleep_ms(kAfterLeave_ms);
-  put(status_, kDownloadFinished);
+  flash::put(status_, flash::kDownloadFinished);
   return failed_ || errors_ != 0 ? kFail : kOk;
 }
 
 }  // namespace
 
-Status download_loader_image(FlashCamera& fc, std::span<const uint8_t> loader, uint8_t flash_type,
-                             ReportByte* checksum_out, ReportByte* device_checksum_out, ReportByte* status) {
+Status download_loader_image(flash::FlashCamera& fc, std::span<const uint8_t> loader, uint8_t flash_type,
+                             flash::ReportByte* checksum_out, flash::ReportByte* device_checksum_out,
+                             flash::ReportByte* status) {
   return LoaderImageDownload(fc, loader, checksum_out, device_checksum_out, status).run(flash_type);
 }
 
-Status download_loader_image(FlashCamera& fc, uint8_t flash_type, ReportByte* checksum_out,
-                             ReportByte* device_checksum_out, ReportByte* status) {
+Status download_loader_image(flash::FlashCamera& fc, uint8_t flash_type, flash::ReportByte* checksum_out,
+                             flash::ReportByte* device_checksum_out, flash::ReportByte* status) {
   std::vector<uint8_t> loader;
-  if (!fc.load_asset(MakerAsset::kLoaderImage, loader)) return kFail;
+  if (!fc.load_asset(flash::MakerAsset::kLoaderImage, loader)) return kFail;
   return download_loader_image(fc, loader, flash_type, checksum_out, device_checksum_out, status);
 }
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::download

@@ -7,20 +7,22 @@
 #include "flash/download_job.h"
 
 namespace burnbox::flash {
-
 class FlashCamera;
+}  // namespace burnbox::flash
+
+namespace burnbox::download {
 
 // Streams the 8 KiB flash loader image (the maker's file named in the
 // settings, or on the bench this project's stand-in) to the camera's loader
 // and checks the loader's checksum; then marks the flash as the family's
 // boot code expects. kOk, kFail (also when the image may not be
 // sent: `fc.refusal` says why), kUnsupported when the command table could not be set.
-[[nodiscard]] Status download_loader_image(FlashCamera& fc, uint8_t flash_type, ReportByte* checksum_out,
-                                           ReportByte* device_checksum_out, ReportByte* status);
+[[nodiscard]] Status download_loader_image(flash::FlashCamera& fc, uint8_t flash_type, flash::ReportByte* checksum_out,
+                                           flash::ReportByte* device_checksum_out, flash::ReportByte* status);
 
 // The same with the loader image's bytes already in hand.
-[[nodiscard]] Status download_loader_image(FlashCamera& fc, std::span<const uint8_t> loader, uint8_t flash_type,
-                                           ReportByte* checksum_out, ReportByte* device_checksum_out,
-                                           ReportByte* status);
+[[nodiscard]] Status download_loader_image(flash::FlashCamera& fc, std::span<const uint8_t> loader, uint8_t flash_type,
+                                           flash::ReportByte* checksum_out, flash::ReportByte* device_checksum_out,
+                                           flash::ReportByte* status);
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::download

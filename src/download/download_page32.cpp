@@ -14,36 +14,37 @@
 #include "flash/spi_register_route.h"
 #include "flash/xu_link.h"
 
-namespace burnbox::flash {
+namespace burnbox::download {
 namespace {
 
 constexpr uint32_t kPage = 32;
 constexpr uint32_t kRun = 64;
 constexpr uint32_t kBufferSize = 128 * 1024;
-constexpr uint32_t kSizeFromTypeEnd = 32 * kSectorSize;
+constexpr uint32_t kSizeFromTypeEnd = 32 * flash::kSectorSize;
 constexpr uint32_t kCompareMinimum = 0x10000;
 
 // Confirms the valid marker through the same register route that wrote it.
-bool marker_programmed(XuLink& link) {
-  SpiRecord record{.address = 0, .data = {}, .count = 1};
+bool marker_programmed(flash::XuLink& link) {
+  flash::SpiRecord record{.address = 0, .data = {}, .count = 1};
   record.data[0] = kPage32ValidMarker;
-  if (program_record(link, record) != kOk) return false;
-  SpiRecord back{.address = 0, .data = {}, .count = 1};
-  return read_record(link, back) == kOk && back.data[0] == kPage32ValidMarker;
+  if (flash::program_record(link, record) != kOk) return false;
+  flash::SpiRecord back{.address = 0, .data = {}, .count = 1};
+  return flash::read_record(link, back) == kOk && back.data[0] == kPage32ValidMarker;
 }
 
 }  // namespace
 
-Status write_pages32(XuLink& link, std::span<const uint8_t> data, uint32_t start, uint32_t end, ReportByte* status,
-                     ReportByte* percentage) {
+Status write_pages32(flash::XuLink& link, std::span<const uint8_t> data, uint32_t start, uint32_t end,
+                     flash::ReportByte* status, flash::ReportByte* percentage) {
   uint32_t done = 0;
   int failures = 0;
-  for (uint32_t o = start; o < end; o += kSectorSize, ++done) {
-    put(status, kDownloadWriting);
-    put(percentage, static_cast<uint8_t>(kPercentStarted + uint64_t{done} * 90 * kSectorSize / (end - start)));
-    std::vector<uint8_t> a(kSectorSize, 0xFF);
-    std::vector<uint8_t> b(kSectorSize, 0xFF);
-    for (uint32_t run = 0; run < kSectorSize; run += kRun) {
+  for (uint32_t o = start; o < end; o += flash::kSectorSize, ++done) {
+    flash::put(status, flash::kDownloadWriting);
+    flash::put(percentage,
+               static_cast<uint8_t>(flash::kPercentStarted + uint64_t{done} * 90 * flash::kSectorSize / (end - start)));
+    std::vector<uint8_t> a(flash::kSectorSize, 0xFF);
+    std::vector<uint8_t> b(flash::kSectorSize, 0xFF);
+    for (uint32_t run = 0; run < flash::kSectorSize; run += kRun) {
       for (uint32_t i = 0; i < kPage; ++i) {
         const size_t first = size_t{o} + run + i;
         const size_t second = first + kPage;
@@ -53,50 +54,51 @@ Status write_pages32(XuLink& link, std::span<const uint8_t> data, uint32_t start
     }
     // Every sector is written even after a failed transfer, as a download
     // that reads the whole range back afterwards expects.
-    if (put_address(link, protocol::XU_SECTOR_ERASE, o) != kOk) ++failures;
+    if (flash::put_address(link, protocol::XU_SECTOR_ERASE, o) != kOk) ++failures;
     // Only asked so that the service takes the blocks that follow; its answer is not needed.
     uint32_t unused = 0;
     (void)link.get_property_size(protocol::XU_FLASH_BLOCK, unused);
-    if (put_address(link, protocol::XU_FLASH_ADDRESS, o) != kOk) ++failures;
-    if (link.put_property(protocol::XU_FLASH_BLOCK, kSectorSize, a.data()) != kOk) ++failures;
-    if (put_address(link, protocol::XU_FLASH_ADDRESS, o + kPage) != kOk) ++failures;
-    if (link.put_property(protocol::XU_FLASH_BLOCK, kSectorSize, b.data()) != kOk) ++failures;
+    if (flash::put_address(link, protocol::XU_FLASH_ADDRESS, o) != kOk) ++failures;
+    if (link.put_property(protocol::XU_FLASH_BLOCK, flash::kSectorSize, a.data()) != kOk) ++failures;
+    if (flash::put_address(link, protocol::XU_FLASH_ADDRESS, o + kPage) != kOk) ++failures;
+    if (link.put_property(protocol::XU_FLASH_BLOCK, flash::kSectorSize, b.data()) != kOk) ++failures;
   }
   return failures == 0 ? kOk : kFail;
 }
 
-Status download_page32(XuLink& link, const DownloadJob& job) {
+Status download_page32(flash::XuLink& link, const flash::DownloadJob& job) {
   const uint8_t checksum = ap_checksum(job.image);
-  put(job.checksum_out, checksum);
+  flash::put(job.checksum_out, checksum);
   // A part left in its old state fails the read-back below.
-  (void)load_command_table(link, 0);
-  (void)write_status(link, kStatusUnprotected, false);
+  (void)flash::load_command_table(link, 0);
+  (void)flash::write_status(link, flash::kStatusUnprotected, false);
 
   const uint32_t length = job.length();
   std::vector<uint8_t> buffer(std::max(kBufferSize, length), 0x00);
   std::copy(job.image.begin(), job.image.end(), buffer.begin());
   buffer[0] = kPage32InvalidMarker;
-  const uint32_t end = job.size_from_type ? kSizeFromTypeEnd : (length + kSectorSize - 1) / kSectorSize * kSectorSize;
+  const uint32_t end = job.size_from_type ? kSizeFromTypeEnd
+                                          : (length + flash::kSectorSize - 1) / flash::kSectorSize * flash::kSectorSize;
   // The read-back below decides, also after a failed transfer.
   (void)write_pages32(link, buffer, 0, end, job.status, job.percentage);
 
-  report_bytes(job, kDownloadChecking, kPercentChecking);
+  flash::report_bytes(job, flash::kDownloadChecking, flash::kPercentChecking);
   const uint32_t read_end = std::max(kCompareMinimum, length);
   std::vector<uint8_t> flash(read_end, 0x00);
-  const bool read = read_range(link, flash, job.flash_type, 0, read_end) == kOk;
+  const bool read = flash::read_range(link, flash, job.flash_type, 0, read_end) == kOk;
   const bool equal = read && std::equal(buffer.begin(), buffer.begin() + length, flash.begin());
   if (equal && marker_programmed(link)) {
     job.image[0] = kPage32ValidMarker;
     // The image is in and checked; a part that stays unprotected still boots it.
-    (void)write_status(link, kStatusProtected, false);
-    put(job.device_checksum_out, checksum);
-    report_bytes(job, kDownloadFinished, kPercentDone);
+    (void)flash::write_status(link, flash::kStatusProtected, false);
+    flash::put(job.device_checksum_out, checksum);
+    flash::report_bytes(job, flash::kDownloadFinished, flash::kPercentDone);
     return kOk;
   }
   trace("page download compare fail\n");
-  put(job.device_checksum_out, static_cast<uint8_t>(~checksum));
-  report_bytes(job, kDownloadFailed, kPercentDone);
+  flash::put(job.device_checksum_out, static_cast<uint8_t>(~checksum));
+  flash::report_bytes(job, flash::kDownloadFailed, flash::kPercentDone);
   return kFail;
 }
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::download

@@ -14,7 +14,7 @@
 #include "flash/flash_detection.h"
 #include "flash/flash_type_table.h"
 
-namespace burnbox::flash {
+namespace burnbox::download {
 namespace {
 
 struct UnlockAddresses {
@@ -39,7 +39,7 @@ constexpr uint8_t kRevisionD2 = 0xD2;
 constexpr int kReopenRounds = 40;
 constexpr uint32_t kReopenPause_ms = 500;
 
-void set_bits(XuLink& link, uint16_t address, uint8_t bits) {
+void set_bits(flash::XuLink& link, uint16_t address, uint8_t bits) {
   uint8_t value = 0;
   // The loader download below fails when a bit did not take.
   if (link.read_register(address, value) == kOk) (void)link.write_register(address, static_cast<uint8_t>(value | bits));
@@ -48,7 +48,7 @@ void set_bits(XuLink& link, uint16_t address, uint8_t bits) {
 }  // namespace
 
 ParallelSequence parallel_sequence(uint8_t flash_type) {
-  const UnlockAddresses a = flash_type == kFlashTypeParallel8 ? kNarrow : kWide;
+  const UnlockAddresses a = flash_type == flash::kFlashTypeParallel8 ? kNarrow : kWide;
   const camera::reg::RegisterWrite writes[] = {
       {a.first, 0xAA}, {a.second, 0x55}, {a.first, 0x80},  {a.first, 0xAA}, {a.second, 0x55},
       {a.first, 0x10}, {a.first, 0xAA},  {a.second, 0x55}, {a.first, 0xA0},
@@ -62,17 +62,17 @@ ParallelSequence parallel_sequence(uint8_t flash_type) {
   return sequence;
 }
 
-Status send_parallel_sequence(XuLink& link, uint8_t flash_type) {
+Status send_parallel_sequence(flash::XuLink& link, uint8_t flash_type) {
   const ParallelSequence sequence = parallel_sequence(flash_type);
   return link.put_property(protocol::XU_PARALLEL_SEQUENCE, kParallelSequenceSize, sequence.data());
 }
 
-Status prepare_parallel_flash(FlashCamera& fc, ReportByte* status) {
-  XuLink* link = fc.link();
+Status prepare_parallel_flash(flash::FlashCamera& fc, flash::ReportByte* status) {
+  flash::XuLink* link = fc.link();
   if (link == nullptr || !camera::facts_of(link->family()).parallel_flash_by_loader_image) return kOk;
   const camera::FamilyCode family = link->family();
   std::vector<uint8_t> loader;
-  if (!fc.load_asset(MakerAsset::kLoaderImage, loader)) return kFail;
+  if (!fc.load_asset(flash::MakerAsset::kLoaderImage, loader)) return kFail;
   uint8_t revision = 0;
   // A failed read leaves 0, which needs none of the revisions' steps.
   (void)link->read_register(camera::reg::kChipIdentity, revision);
@@ -94,12 +94,12 @@ Status prepare_parallel_flash(FlashCamera& fc, ReportByte* status) {
   (void)fc.cam().close();
   fc.rebind();
   clock::sleep_ms(kReopenPause_ms);
-  if (refind_by_port(fc, before, family, kReopenRounds, kReopenPause_ms) != kOk) return kFail;
+  if (flash::refind_by_port(fc, before, family, kReopenRounds, kReopenPause_ms) != kOk) return kFail;
   link = fc.link();
-  const uint8_t type = detect_flash_type(*link, fc.state(), fc.definitions);
+  const uint8_t type = flash::detect_flash_type(*link, fc.state(), fc.definitions);
   // The parallel download that follows talks to this loader: without it the
   // stream's checksum would be the only guard.
   return download_loader_image(fc, loader, type, nullptr, nullptr, status);
 }
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::download

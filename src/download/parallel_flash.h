@@ -7,9 +7,11 @@
 #include "flash/download_job.h"
 
 namespace burnbox::flash {
-
 class FlashCamera;
 class XuLink;
+}  // namespace burnbox::flash
+
+namespace burnbox::download {
 
 // The command sequences of a parallel NOR part, sent to the loader on
 // selector 24: nine (address high, address low, data) triples, a chip erase
@@ -19,7 +21,7 @@ constexpr size_t kParallelSequenceSize = 27;
 using ParallelSequence = std::array<uint8_t, kParallelSequenceSize>;
 ParallelSequence parallel_sequence(uint8_t flash_type);
 
-[[nodiscard]] Status send_parallel_sequence(XuLink& link, uint8_t flash_type);
+[[nodiscard]] Status send_parallel_sequence(flash::XuLink& link, uint8_t flash_type);
 
 // Family 'm' before a parallel-flash download: readies the controller for
 // its loader, opens the camera again on its own port and streams the flash
@@ -29,6 +31,6 @@ ParallelSequence parallel_sequence(uint8_t flash_type);
 // file named: nothing was sent, `fc.refusal` says why) or the camera did not
 // come back.
 // The loader image download reports on `status` when given.
-[[nodiscard]] Status prepare_parallel_flash(FlashCamera& fc, ReportByte* status = nullptr);
+[[nodiscard]] Status prepare_parallel_flash(flash::FlashCamera& fc, flash::ReportByte* status = nullptr);
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::download

@@ -8,8 +8,10 @@
 #include "camera/family_code.h"
 
 namespace burnbox::flash {
-
 class XuLink;
+}  // namespace burnbox::flash
+
+namespace burnbox::download {
 
 // Bytes [from, to) of the flash.
 struct FlashArea {
@@ -38,7 +40,7 @@ int last_difference(std::span<const uint8_t> flash, std::span<const uint8_t> ima
 // area to the end). Returns -1 when equal, else the offset of the last
 // difference; 0 when the flash could not be read. `work` is a scratch buffer
 // of at least 64 KiB.
-int compare_with_flash(XuLink& link, std::span<const uint8_t> image, std::span<uint8_t> work, uint32_t length,
+int compare_with_flash(flash::XuLink& link, std::span<const uint8_t> image, std::span<uint8_t> work, uint32_t length,
                        uint8_t flash_type, camera::FamilyCode family);
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::download

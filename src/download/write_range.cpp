@@ -12,35 +12,37 @@
 #include "flash/flash_service.h"
 #include "flash/xu_link.h"
 
-namespace burnbox::flash {
+namespace burnbox::download {
 namespace {
 
 constexpr uint32_t kSelfAdvancingBlock = 4096;
 
-[[nodiscard]] Status set_address(XuLink& link, uint32_t address) {
-  return put_address(link, protocol::XU_FLASH_ADDRESS, address);
+[[nodiscard]] Status set_address(flash::XuLink& link, uint32_t address) {
+  return flash::put_address(link, protocol::XU_FLASH_ADDRESS, address);
 }
 
 }  // namespace
 
-Status write_range(XuLink& link, std::span<const uint8_t> data, uint8_t flash_type, uint32_t start, uint32_t end,
-                   ReportByte* status, ReportByte* percentage) {
+Status write_range(flash::XuLink& link, std::span<const uint8_t> data, uint8_t flash_type, uint32_t start, uint32_t end,
+                   flash::ReportByte* status, flash::ReportByte* percentage) {
   // A table not loaded makes the writes fail, which the loop counts.
-  (void)load_command_table(link, flash_type);
+  (void)flash::load_command_table(link, flash_type);
   if (writes_pages32(link.family(), flash_type)) {
     return write_pages32(link, data, start, end, status, percentage);
   }
   uint32_t block = 0;
-  if (query_length_twice(link, protocol::XU_FLASH_BLOCK, block) != kOk || block == 0 || end <= start) return kFail;
+  if (flash::query_length_twice(link, protocol::XU_FLASH_BLOCK, block) != kOk || block == 0 || end <= start)
+    return kFail;
   int failures = 0;
-  for (uint32_t sector = start / kSectorSize; sector * kSectorSize < end; ++sector) {
-    if (erase_sector(link, sector) != kOk) ++failures;
+  for (uint32_t sector = start / flash::kSectorSize; sector * flash::kSectorSize < end; ++sector) {
+    if (flash::erase_sector(link, sector) != kOk) ++failures;
   }
   const bool self_advancing = block == kSelfAdvancingBlock;
   if (self_advancing && set_address(link, start) != kOk) ++failures;
   for (uint32_t address = start; address < end; address += block) {
-    put(status, kDownloadWriting);
-    put(percentage, static_cast<uint8_t>(kPercentStarted + uint64_t{90} * (address - start) / (end - start)));
+    flash::put(status, flash::kDownloadWriting);
+    flash::put(percentage,
+               static_cast<uint8_t>(flash::kPercentStarted + uint64_t{90} * (address - start) / (end - start)));
     std::vector<uint8_t> chunk(block, 0xFF);
     for (uint32_t i = 0; i < block && address + i < end && address + i < data.size(); ++i) chunk[i] = data[address + i];
     if (!self_advancing && set_address(link, address) != kOk) ++failures;
@@ -49,4 +51,4 @@ Status write_range(XuLink& link, std::span<const uint8_t> data, uint8_t flash_ty
   return failures == 0 ? kOk : kFail;
 }
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::download

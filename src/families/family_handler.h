@@ -23,7 +23,7 @@ namespace burnbox::families {
 // An image kind that fits this family's cameras alone: its code, and where
 // the code alone does not tell, the two bytes the image opens with.
 struct OwnImage {
-  flash::ImageCode code;
+  image::ImageCode code;
   std::optional<std::array<uint8_t, 2>> opening = std::nullopt;
 };
 
@@ -40,9 +40,9 @@ struct FamilyHandler {
   // The family's own image rules, each nullptr where the family follows the
   // common one: carrying the camera's calibration into the image, keeping
   // its serial-number area on rework, reading its type number.
-  flash::ImageResult (*carry_calibration)(std::vector<uint8_t>& image, flash::FlashReader& camera) = nullptr;
-  flash::ImageResult (*keep_serial_area)(std::vector<uint8_t>& image, flash::FlashReader& camera) = nullptr;
-  Status (*read_type_number)(flash::FlashReader& camera, std::string& text) = nullptr;
+  image::ImageResult (*carry_calibration)(std::vector<uint8_t>& image, image::FlashReader& camera) = nullptr;
+  image::ImageResult (*keep_serial_area)(std::vector<uint8_t>& image, image::FlashReader& camera) = nullptr;
+  Status (*read_type_number)(image::FlashReader& camera, std::string& text) = nullptr;
   std::span<const OwnImage> own_images = {};
 };
 

@@ -5,10 +5,13 @@
 #include "base/status.h"
 #include "flash/flash_id.h"
 
+namespace burnbox::definitions {
+struct CustomDefinition;
+}  // namespace burnbox::definitions
+
 namespace burnbox::flash {
 
 class XuLink;
-struct CustomDefinition;
 
 // Values of the auxiliary SPI engine of family 'n' controllers, a small
 // command sequencer (its registers are in the register map).
@@ -36,6 +39,6 @@ int aux_status_byte_count(const FlashId& id, int fallback);
 // auxiliary engine: write enable, then a status write of the counted zero
 // bytes followed by status polling. kOk, or kFail when the ID cannot be read,
 // a register write fails or the engine stays busy.
-[[nodiscard]] Status aux_unprotect(XuLink& link, const CustomDefinition* definition);
+[[nodiscard]] Status aux_unprotect(XuLink& link, const definitions::CustomDefinition* definition);
 
 }  // namespace burnbox::flash

@@ -26,6 +26,6 @@ struct EngineState;
 // kOk without sending anything when the match carries the unknown ID. With no
 // `list` the engine's own list is used.
 [[nodiscard]] Status set_flash_type(XuLink& link, EngineState& state, uint8_t flash_type,
-                                    const DefinitionList* list = nullptr);
+                                    const definitions::DefinitionList* list = nullptr);
 
 }  // namespace burnbox::flash

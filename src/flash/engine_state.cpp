@@ -5,10 +5,10 @@
 
 namespace burnbox::flash {
 
-const DefinitionList& definitions_for(EngineState& state, const DefinitionList* given) {
+const definitions::DefinitionList& definitions_for(EngineState& state, const definitions::DefinitionList* given) {
   if (given != nullptr) return *given;
   if (!state.own_definitions) {
-    state.own_definitions = load_custom_definitions(platform::program_folder(), state.definition_key);
+    state.own_definitions = definitions::load_custom_definitions(platform::program_folder(), state.definition_key);
   }
   return *state.own_definitions;
 }

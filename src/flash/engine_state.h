@@ -15,13 +15,13 @@ class XuLink;
 // on first need) and the key that decrypts them.
 struct EngineState {
   FlashId cached_id{};  // all zero until a detection fills it
-  std::optional<DefinitionList> own_definitions;
-  DefinitionKey definition_key = kBuiltinDefinitionKey;
+  std::optional<definitions::DefinitionList> own_definitions;
+  definitions::DefinitionKey definition_key = definitions::kBuiltinDefinitionKey;
 };
 
 // `given` when the caller passes a list, else the engine's own list, loaded
 // from the extension folder of the program folder the first time.
-const DefinitionList& definitions_for(EngineState& state, const DefinitionList* given);
+const definitions::DefinitionList& definitions_for(EngineState& state, const definitions::DefinitionList* given);
 
 // The cached ID, or a fresh get_flash_id answer (not stored) when the
 // cached manufacturer or type byte is 0.

@@ -41,7 +41,7 @@ void FlashCamera::set_link_filter(LinkFilter filter) {
 
 bool FlashCamera::load_asset(MakerAsset which, std::vector<uint8_t>& out) {
   refusal.clear();
-  ImageResult asset = load_maker_asset(which, assets, real_hardware(), out);
+  image::ImageResult asset = load_maker_asset(which, assets, real_hardware(), out);
   if (!asset.ok()) refusal = asset.message;
   return asset.ok();
 }

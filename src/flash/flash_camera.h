@@ -55,7 +55,7 @@ class FlashCamera {
   void set_link_filter(LinkFilter filter);
 
   // Custom flash definitions to use instead of the engine's own list.
-  const DefinitionList* definitions = nullptr;
+  const definitions::DefinitionList* definitions = nullptr;
   MakerAssets assets;
   // Header type (image byte 1) of the image the window loaded last; the
   // family 'k' loader download chooses its header byte by it.

@@ -21,17 +21,19 @@ AssetRule rule_for(MakerAsset which) {
   return {.what = "boot block", .size = kBootBlockSize};
 }
 
-ImageResult read_asset_file(const std::filesystem::path& path, const AssetRule& rule, std::vector<uint8_t>& out) {
+image::ImageResult read_asset_file(const std::filesystem::path& path, const AssetRule& rule,
+                                   std::vector<uint8_t>& out) {
   std::string why;
   std::optional<std::vector<uint8_t>> read = platform::read_regular_file(path, why);
   if (!read) {
-    return ImageResult::failure("Cannot read the maker's " + std::string(rule.what) + " \"" + path.string() +
-                                "\": " + why + ".");
+    return image::ImageResult::failure("Cannot read the maker's " + std::string(rule.what) + " \"" + path.string() +
+                                       "\": " + why + ".");
   }
   std::vector<uint8_t> bytes = std::move(*read);
   if (bytes.size() != rule.size) {
-    return ImageResult::failure("The maker's " + std::string(rule.what) + " \"" + path.string() + "\" holds " +
-                                std::to_string(bytes.size()) + " bytes instead of " + std::to_string(rule.size) + ".");
+    return image::ImageResult::failure("The maker's " + std::string(rule.what) + " \"" + path.string() + "\" holds " +
+                                       std::to_string(bytes.size()) + " bytes instead of " + std::to_string(rule.size) +
+                                       ".");
   }
   out = std::move(bytes);
   return {};
@@ -39,27 +41,27 @@ ImageResult read_asset_file(const std::filesystem::path& path, const AssetRule& 
 
 }  // namespace
 
-ImageResult load_maker_asset(MakerAsset which, const MakerAssets& assets, bool real_hardware,
-                             std::vector<uint8_t>& out) {
+image::ImageResult load_maker_asset(MakerAsset which, const MakerAssets& assets, bool real_hardware,
+                                    std::vector<uint8_t>& out) {
   const AssetRule rule = rule_for(which);
   const std::filesystem::path& path = which == MakerAsset::kLoaderImage ? assets.loader_image : assets.boot_block;
   if (path.empty()) {
     if (real_hardware) {
-      return ImageResult::failure("The built-in " + std::string(rule.what) +
-                                  " is for the virtual bench only: name the maker's file in the settings to "
-                                  "program a real camera.");
+      return image::ImageResult::failure("The built-in " + std::string(rule.what) +
+                                         " is for the virtual bench only: name the maker's file in the settings to "
+                                         "program a real camera.");
     }
     std::span<const uint8_t> builtin =
         which == MakerAsset::kLoaderImage ? builtin_loader_image() : builtin_boot_block();
     out.assign(builtin.begin(), builtin.end());
     return {};
   }
-  ImageResult read = read_asset_file(path, rule, out);
+  image::ImageResult read = read_asset_file(path, rule, out);
   if (!read.ok()) return read;
-  if (which == MakerAsset::kLoaderImage && !(out[0] == kHeaderMark && out[1] == kHeaderIbex)) {
+  if (which == MakerAsset::kLoaderImage && !(out[0] == image::kHeaderMark && out[1] == image::kHeaderIbex)) {
     out.clear();
-    return ImageResult::failure("The maker's flash loader image \"" + path.string() +
-                                "\" does not start with the header 0x89 0x26.");
+    return image::ImageResult::failure("The maker's flash loader image \"" + path.string() +
+                                       "\" does not start with the header 0x89 0x26.");
   }
   return {};
 }

@@ -28,7 +28,7 @@ constexpr uint32_t kBootBlockSize = 0x2000;
 // with a message saying which setting is missing. A named file that cannot be
 // read, or whose size (or, for the loader image, header 0x89 0x26) is wrong,
 // is refused with a message naming the file.
-ImageResult load_maker_asset(MakerAsset which, const MakerAssets& assets, bool real_hardware,
-                             std::vector<uint8_t>& out);
+image::ImageResult load_maker_asset(MakerAsset which, const MakerAssets& assets, bool real_hardware,
+                                    std::vector<uint8_t>& out);
 
 }  // namespace burnbox::flash

@@ -67,7 +67,7 @@ bool valid_read_type(uint8_t type) {
   }
   // The loader restarts into the flash's image; the window opens it anew.
   // The data was read already; the settings only shape the restart.
-  (void)after_download_settings(*link);
+  (void)families::flash_loader::after_download_settings(*link);
   // close always succeeds.
   (void)fc.cam().close();
   fc.rebind();

@@ -10,7 +10,7 @@
 #include "families/registry.h"
 #include "image/image_view.h"
 
-namespace burnbox::flash {
+namespace burnbox::image {
 namespace {
 
 constexpr size_t kSector = 0x1000;
@@ -58,4 +58,4 @@ ImageResult carry_calibration(std::vector<uint8_t>& image, FlashReader& camera) 
   return carry_header_blocks(image, camera);
 }
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::image

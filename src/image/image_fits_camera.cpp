@@ -3,7 +3,7 @@
 #include "families/registry.h"
 #include "image/image_marks.h"
 
-namespace burnbox::flash {
+namespace burnbox::image {
 namespace {}  // namespace
 
 bool image_fits_camera(ImageCode code, std::span<const uint8_t> bytes, FamilyCode family) {
@@ -19,4 +19,4 @@ bool image_fits_camera(ImageCode code, std::span<const uint8_t> bytes, FamilyCod
   return true;
 }
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::image

@@ -6,7 +6,7 @@
 #include "image/fw_image.h"
 #include "image/image_layout.h"
 
-namespace burnbox::flash {
+namespace burnbox::image {
 
 // Where a family 'f' image keeps its strings ([PARALLEL_FLASH] PF_STRING_LOC):
 // searched descriptor only, the top of the first 64 KiB, or the string block.
@@ -30,4 +30,4 @@ std::optional<uint32_t> header_table_offset(std::span<const uint8_t> image);
 // repeated-descriptor shift of the 0x17/0x18 headers), if it lies inside.
 std::optional<uint32_t> device_descriptor_slot(std::span<const uint8_t> image);
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::image

@@ -16,7 +16,7 @@
 #include "image/rebuild_string_area.h"
 #include "platform/folders.h"
 
-namespace burnbox::flash {
+namespace burnbox::image {
 namespace {
 
 constexpr size_t kSector = 0x1000;
@@ -143,7 +143,7 @@ ImageResult place_slots(std::vector<uint8_t>& image, const std::vector<std::pair
   const ImageCode code = classify_image(image);
   ImageLayout layout;
   int mode = kStringLocSearch;
-  ImageResult located = locate_image_fields(scratch, kFlashTypeUnknown, code, layout, mode);
+  ImageResult located = locate_image_fields(scratch, flash::kFlashTypeUnknown, code, layout, mode);
   if (!located.ok() || layout.strings.size() < 3) {
     return ImageResult::failure("the image has no string slots to take the camera's serial-number area" +
                                 (located.message.empty() ? std::string() : ": " + located.message));
@@ -154,7 +154,7 @@ ImageResult place_slots(std::vector<uint8_t>& image, const std::vector<std::pair
     slot.bytes = bytes;
     slot.length = static_cast<uint8_t>(bytes.size() - 2);
   }
-  if (code == flash::ImageCode::kG || code == flash::ImageCode::kH || code == flash::ImageCode::kI) {
+  if (code == image::ImageCode::kG || code == image::ImageCode::kH || code == image::ImageCode::kI) {
     std::vector<uint8_t> rebuilt;
     ImageResult result = rebuild_string_area(image, code, fresh, layout, kStringLocSearch, false, rebuilt);
     if (!result.ok())
@@ -222,4 +222,4 @@ ImageResult keep_serial_area(std::vector<uint8_t>& image, FlashReader& camera) {
   return keep_string_areas(image, camera);
 }
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::image

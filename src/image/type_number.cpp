@@ -7,7 +7,7 @@
 #include "families/registry.h"
 #include "image/image_view.h"
 
-namespace burnbox::flash {
+namespace burnbox::image {
 namespace {
 
 constexpr size_t kSector = 0x1000;
@@ -53,7 +53,7 @@ std::optional<uint16_t> image_type_number(std::span<const uint8_t> image, const 
 std::optional<uint16_t> image_bcd_device(std::span<const uint8_t> image, const ImageLayout& layout, ImageCode code) {
   if (!layout.bcd_offset) return std::nullopt;
   ImageView view(image);
-  return code == flash::ImageCode::kM ? view.be16(*layout.bcd_offset) : view.le16(*layout.bcd_offset);
+  return code == image::ImageCode::kM ? view.be16(*layout.bcd_offset) : view.le16(*layout.bcd_offset);
 }
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::image

@@ -30,9 +30,9 @@ struct StringColumn {
   int slot;
 };
 constexpr std::array<StringColumn, 3> kStringColumns{{
-    {StringKind::kSerialNumber, flash::kSerialString},
-    {StringKind::kManufacturer, flash::kManufacturerString},
-    {StringKind::kProduct, flash::kProductString},
+    {StringKind::kSerialNumber, image::kSerialString},
+    {StringKind::kManufacturer, image::kManufacturerString},
+    {StringKind::kProduct, image::kProductString},
 }};
 
 // An id of 0 was not read.
@@ -61,17 +61,17 @@ bool rule_files_present(const config::StringRuleSet& rules, RowValues& values,
 bool unusable(uint16_t word) { return word == 0 || word == 0xFFFF; }
 
 // The ids the camera has before the device set's new ones apply.
-flash::UsbIds current_ids(const config::MultiWindowSettings& settings, const PortCamera& camera, flash::ImageCode code,
-                          std::vector<uint8_t>& image, const flash::ImageLayout& layout) {
-  flash::UsbIds ids = flash::ids_in_image(image, layout);
-  if (settings.pf_string_loc == flash::kStringLocBlock && camera::has_parallel_flash(camera.family)) {
-    ids = flash::ids_in_image(camera.flash_head, layout);
+image::UsbIds current_ids(const config::MultiWindowSettings& settings, const PortCamera& camera, image::ImageCode code,
+                          std::vector<uint8_t>& image, const image::ImageLayout& layout) {
+  image::UsbIds ids = image::ids_in_image(image, layout);
+  if (settings.pf_string_loc == image::kStringLocBlock && camera::has_parallel_flash(camera.family)) {
+    ids = image::ids_in_image(camera.flash_head, layout);
     if (unusable(ids.vid) || unusable(ids.pid) || unusable(ids.bcd)) {
       ids = {camera.identity.vid, camera.identity.pid, camera.identity.bcd_device};
     }
   }
-  if (code == flash::ImageCode::kF) {
-    if (std::optional<flash::UsbIds> adopted = flash::adopt_descriptor_ids(image, layout, settings.pf_string_loc))
+  if (code == image::ImageCode::kF) {
+    if (std::optional<image::UsbIds> adopted = image::adopt_descriptor_ids(image, layout, settings.pf_string_loc))
       ids = *adopted;
   }
   return ids;
@@ -79,7 +79,7 @@ flash::UsbIds current_ids(const config::MultiWindowSettings& settings, const Por
 
 uint16_t apply_new(std::vector<uint8_t>& image, std::optional<uint32_t> offset, uint16_t current, uint16_t wanted) {
   if (wanted == 0) return current;
-  flash::put_id(image, offset, wanted);
+  image::put_id(image, offset, wanted);
   return wanted;
 }
 
@@ -114,22 +114,22 @@ bool preview_job_values(const config::MultiWindowSettings& settings, const confi
 }
 
 bool needs_flash_head(const config::MultiWindowSettings& settings, camera::FamilyCode family) {
-  return settings.pf_string_loc == flash::kStringLocBlock && camera::has_parallel_flash(family);
+  return settings.pf_string_loc == image::kStringLocBlock && camera::has_parallel_flash(family);
 }
 
 int32_t prepare_job_image(const config::MultiWindowSettings& settings, const config::DeviceSet& set,
                           const PortCamera& camera, std::vector<uint8_t> image, PortJob& job, RowValues& values,
                           std::string& log) {
   if (image.empty() || !rule_files_present(settings.strings, values, job.line_job.get())) return 0;
-  const flash::ImageCode code = flash::classify_image(image);
-  flash::ImageLayout layout;
+  const image::ImageCode code = image::classify_image(image);
+  image::ImageLayout layout;
   int string_mode = settings.pf_string_loc;
-  flash::ImageResult located = flash::locate_image_fields(image, camera.flash_type, code, layout, string_mode);
+  image::ImageResult located = image::locate_image_fields(image, camera.flash_type, code, layout, string_mode);
   if (!located.ok()) {
     log += located.message + "\r\n";
     return 0;
   }
-  const flash::ImageLayout source_layout = layout;
+  const image::ImageLayout source_layout = layout;
   for (size_t i = 0; i < kStringColumns.size(); ++i) {
     const config::StringRule& rule = settings.strings[kStringColumns[i].kind];
     if (!config::rewrites_string(rule)) continue;
@@ -140,7 +140,7 @@ int32_t prepare_job_image(const config::MultiWindowSettings& settings, const con
         log += "\"" + line::line_rule_name(rule) + "\": no value was taken from the line for this port\r\n";
         return 0;
       }
-      if (!flash::make_string_slot(*value, kStringColumns[i].slot, layout, &error)) {
+      if (!image::make_string_slot(*value, kStringColumns[i].slot, layout, &error)) {
         log += "\"" + *value + "\": " + error + "\r\n";
         return 0;
       }
@@ -150,14 +150,14 @@ int32_t prepare_job_image(const config::MultiWindowSettings& settings, const con
     rules::RuleTake take(rule, log);
     if (!take.ok()) return 0;
     std::string error;
-    if (!flash::make_string_slot(take.value(), kStringColumns[i].slot, layout, &error)) {
+    if (!image::make_string_slot(take.value(), kStringColumns[i].slot, layout, &error)) {
       log += "\"" + take.value() + "\": " + error + "\r\n";
       return 0;
     }
     if (!take.advance(log)) return 0;
     values.strings[i] = take.value();
   }
-  flash::UsbIds ids = current_ids(settings, camera, code, image, layout);
+  image::UsbIds ids = current_ids(settings, camera, code, image, layout);
   ids.vid = apply_new(image, layout.vid_offset, ids.vid, set.new_vid);
   ids.pid = apply_new(image, layout.pid_offset, ids.pid, set.new_pid);
   ids.bcd = apply_new(image, layout.bcd_offset, ids.bcd, set.new_bcd);
@@ -165,8 +165,8 @@ int32_t prepare_job_image(const config::MultiWindowSettings& settings, const con
   job.new_vid = ids.vid;
   job.new_pid = ids.pid;
   job.new_bcd = ids.bcd;
-  if (code == flash::ImageCode::kF && camera.flash_type != flash::kFlashTypeUnknown) {
-    job.second_image = flash::make_identity_block(ids, layout, 0xFF, settings.strings.swap_imis != 0);
+  if (code == image::ImageCode::kF && camera.flash_type != flash::kFlashTypeUnknown) {
+    job.second_image = image::make_identity_block(ids, layout, 0xFF, settings.strings.swap_imis != 0);
   }
 
   bool any_string = false;
@@ -174,9 +174,9 @@ int32_t prepare_job_image(const config::MultiWindowSettings& settings, const con
     any_string = any_string || config::rewrites_string(settings.strings[column.kind]);
   std::vector<uint8_t> rebuilt = image;
   // With no string to write the image keeps its string area as it is.
-  flash::ImageResult result;
+  image::ImageResult result;
   if (any_string) {
-    result = flash::rebuild_string_area(image, code, layout, source_layout, string_mode,
+    result = image::rebuild_string_area(image, code, layout, source_layout, string_mode,
                                         settings.strings.swap_imis != 0, rebuilt);
   }
   if (!result.ok()) {

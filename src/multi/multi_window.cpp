@@ -121,9 +121,10 @@ void MultiWindow::read_settings() {
   settings_ = config::read_multi_window_settings(file);
   settings_path_ = file.path;
   line_settings_ = line::read_line_settings(file.path);
-  definition_key_ = flash::kBuiltinDefinitionKey;
+  definition_key_ = definitions::kBuiltinDefinitionKey;
   const std::string key_text = config::read_text(file.path, config::keys::ExtensionKey);
-  if (std::optional<flash::DefinitionKey> key = flash::definition_key_from_setting(key_text)) definition_key_ = *key;
+  if (std::optional<definitions::DefinitionKey> key = definitions::definition_key_from_setting(key_text))
+    definition_key_ = *key;
   assets_ = {.loader_image = config::read_text(file.path, config::keys::LoaderImage),
              .boot_block = config::read_text(file.path, config::keys::BootBlock)};
   config::apply_parallel_flash_rule(settings_.strings, settings_.pf_burn, settings_.pf_string_loc);

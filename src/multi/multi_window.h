@@ -269,7 +269,7 @@ class MultiWindow : public ui::Controller {
   std::array<std::unique_ptr<camera::CapturePreview>, kPortCount> previews_;
   std::array<int, kPortCount> preview_attempts_{};
   int running_previews_ = 0;
-  flash::DefinitionKey definition_key_ = flash::kBuiltinDefinitionKey;
+  definitions::DefinitionKey definition_key_ = definitions::kBuiltinDefinitionKey;
 
   mutable std::mutex log_mutex_;
   std::string log_;

@@ -304,9 +304,9 @@ int SingleWindow::start_job() {
     refuse_in_command_line(kExitNoImage, "Please load file first! (\"" + missing + "\" not loaded)");
     return kExitNoImage;
   }
-  const flash::ImageCode code =
-      image_code_ == flash::ImageCode::kN && image_.bytes.size() == 0x20000 ? flash::ImageCode::kJ : image_code_;
-  image_fits_camera_ = flash::image_fits_camera(code, image_.bytes, family_code_);
+  const image::ImageCode code =
+      image_code_ == image::ImageCode::kN && image_.bytes.size() == 0x20000 ? image::ImageCode::kJ : image_code_;
+  image_fits_camera_ = image::image_fits_camera(code, image_.bytes, family_code_);
   if (!image_fits_camera_) {
     config::write_burn_log("it seems bin file not match IC");
     if (window_->message_box("It seems that the bincode is NOT for the IC\nDo you really want to download?", "Warning",

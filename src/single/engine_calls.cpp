@@ -38,37 +38,38 @@ Status download_firmware(WindowCamera& cam, const DownloadArgs& args, flash::Dow
   job.reset_after = args.reset_after;
   job.size_from_type = args.size_from_type;
   job.operator_override = platform::shift_and_control_held();
-  return flash::download_firmware(*cam.fc, job);
+  return download::download_firmware(*cam.fc, job);
 }
 
 Status download_dfu_puma(WindowCamera& cam, std::span<uint8_t> image, uint8_t flash_type,
                          flash::DownloadReport& bytes) {
   flash::DownloadJob job = job_for(image, flash_type, bytes);
-  return flash::download_dfu_puma(*cam.fc, job);
+  return families::dfu_stream::download_dfu_puma(*cam.fc, job);
 }
 
 Status download_loader_stream(WindowCamera& cam, std::span<uint8_t> image, uint8_t flash_type,
                               flash::DownloadReport& bytes, int timeout_seconds) {
   flash::DownloadJob job = job_for(image, flash_type, bytes);
-  return flash::download_loader_stream(*cam.fc, job, static_cast<uint32_t>(std::max(timeout_seconds, 0)));
+  return families::loader_image::download_loader_stream(*cam.fc, job,
+                                                        static_cast<uint32_t>(std::max(timeout_seconds, 0)));
 }
 
 Status prepare_parallel_flash(WindowCamera& cam, flash::DownloadReport& bytes) {
-  return flash::prepare_parallel_flash(*cam.fc, &bytes.status);
+  return download::prepare_parallel_flash(*cam.fc, &bytes.status);
 }
-Status prepare_burn(WindowCamera& cam) { return flash::prepare_burn(*cam.fc); }
-Status clear_burn_bits(WindowCamera& cam) { return flash::clear_burn_bits(*cam.fc); }
-Status set_boot_bit(WindowCamera& cam) { return flash::set_boot_bit(*cam.fc); }
-Status clear_flash_header(WindowCamera& cam) { return flash::clear_flash_header(*cam.fc); }
+Status prepare_burn(WindowCamera& cam) { return download::prepare_burn(*cam.fc); }
+Status clear_burn_bits(WindowCamera& cam) { return download::clear_burn_bits(*cam.fc); }
+Status set_boot_bit(WindowCamera& cam) { return download::set_boot_bit(*cam.fc); }
+Status clear_flash_header(WindowCamera& cam) { return download::clear_flash_header(*cam.fc); }
 
 Status download_staged_parallel_flash(WindowCamera& cam, std::span<uint8_t> image, flash::DownloadReport& bytes,
                                       uint8_t stage_mark, uint8_t family_mark) {
   flash::DownloadJob job = job_for(image, flash::kFlashTypeParallel16, bytes);
-  return flash::download_staged_parallel_flash(*cam.fc, job, static_cast<char>(stage_mark),
-                                               static_cast<char>(family_mark));
+  return families::parallel_flash::download_staged_parallel_flash(*cam.fc, job, static_cast<char>(stage_mark),
+                                                                  static_cast<char>(family_mark));
 }
 
-bool exposure_ok(WindowCamera& cam) { return flash::exposure_ok(*cam.fc); }
+bool exposure_ok(WindowCamera& cam) { return download::exposure_ok(*cam.fc); }
 
 Status erase_flash(WindowCamera& cam, uint8_t flash_type) { return flash::erase_flash(*cam.fc, flash_type); }
 
@@ -80,7 +81,7 @@ Status read_range(WindowCamera& cam, std::span<uint8_t> out, uint8_t flash_type,
 Status write_range(WindowCamera& cam, std::span<const uint8_t> data, uint8_t flash_type, uint32_t start, uint32_t end,
                    flash::DownloadReport& bytes) {
   if (!cam.opened()) return kFail;
-  return flash::write_range(cam.link(), data, flash_type, start, end, &bytes.status, &bytes.percentage);
+  return download::write_range(cam.link(), data, flash_type, start, end, &bytes.status, &bytes.percentage);
 }
 
 Status read_flash(WindowCamera& cam, std::span<uint8_t> out, uint8_t flash_type, uint32_t size) {

@@ -26,9 +26,9 @@ const char* kind_name(config::StringKind kind) {
   return "serial";
 }
 
-std::string slot_or(const flash::ImageLayout& layout, int slot, const std::string& otherwise) {
+std::string slot_or(const image::ImageLayout& layout, int slot, const std::string& otherwise) {
   if (static_cast<size_t>(slot) >= layout.strings.size()) return otherwise;
-  return flash::slot_text(layout.strings[static_cast<size_t>(slot)]);
+  return image::slot_text(layout.strings[static_cast<size_t>(slot)]);
 }
 
 }  // namespace
@@ -62,9 +62,9 @@ void SingleWindow::note_job_camera() {
               .serial = window_->text(ids::kCurSerial)};
   r.after = {};
   note_written_ids(image_.bytes, false);
-  r.after.manufacturer = slot_or(layout_, flash::kManufacturerString, r.before.manufacturer);
-  r.after.product = slot_or(layout_, flash::kProductString, r.before.product);
-  r.after.serial = slot_or(layout_, flash::kSerialString, r.before.serial);
+  r.after.manufacturer = slot_or(layout_, image::kManufacturerString, r.before.manufacturer);
+  r.after.product = slot_or(layout_, image::kProductString, r.before.product);
+  r.after.serial = slot_or(layout_, image::kSerialString, r.before.serial);
   for (const history::RuleValue& value : r.rule_values) {
     if (value.kind == "serial") r.after.serial = value.value;
     if (value.kind == "manufacturer") r.after.manufacturer = value.value;
@@ -77,9 +77,9 @@ void SingleWindow::note_job_camera() {
 // record keeps the ids of what was written, as the camera enumerates with
 // them after its restart.
 void SingleWindow::note_written_ids(std::span<const uint8_t> written_image, bool string_block_written) {
-  flash::UsbIds ids = ids_image_gives(written_image);
+  image::UsbIds ids = ids_image_gives(written_image);
   if (string_block_written) {
-    if (std::optional<flash::UsbIds> in_block = flash::ids_in_identity_block(string_block_)) ids = *in_block;
+    if (std::optional<image::UsbIds> in_block = image::ids_in_identity_block(string_block_)) ids = *in_block;
   }
   history::BurnRecord& r = job_record_.record();
   r.after.vid = ids.vid;

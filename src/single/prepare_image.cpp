@@ -21,13 +21,13 @@ namespace {
 int slot_of(config::StringKind kind) {
   switch (kind) {
     case config::StringKind::kSerialNumber:
-      return flash::kSerialString;
+      return image::kSerialString;
     case config::StringKind::kManufacturer:
-      return flash::kManufacturerString;
+      return image::kManufacturerString;
     case config::StringKind::kProduct:
-      return flash::kProductString;
+      return image::kProductString;
   }
-  return flash::kSerialString;
+  return image::kSerialString;
 }
 
 }  // namespace
@@ -43,19 +43,19 @@ bool SingleWindow::prepare_image() {
     flash::XuLink& link = selected_camera_->link();
     type = flash::detect_flash_type(link, selected_camera_->state());
   }
-  const flash::ImageCode code = flash::classify_image(image_.bytes);
-  layout_ = flash::ImageLayout{};
+  const image::ImageCode code = image::classify_image(image_.bytes);
+  layout_ = image::ImageLayout{};
   string_mode_ = settings_.pf_string_loc;
-  if (!flash::locate_image_fields(image_.bytes, type, code, layout_, string_mode_).ok())
+  if (!image::locate_image_fields(image_.bytes, type, code, layout_, string_mode_).ok())
     return !camera::facts_of(family_code_).rewrites_image_strings;
-  const flash::ImageLayout unchanged = layout_;
+  const image::ImageLayout unchanged = layout_;
   if (!take_rule_values()) return false;
-  const flash::UsbIds ids = apply_device_set_ids(code);
-  if (code == flash::ImageCode::kF && flash_type_ != flash::kFlashTypeUnknown)
-    string_block_ = flash::make_identity_block(ids, layout_, 0x00, false);
+  const image::UsbIds ids = apply_device_set_ids(code);
+  if (code == image::ImageCode::kF && flash_type_ != flash::kFlashTypeUnknown)
+    string_block_ = image::make_identity_block(ids, layout_, 0x00, false);
 
   std::vector<uint8_t> rebuilt;
-  flash::ImageResult result = flash::rebuild_string_area(image_.bytes, code, layout_, unchanged, string_mode_,
+  image::ImageResult result = image::rebuild_string_area(image_.bytes, code, layout_, unchanged, string_mode_,
                                                          settings_.strings.swap_imis != 0, rebuilt);
   if (!result.ok()) {
     append_log(result.message + "\r\n");
@@ -89,7 +89,7 @@ bool SingleWindow::take_rule_values() {
       return false;
     }
     std::string error;
-    if (!flash::make_string_slot(take->value(), slot_of(kind), layout_, &error)) {
+    if (!image::make_string_slot(take->value(), slot_of(kind), layout_, &error)) {
       append_log("\"" + take->value() + "\": " + error + "\r\n");
       return false;
     }
@@ -108,7 +108,7 @@ bool SingleWindow::take_line_value(config::StringKind kind, const config::String
     return false;
   }
   std::string error;
-  if (!flash::make_string_slot(*value, slot_of(kind), layout_, &error)) {
+  if (!image::make_string_slot(*value, slot_of(kind), layout_, &error)) {
     append_log("\"" + *value + "\": " + error + "\r\n");
     return false;
   }
@@ -120,30 +120,30 @@ bool SingleWindow::take_line_value(config::StringKind kind, const config::String
 // The ids the camera gets: the image's, the camera's own where the string
 // block keeps them, replaced by the matched device set's new ids (written
 // into the image where the family reads them from there).
-flash::UsbIds SingleWindow::apply_device_set_ids(flash::ImageCode code) {
-  flash::UsbIds ids = flash::ids_in_image(image_.bytes, layout_);
-  if (settings_.pf_string_loc == flash::kStringLocBlock && camera::has_parallel_flash(family_code_)) {
+image::UsbIds SingleWindow::apply_device_set_ids(image::ImageCode code) {
+  image::UsbIds ids = image::ids_in_image(image_.bytes, layout_);
+  if (settings_.pf_string_loc == image::kStringLocBlock && camera::has_parallel_flash(family_code_)) {
     ids = {identity_.vid, identity_.pid, identity_.bcd_device};
   }
-  if (code == flash::ImageCode::kF) {
-    if (std::optional<flash::UsbIds> adopted =
-            flash::adopt_descriptor_ids(image_.bytes, layout_, settings_.pf_string_loc))
+  if (code == image::ImageCode::kF) {
+    if (std::optional<image::UsbIds> adopted =
+            image::adopt_descriptor_ids(image_.bytes, layout_, settings_.pf_string_loc))
       ids = *adopted;
   }
   if (matched_set_ >= 0 && static_cast<size_t>(matched_set_) < settings_.device_sets.size()) {
     const config::DeviceSet& set = settings_.device_sets[static_cast<size_t>(matched_set_)];
-    const bool write = settings_.pf_string_loc == flash::kStringLocSearch && camera::has_parallel_flash(family_code_);
+    const bool write = settings_.pf_string_loc == image::kStringLocSearch && camera::has_parallel_flash(family_code_);
     if (set.new_vid != 0) {
       ids.vid = set.new_vid;
-      if (write) flash::put_id(image_.bytes, layout_.vid_offset, ids.vid);
+      if (write) image::put_id(image_.bytes, layout_.vid_offset, ids.vid);
     }
     if (set.new_pid != 0) {
       ids.pid = set.new_pid;
-      if (write) flash::put_id(image_.bytes, layout_.pid_offset, ids.pid);
+      if (write) image::put_id(image_.bytes, layout_.pid_offset, ids.pid);
     }
     if (set.new_bcd != 0) {
       ids.bcd = set.new_bcd;
-      if (write) flash::put_id(image_.bytes, layout_.bcd_offset, ids.bcd);
+      if (write) image::put_id(image_.bytes, layout_.bcd_offset, ids.bcd);
     }
   }
   return ids;

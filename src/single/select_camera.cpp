@@ -425,10 +425,10 @@ void SingleWindow::after_background_read(Step then) {
 }
 
 void SingleWindow::fill_new_strings() {
-  const flash::ImageCode code = image_code_;
+  const image::ImageCode code = image_code_;
   if (layout_.strings.empty() || !camera::facts_of(family_code_).rewrites_image_strings ||
-      code == flash::ImageCode::kK) {
-    const char* text = code == flash::ImageCode::kK ? "-" : "Unknown error";
+      code == image::ImageCode::kK) {
+    const char* text = code == image::ImageCode::kK ? "-" : "Unknown error";
     for (int id : {ids::kNewManufacturer, ids::kNewProduct, ids::kNewSerial}) window_->set_text(id, text);
     return;
   }
@@ -437,9 +437,9 @@ void SingleWindow::fill_new_strings() {
     int slot;
     int control;
   };
-  constexpr Row kRows[] = {{config::StringKind::kManufacturer, flash::kManufacturerString, ids::kNewManufacturer},
-                           {config::StringKind::kProduct, flash::kProductString, ids::kNewProduct},
-                           {config::StringKind::kSerialNumber, flash::kSerialString, ids::kNewSerial}};
+  constexpr Row kRows[] = {{config::StringKind::kManufacturer, image::kManufacturerString, ids::kNewManufacturer},
+                           {config::StringKind::kProduct, image::kProductString, ids::kNewProduct},
+                           {config::StringKind::kSerialNumber, image::kSerialString, ids::kNewSerial}};
   for (const Row& row : kRows) {
     const config::StringRule& rule = settings_.strings[row.kind];
     std::string text;
@@ -448,10 +448,10 @@ void SingleWindow::fill_new_strings() {
       std::string ignored_log;
       if (!rules::load_rule_value(rule.file, buffers, rule.rule_type, 0, text, ignored_log)) text.clear();
     } else if (static_cast<size_t>(row.slot) >= layout_.strings.size() ||
-               (code == flash::ImageCode::kL && settings_.pf_string_loc == 0)) {
+               (code == image::ImageCode::kL && settings_.pf_string_loc == 0)) {
       text = "*No define in binary.*";
     } else {
-      text = flash::slot_text(layout_.strings[static_cast<size_t>(row.slot)]);
+      text = image::slot_text(layout_.strings[static_cast<size_t>(row.slot)]);
     }
     window_->set_text(row.control, text);
   }

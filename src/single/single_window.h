@@ -164,7 +164,7 @@ class SingleWindow : public ui::Controller, private JobHost {
 
   // Image (load_image.cpp).
   void find_image_ids();
-  flash::UsbIds ids_image_gives(std::span<const uint8_t> bytes) const;
+  image::UsbIds ids_image_gives(std::span<const uint8_t> bytes) const;
 
   // Job (download_job.cpp).
   void download_all();
@@ -272,7 +272,7 @@ class SingleWindow : public ui::Controller, private JobHost {
   // Image preparation (prepare_image.cpp).
   bool prepare_image();
   bool take_rule_values();
-  flash::UsbIds apply_device_set_ids(flash::ImageCode code);
+  image::UsbIds apply_device_set_ids(image::ImageCode code);
 
   // Plugging (device_change.cpp).
   void refresh_devices(bool arrival);
@@ -367,7 +367,7 @@ class SingleWindow : public ui::Controller, private JobHost {
   config::SingleWindowSettings settings_;
   std::filesystem::path program_folder_;
   std::filesystem::path temp_folder_;
-  flash::DefinitionKey definition_key_ = flash::kBuiltinDefinitionKey;
+  definitions::DefinitionKey definition_key_ = definitions::kBuiltinDefinitionKey;
   flash::MakerAssets assets_;
 
   // Cameras: one object per listed camera, in list order.
@@ -391,12 +391,12 @@ class SingleWindow : public ui::Controller, private JobHost {
   uint8_t bank_layout_ = 0, chip_identity_ = 0;
 
   std::string image_path_;
-  flash::FwImage image_;
+  image::FwImage image_;
   bool image_loaded_ = false;
   bool image_fits_camera_ = false;
   bool image_has_boot_header_ = false;
-  flash::ImageCode image_code_ = flash::ImageCode::kC;
-  flash::ImageLayout layout_;
+  image::ImageCode image_code_ = image::ImageCode::kC;
+  image::ImageLayout layout_;
   int string_mode_ = 0;
   std::vector<uint8_t> string_block_;  // the family 'l' string block
 

@@ -2,7 +2,7 @@
 
 namespace burnbox::single {
 
-WindowCamera::WindowCamera(camera::CameraList& list, const flash::DefinitionKey& key, flash::MakerAssets assets)
+WindowCamera::WindowCamera(camera::CameraList& list, const definitions::DefinitionKey& key, flash::MakerAssets assets)
     : cam(std::make_unique<camera::Camera>(list)), key_(key), assets_(std::move(assets)) {
   make_flash_camera();
 }

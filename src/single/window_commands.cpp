@@ -231,10 +231,10 @@ void SingleWindow::toggle_string_only() {
 void SingleWindow::open_custom_flash() {
   if (selected_camera_ != nullptr && selected_camera_->opened()) {
     flash::XuLink& link = selected_camera_->link();
-    flash::CustomFlashDialog dialog(&link, program_folder_);
+    definitions::CustomFlashDialog dialog(&link, program_folder_);
     run_dialog(dialog);
   } else {
-    flash::CustomFlashDialog dialog(nullptr, program_folder_);
+    definitions::CustomFlashDialog dialog(nullptr, program_folder_);
     run_dialog(dialog);
   }
 }

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     std::cout << "burnbox-sim " << burnbox::app::version_text() << "\n";
     return 0;
   }
-  int code = burnbox::sim::run_sim_cli(args, std::cout, std::cerr);
+  int code = burnbox::app::run_sim_cli(args, std::cout, std::cerr);
   if (help) std::cout << kEncryptDefinitionUsage;
   return code;
 }

@@ -33,17 +33,17 @@ flash::FlashShowSettings flash_show_settings(const std::filesystem::path& settin
 
 struct ListSettings {
   flash::FlashShowSettings show;
-  flash::DefinitionKey definition_key = flash::kBuiltinDefinitionKey;
+  definitions::DefinitionKey definition_key = definitions::kBuiltinDefinitionKey;
 };
 
 // The key of the station's custom flash definitions.
-flash::DefinitionKey definition_key(const std::filesystem::path& settings) {
+definitions::DefinitionKey definition_key(const std::filesystem::path& settings) {
   const std::string text = config::read_text(settings, config::keys::ExtensionKey);
-  std::optional<flash::DefinitionKey> key = flash::definition_key_from_setting(text);
+  std::optional<definitions::DefinitionKey> key = definitions::definition_key_from_setting(text);
   if (key) return *key;
   std::fprintf(stderr, "burnbox: %s: [SETTING] ExtensionKey is not 48 hexadecimal digits; using the built-in key\n",
                settings.string().c_str());
-  return flash::kBuiltinDefinitionKey;
+  return definitions::kBuiltinDefinitionKey;
 }
 
 // The settings that decide the flash type and the name the single-camera

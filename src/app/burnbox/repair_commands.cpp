@@ -86,10 +86,10 @@ std::optional<int> choose_camera(const std::vector<camera::CameraListEntry>& ent
   return 0;
 }
 
-flash::DefinitionKey station_definition_key() {
+definitions::DefinitionKey station_definition_key() {
   const config::SettingsFile settings = config::find_settings_file(config::SettingsReader::kSingleWindow);
   const std::string text = config::read_text(settings.path, config::keys::ExtensionKey);
-  return flash::definition_key_from_setting(text).value_or(flash::kBuiltinDefinitionKey);
+  return definitions::definition_key_from_setting(text).value_or(definitions::kBuiltinDefinitionKey);
 }
 
 class RepairRun {

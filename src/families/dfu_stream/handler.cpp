@@ -23,7 +23,7 @@ constexpr camera::FamilyFacts kFacts{.family = camera::FamilyCode::kJ,
                                      .decided_by_high_nibbles = kDecidedNibbles,
                                      .opened_by_high_nibbles = kDecidedNibbles};
 
-constexpr OwnImage kOwnImages[] = {{.code = flash::ImageCode::kH, .opening = std::array<uint8_t, 2>{0x89, 0x16}}};
+constexpr OwnImage kOwnImages[] = {{.code = image::ImageCode::kH, .opening = std::array<uint8_t, 2>{0x89, 0x16}}};
 
 constexpr FamilyHandler kHandler{
     .name = "dfu_stream", .facts = kFacts, .download_in_job = &download_in_job, .own_images = kOwnImages};

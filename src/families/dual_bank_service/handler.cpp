@@ -15,7 +15,7 @@ constexpr camera::FamilyFacts kFacts{.family = camera::FamilyCode::kO,
                                      .decided_by_signature = true};
 
 // This family's download is not announced in the burn log.
-constexpr OwnImage kOwnImages[] = {{.code = flash::ImageCode::kL}, {.code = flash::ImageCode::kM}};
+constexpr OwnImage kOwnImages[] = {{.code = image::ImageCode::kL}, {.code = image::ImageCode::kM}};
 
 constexpr FamilyHandler kHandler{
     .name = "dual_bank_service", .facts = kFacts, .download_in_job = &plain_download, .own_images = kOwnImages};

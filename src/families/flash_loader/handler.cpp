@@ -23,7 +23,7 @@ constexpr camera::FamilyFacts kFacts{.family = camera::FamilyCode::kN,
                                      .takes_unclaimed_even_identities = true,
                                      .unclaimed_odd_identities = kOddIdentities};
 
-constexpr OwnImage kOwnImages[] = {{.code = flash::ImageCode::kK}};
+constexpr OwnImage kOwnImages[] = {{.code = image::ImageCode::kK}};
 
 constexpr FamilyHandler kHandler{.name = "flash_loader",
                                  .facts = kFacts,

@@ -27,7 +27,7 @@ constexpr camera::FamilyFacts kFacts{.family = camera::FamilyCode::kK,
                                      .decided_by_high_nibbles = kDecidedNibbles,
                                      .opened_by_high_nibbles = kOpenedNibbles};
 
-constexpr OwnImage kOwnImages[] = {{.code = flash::ImageCode::kG}};
+constexpr OwnImage kOwnImages[] = {{.code = image::ImageCode::kG}};
 
 constexpr FamilyHandler kHandler{
     .name = "header_boot_service", .facts = kFacts, .download_in_job = &download_in_job, .own_images = kOwnImages};

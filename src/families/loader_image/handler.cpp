@@ -22,7 +22,7 @@ constexpr camera::FamilyFacts kFacts{.family = camera::FamilyCode::kM,
                                      .decided_by_high_nibbles = kDecidedNibbles,
                                      .opened_by_high_nibbles = kDecidedNibbles};
 
-constexpr OwnImage kOwnImages[] = {{.code = flash::ImageCode::kI, .opening = std::array<uint8_t, 2>{0xF9, 0xFF}}};
+constexpr OwnImage kOwnImages[] = {{.code = image::ImageCode::kI, .opening = std::array<uint8_t, 2>{0xF9, 0xFF}}};
 
 constexpr FamilyHandler kHandler{
     .name = "loader_image", .facts = kFacts, .download_in_job = &download_in_job, .own_images = kOwnImages};

@@ -22,7 +22,7 @@ constexpr camera::FamilyFacts kFacts{
     .decided_by_high_nibbles = kDecidedNibbles,
     .opened_by_high_nibbles = kDecidedNibbles};
 
-constexpr OwnImage kOwnImages[] = {{.code = flash::ImageCode::kD}};
+constexpr OwnImage kOwnImages[] = {{.code = image::ImageCode::kD}};
 
 constexpr FamilyHandler kHandler{.name = "paged_service_fixed_areas",
                                  .facts = kFacts,

@@ -23,7 +23,7 @@ constexpr camera::FamilyFacts kFacts{
     .decided_by_high_nibbles = kDecidedNibbles,
     .opened_by_high_nibbles = kDecidedNibbles};
 
-constexpr OwnImage kOwnImages[] = {{.code = flash::ImageCode::kE, .opening = std::array<uint8_t, 2>{0x89, 0x16}}};
+constexpr OwnImage kOwnImages[] = {{.code = image::ImageCode::kE, .opening = std::array<uint8_t, 2>{0x89, 0x16}}};
 
 constexpr FamilyHandler kHandler{.name = "service_fixed_areas",
                                  .facts = kFacts,
