@@ -17,7 +17,7 @@ namespace burnbox::fuzz {
 namespace {
 
 namespace fs = std::filesystem;
-using definitions::CustomDefinition;
+using flash::CustomDefinition;
 
 // The longest name a definition keeps: its buffer's 260 characters less one.
 constexpr size_t kMaxNameUnits = 259;
@@ -68,7 +68,7 @@ Finding check_plain(std::string_view text, const definitions::DefinitionKey& key
   fs::create_directories(folder, error);
   std::ofstream(folder / "fuzz.dat", std::ios::binary | std::ios::trunc)
       .write(cipher.data(), static_cast<std::streamsize>(cipher.size()));
-  const definitions::DefinitionList list = definitions::load_custom_definitions(platform::program_folder(), key);
+  const flash::DefinitionList list = definitions::load_custom_definitions(platform::program_folder(), key);
   if (list.size() != 1) return about + format(": the extension folder gave %zu definitions", list.size());
   if (!same(plain, list.front())) return about + " reads " + describe(plain) + ", as a file " + describe(list.front());
   return std::nullopt;

@@ -20,9 +20,9 @@ uint8_t byte_value(const ProfileDocument& profile, const char* section, const ch
 
 }  // namespace
 
-CustomDefinition parse_custom_definition(std::string_view text) {
+flash::CustomDefinition parse_custom_definition(std::string_view text) {
   ProfileDocument profile = ProfileDocument::parse(definition_text(text));
-  CustomDefinition definition;
+  flash::CustomDefinition definition;
   definition.name = profile.get_string(kSectionExtensionType, kKeyName, "Unknown Flash", kNameBuffer);
   if (profile.get_int(kSectionExtensionType, kKeyCustomFlash, 0) != 1) {
     definition.id = flash::kUnknownFlashId;
@@ -37,13 +37,6 @@ CustomDefinition parse_custom_definition(std::string_view text) {
   definition.register_status_count = profile.get_int(kSectionOthers, kKeyRegisterStatusCount, 1);
   definition.flash_size = parse_hex(profile.get_string(kSectionOthers, kKeyFlashSize, "20000", kFlashSizeBuffer));
   return definition;
-}
-
-const CustomDefinition* find_custom_definition(const flash::FlashId& id, const DefinitionList& list) {
-  for (const CustomDefinition& definition : list) {
-    if (definition.id == id) return &definition;
-  }
-  return nullptr;
 }
 
 }  // namespace burnbox::definitions

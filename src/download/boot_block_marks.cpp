@@ -7,6 +7,7 @@
 #include "base/maker_ids.h"
 #include "base/protocol.h"
 #include "camera/register_map.h"
+#include "download/load_maker_asset.h"
 #include "flash/xu_link.h"
 #include "image/image_marks.h"
 #include "image/image_view.h"
@@ -51,7 +52,7 @@ image::ImageResult refresh_boot_block(std::span<uint8_t> image, const flash::Mak
   version = boot_version(image);
   if (!newer_than(kBuiltinBootVersion, version)) return {};
   std::vector<uint8_t> block;
-  image::ImageResult loaded = flash::load_maker_asset(flash::MakerAsset::kBootBlock, assets, real_hardware, block);
+  image::ImageResult loaded = load_maker_asset(flash::MakerAsset::kBootBlock, assets, real_hardware, block);
   if (!loaded.ok()) return loaded;
   std::copy_n(block.begin(), std::min(block.size(), image.size()), image.begin());
   version = boot_version(block);

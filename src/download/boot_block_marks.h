@@ -5,6 +5,7 @@
 
 #include "camera/camera_identity.h"
 #include "flash/maker_assets.h"
+#include "image/fw_image.h"
 
 // Family 'l' controllers keep a boot block in front of their application and
 // take both through their loader. Before a download the tool decides, from

@@ -10,6 +10,7 @@
 #include "download/ap_checksum.h"
 #include "download/download_firmware.h"
 #include "download/download_page32.h"
+#include "download/load_maker_asset.h"
 #include "download/stream_retry.h"
 #include "flash/chip_reset.h"
 #include "flash/command_table_loader.h"
@@ -232,7 +233,7 @@ Status download_loader_image(flash::FlashCamera& fc, std::span<const uint8_t> lo
 Status download_loader_image(flash::FlashCamera& fc, uint8_t flash_type, flash::ReportByte* checksum_out,
                              flash::ReportByte* device_checksum_out, flash::ReportByte* status) {
   std::vector<uint8_t> loader;
-  if (!fc.load_asset(flash::MakerAsset::kLoaderImage, loader)) return kFail;
+  if (!load_asset(fc, flash::MakerAsset::kLoaderImage, loader)) return kFail;
   return download_loader_image(fc, loader, flash_type, checksum_out, device_checksum_out, status);
 }
 

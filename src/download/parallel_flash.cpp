@@ -8,6 +8,7 @@
 #include "camera/family_facts.h"
 #include "camera/register_map.h"
 #include "download/download_loader_image.h"
+#include "download/load_maker_asset.h"
 #include "download/register_helpers.h"
 #include "flash/camera_refind.h"
 #include "flash/flash_camera.h"
@@ -72,7 +73,7 @@ Status prepare_parallel_flash(flash::FlashCamera& fc, flash::ReportByte* status)
   if (link == nullptr || !camera::facts_of(link->family()).parallel_flash_by_loader_image) return kOk;
   const camera::FamilyCode family = link->family();
   std::vector<uint8_t> loader;
-  if (!fc.load_asset(flash::MakerAsset::kLoaderImage, loader)) return kFail;
+  if (!load_asset(fc, flash::MakerAsset::kLoaderImage, loader)) return kFail;
   uint8_t revision = 0;
   // A failed read leaves 0, which needs none of the revisions' steps.
   (void)link->read_register(camera::reg::kChipIdentity, revision);

@@ -5,8 +5,8 @@
 
 #include "base/clock.h"
 #include "camera/register_map.h"
-#include "definitions/custom_definition.h"
 #include "flash/busy_wait.h"
+#include "flash/custom_definition.h"
 #include "flash/xu_link.h"
 
 namespace burnbox::flash {
@@ -97,7 +97,7 @@ int aux_status_byte_count(const FlashId& id, int fallback) {
   return fallback;
 }
 
-Status aux_unprotect(XuLink& link, const definitions::CustomDefinition* definition) {
+Status aux_unprotect(XuLink& link, const CustomDefinition* definition) {
   FlashId id{};
   if (!read_flash_id(link, kOpcodeJedecId, id)) return kFail;
   int count = aux_status_byte_count(id, definition != nullptr ? definition->register_status_count : 1);

@@ -5,9 +5,9 @@
 #include "base/status.h"
 #include "flash/flash_id.h"
 
-namespace burnbox::definitions {
+namespace burnbox::flash {
 struct CustomDefinition;
-}  // namespace burnbox::definitions
+}  // namespace burnbox::flash
 
 namespace burnbox::flash {
 
@@ -39,6 +39,6 @@ int aux_status_byte_count(const FlashId& id, int fallback);
 // auxiliary engine: write enable, then a status write of the counted zero
 // bytes followed by status polling. kOk, or kFail when the ID cannot be read,
 // a register write fails or the engine stays busy.
-[[nodiscard]] Status aux_unprotect(XuLink& link, const definitions::CustomDefinition* definition);
+[[nodiscard]] Status aux_unprotect(XuLink& link, const CustomDefinition* definition);
 
 }  // namespace burnbox::flash

@@ -1,6 +1,6 @@
 #include "flash/command_table.h"
 
-#include "definitions/custom_definition.h"
+#include "flash/custom_definition.h"
 #include "flash/flash_type_table.h"
 
 namespace burnbox::flash {
@@ -33,7 +33,7 @@ const CommandTable& builtin_command_table(uint8_t command_class) {
   return *kBuiltinTables[command_class];
 }
 
-CommandTable custom_command_table(const definitions::CustomDefinition& definition) {
+CommandTable custom_command_table(const CustomDefinition& definition) {
   CommandTable table{};
   table[READ] = 0x03;
   for (size_t slot = FAST_READ; slot < kCommandTableSize; ++slot) table[slot] = definition.commands[slot];

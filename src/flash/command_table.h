@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace burnbox::definitions {
+namespace burnbox::flash {
 struct CustomDefinition;
-}  // namespace burnbox::definitions
+}  // namespace burnbox::flash
 
 namespace burnbox::flash {
 
@@ -51,6 +51,6 @@ const CommandTable& builtin_command_table(uint8_t command_class);
 // The table of a custom definition: READ is always 0x03 (the definition's
 // READ value is not sent), FAST_READ to WRSR are the definition's, the mode
 // is its PP32 value.
-CommandTable custom_command_table(const definitions::CustomDefinition& definition);
+CommandTable custom_command_table(const CustomDefinition& definition);
 
 }  // namespace burnbox::flash

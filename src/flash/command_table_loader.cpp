@@ -28,11 +28,10 @@ Status load_command_table(XuLink& link, uint8_t flash_type) {
   return send_command_table(link, builtin_command_table(command_class(flash_type)));
 }
 
-Status set_flash_type(XuLink& link, EngineState& state, uint8_t flash_type, const definitions::DefinitionList* list) {
+Status set_flash_type(XuLink& link, EngineState& state, uint8_t flash_type, const DefinitionList* list) {
   if (command_class(flash_type) != kCustomCommandClass) return load_command_table(link, flash_type);
   FlashId id = cached_or_fresh_id(link, state);
-  const definitions::CustomDefinition* definition =
-      definitions::find_custom_definition(id, definitions_for(state, list));
+  const CustomDefinition* definition = find_custom_definition(id, definitions_for(state, list));
   if (definition == nullptr) return kFail;
   if (!definition->has_usable_id()) return kOk;
   return send_command_table(link, custom_command_table(*definition));

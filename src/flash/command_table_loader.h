@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "base/status.h"
-#include "definitions/custom_definition.h"
 #include "flash/command_table.h"
+#include "flash/custom_definition.h"
 
 namespace burnbox::flash {
 
@@ -26,6 +26,6 @@ struct EngineState;
 // kOk without sending anything when the match carries the unknown ID. With no
 // `list` the engine's own list is used.
 [[nodiscard]] Status set_flash_type(XuLink& link, EngineState& state, uint8_t flash_type,
-                                    const definitions::DefinitionList* list = nullptr);
+                                    const DefinitionList* list = nullptr);
 
 }  // namespace burnbox::flash

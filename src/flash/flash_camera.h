@@ -8,8 +8,8 @@
 
 #include "camera/camera.h"
 #include "camera/family_code.h"
-#include "definitions/custom_definition.h"
 #include "flash/channel_link.h"
+#include "flash/custom_definition.h"
 #include "flash/engine_state.h"
 #include "flash/maker_assets.h"
 #include "flash/stored_job.h"
@@ -45,17 +45,13 @@ class FlashCamera {
   // stand-in for a maker's file.
   bool real_hardware() const { return cam_.list().port().uses_real_hardware(); }
 
-  // A maker's file (or, on the bench, its built-in stand-in) for a
-  // procedure about to start; false with the reason in `refusal` otherwise.
-  bool load_asset(MakerAsset which, std::vector<uint8_t>& out);
-
   // Wraps every link handed out from now on, e.g. to trace or change
   // transfers; null removes the wrapper.
   using LinkFilter = std::function<std::unique_ptr<XuLink>(XuLink& inner)>;
   void set_link_filter(LinkFilter filter);
 
   // Custom flash definitions to use instead of the engine's own list.
-  const definitions::DefinitionList* definitions = nullptr;
+  const DefinitionList* definitions = nullptr;
   MakerAssets assets;
   // Header type (image byte 1) of the image the window loaded last; the
   // family 'k' loader download chooses its header byte by it.

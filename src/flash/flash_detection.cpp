@@ -16,7 +16,7 @@ FlashId answer_to(XuLink& link, uint8_t opcode) {
 
 }  // namespace
 
-uint8_t detect_flash_type(XuLink& link, EngineState& state, const definitions::DefinitionList* list) {
+uint8_t detect_flash_type(XuLink& link, EngineState& state, const DefinitionList* list) {
   uint8_t type = kFlashTypeUnknown;
   FlashId last{};
   for (uint8_t opcode : {kOpcodeManufacturerId, kOpcodeDeviceId, kOpcodeJedecId}) {
@@ -27,25 +27,22 @@ uint8_t detect_flash_type(XuLink& link, EngineState& state, const definitions::D
     }
   }
   state.cached_id = last;
-  if (type == kFlashTypeUnknown && definitions::find_custom_definition(last, definitions_for(state, list)) != nullptr) {
+  if (type == kFlashTypeUnknown && find_custom_definition(last, definitions_for(state, list)) != nullptr) {
     type = kFlashTypeCustom;
   }
   if (last == kUnknownFlashId) type = kFlashTypeCustom;
   return type;
 }
 
-uint32_t flash_size_for_type(XuLink& link, EngineState& state, uint8_t flash_type,
-                             const definitions::DefinitionList* list) {
+uint32_t flash_size_for_type(XuLink& link, EngineState& state, uint8_t flash_type, const DefinitionList* list) {
   if (const FlashTypeRow* row = find_flash_type_row(flash_type)) return row->size;
   FlashId id = cached_or_fresh_id(link, state);
-  const definitions::CustomDefinition* definition =
-      definitions::find_custom_definition(id, definitions_for(state, list));
+  const CustomDefinition* definition = find_custom_definition(id, definitions_for(state, list));
   return definition != nullptr ? definition->flash_size : kDefaultFlashSize;
 }
 
-std::optional<std::string> custom_flash_name(EngineState& state, const definitions::DefinitionList* list) {
-  const definitions::CustomDefinition* definition =
-      definitions::find_custom_definition(state.cached_id, definitions_for(state, list));
+std::optional<std::string> custom_flash_name(EngineState& state, const DefinitionList* list) {
+  const CustomDefinition* definition = find_custom_definition(state.cached_id, definitions_for(state, list));
   if (definition == nullptr || !definition->has_usable_id()) return std::nullopt;
   return definition->name;
 }

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "definitions/custom_definition.h"
+#include "flash/custom_definition.h"
 
 namespace burnbox::flash {
 
@@ -16,16 +16,16 @@ struct EngineState;
 // fills the ID cache. A flash the table does not know is type 180 when a
 // custom definition has its ID (or when it answered the unknown ID itself),
 // else kFlashTypeUnknown. With no `list` the engine's own list is used.
-uint8_t detect_flash_type(XuLink& link, EngineState& state, const definitions::DefinitionList* list = nullptr);
+uint8_t detect_flash_type(XuLink& link, EngineState& state, const DefinitionList* list = nullptr);
 
 // Size in bytes: the table's size for types 121 to 179; for every other type
 // the FLASH_SIZE of the custom definition matching the camera's ID, else
 // 128 KiB.
 uint32_t flash_size_for_type(XuLink& link, EngineState& state, uint8_t flash_type,
-                             const definitions::DefinitionList* list = nullptr);
+                             const DefinitionList* list = nullptr);
 
 // The NAME of the custom definition matching the cached ID; nullopt when none
 // matches or the match carries the unknown ID.
-std::optional<std::string> custom_flash_name(EngineState& state, const definitions::DefinitionList* list = nullptr);
+std::optional<std::string> custom_flash_name(EngineState& state, const DefinitionList* list = nullptr);
 
 }  // namespace burnbox::flash

@@ -23,12 +23,12 @@ bool needs_ewsr(uint8_t flash_type) { return flash_type == 1 || flash_type == 17
 
 }  // namespace
 
-Status unprotect_flash(XuLink& link, EngineState& state, uint8_t flash_type, const definitions::DefinitionList* list) {
+Status unprotect_flash(XuLink& link, EngineState& state, uint8_t flash_type, const DefinitionList* list) {
   const camera::FamilyFacts& facts = camera::facts_of(link.family());
   if (facts.unprotect == camera::Unprotect::kAuxEngine) {
-    const definitions::DefinitionList& definitions = definitions_for(state, list);
-    const definitions::CustomDefinition* definition =
-        definitions.empty() ? nullptr : definitions::find_custom_definition(state.cached_id, definitions);
+    const DefinitionList& definitions = definitions_for(state, list);
+    const CustomDefinition* definition =
+        definitions.empty() ? nullptr : find_custom_definition(state.cached_id, definitions);
     return aux_unprotect(link, definition);
   }
   if (!handles_type(flash_type) || facts.unprotect == camera::Unprotect::kNotSupported) return kUnsupported;

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "base/status.h"
-#include "definitions/custom_definition.h"
+#include "flash/custom_definition.h"
 
 namespace burnbox::flash {
 
@@ -21,7 +21,7 @@ constexpr uint8_t kStatusProtected = 0x0C;
 // kUnsupported without sending anything; the rest write the status register
 // 0x00 on the register route (with EWSR for types 1 and 170).
 [[nodiscard]] Status unprotect_flash(XuLink& link, EngineState& state, uint8_t flash_type,
-                                     const definitions::DefinitionList* list = nullptr);
+                                     const DefinitionList* list = nullptr);
 
 // Sets the protection again after a program run: status register 0x0C on the
 // register route; kUnsupported for the same types and for families 'j', 'k',

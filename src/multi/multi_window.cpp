@@ -10,6 +10,7 @@
 #include "config/settings_access.h"
 #include "config/settings_file.h"
 #include "config/settings_keys.h"
+#include "definitions/custom_definition_list.h"
 #include "multi/job_image.h"
 #include "multi/multi_window_ids.h"
 #include "multi/port_state.h"
@@ -476,7 +477,7 @@ void MultiWindow::make_row_camera(int row) {
   flash_cameras_[r].reset();
   cameras_[r] = std::make_unique<camera::Camera>(list_);
   flash::EngineState state;
-  state.definition_key = definition_key_;
+  state.load_own_definitions = definitions::station_definitions(definition_key_);
   flash_cameras_[r] = std::make_unique<flash::FlashCamera>(*cameras_[r], std::move(state));
   flash_cameras_[r]->assets = assets_;
 }

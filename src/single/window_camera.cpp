@@ -1,5 +1,7 @@
 #include "single/window_camera.h"
 
+#include "definitions/custom_definition_list.h"
+
 namespace burnbox::single {
 
 WindowCamera::WindowCamera(camera::CameraList& list, const definitions::DefinitionKey& key, flash::MakerAssets assets)
@@ -9,7 +11,7 @@ WindowCamera::WindowCamera(camera::CameraList& list, const definitions::Definiti
 
 void WindowCamera::make_flash_camera() {
   flash::EngineState state;
-  state.definition_key = key_;
+  state.load_own_definitions = definitions::station_definitions(key_);
   fc = std::make_unique<flash::FlashCamera>(*cam, std::move(state));
   fc->assets = assets_;
 }

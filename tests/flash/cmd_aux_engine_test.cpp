@@ -25,7 +25,7 @@ TEST(AuxUnprotect, StatusByteCountFollowsTheIdTable) {
     FakeCamera camera(camera::FamilyCode::kN, 0x0E);
     camera.answer_9f = c.id;
     camera.status_register = 0x1C;
-    definitions::CustomDefinition definition;
+    CustomDefinition definition;
     definition.register_status_count = c.definition_count;
     EXPECT_EQ(aux_unprotect(camera, c.definition_count > 0 ? &definition : nullptr), kOk);
     EXPECT_EQ(camera.aux_status_bytes_written, c.status_bytes) << format("%02X %02X %02X", c.id[0], c.id[1], c.id[2]);

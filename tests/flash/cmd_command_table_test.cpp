@@ -66,8 +66,8 @@ class SetFlashType : public ::testing::Test {
   }
   FakeCamera camera;
   EngineState state;
-  definitions::CustomDefinition definition;
-  definitions::DefinitionList list;
+  CustomDefinition definition;
+  DefinitionList list;
 };
 
 TEST_F(SetFlashType, CustomTypeSendsTheMatchingDefinitionWithReadFixed) {
@@ -90,7 +90,7 @@ TEST_F(SetFlashType, NoMatchOrUnknownIdMatch) {
   EXPECT_EQ(set_flash_type(camera, state, kFlashTypeCustom, &list), kFail);
   EXPECT_TRUE(camera.log.empty());
 
-  definitions::CustomDefinition unusable;  // carries the unknown ID
+  CustomDefinition unusable;  // carries the unknown ID
   list.push_back(unusable);
   state.cached_id = kUnknownFlashId;
   EXPECT_EQ(set_flash_type(camera, state, kFlashTypeCustom, &list), kOk);

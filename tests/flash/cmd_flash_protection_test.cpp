@@ -34,7 +34,7 @@ TEST(FlashProtection, FamiliesAndTypes) {
     FakeCamera camera(c.family, 0x63);
     camera.status_register = 0x1C;
     EngineState state;
-    definitions::DefinitionList none;
+    DefinitionList none;
     EXPECT_EQ(unprotect_flash(camera, state, c.type, &none), c.unprotect) << c.family << int(c.type);
     if (c.unprotect == kOk) {
       EXPECT_EQ(camera.status_register, 0x00);
@@ -54,7 +54,7 @@ TEST(FlashProtection, EwsrForTypes1And170) {
     FakeCamera camera(camera::FamilyCode::kF);
     camera.status_register = 0x1C;
     EngineState state;
-    definitions::DefinitionList none;
+    DefinitionList none;
     ASSERT_EQ(unprotect_flash(camera, state, type, &none), kOk);
     bool ewsr = camera.spi_transactions()[1] == "50";
     EXPECT_EQ(ewsr, type != 127) << int(type);
@@ -66,7 +66,7 @@ TEST(FlashProtection, FamilyNUsesTheAuxEngineWithTheMatchingDefinition) {
   camera.answer_9f = {0x12, 0x34, 0x56};
   EngineState state;
   state.cached_id = {0x12, 0x34, 0x56};
-  definitions::DefinitionList list(1);
+  DefinitionList list(1);
   list[0].id = {0x12, 0x34, 0x56};
   list[0].register_status_count = 2;
   EXPECT_EQ(unprotect_flash(camera, state, 250, &list), kOk) << "family 'n' does not check the type";

@@ -42,10 +42,9 @@ TEST_F(DefinitionFolder, ReadsEncryptedDefinitionsInNameOrder) {
   ::mkfifo((env.home() / "extension" / "pipe.dat").c_str(), 0600);
 #endif
 
-  definitions::DefinitionList list =
-      definitions::load_custom_definitions(env.home(), definitions::kBuiltinDefinitionKey);
+  DefinitionList list = definitions::load_custom_definitions(env.home(), definitions::kBuiltinDefinitionKey);
   std::vector<std::string> names;
-  for (const definitions::CustomDefinition& definition : list) names.push_back(definition.name);
+  for (const CustomDefinition& definition : list) names.push_back(definition.name);
   // Undecipherable files are read as definitions of no flash.
   ASSERT_EQ(list.size(), 5u);
   EXPECT_EQ(names[0], "First");
@@ -62,13 +61,13 @@ TEST_F(DefinitionFolder, EngineListIsReadOnceWithTheEnginesKey) {
   own[0] = 0x42;
   add("mine.dat", definition_text("Mine", "C8"), own);
   EngineState state;
-  state.definition_key = own;
-  const definitions::DefinitionList& list = definitions_for(state, nullptr);
+  state.load_own_definitions = definitions::station_definitions(own);
+  const DefinitionList& list = definitions_for(state, nullptr);
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].name, "Mine");
   add("later.dat", definition_text("Later", "C2"), own);
   EXPECT_EQ(definitions_for(state, nullptr).size(), 1u) << "not refreshed";
-  definitions::DefinitionList given;
+  DefinitionList given;
   EXPECT_TRUE(definitions_for(state, &given).empty());
 }
 

@@ -25,7 +25,7 @@ const char* const kDefinition =
     "FLASH_SIZE=80000\r\n";
 
 TEST(ParseCustomDefinition, ReadsEveryKey) {
-  definitions::CustomDefinition definition = definitions::parse_custom_definition(kDefinition);
+  CustomDefinition definition = definitions::parse_custom_definition(kDefinition);
   EXPECT_EQ(definition.name, "My Flash 4M");
   EXPECT_EQ(definition.id, (FlashId{0xC8, 0x40, 0x14}));
   EXPECT_EQ(definition.commands,
@@ -58,7 +58,7 @@ TEST(ParseCustomDefinition, DefaultsAndMalformedValues) {
       {"[EXTENSION_TYPE]\nCUSTOM_FLASH=1\n[OTHERS]\nFLASH_SIZE=xyz\n", {0x30, 0x64, 0x78}, 0, 0x10001},
   };
   for (const Case& c : cases) {
-    definitions::CustomDefinition definition = definitions::parse_custom_definition(c.text);
+    CustomDefinition definition = definitions::parse_custom_definition(c.text);
     EXPECT_EQ(definition.id, c.id) << c.text;
     EXPECT_EQ(definition.commands[READ], c.read) << c.text;
     EXPECT_EQ(definition.flash_size, c.size) << c.text;
@@ -74,7 +74,7 @@ TEST(ParseCustomDefinition, TextThatIsNoTextGivesTheDefaults) {
   std::string filled = std::string(kDefinition) + std::string(7, '\0') + "\n[FLASH_ID]\nMANU_ID=EF\n";
   EXPECT_EQ(definitions::parse_custom_definition(filled).id, (FlashId{0xC8, 0x40, 0x14}));
   std::string binary = "[EXTENSION_TYPE]\nCUSTOM_FLASH=1\n[FLASH_ID]\nMANU_ID=C8\x01\x9c\nINSTRUCTION=\xff\xfe\n";
-  definitions::CustomDefinition definition = definitions::parse_custom_definition(binary);
+  CustomDefinition definition = definitions::parse_custom_definition(binary);
   EXPECT_EQ(definition.id, (FlashId{0x30, 0x64, 0x78}));
 
   // Whatever a wrong key or a damaged file decrypts to parses without a crash.
@@ -82,23 +82,23 @@ TEST(ParseCustomDefinition, TextThatIsNoTextGivesTheDefaults) {
   for (int round = 0; round < 200; ++round) {
     std::vector<uint8_t> bytes(random() % 600);
     for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
-    definitions::CustomDefinition garbage = definitions::parse_custom_definition(
+    CustomDefinition garbage = definitions::parse_custom_definition(
         definitions::decrypt_definition(bytes, definitions::kBuiltinDefinitionKey));
     EXPECT_FALSE(garbage.has_usable_id());
   }
 }
 
 TEST(FindCustomDefinition, FirstMatchWins) {
-  definitions::DefinitionList list(3);
+  DefinitionList list(3);
   list[0].id = {1, 2, 3};
   list[1].id = {4, 5, 6};
   list[1].name = "first";
   list[2].id = {4, 5, 6};
   list[2].name = "second";
-  ASSERT_NE(definitions::find_custom_definition({4, 5, 6}, list), nullptr);
-  EXPECT_EQ(definitions::find_custom_definition({4, 5, 6}, list)->name, "first");
-  EXPECT_EQ(definitions::find_custom_definition({7, 8, 9}, list), nullptr);
-  EXPECT_EQ(definitions::find_custom_definition({7, 8, 9}, definitions::DefinitionList{}), nullptr);
+  ASSERT_NE(find_custom_definition({4, 5, 6}, list), nullptr);
+  EXPECT_EQ(find_custom_definition({4, 5, 6}, list)->name, "first");
+  EXPECT_EQ(find_custom_definition({7, 8, 9}, list), nullptr);
+  EXPECT_EQ(find_custom_definition({7, 8, 9}, DefinitionList{}), nullptr);
 }
 
 }  // namespace

@@ -29,8 +29,7 @@ TEST_F(EncryptTool, MakesADefinitionTheEngineReads) {
   ASSERT_EQ(encrypt(plain.string() + " " + (env.home() / "extension" / "mine.dat").string(), &output), 0) << output;
   EXPECT_NE(output.find("C8 40 14"), std::string::npos) << output;
 
-  definitions::DefinitionList list =
-      definitions::load_custom_definitions(env.home(), definitions::kBuiltinDefinitionKey);
+  DefinitionList list = definitions::load_custom_definitions(env.home(), definitions::kBuiltinDefinitionKey);
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].name, "Bench Flash");
   EXPECT_EQ(list[0].flash_size, 0x80000u);

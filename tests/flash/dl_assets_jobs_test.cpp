@@ -8,6 +8,7 @@
 #include "dl_images.h"
 #include "download/download_firmware.h"
 #include "download/download_loader_image.h"
+#include "download/load_maker_asset.h"
 #include "download/multi_job.h"
 #include "download/parallel_flash.h"
 #include "download/register_helpers.h"
@@ -58,9 +59,9 @@ TEST(MakerAssets, BuiltInStandInsHaveTheirLayout) {
 
 TEST_F(AssetsAndJobs, RealCamerasGetOnlyTheMakersFiles) {
   std::vector<uint8_t> out;
-  EXPECT_TRUE(load_maker_asset(MakerAsset::kBootBlock, {}, false, out).ok());
+  EXPECT_TRUE(download::load_maker_asset(MakerAsset::kBootBlock, {}, false, out).ok());
   EXPECT_EQ(out.size(), kBootBlockSize);
-  image::ImageResult refused = load_maker_asset(MakerAsset::kBootBlock, {}, true, out);
+  image::ImageResult refused = download::load_maker_asset(MakerAsset::kBootBlock, {}, true, out);
   EXPECT_FALSE(refused.ok());
   EXPECT_NE(refused.message.find("virtual bench"), std::string::npos) << refused.message;
 
@@ -68,14 +69,16 @@ TEST_F(AssetsAndJobs, RealCamerasGetOnlyTheMakersFiles) {
   maker[100] ^= 0xFF;
   const auto good = env.write_file("maker/loader.bin", std::string(maker.begin(), maker.end()));
   const auto short_file = env.write_file("maker/short.bin", std::string(100, 'x'));
-  EXPECT_TRUE(load_maker_asset(MakerAsset::kLoaderImage, {.loader_image = good}, true, out).ok());
+  EXPECT_TRUE(download::load_maker_asset(MakerAsset::kLoaderImage, {.loader_image = good}, true, out).ok());
   EXPECT_EQ(out, maker);
-  image::ImageResult wrong = load_maker_asset(MakerAsset::kLoaderImage, {.loader_image = short_file}, true, out);
+  image::ImageResult wrong =
+      download::load_maker_asset(MakerAsset::kLoaderImage, {.loader_image = short_file}, true, out);
   EXPECT_FALSE(wrong.ok());
   EXPECT_NE(wrong.message.find(short_file.string()), std::string::npos) << wrong.message;
   // A folder named in the settings is refused, naming it, not thrown on.
   const auto folder = env.root() / "maker";
-  image::ImageResult not_a_file = load_maker_asset(MakerAsset::kLoaderImage, {.loader_image = folder}, true, out);
+  image::ImageResult not_a_file =
+      download::load_maker_asset(MakerAsset::kLoaderImage, {.loader_image = folder}, true, out);
   EXPECT_FALSE(not_a_file.ok());
   EXPECT_NE(not_a_file.message.find(folder.string() + "\": is a folder"), std::string::npos) << not_a_file.message;
 

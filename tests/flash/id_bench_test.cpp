@@ -41,10 +41,10 @@ TEST_F(IdentifyOnBench, EveryDetectableTypeOnEveryRoute) {
       for (size_t i = first; i < end; ++i) {
         const FlashTypeRow& row = *rows[i];
         uint32_t port = static_cast<uint32_t>(i - first + 1);
-        definitions::DefinitionList none;
+        DefinitionList none;
         EXPECT_EQ(detect_flash_type(link(port), state(port), &none), row.type) << family << " " << int(row.type);
         EXPECT_EQ(flash_size_for_type(link(port), state(port), row.type, &none), row.size) << int(row.type);
-        state(port).own_definitions = definitions::DefinitionList{};
+        state(port).own_definitions = DefinitionList{};
         std::string shown = describe_flash(link(port), state(port), {}).shown_name;
         EXPECT_EQ(shown, row.name != nullptr ? row.name : "*Unknown Flash !!!") << int(row.type);
       }
@@ -56,13 +56,13 @@ TEST_F(IdentifyOnBench, EveryDetectableTypeOnEveryRoute) {
 TEST_F(IdentifyOnBench, ForcedTypeAndRawIdText) {
   plug_all({{"--family", "i", "--flash-type", "122"}, {"--family", "k", "--flash", "C84014"}});
   ASSERT_TRUE(open());
-  state(1).own_definitions = definitions::DefinitionList{};
+  state(1).own_definitions = DefinitionList{};
   FlashDescription forced = describe_flash(link(1), state(1), {.sf_type = 0x16});
   EXPECT_EQ(forced.type, 177);
   EXPECT_EQ(forced.shown_name, "EN25F10A");
   EXPECT_EQ(state(1).cached_id, (FlashId{})) << "a forced type does not fill the cache";
   EXPECT_EQ(raw_flash_id_text(link(2)), "0x9F: 0xC8, 0x40, 0x14");
-  state(2).own_definitions = definitions::DefinitionList{};
+  state(2).own_definitions = DefinitionList{};
   EXPECT_EQ(describe_flash(link(2), state(2), {}).type, kFlashTypeUnknown);
 }
 

@@ -31,7 +31,7 @@ TEST(DetectFlashType, EveryAnswerOfTheTableOnEveryRoute) {
         FakeCamera camera(route.family, route.revision);
         answer(camera, id);
         EngineState state;
-        definitions::DefinitionList none;
+        DefinitionList none;
         EXPECT_EQ(detect_flash_type(camera, state, &none), row.type)
             << route.family << " type " << int(row.type) << " opcode " << std::hex << int(id.opcode);
         EXPECT_EQ(state.cached_id, id.id);
@@ -45,7 +45,7 @@ TEST(DetectFlashType, A90MatchReadsNothingElse) {
   camera.answer_90 = {0xC2, 0x05, 0xC2};
   camera.answer_9f = {0xC2, 0x20, 0x11};
   EngineState state;
-  definitions::DefinitionList none;
+  DefinitionList none;
   EXPECT_EQ(detect_flash_type(camera, state, &none), 121);
   EXPECT_EQ(state.cached_id, (FlashId{0xC2, 0x05, 0xC2}));
   EXPECT_EQ(camera.spi_transactions(), (std::vector<std::string>{"(unselected) 04", "90 00 00 00"}));
@@ -55,7 +55,7 @@ TEST(DetectFlashType, UnknownFlashIsCustomOnlyWithADefinition) {
   FakeCamera camera(camera::FamilyCode::kH, 0x81);
   camera.answer_9f = {0xC8, 0x40, 0x14};
   EngineState state;
-  definitions::DefinitionList list;
+  DefinitionList list;
   EXPECT_EQ(detect_flash_type(camera, state, &list), kFlashTypeUnknown);
   EXPECT_EQ(state.cached_id, (FlashId{0xC8, 0x40, 0x14}));
   list.emplace_back().id = {0xC8, 0x40, 0x14};
@@ -71,7 +71,7 @@ TEST(DetectFlashType, UnknownFlashIsCustomOnlyWithADefinition) {
 TEST(FlashSize, TableCustomAndDefault) {
   FakeCamera camera(camera::FamilyCode::kH, 0x81);
   EngineState state;
-  definitions::DefinitionList list(1);
+  DefinitionList list(1);
   list[0].id = {0xC8, 0x40, 0x14};
   list[0].flash_size = 0x80000;
   struct Case {
@@ -98,7 +98,7 @@ TEST(FlashSize, TableCustomAndDefault) {
 
 TEST(CustomFlashName, OnlyForAUsableMatch) {
   EngineState state;
-  definitions::DefinitionList list(2);
+  DefinitionList list(2);
   list[0].name = "Mine";
   list[0].id = {0xC8, 0x40, 0x14};
   list[1].name = "Not a flash";

@@ -13,7 +13,7 @@ TEST(DescribeFlash, ForcedDetectedAndCustom) {
   FakeCamera camera(camera::FamilyCode::kH, 0x81);
   camera.answer_9f = {0xC8, 0x40, 0x14};
   EngineState state;
-  state.own_definitions = definitions::DefinitionList(1);
+  state.own_definitions = DefinitionList(1);
   state.own_definitions->front().id = {0xC8, 0x40, 0x14};
   state.own_definitions->front().name = "Bench 4M";
 

@@ -68,7 +68,7 @@ int run_encrypt_definition(int argc, char** args) {
   if (!text) return fail(error);
   // The reader ends a decrypted definition at its first NUL byte.
   if (text->find('\0') != std::string::npos) return fail(files[0] + " is not a text file");
-  definitions::CustomDefinition definition = definitions::parse_custom_definition(*text);
+  flash::CustomDefinition definition = definitions::parse_custom_definition(*text);
   if (!definition.has_usable_id()) {
     return fail(files[0] +
                 " describes no flash: [EXTENSION_TYPE] CUSTOM_FLASH must be 1 and [FLASH_ID] must hold "

@@ -10,6 +10,7 @@
 #include "config/settings_access.h"
 #include "config/settings_file.h"
 #include "config/settings_keys.h"
+#include "definitions/custom_definition_list.h"
 #include "definitions/definition_cipher.h"
 #include "flash/channel_link.h"
 #include "flash/engine_state.h"
@@ -62,7 +63,7 @@ CameraSummary summary_of(camera::CameraList& list, int index, const ListSettings
     summary.family = camera::letter(family);
     flash::ChannelLink link(*cam.engine->channel);
     flash::EngineState state;
-    state.definition_key = settings.definition_key;
+    state.load_own_definitions = definitions::station_definitions(settings.definition_key);
     flash::FlashDescription flash = flash::describe_flash(link, state, settings.show);
     summary.flash_type = std::to_string(flash.type);
     summary.flash_name = flash.shown_name;

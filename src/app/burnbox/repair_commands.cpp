@@ -14,6 +14,7 @@
 #include "config/settings_access.h"
 #include "config/settings_file.h"
 #include "config/settings_keys.h"
+#include "definitions/custom_definition_list.h"
 #include "definitions/definition_cipher.h"
 #include "flash/erase_flash.h"
 #include "flash/flash_camera.h"
@@ -123,7 +124,7 @@ class RepairRun {
       return say(single::kExitJobFailed, "cannot open the camera on " + where(entry_));
     }
     flash::EngineState state;
-    state.definition_key = station_definition_key();
+    state.load_own_definitions = definitions::station_definitions(station_definition_key());
     fc_.emplace(cam_, std::move(state));
     link_ = fc_->link();
     if (link_ == nullptr) return say(single::kExitJobFailed, "the camera on " + where(entry_) + " has no channel");

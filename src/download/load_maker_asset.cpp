@@ -1,4 +1,4 @@
-#include "flash/maker_assets.h"
+#include "download/load_maker_asset.h"
 
 #include <optional>
 #include <string>
@@ -8,7 +8,7 @@
 #include "image/image_marks.h"
 #include "platform/read_file.h"
 
-namespace burnbox::flash {
+namespace burnbox::download {
 namespace {
 
 struct AssetRule {
@@ -16,9 +16,9 @@ struct AssetRule {
   uint32_t size;
 };
 
-AssetRule rule_for(MakerAsset which) {
-  if (which == MakerAsset::kLoaderImage) return {.what = "flash loader image", .size = kLoaderImageSize};
-  return {.what = "boot block", .size = kBootBlockSize};
+AssetRule rule_for(flash::MakerAsset which) {
+  if (which == flash::MakerAsset::kLoaderImage) return {.what = "flash loader image", .size = flash::kLoaderImageSize};
+  return {.what = "boot block", .size = flash::kBootBlockSize};
 }
 
 image::ImageResult read_asset_file(const std::filesystem::path& path, const AssetRule& rule,
@@ -41,10 +41,11 @@ image::ImageResult read_asset_file(const std::filesystem::path& path, const Asse
 
 }  // namespace
 
-image::ImageResult load_maker_asset(MakerAsset which, const MakerAssets& assets, bool real_hardware,
+image::ImageResult load_maker_asset(flash::MakerAsset which, const flash::MakerAssets& assets, bool real_hardware,
                                     std::vector<uint8_t>& out) {
   const AssetRule rule = rule_for(which);
-  const std::filesystem::path& path = which == MakerAsset::kLoaderImage ? assets.loader_image : assets.boot_block;
+  const std::filesystem::path& path =
+      which == flash::MakerAsset::kLoaderImage ? assets.loader_image : assets.boot_block;
   if (path.empty()) {
     if (real_hardware) {
       return image::ImageResult::failure("The built-in " + std::string(rule.what) +
@@ -52,13 +53,13 @@ image::ImageResult load_maker_asset(MakerAsset which, const MakerAssets& assets,
                                          "program a real camera.");
     }
     std::span<const uint8_t> builtin =
-        which == MakerAsset::kLoaderImage ? builtin_loader_image() : builtin_boot_block();
+        which == flash::MakerAsset::kLoaderImage ? flash::builtin_loader_image() : flash::builtin_boot_block();
     out.assign(builtin.begin(), builtin.end());
     return {};
   }
   image::ImageResult read = read_asset_file(path, rule, out);
   if (!read.ok()) return read;
-  if (which == MakerAsset::kLoaderImage && !(out[0] == image::kHeaderMark && out[1] == image::kHeaderIbex)) {
+  if (which == flash::MakerAsset::kLoaderImage && !(out[0] == image::kHeaderMark && out[1] == image::kHeaderIbex)) {
     out.clear();
     return image::ImageResult::failure("The maker's flash loader image \"" + path.string() +
                                        "\" does not start with the header 0x89 0x26.");
@@ -66,4 +67,11 @@ image::ImageResult load_maker_asset(MakerAsset which, const MakerAssets& assets,
   return {};
 }
 
-}  // namespace burnbox::flash
+bool load_asset(flash::FlashCamera& fc, flash::MakerAsset which, std::vector<uint8_t>& out) {
+  fc.refusal.clear();
+  image::ImageResult asset = load_maker_asset(which, fc.assets, fc.real_hardware(), out);
+  if (!asset.ok()) fc.refusal = asset.message;
+  return asset.ok();
+}
+
+}  // namespace burnbox::download
