@@ -7,7 +7,7 @@
 #include "base/byte_order.h"
 #include "base/text.h"
 #include "camera/family_facts.h"
-#include "families/registry.h"
+#include "families/image_rules.h"
 #include "flash/flash_type_table.h"
 #include "image/classify_image.h"
 #include "image/image_marks.h"
@@ -214,9 +214,9 @@ std::filesystem::path serial_helper_file(FamilyCode family, int area) {
 }
 
 ImageResult keep_serial_area(std::vector<uint8_t>& image, FlashReader& camera) {
-  const families::FamilyHandler& handler = families::handler_for(camera.family());
-  if (handler.keep_serial_area != nullptr) return handler.keep_serial_area(image, camera);
-  if (handler.facts.rework_keeps_fixed_area && is_okapi_rework_image(ImageView(image))) {
+  const families::FamilyImageRules& rules = families::image_rules_for(camera.family());
+  if (rules.keep_serial_area != nullptr) return rules.keep_serial_area(image, camera);
+  if (camera::facts_of(camera.family()).rework_keeps_fixed_area && is_okapi_rework_image(ImageView(image))) {
     return keep_okapi_area(image, camera);
   }
   return keep_string_areas(image, camera);

@@ -19,7 +19,7 @@
 #include "definitions/definition_cipher.h"
 #include "device/device_event.h"
 #include "device/device_port.h"
-#include "families/registry.h"
+#include "families/facts_registry.h"
 #include "flash/flash_camera.h"
 #include "flash/maker_assets.h"
 #include "line/line_settings.h"

@@ -8,7 +8,7 @@
 #include "config/settings_access.h"
 #include "config/stress_log.h"
 #include "definitions/custom_flash_dialog.h"
-#include "families/registry.h"
+#include "families/facts_registry.h"
 #include "flash/chip_reset.h"
 #include "flash/flash_detection.h"
 #include "platform/editor.h"

@@ -6,7 +6,7 @@
 #include "app/burnbox/tool_exit_codes.h"
 #include "base/escaped_text.h"
 #include "base/text.h"
-#include "families/registry.h"
+#include "families/facts_registry.h"
 #include "flash/flash_type_table.h"
 #include "history/image_hash.h"
 #include "history/record_json.h"

@@ -6,6 +6,8 @@
 #include "base/byte_order.h"
 #include "base/text.h"
 #include "camera/register_map.h"
+#include "families/flash_loader/configuration_area.h"
+#include "families/flash_loader/facts.h"
 #include "image/image_view.h"
 
 namespace burnbox::families::flash_loader {
@@ -53,6 +55,16 @@ Status read_type_number(image::FlashReader& camera, std::string& text) {
   uint32_t address = (layout & camera::reg::kStagedLayoutBit) != 0 ? kTypeNumberStaged : kTypeNumber;
   if (camera.read_register32(address, bytes) == kOk) text = format("%02X%02X", bytes[1], bytes[0]);
   return kOk;
+}
+
+const FamilyImageRules& image_rules() {
+  static constexpr OwnImage kOwnImages[] = {{.code = image::ImageCode::kK}};
+  static const FamilyImageRules kRules{.family = facts().family,
+                                       .carry_calibration = &carry_calibration_block,
+                                       .keep_serial_area = &keep_configuration_area,
+                                       .read_type_number = &read_type_number,
+                                       .own_images = kOwnImages};
+  return kRules;
 }
 
 }  // namespace burnbox::families::flash_loader

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/status.h"
+#include "families/image_rules.h"
 #include "image/flash_reader.h"
 #include "image/fw_image.h"
 
@@ -18,5 +19,8 @@ image::ImageResult carry_calibration_block(std::vector<uint8_t>& image, image::F
 // The type number is two bytes at a controller address (second first),
 // "FFFF" when the layout register cannot be read.
 [[nodiscard]] Status read_type_number(image::FlashReader& camera, std::string& text);
+
+// The family's image rules, as the image layer asks them.
+const FamilyImageRules& image_rules();
 
 }  // namespace burnbox::families::flash_loader
