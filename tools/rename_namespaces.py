@@ -1,23 +1,19 @@
-#!/ usr / bin / env python3
-""
-    "Gives the files of a folder the namespace of their folder, and updates
-    every user of the names they declare.
+#!/usr/bin/env python3
+"""Gives the files of a folder the namespace of their folder, and updates
+every user of the names they declare.
 
-    Run from the repository root,
-    then clang - format the files it names :
+Run from the repository root, then clang-format the files it names:
 
-    tools /
-    rename_namespaces.py[--dry - run][PATH...]
+    tools/rename_namespaces.py [--dry-run] [PATH...]
 
-    PATHs(default
-          : src tests bench fuzz) are the files rewritten;
-the names are always collected from src /.A name a moved header declares at namespace scope(
-                                             types, functions, constants, aliases, plain enumerators) follows its header
-    :
+PATHs (default: src tests bench fuzz) are the files rewritten; the names are
+always collected from src/. A name a moved header declares at namespace scope
+(types, functions, constants, aliases, plain enumerators) follows its header:
 
-    * `old::name` becomes `new ::name`;
-*where a name was found unqualified before(the code sat in its old namespace) and is no longer(either side moved), it is
-    qualified with its new namespace;
+* `old::name` becomes `new::name`;
+* where a name was found unqualified before (the code sat in its old
+  namespace) and is no longer (either side moved), it is qualified with its
+  new namespace;
 * a block of forward declarations follows the names it declares.
 
 Comments and string literals are left alone. Names declared in both a moved
@@ -27,7 +23,8 @@ and a staying header are reported and left for a reader.
 import os
 import re
 import sys
-#(folder under src /, namespace its code had, namespace of the folder).
+
+# (folder under src/, namespace its code had, namespace of the folder).
 MOVES = [
     ("image", "burnbox::flash", "burnbox::image"),
     ("download", "burnbox::flash", "burnbox::download"),
@@ -36,11 +33,21 @@ MOVES = [
     ("families/flash_loader", "burnbox::flash", "burnbox::families::flash_loader"),
     ("families/loader_image", "burnbox::flash", "burnbox::families::loader_image"),
     ("families/parallel_flash", "burnbox::flash", "burnbox::families::parallel_flash"),
-    ("app/burnbox-sim", "burnbox::sim", "burnbox::app"),
 ]
 
-#(header under src /, namespace its names had, namespace they have now) : a
-#concept that moved into another folder's header.
+# The headers of a moved folder whose names came from the old namespace, where
+# the folder also holds names that were always in the new one.
+MOVED_HEADERS = {
+    "families/dfu_stream": ["download_dfu.h"],
+    "families/flash_loader": ["after_download_settings.h", "loader_restart.h"],
+    "families/loader_image": ["download_loader_stream.h"],
+    "families/parallel_flash": ["download_staged_parallel_flash.h"],
+}
+
+MOVES += [("app/burnbox-sim", "burnbox::sim", "burnbox::app")]
+
+# (header under src/, namespace its names had, namespace they have now): a
+# concept that moved into another folder's header.
 HEADER_MOVES = [
     ("flash/custom_definition.h", "burnbox::definitions", "burnbox::flash"),
     ("download/load_maker_asset.h", "burnbox::flash", "burnbox::download"),
@@ -206,14 +213,20 @@ def collect(src):
                 continue
             body = lines[first + 1 : last]
             names = declared_names(body)
-#A nested namespace is a name of the one around it.
+            # A nested namespace is a name of the one around it.
             outer, _, inner = name.rpartition("::")
             if outer.startswith("burnbox"):
                 staying.setdefault(outer, set()).add(inner)
             header_move = [(old, new) for h, old, new in HEADER_MOVES if os.path.relpath(path, src) == h]
-#Names are collected before and after the move alike, so that the script runs again on
-#code merged after it.
-            if move and name in move:
+            # Names are collected before and after the move alike, so that the script runs again on
+            # code merged after it.
+            folder = os.path.dirname(os.path.relpath(path, src))
+            listed = MOVED_HEADERS.get(folder)
+            if move and name == move[1] and listed is not None and os.path.basename(path) not in listed:
+                move_here = None
+            else:
+                move_here = move
+            if move_here and name in move_here:
                 for n in names:
                     moved[n] = move
             elif header_move and name == header_move[0][1]:
@@ -228,9 +241,9 @@ def collect(src):
 def rewrite(path, moved, staying, warnings):
     lines = read(path)
     move = move_of(path)
-#A name the file declares itself(a helper of its own) is never one of another namespace.
+    # A name the file declares itself (a helper of its own) is never one of another namespace.
     own = declared_names(lines)
-#The namespace each top - level block had and gets.
+    # The namespace each top-level block had and gets.
     renames = {}
     for first, last, name in top_level_blocks(lines):
         forward = forward_declared(lines, first, last)
@@ -269,7 +282,7 @@ def rewrite(path, moved, staying, warnings):
             m = re.match(r"^namespace ([\w:]+) \{", line)
             if m:
                 current = (m.group(1), m.group(1))
-#A block without a rename ends where its brace closes.
+                # A block without a rename ends where its brace closes.
                 for first, last, name in top_level_blocks(lines):
                     if first == index:
                         block_end = last
@@ -373,8 +386,7 @@ def qualify(line, state, current, moved, staying, own, path, index, warnings):
                 home = moved[name]
             else:
                 for ns, names in staying.items():
-                    if name in names and ns in {m_old for m_old, _ in MOVES_BY_OLD
-} and encloses(ns, old_here):
+                    if name in names and ns in {m_old for m_old, _ in MOVES_BY_OLD} and encloses(ns, old_here):
                         home = (ns, ns)
                         break
             if home and (declares(code[:start], code[end:]) or re.search(r"\b(?:TEST|TEST_F|TEST_P)\(\s*(?:\w+,\s*)?$", before + " ")):
@@ -382,7 +394,7 @@ def qualify(line, state, current, moved, staying, own, path, index, warnings):
             if home and encloses(home[0], old_here) and not encloses(home[1], new_here):
                 clashes = [ns for ns, names in staying.items() if name in names and ns == home[0]]
                 if name in moved and clashes:
-#Both namespaces declare it(a using - declaration) : the old one still does.
+                    # Both namespaces declare it (a using-declaration): the old one still does.
                     replacement = (start, f"{relative(home[0])}::{name}")
                 else:
                     replacement = (start, f"{relative(home[1])}::{name}")
