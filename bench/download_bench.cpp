@@ -111,7 +111,7 @@ class Bench {
   void sim(std::vector<std::string> args) {
     std::ostringstream out, err;
     args.insert(args.begin() + 1, dir_.string());
-    if (sim::run_sim_cli(args, out, err) != 0) throw std::runtime_error(err.str());
+    if (app::run_sim_cli(args, out, err) != 0) throw std::runtime_error(err.str());
   }
   fs::path trace(uint32_t port) const { return dir_ / ("trace-" + std::to_string(port) + ".log"); }
   void plug(uint32_t port, std::vector<std::string> args, bool traced) {
@@ -196,16 +196,16 @@ Status burn(const Variant& v, flash::FlashCamera& fc, std::vector<uint8_t>& imag
   flash::DownloadJob job{.image = image, .flash_type = v.type};
   switch (v.path) {
     case Path::Service:
-      return flash::download_firmware(fc, job).status();
+      return download::download_firmware(fc, job).status();
     case Path::Dfu:
-      return flash::download_dfu_puma(fc, job);
+      return families::dfu_stream::download_dfu_puma(fc, job);
     case Path::ParallelM:
-      if (flash::prepare_parallel_flash(fc) != kOk) return kFail;
+      if (download::prepare_parallel_flash(fc) != kOk) return kFail;
       // prepare_burn always succeeds.
-      (void)flash::prepare_burn(fc);
-      return flash::download_loader_stream(fc, job, 30);
+      (void)download::prepare_burn(fc);
+      return families::loader_image::download_loader_stream(fc, job, 30);
     case Path::StreamL:
-      return flash::download_staged_parallel_flash(fc, job, 'P', 'R');
+      return families::parallel_flash::download_staged_parallel_flash(fc, job, 'P', 'R');
   }
   return kFail;
 }
@@ -261,7 +261,7 @@ void BurnParallel(benchmark::State& state, int cameras) {
       workers.emplace_back([&, i] {
         flash::FlashCamera fc(*cams[i]);
         flash::DownloadJob job{.image = images[i], .flash_type = 145};
-        results[i] = flash::download_firmware(fc, job).status();
+        results[i] = download::download_firmware(fc, job).status();
       });
     }
     for (std::thread& t : workers) t.join();

@@ -135,7 +135,7 @@ class Station {
   void sim(std::vector<std::string> args) {
     args.insert(args.begin() + 1, (dir_ / "bench").string());
     std::ostringstream out, err;
-    sim::run_sim_cli(args, out, err);
+    app::run_sim_cli(args, out, err);
   }
   // Every port learned, as a station starts its day.
   void remember_ports() { burnbox::testing::remember_ports_in_order(*port_); }

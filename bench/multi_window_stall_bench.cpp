@@ -48,7 +48,7 @@ constexpr uint64_t kScriptTimer = 0xFFFF0004;
 void sim(const fs::path& bench, std::vector<std::string> args) {
   args.insert(args.begin() + 1, bench.string());
   std::ostringstream out, err;
-  sim::run_sim_cli(args, out, err);
+  app::run_sim_cli(args, out, err);
 }
 
 // What the operator does once the window has settled, and how the window

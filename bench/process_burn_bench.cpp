@@ -76,7 +76,7 @@ class Station {
   }
   void sim(std::vector<std::string> args) {
     std::ostringstream out, err;
-    if (sim::run_sim_cli(args, out, err) != 0) throw std::runtime_error(err.str());
+    if (app::run_sim_cli(args, out, err) != 0) throw std::runtime_error(err.str());
   }
   fs::path dir() const { return dir_; }
 

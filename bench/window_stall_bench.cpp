@@ -64,7 +64,7 @@ size_t count(const std::string& text, const std::string& part) {
 void sim(const fs::path& bench, std::vector<std::string> args) {
   args.insert(args.begin() + 1, bench.string());
   std::ostringstream out, err;
-  sim::run_sim_cli(args, out, err);
+  app::run_sim_cli(args, out, err);
 }
 
 void click(single::SingleWindowSession& session, int id) { session.dialog().on_command(session.window(), id); }

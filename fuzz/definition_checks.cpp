@@ -45,44 +45,44 @@ Finding check_parse(const CustomDefinition& d, std::string_view about) {
   return std::nullopt;
 }
 
-Finding check_plain(std::string_view text, const flash::DefinitionKey& key) {
+Finding check_plain(std::string_view text, const definitions::DefinitionKey& key) {
   const std::string about = "the definition " + show(text);
-  const CustomDefinition plain = flash::parse_custom_definition(text);
+  const CustomDefinition plain = definitions::parse_custom_definition(text);
   if (Finding finding = check_parse(plain, about)) return finding;
-  const std::string cipher = flash::encrypt_definition(text, key);
-  if (cipher.size() % flash::kCipherBlockSize != 0 || cipher.size() < text.size()) {
+  const std::string cipher = definitions::encrypt_definition(text, key);
+  if (cipher.size() % definitions::kCipherBlockSize != 0 || cipher.size() < text.size()) {
     return about + format(" encrypts to %zu bytes", cipher.size());
   }
   const std::string decrypted =
-      flash::decrypt_definition({reinterpret_cast<const uint8_t*>(cipher.data()), cipher.size()}, key);
+      definitions::decrypt_definition({reinterpret_cast<const uint8_t*>(cipher.data()), cipher.size()}, key);
   if (!decrypted.starts_with(text) || std::any_of(decrypted.begin() + static_cast<std::ptrdiff_t>(text.size()),
                                                   decrypted.end(), [](char c) { return c != '\0'; })) {
     return about + " does not decrypt to itself";
   }
-  const CustomDefinition read = flash::parse_custom_definition(decrypted);
+  const CustomDefinition read = definitions::parse_custom_definition(decrypted);
   if (!same(plain, read)) return about + " reads " + describe(plain) + ", encrypted " + describe(read);
 
   // As the engine finds it: a .dat file in the extension folder.
-  const fs::path folder = flash::extension_folder(platform::program_folder());
+  const fs::path folder = definitions::extension_folder(platform::program_folder());
   std::error_code error;
   fs::create_directories(folder, error);
   std::ofstream(folder / "fuzz.dat", std::ios::binary | std::ios::trunc)
       .write(cipher.data(), static_cast<std::streamsize>(cipher.size()));
-  const flash::DefinitionList list = flash::load_custom_definitions(platform::program_folder(), key);
+  const flash::DefinitionList list = definitions::load_custom_definitions(platform::program_folder(), key);
   if (list.size() != 1) return about + format(": the extension folder gave %zu definitions", list.size());
   if (!same(plain, list.front())) return about + " reads " + describe(plain) + ", as a file " + describe(list.front());
   return std::nullopt;
 }
 
-Finding check_cipher(std::string_view cipher, const flash::DefinitionKey& key) {
+Finding check_cipher(std::string_view cipher, const definitions::DefinitionKey& key) {
   const std::string about = "the .dat " + show(cipher);
   const std::string decrypted =
-      flash::decrypt_definition({reinterpret_cast<const uint8_t*>(cipher.data()), cipher.size()}, key);
-  const CustomDefinition read = flash::parse_custom_definition(decrypted);
+      definitions::decrypt_definition({reinterpret_cast<const uint8_t*>(cipher.data()), cipher.size()}, key);
+  const CustomDefinition read = definitions::parse_custom_definition(decrypted);
   if (Finding finding = check_parse(read, about)) return finding;
-  const std::string text = flash::definition_text(decrypted);
-  if (flash::definition_text(text) != text) return about + ": its readable text " + show(text) + " is not stable";
-  const CustomDefinition again = flash::parse_custom_definition(text);
+  const std::string text = definitions::definition_text(decrypted);
+  if (definitions::definition_text(text) != text) return about + ": its readable text " + show(text) + " is not stable";
+  const CustomDefinition again = definitions::parse_custom_definition(text);
   if (!same(read, again)) return about + " reads " + describe(read) + ", its readable text " + describe(again);
   return std::nullopt;
 }
@@ -93,7 +93,7 @@ Finding check_definition(Input input) {
   if (input.empty()) return std::nullopt;
   const uint8_t options = input[0];
   Input rest = input.subspan(1);
-  flash::DefinitionKey key = flash::kBuiltinDefinitionKey;
+  definitions::DefinitionKey key = definitions::kBuiltinDefinitionKey;
   if ((options & 1) != 0) {
     if (rest.size() < key.size()) return std::nullopt;
     std::copy_n(rest.begin(), key.size(), key.begin());

@@ -59,36 +59,36 @@ void patch(std::vector<uint8_t>& image, Input patches) {
 }
 
 // Locating the fields may mark the image (code 'f'): each run gets a copy.
-Finding exercise(std::vector<uint8_t> image, flash::ImageCode code, uint8_t options) {
-  flash::ImageLayout layout;
+Finding exercise(std::vector<uint8_t> image, image::ImageCode code, uint8_t options) {
+  image::ImageLayout layout;
   int mode = options & 3;
   const flash::FlashType flash_type = (options & 8) != 0 ? flash::kFlashTypeUnknown : flash::FlashType{145};
-  flash::ImageResult located = flash::locate_image_fields(image, flash_type, code, layout, mode);
+  image::ImageResult located = image::locate_image_fields(image, flash_type, code, layout, mode);
   const size_t image_size = image.size();
-  for (const flash::StringSlot& slot : layout.strings) {
+  for (const image::StringSlot& slot : layout.strings) {
     if (slot.offset + slot.size() > image.size() || slot.bytes.size() != slot.size()) {
       return format("a string slot at 0x%X of %zu bytes lies outside the %zu-byte image", slot.offset, slot.size(),
                     image_size);
     }
-    (void)flash::slot_text(slot);
+    (void)image::slot_text(slot);
   }
-  (void)flash::image_type_number(image, layout);
-  (void)flash::image_bcd_device(image, layout, code);
+  (void)image::image_type_number(image, layout);
+  (void)image::image_bcd_device(image, layout, code);
   for (char family = 'd'; family <= 'o'; ++family) {
-    (void)flash::image_fits_camera(code, image, static_cast<camera::FamilyCode>(family));
+    (void)image::image_fits_camera(code, image, static_cast<camera::FamilyCode>(family));
   }
   if (!located.ok()) return std::nullopt;
-  flash::ImageLayout fresh = layout;
+  image::ImageLayout fresh = layout;
   static const char* const kTexts[] = {"", "A", "Serial 0000000001", "abcdefghijklmnopqrstuvwxyz0123"};
-  (void)flash::make_string_slot(kTexts[(options >> 4) & 3], flash::kSerialString, fresh);
-  (void)flash::make_string_slot(kTexts[(options >> 6) & 3], flash::kManufacturerString, fresh);
+  (void)image::make_string_slot(kTexts[(options >> 4) & 3], image::kSerialString, fresh);
+  (void)image::make_string_slot(kTexts[(options >> 6) & 3], image::kManufacturerString, fresh);
   std::vector<uint8_t> out;
-  flash::ImageResult rebuilt = flash::rebuild_string_area(image, code, fresh, layout, mode, (options & 4) != 0, out);
+  image::ImageResult rebuilt = image::rebuild_string_area(image, code, fresh, layout, mode, (options & 4) != 0, out);
   if (rebuilt.ok() && out.size() != image.size()) {
     return format("the rebuilt image has %zu bytes, the image %zu", out.size(), image.size());
   }
   for (char family : {'f', 'h', 'i', 'j'}) {
-    (void)flash::patch_flash_code(image, flash::FlashType{options}, static_cast<camera::FamilyCode>(family));
+    (void)download::patch_flash_code(image, flash::FlashType{options}, static_cast<camera::FamilyCode>(family));
   }
   return std::nullopt;
 }
@@ -100,11 +100,11 @@ Finding check_image(Input input) {
   const uint8_t choice = input[0], options = input[1];
   std::vector<uint8_t> image = starting_image(choice, input.subspan(2));
   if (choice % 10 != 0) patch(image, input.subspan(2));
-  if (image.size() > flash::kMaxImageSize) return std::nullopt;
-  const flash::ImageCode code = flash::classify_image(image);
+  if (image.size() > image::kMaxImageSize) return std::nullopt;
+  const image::ImageCode code = image::classify_image(image);
   if (Finding finding = exercise(image, code, options)) return finding;
   // Every code's rules against every image, as a caller with a stale code would.
-  return exercise(image, static_cast<flash::ImageCode>('c' + options % 12), options);
+  return exercise(image, static_cast<image::ImageCode>('c' + options % 12), options);
 }
 
 }  // namespace burnbox::fuzz

@@ -4,7 +4,7 @@
 #include "base/protocol.h"
 #include "camera/register_map.h"
 #include "camera/registers.h"
-#include "families/registry.h"
+#include "families/facts_registry.h"
 
 namespace burnbox::camera {
 namespace {
@@ -21,15 +21,15 @@ constexpr uint8_t kFamilyOIdentity = 0x1F;
 constexpr uint32_t kFamilyOProbeSize = 4;
 
 void decide_by_identity(uint8_t identity, ExtensionUnitChannel& channel) {
-  const families::FamilyHandler* decided = families::family_of_chip(identity, [&channel] {
+  const FamilyFacts* decided = families::family_of_chip(identity, [&channel] {
     uint8_t mark = 0;
     discard(read_register8(channel, camera::reg::kBootRequest, mark),
             "a failed read leaves no mark: the family without the mark");
     return mark == kBootRequestMark;
   });
   if (decided == nullptr) return;
-  channel.family = decided->facts.family;
-  channel.cs_hold_value = decided->facts.cs_hold_value;
+  channel.family = decided->family;
+  channel.cs_hold_value = decided->cs_hold_value;
 }
 
 bool has_family_o_signature(ExtensionUnitChannel& channel) {

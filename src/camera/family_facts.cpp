@@ -1,10 +1,10 @@
 #include "camera/family_facts.h"
 
-#include "families/registry.h"
+#include "families/facts_registry.h"
 
 namespace burnbox::camera {
 
 // Each family keeps its row in its own folder.
-const FamilyFacts& facts_of(FamilyCode family) { return families::handler_for(family).facts; }
+const FamilyFacts& facts_of(FamilyCode family) { return families::facts_for(family); }
 
 }  // namespace burnbox::camera

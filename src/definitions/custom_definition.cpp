@@ -4,7 +4,7 @@
 #include "definitions/definition_text.h"
 #include "platform/profile_document.h"
 
-namespace burnbox::flash {
+namespace burnbox::definitions {
 namespace {
 
 // Buffers of the reads: one character more than the value may hold.
@@ -20,18 +20,18 @@ uint8_t byte_value(const ProfileDocument& profile, const char* section, const ch
 
 }  // namespace
 
-CustomDefinition parse_custom_definition(std::string_view text) {
+flash::CustomDefinition parse_custom_definition(std::string_view text) {
   ProfileDocument profile = ProfileDocument::parse(definition_text(text));
-  CustomDefinition definition;
+  flash::CustomDefinition definition;
   definition.name = profile.get_string(kSectionExtensionType, kKeyName, "Unknown Flash", kNameBuffer);
   if (profile.get_int(kSectionExtensionType, kKeyCustomFlash, 0) != 1) {
-    definition.id = kUnknownFlashId;
+    definition.id = flash::kUnknownFlashId;
     return definition;
   }
   definition.id = {byte_value(profile, kSectionFlashId, kKeyManufacturerId, "30"),
                    byte_value(profile, kSectionFlashId, kKeyInstruction, "64"),
                    byte_value(profile, kSectionFlashId, kKeyDeviceId, "78")};
-  for (size_t slot = 0; slot < kCommandTableSize; ++slot) {
+  for (size_t slot = 0; slot < flash::kCommandTableSize; ++slot) {
     definition.commands[slot] = byte_value(profile, kSectionFlashCommand, kCommandKeys[slot], "0");
   }
   definition.register_status_count = profile.get_int(kSectionOthers, kKeyRegisterStatusCount, 1);
@@ -39,11 +39,4 @@ CustomDefinition parse_custom_definition(std::string_view text) {
   return definition;
 }
 
-const CustomDefinition* find_custom_definition(const FlashId& id, const DefinitionList& list) {
-  for (const CustomDefinition& definition : list) {
-    if (definition.id == id) return &definition;
-  }
-  return nullptr;
-}
-
-}  // namespace burnbox::flash
+}  // namespace burnbox::definitions

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "flash/command_table.h"
-#include "flash/flash_id.h"
+#include "flash/custom_definition.h"
 
-namespace burnbox::flash {
+namespace burnbox::definitions {
 
 // Sections and keys of a custom flash definition file.
 inline constexpr const char* kSectionExtensionType = "EXTENSION_TYPE";
@@ -25,35 +25,14 @@ inline constexpr const char* kKeyRegisterStatusCount = "REGISTER_STATUS_COUNT";
 inline constexpr const char* kKeyFlashSize = "FLASH_SIZE";
 
 // FLASH_COMMAND keys in command table order, PP32 (the program mode) last.
-inline constexpr const char* kCommandKeys[kCommandTableSize] = {
+inline constexpr const char* kCommandKeys[flash::kCommandTableSize] = {
     "READ",       "FAST_READ",    "RDSR",        "WREN", "WRDI", "SECTOR_ERASE", "BLOCK_ERASE",
     "CHIP_ERASE", "PAGE_PROGRAM", "AAI_PROGRAM", "EWSR", "WRSR", "PP32"};
-
-// A flash that the built-in table does not know, described by a definition
-// file: its ID, its command table, its size and how many status register
-// bytes clearing the protection writes.
-struct CustomDefinition {
-  std::string name = "xUnknown Flashx";
-  FlashId id = kUnknownFlashId;
-  CommandTable commands{};  // READ to WRSR, then PP32
-  uint32_t flash_size = 0x20000;
-  int register_status_count = 1;
-  std::filesystem::path source;  // the file it was read from, for messages
-
-  // A definition that carries the unknown ID describes no flash.
-  bool has_usable_id() const { return id != kUnknownFlashId; }
-};
-
-using DefinitionList = std::vector<CustomDefinition>;
 
 // Reads a definition's text (decrypted or plain) with the profile rules of
 // the settings files, after definition_text() has kept its readable lines. Keys missing take their defaults; a file
 // whose CUSTOM_FLASH is not 1 is read for its name only and keeps the unknown ID; malformed hexadecimal values keep the
 // low byte (the low 32 bits for FLASH_SIZE) of what the definition rule of parse_hex gives.
-CustomDefinition parse_custom_definition(std::string_view text);
+flash::CustomDefinition parse_custom_definition(std::string_view text);
 
-// The first definition of `list` whose ID equals `id`; nullptr when none
-// matches.
-const CustomDefinition* find_custom_definition(const FlashId& id, const DefinitionList& list);
-
-}  // namespace burnbox::flash
+}  // namespace burnbox::definitions

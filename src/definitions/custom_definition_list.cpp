@@ -4,8 +4,9 @@
 #include <vector>
 
 #include "base/trace.h"
+#include "platform/folders.h"
 
-namespace burnbox::flash {
+namespace burnbox::definitions {
 
 namespace fs = std::filesystem;
 
@@ -24,7 +25,7 @@ bool is_definition_file(const fs::directory_entry& entry) {
 
 fs::path extension_folder(const fs::path& program_folder) { return program_folder / "extension"; }
 
-DefinitionList load_custom_definitions(const fs::path& program_folder, const DefinitionKey& key) {
+flash::DefinitionList load_custom_definitions(const fs::path& program_folder, const DefinitionKey& key) {
   std::vector<fs::path> files;
   std::error_code error;
   for (fs::directory_iterator it(extension_folder(program_folder), error), end; !error && it != end;
@@ -32,7 +33,7 @@ DefinitionList load_custom_definitions(const fs::path& program_folder, const Def
     if (is_definition_file(*it)) files.push_back(it->path());
   }
   std::sort(files.begin(), files.end());
-  DefinitionList list;
+  flash::DefinitionList list;
   for (const fs::path& file : files) {
     std::optional<std::string> text = decrypt_definition_file(file, key);
     if (!text) {
@@ -45,4 +46,8 @@ DefinitionList load_custom_definitions(const fs::path& program_folder, const Def
   return list;
 }
 
-}  // namespace burnbox::flash
+flash::DefinitionLoader station_definitions(const DefinitionKey& key) {
+  return [key] { return load_custom_definitions(platform::program_folder(), key); };
+}
+
+}  // namespace burnbox::definitions

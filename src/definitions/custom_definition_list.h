@@ -4,8 +4,9 @@
 
 #include "definitions/custom_definition.h"
 #include "definitions/definition_cipher.h"
+#include "flash/engine_state.h"
 
-namespace burnbox::flash {
+namespace burnbox::definitions {
 
 // The folder of the custom flash definitions: "extension" in the program
 // folder.
@@ -15,6 +16,10 @@ std::filesystem::path extension_folder(const std::filesystem::path& program_fold
 // whose name does not begin with "." and whose extension contains "dat", in
 // name order. Each is decrypted in memory and parsed; a file that cannot be
 // read is skipped. A missing folder gives an empty list.
-DefinitionList load_custom_definitions(const std::filesystem::path& program_folder, const DefinitionKey& key);
+flash::DefinitionList load_custom_definitions(const std::filesystem::path& program_folder, const DefinitionKey& key);
 
-}  // namespace burnbox::flash
+// A camera's own definitions as the flash layer reads them the first time it
+// needs them: those of the program folder at that time, read with `key`.
+flash::DefinitionLoader station_definitions(const DefinitionKey& key = kBuiltinDefinitionKey);
+
+}  // namespace burnbox::definitions

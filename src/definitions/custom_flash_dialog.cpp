@@ -11,7 +11,7 @@
 #include "flash/flash_id.h"
 #include "platform/profile.h"
 
-namespace burnbox::flash {
+namespace burnbox::definitions {
 
 namespace fs = std::filesystem;
 using namespace custom_flash_ids;
@@ -67,7 +67,7 @@ bool has_ini_extension(const fs::path& path) { return path.extension().string().
 
 }  // namespace
 
-CustomFlashDialog::CustomFlashDialog(XuLink* camera, fs::path program_folder)
+CustomFlashDialog::CustomFlashDialog(flash::XuLink* camera, fs::path program_folder)
     : camera_(camera), program_folder_(std::move(program_folder)) {}
 
 fs::path CustomFlashDialog::folder() const { return program_folder_ / "extension"; }
@@ -120,14 +120,14 @@ void CustomFlashDialog::fill_list(ui::Window& window) {
 
 void CustomFlashDialog::detect(ui::Window& window) {
   if (camera_ == nullptr) return;
-  FlashId id{};
+  flash::FlashId id{};
   uint8_t label = 0;
-  for (uint8_t opcode : {kOpcodeJedecId, kOpcodeDeviceId, kOpcodeManufacturerId}) {
-    id = get_flash_id(*camera_);
+  for (uint8_t opcode : {flash::kOpcodeJedecId, flash::kOpcodeDeviceId, flash::kOpcodeManufacturerId}) {
+    id = flash::get_flash_id(*camera_);
     label = opcode;
-    if (!is_blank_id(id)) break;
+    if (!flash::is_blank_id(id)) break;
   }
-  if (is_blank_id(id)) {
+  if (flash::is_blank_id(id)) {
     window.set_text(kRdidText, "Auto detect RDID fail.");
     return;
   }
@@ -230,4 +230,4 @@ void CustomFlashDialog::remove(ui::Window& window) {
   fill_list(window);
 }
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::definitions

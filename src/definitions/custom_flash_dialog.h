@@ -6,8 +6,10 @@
 #include "ui/window.h"
 
 namespace burnbox::flash {
-
 class XuLink;
+}  // namespace burnbox::flash
+
+namespace burnbox::definitions {
 
 // Control ids of the "Custom SPI Flash" dialog.
 namespace custom_flash_ids {
@@ -33,7 +35,7 @@ class CustomFlashDialog : public ui::Controller {
  public:
   static constexpr const char* kCaption = "Custom SPI Flash";
 
-  CustomFlashDialog(XuLink* camera, std::filesystem::path program_folder);
+  CustomFlashDialog(flash::XuLink* camera, std::filesystem::path program_folder);
 
   void on_init(ui::Window& window) override;
   void on_command(ui::Window& window, int control_id) override;
@@ -50,8 +52,8 @@ class CustomFlashDialog : public ui::Controller {
   std::filesystem::path selected_file(ui::Window& window) const;
   bool write_checked_fields(ui::Window& window, const std::filesystem::path& file);
 
-  XuLink* camera_;
+  flash::XuLink* camera_;
   std::filesystem::path program_folder_;
 };
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::definitions

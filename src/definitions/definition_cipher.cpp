@@ -7,7 +7,7 @@
 #include <iterator>
 #include <vector>
 
-namespace burnbox::flash {
+namespace burnbox::definitions {
 
 const DefinitionKey kBuiltinDefinitionKey = {0x93, 0x01, 0xAD, 0xB6, 0xA3, 0x8C, 0x67, 0xE3, 0x1F, 0x99, 0x6B, 0x16,
                                              0x6E, 0xFD, 0x51, 0x3F, 0xB9, 0x10, 0x06, 0x59, 0x50, 0x76, 0x16, 0xC9};
@@ -95,4 +95,4 @@ std::optional<DefinitionKey> definition_key_from_setting(std::string_view text) 
   return parse_definition_key(text);
 }
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::definitions

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace burnbox::flash {
+namespace burnbox::definitions {
 
 // Encrypted custom flash definitions (.dat): AES-192 in cipher block chaining
 // mode with an all-zero initialisation vector over the whole file, no padding
@@ -44,4 +44,4 @@ std::string encrypt_definition(std::string_view text, const DefinitionKey& key);
 // the file cannot be read or is larger than kMaxDefinitionFileSize.
 std::optional<std::string> decrypt_definition_file(const std::filesystem::path& source, const DefinitionKey& key);
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::definitions

@@ -1,6 +1,6 @@
 #include "definitions/definition_text.h"
 
-namespace burnbox::flash {
+namespace burnbox::definitions {
 namespace {
 
 // Length of the UTF-8 sequence starting with `lead`, 0 when it cannot start one.
@@ -43,4 +43,4 @@ std::string definition_text(std::string_view decrypted) {
   return text;
 }
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::definitions

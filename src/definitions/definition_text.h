@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace burnbox::flash {
+namespace burnbox::definitions {
 
 // The readable text of a decrypted definition: it ends at the first NUL byte
 // (the zero filler of the last cipher block), and a line that is not valid
@@ -12,4 +12,4 @@ namespace burnbox::flash {
 // instead of stray keys.
 std::string definition_text(std::string_view decrypted);
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::definitions

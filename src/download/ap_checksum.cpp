@@ -1,6 +1,6 @@
 #include "download/ap_checksum.h"
 
-namespace burnbox::flash {
+namespace burnbox::download {
 
 uint8_t ap_checksum(std::span<const uint8_t> data, uint32_t block) {
   uint8_t sum = 0;
@@ -12,4 +12,4 @@ uint8_t ap_checksum(std::span<const uint8_t> data, uint32_t block) {
   return sum;
 }
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::download

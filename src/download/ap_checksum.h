@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-namespace burnbox::flash {
+namespace burnbox::download {
 
 // The host's checksum of a stream download: the XOR of every byte sent. When
 // the last block of `block` bytes is padded with 0xFF, each padding byte is
@@ -11,4 +11,4 @@ namespace burnbox::flash {
 // inverts the result.
 uint8_t ap_checksum(std::span<const uint8_t> data, uint32_t block = 0);
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::download

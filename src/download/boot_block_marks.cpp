@@ -8,11 +8,12 @@
 #include "base/maker_ids.h"
 #include "base/protocol.h"
 #include "camera/register_map.h"
+#include "download/load_maker_asset.h"
 #include "flash/xu_link.h"
 #include "image/image_marks.h"
 #include "image/image_view.h"
 
-namespace burnbox::flash {
+namespace burnbox::download {
 namespace {
 
 constexpr size_t kVersionHigh = 0x1FFC;
@@ -32,27 +33,27 @@ bool newer_than(BootVersion a, BootVersion b) { return a.high > b.high || a.low 
 }  // namespace
 
 CameraBoot camera_boot(std::span<const uint8_t> flash_head) {
-  const ImageView view(flash_head);
-  std::optional<size_t> at = find_pattern(view, kUsb2Descriptor, 0, kBootBlockSize);
+  const image::ImageView view(flash_head);
+  std::optional<size_t> at = image::find_pattern(view, image::kUsb2Descriptor, 0, flash::kBootBlockSize);
   if (!at) return {};
-  const uint16_t vid = view.le16(*at + kDescriptorVid).value_or(0);
-  const uint16_t pid = view.le16(*at + kDescriptorPid).value_or(0);
-  const uint16_t bcd = view.le16(*at + kDescriptorBcd).value_or(0);
+  const uint16_t vid = view.le16(*at + image::kDescriptorVid).value_or(0);
+  const uint16_t pid = view.le16(*at + image::kDescriptorPid).value_or(0);
+  const uint16_t bcd = view.le16(*at + image::kDescriptorBcd).value_or(0);
   if (vid == 0 && pid == 0 && bcd == 0) return {};
   return {.bcd = bcd, .version = boot_version(flash_head)};
 }
 
 BootVersion boot_version(std::span<const uint8_t> image) {
-  const ImageView view(image);
+  const image::ImageView view(image);
   return {.high = view.be16(kVersionHigh).value_or(0), .low = view.be16(kVersionLow).value_or(0)};
 }
 
-ImageResult refresh_boot_block(std::span<uint8_t> image, const MakerAssets& assets, bool real_hardware,
-                               BootVersion& version) {
+image::ImageResult refresh_boot_block(std::span<uint8_t> image, const flash::MakerAssets& assets, bool real_hardware,
+                                      BootVersion& version) {
   version = boot_version(image);
   if (!newer_than(kBuiltinBootVersion, version)) return {};
   std::vector<uint8_t> block;
-  ImageResult loaded = load_maker_asset(MakerAsset::kBootBlock, assets, real_hardware, block);
+  image::ImageResult loaded = load_maker_asset(flash::MakerAsset::kBootBlock, assets, real_hardware, block);
   if (!loaded.ok()) return loaded;
   std::copy_n(block.begin(), std::min(block.size(), image.size()), image.begin());
   version = boot_version(block);
@@ -88,11 +89,11 @@ BootSwitch boot_switch(const StageMarks& marks, bool switch_read, uint8_t reg20d
   return BootSwitch::kLeave;
 }
 
-void apply_boot_switch(XuLink& link, BootSwitch action, uint8_t saved_value) {
+void apply_boot_switch(flash::XuLink& link, BootSwitch action, uint8_t saved_value) {
   constexpr const char* kWhy =
       "the switch only chooses which block the boot code starts from; the download's read-back checks what it wrote";
   if (action == BootSwitch::kClear) discard(link.write_register(camera::reg::kBootBlockSwitch, 0), kWhy);
   if (action == BootSwitch::kRestore) discard(link.write_register(camera::reg::kBootBlockSwitch, saved_value), kWhy);
 }
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::download

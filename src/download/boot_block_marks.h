@@ -5,6 +5,7 @@
 
 #include "camera/camera_identity.h"
 #include "flash/maker_assets.h"
+#include "image/fw_image.h"
 
 // Family 'l' controllers keep a boot block in front of their application and
 // take both through their loader. Before a download the tool decides, from
@@ -12,8 +13,10 @@
 // camera answers with, which stage marks the loader session runs with and
 // whether the boot block has to go in first.
 namespace burnbox::flash {
-
 class XuLink;
+}  // namespace burnbox::flash
+
+namespace burnbox::download {
 
 // How much of the camera's flash is read to find its boot block's version.
 inline constexpr size_t kBootHeadRead = 0x3000;
@@ -41,8 +44,8 @@ BootVersion boot_version(std::span<const uint8_t> image);
 
 // Replaces the image's boot block by the built-in one (or the maker's file)
 // when that is newer; `version` receives the version the image then carries.
-ImageResult refresh_boot_block(std::span<uint8_t> image, const MakerAssets& assets, bool real_hardware,
-                               BootVersion& version);
+image::ImageResult refresh_boot_block(std::span<uint8_t> image, const flash::MakerAssets& assets, bool real_hardware,
+                                      BootVersion& version);
 
 // The two marks of a loader session: the stage mark ('P' a loader that
 // came up empty, 'Q' or 'R' a reference loader) and the image's mark ('Q'
@@ -71,6 +74,6 @@ char stage_mark_after_boot_block(const CameraBoot& boot, const camera::CameraIde
 // start with an 0x89 0x16 image, otherwise left alone.
 enum class BootSwitch { kLeave, kClear, kRestore };
 BootSwitch boot_switch(const StageMarks& marks, bool switch_read, uint8_t reg20d0, const uint8_t first_bytes[2]);
-void apply_boot_switch(XuLink& link, BootSwitch action, uint8_t saved_value);
+void apply_boot_switch(flash::XuLink& link, BootSwitch action, uint8_t saved_value);
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::download

@@ -27,7 +27,7 @@
 #include "flash/flash_type_table.h"
 #include "image/flash_reader.h"
 
-namespace burnbox::flash {
+namespace burnbox::download {
 namespace {
 
 constexpr uint8_t kIspEnable = 1;
@@ -41,46 +41,46 @@ constexpr uint8_t kBootMarker = 0xF9;
 constexpr size_t kConfigMarkOffset = 0x100;
 constexpr uint8_t kConfigMarker[] = {0xC3, 0xD9};
 
-constexpr FlashType kLastLegacyType{10};
-constexpr FlashType kFlashType87{87};
+constexpr flash::FlashType kLastLegacyType{10};
+constexpr flash::FlashType kFlashType87{87};
 
 // Byte 2 of the image tells families 'j', 'k', 'm' that the flash needs the
 // custom or the older command set.
-void patch_custom_code(DownloadJob& job, camera::FamilyCode family) {
-  const FlashType type = job.flash_type;
+void patch_custom_code(flash::DownloadJob& job, camera::FamilyCode family) {
+  const flash::FlashType type = job.flash_type;
   if (!camera::facts_of(family).window_route || job.image.size() < 3) return;
-  if (type == kLastLegacyType || type == kFlashTypeCustom) job.image[2] = 0x7F;
+  if (type == kLastLegacyType || type == flash::kFlashTypeCustom) job.image[2] = 0x7F;
   if (type == kFlashType87) job.image[2] = 0x70;
 }
 
 class FirmwareServiceDownload {
  public:
-  FirmwareServiceDownload(FlashCamera& fc, DownloadJob& job) : fc_(fc), job_(job) {}
+  FirmwareServiceDownload(flash::FlashCamera& fc, flash::DownloadJob& job) : fc_(fc), job_(job) {}
 
   Result run();
 
  private:
   Result refuse(Result result) {
-    report_bytes(job_, kDownloadFailed, kPercentDone);
+    flash::report_bytes(job_, flash::kDownloadFailed, flash::kPercentDone);
     return result;
   }
-  void fail_writing() { report_bytes(job_, kDownloadFailed, kPercentDone); }
+  void fail_writing() { flash::report_bytes(job_, flash::kDownloadFailed, flash::kPercentDone); }
   bool runs_flash_loader() const { return camera::runs_flash_loader(family_); }
   [[nodiscard]] Status sector_count(uint32_t& count);
-  void prepare_service(XuLink& link);
-  [[nodiscard]] Status write_image(XuLink& link);
-  [[nodiscard]] Status write_marker(XuLink& link, uint32_t block);
-  [[nodiscard]] Status write_first_block(XuLink& link, uint32_t block, const std::vector<uint8_t>& padded);
+  void prepare_service(flash::XuLink& link);
+  [[nodiscard]] Status write_image(flash::XuLink& link);
+  [[nodiscard]] Status write_marker(flash::XuLink& link, uint32_t block);
+  [[nodiscard]] Status write_first_block(flash::XuLink& link, uint32_t block, const std::vector<uint8_t>& padded);
   Result finish(Result result);
 
-  FlashCamera& fc_;
-  DownloadJob& job_;
+  flash::FlashCamera& fc_;
+  flash::DownloadJob& job_;
   camera::FamilyCode family_ = camera::FamilyCode::kUndecided;
-  FlashType type_{};
+  flash::FlashType type_{};
 };
 
 Result FirmwareServiceDownload::run() {
-  XuLink* link = fc_.link();
+  flash::XuLink* link = fc_.link();
   family_ = link != nullptr ? link->family() : camera::FamilyCode::kUndecided;
   type_ = job_.flash_type;
   // A flash loader knows its flash part itself: the image is not patched for it.
@@ -88,15 +88,16 @@ Result FirmwareServiceDownload::run() {
   if (!through_loader && !download_handles_type(type_)) {
     return refuse(Result(kUnsupported, format("the flash service does not download flash type %u", type_.number())));
   }
-  if (camera::facts_of(family_).route == camera::DownloadRoute::kDfuStream) return download_dfu(fc_, job_);
+  if (camera::facts_of(family_).route == camera::DownloadRoute::kDfuStream)
+    return families::dfu_stream::download_dfu(fc_, job_);
   if (!through_loader) patch_flash_code(job_.image, type_, family_);
-  report(job_, kDownloadStarted, kPercentStarted);
+  flash::report(job_, flash::kDownloadStarted, flash::kPercentStarted);
   trace("DL_INITIAL...5%%");
 
   if (writes_pages32(family_, type_) && !job_.image.empty()) {
     trace("MX32 download...");
     const Result written = download_page32(*link, job_).prefixed("writing in 32-byte pages");
-    reset_chip(*link);
+    flash::reset_chip(*link);
     return written.ok() ? kOk : written.with_status(kFail);
   }
   if (job_.image.empty()) {
@@ -108,8 +109,8 @@ Result FirmwareServiceDownload::run() {
     return refuse(Result(kFail, "the camera has no channel"));
   }
   if (!through_loader) {
-    if (type_ != kFlashTypeCustom) {
-      const Result set = set_flash_type(fc_.flash_context(*link, type_));
+    if (type_ != flash::kFlashTypeCustom) {
+      const Result set = flash::set_flash_type(fc_.flash_context(*link, type_));
       if (!set.ok()) return refuse(set.prefixed("setting the flash type").with_status(kFail));
     }
     trace("SetFlashType ok");
@@ -124,7 +125,8 @@ Result FirmwareServiceDownload::run() {
           "failed reads leave 0: the single-stage layout, which the restart checks against the image");
 
   if (through_loader) {
-    LoaderRestart restart = restart_into_loader(fc_, job_, stage, variant);
+    families::flash_loader::LoaderRestart restart =
+        families::flash_loader::restart_into_loader(fc_, job_, stage, variant);
     if (restart.result != kOk) return finish(restart.result);
     type_ = restart.flash_type;
     link = fc_.link();
@@ -135,20 +137,20 @@ Result FirmwareServiceDownload::run() {
     return refuse(Result(sized, format("the whole flash of type %u has no known size", type_.number())));
   }
 
-  const Result unprotected = unprotect_flash(fc_.flash_context(*link, type_));
+  const Result unprotected = flash::unprotect_flash(fc_.flash_context(*link, type_));
   if (through_loader && !unprotected.ok()) {
     return unprotected.prefixed("clearing the protection for the loader").with_status(kFail);
   }
 
   if ((through_loader && (stage & camera::reg::kTwoStageBit) != 0) || (variant & camera::reg::kStagedLayoutBit) != 0) {
-    DownloadJob staged = job_;
+    flash::DownloadJob staged = job_;
     staged.flash_type = type_;
     return finish(download_staged(*link, fc_.state(), staged).prefixed("writing the staged image"));
   }
 
   prepare_service(*link);
   clock::sleep_ms(kBeforeErase_ms);
-  if (Status erased = erase_sectors_retried(*link, 0, count); erased != kOk) {
+  if (Status erased = flash::erase_sectors_retried(*link, 0, count); erased != kOk) {
     return finish(Result(erased).prefixed(format("erasing %u sectors", count)));
   }
   return finish(Result(write_image(*link)).prefixed("writing the image"));
@@ -156,11 +158,11 @@ Result FirmwareServiceDownload::run() {
 
 Status FirmwareServiceDownload::sector_count(uint32_t& count) {
   if (job_.size_from_type) {
-    if (type_ == kFlashTypeUnknown) return kFail;
-    XuLink* link = fc_.link();
-    count = flash_size_for_type(fc_.flash_context(*link, type_)) / kSectorSize;
+    if (type_ == flash::kFlashTypeUnknown) return kFail;
+    flash::XuLink* link = fc_.link();
+    count = flash::flash_size_for_type(fc_.flash_context(*link, type_)) / flash::kSectorSize;
   } else {
-    count = (job_.length() + kSectorSize - 1) / kSectorSize;
+    count = (job_.length() + flash::kSectorSize - 1) / flash::kSectorSize;
   }
   return kOk;
 }
@@ -168,7 +170,7 @@ Status FirmwareServiceDownload::sector_count(uint32_t& count) {
 // The flash service's mode for a download, and on two-bank controllers the
 // other bank, so that the bank the camera runs from stays intact until the
 // new one is complete.
-void FirmwareServiceDownload::prepare_service(XuLink& link) {
+void FirmwareServiceDownload::prepare_service(flash::XuLink& link) {
   uint8_t a = 0;
   uint8_t b = 0;
   discard(link.read_register(camera::reg::kVariantSignatureA, a), "failed reads leave 0, which is no signature");
@@ -190,7 +192,7 @@ void FirmwareServiceDownload::prepare_service(XuLink& link) {
   }
 }
 
-Status FirmwareServiceDownload::write_marker(XuLink& link, uint32_t block) {
+Status FirmwareServiceDownload::write_marker(flash::XuLink& link, uint32_t block) {
   std::vector<uint8_t> marker(block, 0xFF);
   if (runs_flash_loader()) {
     if (block < kConfigMarkOffset + sizeof kConfigMarker) return kFail;
@@ -198,12 +200,12 @@ Status FirmwareServiceDownload::write_marker(XuLink& link, uint32_t block) {
   } else {
     marker[0] = kBootMarker;
   }
-  return write_block_retried(link, 0, block, marker.data());
+  return flash::write_block_retried(link, 0, block, marker.data());
 }
 
-Status FirmwareServiceDownload::write_image(XuLink& link) {
+Status FirmwareServiceDownload::write_image(flash::XuLink& link) {
   uint32_t block = 0;
-  if (query_length_twice(link, protocol::XU_FLASH_BLOCK, block) != kOk || block == 0) {
+  if (flash::query_length_twice(link, protocol::XU_FLASH_BLOCK, block) != kOk || block == 0) {
     fail_writing();
     return kFail;
   }
@@ -218,15 +220,15 @@ Status FirmwareServiceDownload::write_image(XuLink& link) {
   std::copy(job_.image.begin(), job_.image.end(), padded.begin());
 
   for (uint32_t offset = block; offset < length; offset += block) {
-    report(job_, kDownloadWriting, writing_percentage(offset, length));
-    if (Status written = write_block_retried(link, offset, block, &padded[offset]); written != kOk) {
+    flash::report(job_, flash::kDownloadWriting, flash::writing_percentage(offset, length));
+    if (Status written = flash::write_block_retried(link, offset, block, &padded[offset]); written != kOk) {
       fail_writing();
       return written;
     }
   }
-  std::vector<uint8_t> back(std::max<size_t>(whole, length + kSectorSize), 0);
+  std::vector<uint8_t> back(std::max<size_t>(whole, length + flash::kSectorSize), 0);
   for (uint32_t offset = block; offset < length; offset += block) {
-    if (Status read = read_block_retried(link, offset, block, &back[offset]); read != kOk) {
+    if (Status read = flash::read_block_retried(link, offset, block, &back[offset]); read != kOk) {
       fail_writing();
       return read;
     }
@@ -237,17 +239,19 @@ Status FirmwareServiceDownload::write_image(XuLink& link) {
     return kFail;
   }
   Status result = write_first_block(link, block, padded);
-  discard(protect_flash(link, type_), "the image was read back already; a part that stays unprotected still boots it");
+  discard(flash::protect_flash(link, type_),
+          "the image was read back already; a part that stays unprotected still boots it");
   return result;
 }
 
 // The real first block goes in last. It is read back as well: a first block
 // that did not stick must not pass.
-Status FirmwareServiceDownload::write_first_block(XuLink& link, uint32_t block, const std::vector<uint8_t>& padded) {
-  Status written = write_block(link, 0, block, padded.data());
+Status FirmwareServiceDownload::write_first_block(flash::XuLink& link, uint32_t block,
+                                                  const std::vector<uint8_t>& padded) {
+  Status written = flash::write_block(link, 0, block, padded.data());
   if (written != kOk) return written;
   std::vector<uint8_t> back(block, 0);
-  Status read = read_block_retried(link, 0, block, back.data());
+  Status read = flash::read_block_retried(link, 0, block, back.data());
   const size_t compared = std::min<size_t>(block, job_.length());
   if (read != kOk || !std::equal(padded.begin(), padded.begin() + compared, back.begin())) {
     trace("first block compare fail\n");
@@ -260,37 +264,39 @@ Status FirmwareServiceDownload::write_first_block(XuLink& link, uint32_t block, 
 Result FirmwareServiceDownload::finish(Result result) {
   if (job_.reset_after) {
     if (runs_flash_loader()) {
-      if (XuLink* link = fc_.link())
-        discard(after_download_settings(*link),
+      if (flash::XuLink* link = fc_.link())
+        discard(families::flash_loader::after_download_settings(*link),
                 "the settings take effect at the restart; a camera that misses them still boots the image it holds");
       discard(fc_.cam().close(), "close always succeeds");
       fc_.rebind();
       clock::sleep_ms(kAfterLoaderRelease_ms);
-    } else if (XuLink* link = fc_.link()) {
-      if (result.status() != kStatusDeviceNotFunctioning) reset_chip(*link);
-      if (camera::facts_of(family_).restarts_twice) reset_chip(*link);
+    } else if (flash::XuLink* link = fc_.link()) {
+      if (result.status() != kStatusDeviceNotFunctioning) flash::reset_chip(*link);
+      if (camera::facts_of(family_).restarts_twice) flash::reset_chip(*link);
     }
   }
-  report(job_, kDownloadFinished, kPercentDone);
+  flash::report(job_, flash::kDownloadFinished, flash::kPercentDone);
   return result;
 }
 
 }  // namespace
 
-bool download_handles_type(FlashType flash_type) {
+bool download_handles_type(flash::FlashType flash_type) {
   return flash_type <= kLastLegacyType || flash_type == kFlashType87 ||
-         (flash_type >= kFirstBuiltinFlashType && flash_type <= kFlashTypeCustom);
+         (flash_type >= flash::kFirstBuiltinFlashType && flash_type <= flash::kFlashTypeCustom);
 }
 
-bool is_page32_type(FlashType flash_type) {
+bool is_page32_type(flash::FlashType flash_type) {
   const uint8_t number = flash_type.number();
   return number == 6 || (number >= 166 && number <= 169);
 }
 
-bool writes_pages32(camera::FamilyCode family, FlashType flash_type) {
+bool writes_pages32(camera::FamilyCode family, flash::FlashType flash_type) {
   return is_page32_type(flash_type) && camera::facts_of(family).page_mode;
 }
 
-Result download_firmware(FlashCamera& fc, DownloadJob& job) { return FirmwareServiceDownload(fc, job).run(); }
+Result download_firmware(flash::FlashCamera& fc, flash::DownloadJob& job) {
+  return FirmwareServiceDownload(fc, job).run();
+}
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::download

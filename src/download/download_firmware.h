@@ -7,8 +7,10 @@
 #include "flash/flash_type.h"
 
 namespace burnbox::flash {
-
 class FlashCamera;
+}  // namespace burnbox::flash
+
+namespace burnbox::download {
 
 // Writes the job's image into the camera's flash and confirms it. Family 'j'
 // streams it to the loader (download_dfu); 32-byte page parts on families
@@ -25,16 +27,16 @@ class FlashCamera;
 // refusals, at 27. Family 'n' first restarts the camera into its loader and
 // reopens it; with the reset-after flag it ends with the post-download
 // settings and releases the camera.
-Result download_firmware(FlashCamera& fc, DownloadJob& job);
+Result download_firmware(flash::FlashCamera& fc, flash::DownloadJob& job);
 
 // Flash types the downloads handle on families other than 'n': 0 to 10, 87
 // and 121 to 180.
-bool download_handles_type(FlashType flash_type);
+bool download_handles_type(flash::FlashType flash_type);
 
 // Flash types of 32-byte page parts: 6 and 166 to 169.
-bool is_page32_type(FlashType flash_type);
+bool is_page32_type(flash::FlashType flash_type);
 // Whether a camera of this family writes a part of this type in 32-byte
 // pages (the families with page mode, and a 32-byte page part).
-bool writes_pages32(camera::FamilyCode family, FlashType flash_type);
+bool writes_pages32(camera::FamilyCode family, flash::FlashType flash_type);
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::download

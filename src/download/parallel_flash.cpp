@@ -9,13 +9,14 @@
 #include "camera/family_facts.h"
 #include "camera/register_map.h"
 #include "download/download_loader_image.h"
+#include "download/load_maker_asset.h"
 #include "download/register_helpers.h"
 #include "flash/camera_refind.h"
 #include "flash/flash_camera.h"
 #include "flash/flash_detection.h"
 #include "flash/flash_type_table.h"
 
-namespace burnbox::flash {
+namespace burnbox::download {
 namespace {
 
 struct UnlockAddresses {
@@ -40,7 +41,7 @@ constexpr uint8_t kRevisionD2 = 0xD2;
 constexpr int kReopenRounds = 40;
 constexpr uint32_t kReopenPause_ms = 500;
 
-void set_bits(XuLink& link, uint16_t address, uint8_t bits) {
+void set_bits(flash::XuLink& link, uint16_t address, uint8_t bits) {
   uint8_t value = 0;
   if (link.read_register(address, value) == kOk)
     discard(link.write_register(address, static_cast<uint8_t>(value | bits)),
@@ -49,8 +50,8 @@ void set_bits(XuLink& link, uint16_t address, uint8_t bits) {
 
 }  // namespace
 
-ParallelSequence parallel_sequence(FlashType flash_type) {
-  const UnlockAddresses a = flash_type == kFlashTypeParallel8 ? kNarrow : kWide;
+ParallelSequence parallel_sequence(flash::FlashType flash_type) {
+  const UnlockAddresses a = flash_type == flash::kFlashTypeParallel8 ? kNarrow : kWide;
   const camera::reg::RegisterWrite writes[] = {
       {a.first, 0xAA}, {a.second, 0x55}, {a.first, 0x80},  {a.first, 0xAA}, {a.second, 0x55},
       {a.first, 0x10}, {a.first, 0xAA},  {a.second, 0x55}, {a.first, 0xA0},
@@ -64,17 +65,17 @@ ParallelSequence parallel_sequence(FlashType flash_type) {
   return sequence;
 }
 
-Status send_parallel_sequence(XuLink& link, FlashType flash_type) {
+Status send_parallel_sequence(flash::XuLink& link, flash::FlashType flash_type) {
   const ParallelSequence sequence = parallel_sequence(flash_type);
   return link.put_property(protocol::XU_PARALLEL_SEQUENCE, kParallelSequenceSize, sequence.data());
 }
 
-Result prepare_parallel_flash(FlashCamera& fc, ProgressSink& progress) {
-  XuLink* link = fc.link();
+Result prepare_parallel_flash(flash::FlashCamera& fc, flash::ProgressSink& progress) {
+  flash::XuLink* link = fc.link();
   if (link == nullptr || !camera::facts_of(link->family()).parallel_flash_by_loader_image) return kOk;
   const camera::FamilyCode family = link->family();
   std::vector<uint8_t> loader;
-  if (!fc.load_asset(MakerAsset::kLoaderImage, loader)) return Result(kFail, fc.refusal);
+  if (!load_asset(fc, flash::MakerAsset::kLoaderImage, loader)) return Result(kFail, fc.refusal);
   uint8_t revision = 0;
   discard(link->read_register(camera::reg::kChipIdentity, revision),
           "a failed read leaves 0, which needs none of the revisions' steps");
@@ -93,14 +94,14 @@ Result prepare_parallel_flash(FlashCamera& fc, ProgressSink& progress) {
   discard(fc.cam().close(), "close always succeeds");
   fc.rebind();
   clock::sleep_ms(kReopenPause_ms);
-  if (refind_by_port(fc, before, family, kReopenRounds, kReopenPause_ms) != kOk) {
+  if (flash::refind_by_port(fc, before, family, kReopenRounds, kReopenPause_ms) != kOk) {
     return Result(kFail, "the camera was not found on its port again after the restart");
   }
   link = fc.link();
-  const FlashType type = detect_flash_type(*link, fc.state(), fc.definitions);
+  const flash::FlashType type = flash::detect_flash_type(*link, fc.state(), fc.definitions);
   // The parallel download that follows talks to this loader: without it the
   // stream's checksum would be the only guard.
   return download_loader_image(fc, loader, type, progress).prefixed("downloading the loader image");
 }
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::download

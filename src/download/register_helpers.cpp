@@ -9,13 +9,13 @@
 #include "flash/flash_bytes.h"
 #include "flash/flash_camera.h"
 
-namespace burnbox::flash {
+namespace burnbox::download {
 namespace {
 
 constexpr uint8_t kExposureHighBits = 0xC0;
 
-[[nodiscard]] Status update_register(FlashCamera& fc, uint16_t address, uint8_t clear, uint8_t set) {
-  XuLink* link = fc.link();
+[[nodiscard]] Status update_register(flash::FlashCamera& fc, uint16_t address, uint8_t clear, uint8_t set) {
+  flash::XuLink* link = fc.link();
   if (link == nullptr) return kFail;
   uint8_t value = 0;
   // A value that could not be read is not written back as 0.
@@ -25,26 +25,26 @@ constexpr uint8_t kExposureHighBits = 0xC0;
 
 }  // namespace
 
-Status clear_burn_bits(FlashCamera& fc) {
+Status clear_burn_bits(flash::FlashCamera& fc) {
   return update_register(fc, camera::reg::kBurnControl, camera::reg::kBurnBit, 0);
 }
 
-Status set_boot_bit(FlashCamera& fc) {
+Status set_boot_bit(flash::FlashCamera& fc) {
   return update_register(fc, camera::reg::kBootBit, 0, camera::reg::kBootBitMask);
 }
 
-Status clear_flash_header(XuLink& link) {
+Status clear_flash_header(flash::XuLink& link) {
   if (camera::runs_flash_loader(link.family())) return kOk;
   const uint8_t zeros[2] = {0, 0};
-  return write_bytes(link, 0, sizeof zeros, zeros);
+  return flash::write_bytes(link, 0, sizeof zeros, zeros);
 }
 
-Status clear_flash_header(FlashCamera& fc) {
-  XuLink* link = fc.link();
+Status clear_flash_header(flash::FlashCamera& fc) {
+  flash::XuLink* link = fc.link();
   return link != nullptr ? clear_flash_header(*link) : kFail;
 }
 
-Status prepare_burn(FlashCamera& fc) {
+Status prepare_burn(flash::FlashCamera& fc) {
   const camera::FamilyFacts& facts = camera::facts_of(fc.family());
   constexpr const char* kWhy = "best effort: the download that follows rewrites the header and the bits";
   if (facts.burn_clears_header) discard(clear_flash_header(fc), kWhy);
@@ -52,8 +52,8 @@ Status prepare_burn(FlashCamera& fc) {
   return kOk;
 }
 
-bool exposure_ok(FlashCamera& fc) {
-  XuLink* link = fc.link();
+bool exposure_ok(flash::FlashCamera& fc) {
+  flash::XuLink* link = fc.link();
   if (link == nullptr) return false;
   uint8_t low = 0;
   uint8_t high = 0;
@@ -64,4 +64,4 @@ bool exposure_ok(FlashCamera& fc) {
   return std::popcount(low) + std::popcount(static_cast<uint8_t>(high & kExposureHighBits)) > 1;
 }
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::download

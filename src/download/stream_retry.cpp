@@ -6,7 +6,7 @@
 #include "base/trace.h"
 #include "flash/xu_link.h"
 
-namespace burnbox::flash {
+namespace burnbox::download {
 namespace {
 
 void trace_line(std::string_view text) {
@@ -27,7 +27,7 @@ Status send_with_one_retry(int& errors, const StreamRetryTrace& texts, const std
   return repeated;
 }
 
-Status query_stream_block(XuLink& link, int& errors, const StreamRetryTrace& texts, uint32_t& block) {
+Status query_stream_block(flash::XuLink& link, int& errors, const StreamRetryTrace& texts, uint32_t& block) {
   uint32_t first = 0;
   discard(link.get_property_size(protocol::XU_DFU_ACCESS_CONTROL, first),
           "the first answer is thrown away: the loader answers the second");
@@ -37,4 +37,4 @@ Status query_stream_block(XuLink& link, int& errors, const StreamRetryTrace& tex
   });
 }
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::download

@@ -7,8 +7,10 @@
 #include "base/status.h"
 
 namespace burnbox::flash {
-
 class XuLink;
+}  // namespace burnbox::flash
+
+namespace burnbox::download {
 
 // What a stream download writes to the trace around a repeated request;
 // an empty text writes nothing.
@@ -31,6 +33,7 @@ struct StreamRetryTrace {
 // (the loader settles on the second answer), the second query repeated once
 // under send_with_one_retry. Returns the last query's status; `block` is 0
 // unless it was answered (a loader that answers 0 cannot take a stream).
-[[nodiscard]] Status query_stream_block(XuLink& link, int& errors, const StreamRetryTrace& texts, uint32_t& block);
+[[nodiscard]] Status query_stream_block(flash::XuLink& link, int& errors, const StreamRetryTrace& texts,
+                                        uint32_t& block);
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::download

@@ -10,7 +10,7 @@
 #include "image/camera_flash_reader.h"
 #include "image/serial_area.h"
 
-namespace burnbox::flash {
+namespace burnbox::download {
 namespace {
 
 constexpr uint32_t kCompared = 0x10000;
@@ -47,20 +47,20 @@ int last_difference(std::span<const uint8_t> flash, std::span<const uint8_t> ima
   return -1;
 }
 
-int compare_with_flash(XuLink& link, std::span<const uint8_t> image, std::span<uint8_t> work, uint32_t length,
-                       FlashType flash_type, camera::FamilyCode family) {
+int compare_with_flash(flash::XuLink& link, std::span<const uint8_t> image, std::span<uint8_t> work, uint32_t length,
+                       flash::FlashType flash_type, camera::FamilyCode family) {
   if (work.size() < kCompared) return 0;
-  const bool read = camera::has_parallel_flash(family) ? read_parallel(link, work, kCompared)
-                                                       : read_range(link, work, flash_type, 0, kCompared) == kOk;
+  const bool read = camera::has_parallel_flash(family) ? flash::read_parallel(link, work, kCompared)
+                                                       : flash::read_range(link, work, flash_type, 0, kCompared) == kOk;
   if (!read) return 0;
   length = std::min({length, kCompared, static_cast<uint32_t>(image.size())});
   // The check after a burn starts the serial area one sector early.
   auto serial_area = [&] {
-    CameraFlashReader reader(link, flash_type);
-    const uint32_t area = serial_area_address(reader);
-    return area != kNoSerialArea ? area - kSectorSize : area;
+    image::CameraFlashReader reader(link, flash_type);
+    const uint32_t area = image::serial_area_address(reader);
+    return area != image::kNoSerialArea ? area - kSectorSize : area;
   };
   return last_difference(work, image, length, camera_own_areas(family, serial_area, length));
 }
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::download

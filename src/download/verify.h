@@ -9,8 +9,10 @@
 #include "flash/flash_type.h"
 
 namespace burnbox::flash {
-
 class XuLink;
+}  // namespace burnbox::flash
+
+namespace burnbox::download {
 
 // Bytes [from, to) of the flash.
 struct FlashArea {
@@ -39,7 +41,7 @@ int last_difference(std::span<const uint8_t> flash, std::span<const uint8_t> ima
 // area to the end). Returns -1 when equal, else the offset of the last
 // difference; 0 when the flash could not be read. `work` is a scratch buffer
 // of at least 64 KiB.
-int compare_with_flash(XuLink& link, std::span<const uint8_t> image, std::span<uint8_t> work, uint32_t length,
-                       FlashType flash_type, camera::FamilyCode family);
+int compare_with_flash(flash::XuLink& link, std::span<const uint8_t> image, std::span<uint8_t> work, uint32_t length,
+                       flash::FlashType flash_type, camera::FamilyCode family);
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::download

@@ -6,8 +6,8 @@
 #include "base/clock.h"
 #include "base/discard.h"
 #include "camera/register_map.h"
-#include "definitions/custom_definition.h"
 #include "flash/busy_wait.h"
+#include "flash/custom_definition.h"
 #include "flash/xu_link.h"
 
 namespace burnbox::flash {

@@ -6,9 +6,12 @@
 #include "flash/flash_id.h"
 
 namespace burnbox::flash {
+struct CustomDefinition;
+}  // namespace burnbox::flash
+
+namespace burnbox::flash {
 
 class XuLink;
-struct CustomDefinition;
 
 // Values of the auxiliary SPI engine of family 'n' controllers, a small
 // command sequencer (its registers are in the register map).

@@ -5,7 +5,7 @@
 #include "base/job_timeline.h"
 #include "base/trace.h"
 #include "camera/count_cameras.h"
-#include "families/registry.h"
+#include "families/facts_registry.h"
 #include "flash/flash_camera.h"
 
 namespace burnbox::flash {

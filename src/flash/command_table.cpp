@@ -1,6 +1,6 @@
 #include "flash/command_table.h"
 
-#include "definitions/custom_definition.h"
+#include "flash/custom_definition.h"
 #include "flash/flash_type_table.h"
 
 namespace burnbox::flash {

@@ -7,8 +7,10 @@
 #include "flash/flash_type.h"
 
 namespace burnbox::flash {
-
 struct CustomDefinition;
+}  // namespace burnbox::flash
+
+namespace burnbox::flash {
 
 // The flash command table that the camera firmware's flash service uses:
 // twelve SPI opcodes sent to slots 1 to 12, then the program mode.

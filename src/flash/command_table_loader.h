@@ -4,7 +4,6 @@
 
 #include "base/result.h"
 #include "base/status.h"
-#include "definitions/custom_definition.h"
 #include "flash/command_table.h"
 #include "flash/flash_context.h"
 #include "flash/flash_type.h"

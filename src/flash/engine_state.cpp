@@ -1,14 +1,11 @@
 #include "flash/engine_state.h"
 
-#include "definitions/custom_definition_list.h"
-#include "platform/folders.h"
-
 namespace burnbox::flash {
 
 const DefinitionList& definitions_for(EngineState& state, const DefinitionList* given) {
   if (given != nullptr) return *given;
   if (!state.own_definitions) {
-    state.own_definitions = load_custom_definitions(platform::program_folder(), state.definition_key);
+    state.own_definitions = state.load_own_definitions ? state.load_own_definitions() : DefinitionList{};
   }
   return *state.own_definitions;
 }

@@ -1,26 +1,31 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
-#include "definitions/custom_definition.h"
-#include "definitions/definition_cipher.h"
+#include "flash/custom_definition.h"
 #include "flash/flash_id.h"
 
 namespace burnbox::flash {
 
 class XuLink;
 
+// Reads the camera's own list of custom definitions (from the station's
+// files, with the station's key).
+using DefinitionLoader = std::function<DefinitionList()>;
+
 // What the flash layer keeps per camera beside the camera's engine: the last
-// detected flash ID, the camera's own list of custom definitions (read once,
-// on first need) and the key that decrypts them.
+// detected flash ID and the camera's own list of custom definitions, read
+// once, on first need, by the loader its owner gave.
 struct EngineState {
   FlashId cached_id{};  // all zero until a detection fills it
   std::optional<DefinitionList> own_definitions;
-  DefinitionKey definition_key = kBuiltinDefinitionKey;
+  // Without a loader the camera has no definitions of its own.
+  DefinitionLoader load_own_definitions;
 };
 
 // `given` when the caller passes a list, else the engine's own list, loaded
-// from the extension folder of the program folder the first time.
+// the first time.
 const DefinitionList& definitions_for(EngineState& state, const DefinitionList* given);
 
 // The cached ID, or a fresh get_flash_id answer (not stored) when the

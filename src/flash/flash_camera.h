@@ -8,8 +8,8 @@
 
 #include "camera/camera.h"
 #include "camera/family_code.h"
-#include "definitions/custom_definition.h"
 #include "flash/channel_link.h"
+#include "flash/custom_definition.h"
 #include "flash/engine_state.h"
 #include "flash/flash_context.h"
 #include "flash/maker_assets.h"
@@ -48,10 +48,6 @@ class FlashCamera {
   // True when the camera is a real device, which never receives a built-in
   // stand-in for a maker's file.
   bool real_hardware() const { return cam_.list().port().uses_real_hardware(); }
-
-  // A maker's file (or, on the bench, its built-in stand-in) for a
-  // procedure about to start; false with the reason in `refusal` otherwise.
-  bool load_asset(MakerAsset which, std::vector<uint8_t>& out);
 
   // Wraps every link handed out from now on, e.g. to trace or change
   // transfers; null removes the wrapper.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "definitions/custom_definition.h"
+#include "flash/custom_definition.h"
 #include "flash/flash_type.h"
 
 namespace burnbox::flash {

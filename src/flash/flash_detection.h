@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "definitions/custom_definition.h"
+#include "flash/custom_definition.h"
 #include "flash/flash_context.h"
 #include "flash/flash_type.h"
 

@@ -4,7 +4,7 @@
 
 #include "base/result.h"
 #include "base/status.h"
-#include "definitions/custom_definition.h"
+#include "flash/custom_definition.h"
 #include "flash/flash_context.h"
 #include "flash/flash_type.h"
 

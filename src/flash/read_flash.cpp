@@ -11,8 +11,8 @@
 #include "base/text.h"
 #include "camera/family_facts.h"
 #include "camera/register_map.h"
+#include "families/facts_registry.h"
 #include "families/flash_loader/after_download_settings.h"
-#include "families/registry.h"
 #include "flash/block_transfer.h"
 #include "flash/camera_refind.h"
 #include "flash/command_table_loader.h"
@@ -65,7 +65,7 @@ bool valid_read_type(FlashType type) {
     result = read_block_retried(*link, address, block, data.data()) == kOk ? kOk : kFail;
     if (result == kOk) std::copy_n(data.begin(), std::min<size_t>(block, size - address), out.begin() + address);
   }
-  discard(after_download_settings(*link),
+  discard(families::flash_loader::after_download_settings(*link),
           "the loader restarts into the flash's image; the window opens it anew. The data was read already; the "
           "settings only shape the restart");
   discard(fc.cam().close(), "close always succeeds");

@@ -7,7 +7,7 @@ namespace burnbox::gui {
 namespace {
 
 using enum ControlKind;
-namespace ids = flash::custom_flash_ids;
+namespace ids = definitions::custom_flash_ids;
 
 // The opcodes in command table order, in two columns of six.
 constexpr std::array<std::string_view, 12> kCommandLabels{"READ : 0x",

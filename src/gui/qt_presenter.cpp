@@ -43,7 +43,7 @@ Choice choose(ui::Window& window, ui::Controller& controller) {
     }
   } else if (dynamic_cast<rules::StringRuleDialog*>(&controller) != nullptr) {
     choice.layout = &string_rule_layout();
-  } else if (dynamic_cast<flash::CustomFlashDialog*>(&controller) != nullptr) {
+  } else if (dynamic_cast<definitions::CustomFlashDialog*>(&controller) != nullptr) {
     choice.layout = &custom_flash_layout();
   } else if (auto* multi_window = dynamic_cast<multi::MultiWindow*>(&controller)) {
     choice.layout = &multi_window_layout();

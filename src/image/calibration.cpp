@@ -7,10 +7,10 @@
 #include "base/text.h"
 #include "camera/family_facts.h"
 #include "camera/register_map.h"
-#include "families/registry.h"
+#include "families/image_rules.h"
 #include "image/image_view.h"
 
-namespace burnbox::flash {
+namespace burnbox::image {
 namespace {
 
 constexpr size_t kSector = 0x1000;
@@ -54,8 +54,8 @@ ImageResult carry_header_blocks(std::vector<uint8_t>& image, FlashReader& camera
 }  // namespace
 
 ImageResult carry_calibration(std::vector<uint8_t>& image, FlashReader& camera) {
-  if (const auto own = families::handler_for(camera.family()).carry_calibration) return own(image, camera);
+  if (const auto own = families::image_rules_for(camera.family()).carry_calibration) return own(image, camera);
   return carry_header_blocks(image, camera);
 }
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::image

@@ -6,7 +6,7 @@
 #include "image/flash_reader.h"
 #include "image/fw_image.h"
 
-namespace burnbox::flash {
+namespace burnbox::image {
 
 // Carries the camera's calibration blocks into the image before a download,
 // when the camera's flash marks them ('0', 'd', 'x'), and marks the image so
@@ -16,4 +16,4 @@ namespace burnbox::flash {
 // erases a camera's calibration.
 ImageResult carry_calibration(std::vector<uint8_t>& image, FlashReader& camera);
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::image

@@ -5,7 +5,7 @@
 #include "base/maker_ids.h"
 #include "image/image_marks.h"
 
-namespace burnbox::flash {
+namespace burnbox::image {
 namespace {
 
 // Where the older layouts keep the bLength byte of their device descriptor.
@@ -72,4 +72,4 @@ ImageCode classify_image(std::span<const uint8_t> bytes) {
   return ImageCode::kN;
 }
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::image

@@ -5,10 +5,10 @@
 
 #include "image/fw_image.h"
 
-namespace burnbox::flash {
+namespace burnbox::image {
 
 // The image code of an image, 'c' to 'n'. Offsets the rules test that the
 // image does not hold count as not matching.
 ImageCode classify_image(std::span<const uint8_t> image);
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::image

@@ -7,7 +7,7 @@
 #include "base/status.h"
 #include "image/fw_image.h"
 
-namespace burnbox::flash {
+namespace burnbox::image {
 
 // What image preparation reads from the camera it prepares an image for: the
 // flash, a few registers and the controller's 32-bit address space. The flash
@@ -30,4 +30,4 @@ class FlashReader {
   [[nodiscard]] virtual Status read_register32(uint32_t address, std::array<uint8_t, 4>& value) = 0;
 };
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::image

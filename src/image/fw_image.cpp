@@ -6,7 +6,7 @@
 
 #include "base/text.h"
 
-namespace burnbox::flash {
+namespace burnbox::image {
 
 ImageResult read_image_file(const std::filesystem::path& path, FwImage& image) {
   std::error_code error;
@@ -33,4 +33,4 @@ ImageResult read_image_file(const std::filesystem::path& path, FwImage& image) {
 
 std::ostream& operator<<(std::ostream& out, ImageCode code) { return out << letter(code); }
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::image

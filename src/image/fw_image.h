@@ -10,7 +10,7 @@
 #include "base/status.h"
 #include "camera/family_code.h"
 
-namespace burnbox::flash {
+namespace burnbox::image {
 
 // A firmware image's code: the kind of image, told by its header and its
 // descriptors. Codes are known by a letter, 'c' to 'n', wherever people see
@@ -61,4 +61,4 @@ struct ImageResult {
 // kMaxImageSize and an unreadable file with a message naming the file.
 ImageResult read_image_file(const std::filesystem::path& path, FwImage& image);
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::image

@@ -8,7 +8,7 @@
 #include "image/image_view.h"
 #include "image/locate_image_fields.h"
 
-namespace burnbox::flash {
+namespace burnbox::image {
 namespace {
 
 constexpr size_t kIdentityBlockSize = 0x10000;
@@ -97,4 +97,4 @@ std::optional<UsbIds> ids_in_identity_block(std::span<const uint8_t> block) {
   return UsbIds{(*ids)[0], (*ids)[1], (*bcd)[0]};
 }
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::image

@@ -7,7 +7,7 @@
 
 #include "image/image_layout.h"
 
-namespace burnbox::flash {
+namespace burnbox::image {
 
 // A camera's USB ids as an image or a block carries them.
 struct UsbIds {
@@ -41,4 +41,4 @@ std::vector<uint8_t> make_identity_block(const UsbIds& ids, const ImageLayout& l
 // blank or torn block, which the boot code ignores).
 std::optional<UsbIds> ids_in_identity_block(std::span<const uint8_t> block);
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::image

@@ -2,7 +2,7 @@
 
 #include "image/classify_image.h"
 
-namespace burnbox::flash {
+namespace burnbox::image {
 
 ImageAnalysis analyse_image(const ImageAnalysisRequest& request) {
   ImageAnalysis analysis;
@@ -14,4 +14,4 @@ ImageAnalysis analyse_image(const ImageAnalysisRequest& request) {
   return analysis;
 }
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::image

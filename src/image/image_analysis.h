@@ -10,14 +10,14 @@
 
 // What the product reads from an image before it writes it: its code, where
 // it keeps its ids, type number and strings, and the string mode it uses.
-namespace burnbox::flash {
+namespace burnbox::image {
 
 struct ImageAnalysisRequest {
   // Locating may mark a blank string area of a family 'f' image in the top
   // mode: pass a copy where the image itself must stay as it is.
   std::span<uint8_t> image{};
   // The camera's flash type; unknown where no camera is at hand.
-  FlashType flash_type = kFlashTypeUnknown;
+  flash::FlashType flash_type = flash::kFlashTypeUnknown;
   // [PARALLEL_FLASH] PF_STRING_LOC.
   int string_location = kStringLocSearch;
 };
@@ -35,4 +35,4 @@ struct ImageAnalysis {
 
 ImageAnalysis analyse_image(const ImageAnalysisRequest& request);
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::image

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace burnbox::flash {
+namespace burnbox::image {
 
 // A string slot: a big-endian 16-bit length followed by a USB string
 // descriptor (bLength, type 3, UTF-16LE text). The descriptor's own bLength
@@ -44,4 +44,4 @@ struct ImageLayout {
   size_t fixed_slot_room = 0;
 };
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::image

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace burnbox::flash {
+namespace burnbox::image {
 
 std::optional<size_t> find_pattern(const ImageView& image, std::span<const uint8_t> pattern, size_t from, size_t to,
                                    int skip) {
@@ -15,4 +15,4 @@ std::optional<size_t> find_pattern(const ImageView& image, std::span<const uint8
   return std::nullopt;
 }
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::image

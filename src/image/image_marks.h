@@ -7,7 +7,7 @@
 #include "image/image_view.h"
 
 // Marks and signatures that image rules look for.
-namespace burnbox::flash {
+namespace burnbox::image {
 
 constexpr uint8_t kHeaderMark = 0x89;
 constexpr uint8_t kUsbDescriptorLength = 0x12;
@@ -61,4 +61,4 @@ inline bool is_two_stage_image(const ImageView& image) {
 std::optional<size_t> find_pattern(const ImageView& image, std::span<const uint8_t> pattern, size_t from, size_t to,
                                    int skip = 0);
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::image

@@ -4,7 +4,7 @@
 #include "image/rebuild_string_area.h"
 #include "image/string_slot.h"
 
-namespace burnbox::flash {
+namespace burnbox::image {
 namespace {
 
 bool unusable(uint16_t word) { return word == 0 || word == 0xFFFF; }
@@ -85,4 +85,4 @@ ImagePreparation prepare_image(const ImagePreparationRequest& request) {
   return prepared;
 }
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::image

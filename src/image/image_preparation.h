@@ -13,7 +13,7 @@
 #include "image/image_layout.h"
 
 // Giving one camera's image its new strings and ids before a job writes it.
-namespace burnbox::flash {
+namespace burnbox::image {
 
 // Where the new strings come from. Each string is asked for just before it
 // goes into its slot, and told once it is there, so that a refusal stops
@@ -80,4 +80,4 @@ struct ImagePreparation {
 
 ImagePreparation prepare_image(const ImagePreparationRequest& request);
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::image

@@ -8,7 +8,7 @@
 
 #include "base/byte_order.h"
 
-namespace burnbox::flash {
+namespace burnbox::image {
 
 // Bounds-checked reads of image bytes. Image rules read fixed offsets and
 // offsets taken from the image itself; a short or hostile file does not hold
@@ -65,4 +65,4 @@ class ImageView {
   std::span<const uint8_t> bytes_;
 };
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::image

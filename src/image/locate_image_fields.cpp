@@ -7,7 +7,7 @@
 #include "flash/flash_type_table.h"
 #include "image/image_marks.h"
 
-namespace burnbox::flash {
+namespace burnbox::image {
 namespace {
 
 constexpr int kStringCount = 5;
@@ -24,22 +24,22 @@ struct HeaderRule {
 };
 
 constexpr HeaderRule kHeaderRules[] = {
-    {.code = flash::ImageCode::kH,
+    {.code = image::ImageCode::kH,
      .type_number_back = 2,
      .device_slot_entry = 22,
      .strings_entry = 32,
      .repeated_descriptor_shift = false},
-    {.code = flash::ImageCode::kG,
+    {.code = image::ImageCode::kG,
      .type_number_back = 2,
      .device_slot_entry = 22,
      .strings_entry = 34,
      .repeated_descriptor_shift = true},
-    {.code = flash::ImageCode::kI,
+    {.code = image::ImageCode::kI,
      .type_number_back = 4,
      .device_slot_entry = 26,
      .strings_entry = 42,
      .repeated_descriptor_shift = false},
-    {.code = flash::ImageCode::kL,
+    {.code = image::ImageCode::kL,
      .type_number_back = 2,
      .device_slot_entry = 22,
      .strings_entry = 34,
@@ -56,7 +56,7 @@ struct FixedRule {
   size_t room;
 };
 
-constexpr FixedRule kFixedD = {.code = flash::ImageCode::kD,
+constexpr FixedRule kFixedD = {.code = image::ImageCode::kD,
                                .vid = 0xB70A,
                                .pid = 0xB70C,
                                .bcd = 0xB70E,
@@ -64,7 +64,7 @@ constexpr FixedRule kFixedD = {.code = flash::ImageCode::kD,
                                .string_step = 0x60,
                                .string_count = 3,
                                .room = 0x60};
-constexpr FixedRule kFixedE = {.code = flash::ImageCode::kE,
+constexpr FixedRule kFixedE = {.code = image::ImageCode::kE,
                                .vid = 0x678A,
                                .pid = 0x678C,
                                .bcd = 0x678E,
@@ -73,7 +73,7 @@ constexpr FixedRule kFixedE = {.code = flash::ImageCode::kE,
                                .string_count = 5,
                                .room = 80};
 // Family 'f' in the top mode and the string-block mode.
-constexpr FixedRule kFixedTop = {.code = flash::ImageCode::kF,
+constexpr FixedRule kFixedTop = {.code = image::ImageCode::kF,
                                  .vid = 0xFFCA,
                                  .pid = 0xFFCC,
                                  .bcd = 0xFFD4,
@@ -81,7 +81,7 @@ constexpr FixedRule kFixedTop = {.code = flash::ImageCode::kF,
                                  .string_step = 0x42,
                                  .string_count = 3,
                                  .room = 0x42};
-constexpr FixedRule kFixedBlock = {.code = flash::ImageCode::kF,
+constexpr FixedRule kFixedBlock = {.code = image::ImageCode::kF,
                                    .vid = 0xEA02,
                                    .pid = 0xEA04,
                                    .bcd = 0xEB02,
@@ -262,7 +262,7 @@ void locate_f_search(const ImageView& image, Locator& locator) {
   }
 }
 
-void locate_f(std::span<uint8_t> bytes, FlashType flash_type, int& mode, Locator& locator) {
+void locate_f(std::span<uint8_t> bytes, flash::FlashType flash_type, int& mode, Locator& locator) {
   ImageView image(bytes);
   if (mode < kStringLocSearch || mode > kStringLocBlock) mode = kStringLocSearch;
   if (mode == kStringLocTop && !image.matches(kTopArea, kTopMark)) {
@@ -273,7 +273,7 @@ void locate_f(std::span<uint8_t> bytes, FlashType flash_type, int& mode, Locator
       mode = kStringLocSearch;
     }
   }
-  if (mode == kStringLocBlock && flash_type == kFlashTypeUnknown) mode = kStringLocSearch;
+  if (mode == kStringLocBlock && flash_type == flash::kFlashTypeUnknown) mode = kStringLocSearch;
   if (mode == kStringLocBlock) {
     locator.fixed(kFixedBlock);
   } else if (mode == kStringLocTop) {
@@ -312,16 +312,16 @@ std::optional<uint32_t> device_descriptor_slot(std::span<const uint8_t> bytes) {
   return at;
 }
 
-ImageResult locate_image_fields(std::span<uint8_t> bytes, FlashType flash_type, ImageCode code, ImageLayout& layout,
-                                int& string_mode) {
+ImageResult locate_image_fields(std::span<uint8_t> bytes, flash::FlashType flash_type, ImageCode code,
+                                ImageLayout& layout, int& string_mode) {
   layout = ImageLayout{};
   ImageView image(bytes);
   Locator locator(image, layout);
-  if (code == flash::ImageCode::kN) return ImageResult::failure("no layout is known for an image of code 'n'");
+  if (code == image::ImageCode::kN) return ImageResult::failure("no layout is known for an image of code 'n'");
   const bool okapi_header = image.matches(0, {kHeaderMark, kHeaderOkapi});
   // Any image with the 0x16 header but the older fixed layout keeps its
   // fields where the 0x16 header table says.
-  if (okapi_header && code != flash::ImageCode::kE) code = ImageCode::kH;
+  if (okapi_header && code != image::ImageCode::kE) code = ImageCode::kH;
   switch (code) {
     case ImageCode::kC:
       break;
@@ -365,4 +365,4 @@ ImageResult locate_image_fields(std::span<uint8_t> bytes, FlashType flash_type, 
   return {};
 }
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::image

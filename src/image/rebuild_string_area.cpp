@@ -9,7 +9,7 @@
 #include "image/image_view.h"
 #include "image/locate_image_fields.h"
 
-namespace burnbox::flash {
+namespace burnbox::image {
 namespace {
 
 // Header table entries of the rebuilt codes: the first string slot entry and
@@ -21,9 +21,9 @@ struct TableRule {
 };
 
 constexpr TableRule kTableRules[] = {
-    {.code = flash::ImageCode::kG, .first_string_entry = 17, .end_entry = 61},
-    {.code = flash::ImageCode::kH, .first_string_entry = 16, .end_entry = 58},
-    {.code = flash::ImageCode::kI, .first_string_entry = 21, .end_entry = 78},
+    {.code = image::ImageCode::kG, .first_string_entry = 17, .end_entry = 61},
+    {.code = image::ImageCode::kH, .first_string_entry = 16, .end_entry = 58},
+    {.code = image::ImageCode::kI, .first_string_entry = 21, .end_entry = 78},
 };
 
 constexpr uint8_t kErasedByte = 0xFF;
@@ -250,9 +250,9 @@ ImageResult rebuild_string_area(std::span<const uint8_t> source, ImageCode code,
     if (rule.code == code) return TableRebuild(source, rule, new_layout, source_layout).run(out);
   }
   std::vector<uint8_t> copy(source.begin(), source.end());
-  if (code == flash::ImageCode::kD || code == flash::ImageCode::kE) {
+  if (code == image::ImageCode::kD || code == image::ImageCode::kE) {
     if (ImageResult written = write_fixed_slots(new_layout, swap, copy); !written.ok()) return written;
-  } else if (code == flash::ImageCode::kF && string_mode == kStringLocTop && new_layout.fixed_slots) {
+  } else if (code == image::ImageCode::kF && string_mode == kStringLocTop && new_layout.fixed_slots) {
     if (ImageResult records = write_identity_records(new_layout, copy); !records.ok()) return records;
     if (ImageResult written = write_fixed_slots(new_layout, swap, copy); !written.ok()) return written;
   }
@@ -260,4 +260,4 @@ ImageResult rebuild_string_area(std::span<const uint8_t> source, ImageCode code,
   return {};
 }
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::image

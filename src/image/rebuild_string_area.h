@@ -7,7 +7,7 @@
 #include "image/fw_image.h"
 #include "image/image_layout.h"
 
-namespace burnbox::flash {
+namespace burnbox::image {
 
 // Writes the strings of `new_layout` into a copy of `source` (whose fields
 // `source_layout` describes) and leaves the copy in `out`; the rebuilt image
@@ -28,4 +28,4 @@ ImageResult rebuild_string_area(std::span<const uint8_t> source, ImageCode code,
                                 const ImageLayout& source_layout, int string_mode, bool swap,
                                 std::vector<uint8_t>& out);
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::image

@@ -7,7 +7,7 @@
 #include "base/byte_order.h"
 #include "base/text.h"
 #include "camera/family_facts.h"
-#include "families/registry.h"
+#include "families/image_rules.h"
 #include "flash/flash_type_table.h"
 #include "image/image_analysis.h"
 #include "image/image_marks.h"
@@ -15,7 +15,7 @@
 #include "image/rebuild_string_area.h"
 #include "platform/folders.h"
 
-namespace burnbox::flash {
+namespace burnbox::image {
 namespace {
 
 constexpr size_t kSector = 0x1000;
@@ -153,7 +153,7 @@ ImageResult place_slots(std::vector<uint8_t>& image, const std::vector<std::pair
     slot.bytes = bytes;
     slot.length = static_cast<uint8_t>(bytes.size() - 2);
   }
-  if (code == flash::ImageCode::kG || code == flash::ImageCode::kH || code == flash::ImageCode::kI) {
+  if (code == image::ImageCode::kG || code == image::ImageCode::kH || code == image::ImageCode::kI) {
     std::vector<uint8_t> rebuilt;
     ImageResult result = rebuild_string_area(image, code, fresh, layout, kStringLocSearch, false, rebuilt);
     if (!result.ok())
@@ -213,12 +213,12 @@ std::filesystem::path serial_helper_file(FamilyCode family, int area) {
 }
 
 ImageResult keep_serial_area(std::vector<uint8_t>& image, FlashReader& camera) {
-  const families::FamilyHandler& handler = families::handler_for(camera.family());
-  if (handler.keep_serial_area != nullptr) return handler.keep_serial_area(image, camera);
-  if (handler.facts.rework_keeps_fixed_area && is_okapi_rework_image(ImageView(image))) {
+  const families::FamilyImageRules& rules = families::image_rules_for(camera.family());
+  if (rules.keep_serial_area != nullptr) return rules.keep_serial_area(image, camera);
+  if (camera::facts_of(camera.family()).rework_keeps_fixed_area && is_okapi_rework_image(ImageView(image))) {
     return keep_okapi_area(image, camera);
   }
   return keep_string_areas(image, camera);
 }
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::image

@@ -7,7 +7,7 @@
 #include "image/flash_reader.h"
 #include "image/fw_image.h"
 
-namespace burnbox::flash {
+namespace burnbox::image {
 
 // serial_area_address's answer for a camera without a serial-number area.
 constexpr uint32_t kNoSerialArea = 0xFFFF;
@@ -29,4 +29,4 @@ std::filesystem::path serial_helper_file(FamilyCode family, int area);
 // file that cannot be saved refuses the rework and leaves the image as it was.
 ImageResult keep_serial_area(std::vector<uint8_t>& image, FlashReader& camera);
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::image

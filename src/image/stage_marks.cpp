@@ -4,7 +4,7 @@
 
 #include "image/image_view.h"
 
-namespace burnbox::flash {
+namespace burnbox::image {
 namespace {
 
 // Rows of the default info block: an offset and the bytes from there; every
@@ -61,4 +61,4 @@ StageMark image_stage_mark(std::span<const uint8_t> bytes) {
   return 'S';
 }
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::image

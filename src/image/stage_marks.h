@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-namespace burnbox::flash {
+namespace burnbox::image {
 
 // Two-stage layouts: a loader in the low flash, an info block at 0x7000 that
 // says where the application stage lives, and the stage above it.
@@ -41,4 +41,4 @@ StageMark camera_stage_mark(std::span<uint8_t> info_block, bool variant_bit, uin
 // The image's mark.
 StageMark image_stage_mark(std::span<const uint8_t> image);
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::image

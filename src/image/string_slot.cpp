@@ -5,7 +5,7 @@
 
 #include "base/text.h"
 
-namespace burnbox::flash {
+namespace burnbox::image {
 
 bool make_string_slot(std::string_view text, int n, ImageLayout& layout, std::string* error) {
   auto refuse = [&](std::string why) {
@@ -44,4 +44,4 @@ std::string slot_text(const StringSlot& slot) {
   return utf16_to_utf8(utf16_from_le_bytes(text.data(), text.size()));
 }
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::image

@@ -5,7 +5,7 @@
 
 #include "image/image_layout.h"
 
-namespace burnbox::flash {
+namespace burnbox::image {
 
 // The longest text a string slot takes.
 constexpr size_t kMaxSlotCharacters = 30;
@@ -23,4 +23,4 @@ bool make_string_slot(std::string_view text, int n, ImageLayout& layout, std::st
 // reads as empty.
 std::string slot_text(const StringSlot& slot);
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::image

@@ -9,7 +9,7 @@
 #include "image/fw_image.h"
 #include "image/image_layout.h"
 
-namespace burnbox::flash {
+namespace burnbox::image {
 
 // The type number stored in the camera's flash as the window shows it:
 // "%.4x" for families 'h', 'i', 'j', 'k'; for 'n' "%02X%02X" of the first
@@ -25,4 +25,4 @@ std::optional<uint16_t> image_type_number(std::span<const uint8_t> image, const 
 // offset, big-endian for image code 'm'.
 std::optional<uint16_t> image_bcd_device(std::span<const uint8_t> image, const ImageLayout& layout, ImageCode code);
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::image

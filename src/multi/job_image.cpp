@@ -29,9 +29,9 @@ struct StringColumn {
   int slot;
 };
 constexpr std::array<StringColumn, 3> kStringColumns{{
-    {StringKind::kSerialNumber, flash::kSerialString},
-    {StringKind::kManufacturer, flash::kManufacturerString},
-    {StringKind::kProduct, flash::kProductString},
+    {StringKind::kSerialNumber, image::kSerialString},
+    {StringKind::kManufacturer, image::kManufacturerString},
+    {StringKind::kProduct, image::kProductString},
 }};
 
 // An id of 0 was not read.
@@ -59,7 +59,7 @@ bool rule_files_present(const config::StringRuleSet& rules, RowValues& values,
 
 // Takes each value from its rule file, which advances once the value is in
 // its slot, or from the port's line job.
-class PortRuleValues : public flash::StringValueSource {
+class PortRuleValues : public image::StringValueSource {
  public:
   PortRuleValues(const config::StringRuleSet& rules, const line::LineJob* line_job, RowValues& values, std::string& log)
       : rules_(rules), line_job_(line_job), values_(values), log_(log) {}
@@ -133,21 +133,21 @@ bool preview_job_values(const config::MultiWindowSettings& settings, const confi
 }
 
 bool needs_flash_head(const config::MultiWindowSettings& settings, camera::FamilyCode family) {
-  return settings.pf_string_loc == flash::kStringLocBlock && camera::has_parallel_flash(family);
+  return settings.pf_string_loc == image::kStringLocBlock && camera::has_parallel_flash(family);
 }
 
 int32_t prepare_job_image(const config::MultiWindowSettings& settings, const config::DeviceSet& set,
                           const PortCamera& camera, std::vector<uint8_t> image, PortJob& job, RowValues& values,
                           std::string& log) {
   if (image.empty() || !rule_files_present(settings.strings, values, job.line_job.get())) return 0;
-  const flash::ImageAnalysis analysis = flash::analyse_image(
+  const image::ImageAnalysis analysis = image::analyse_image(
       {.image = image, .flash_type = camera.flash_type, .string_location = settings.pf_string_loc});
   if (!analysis.located.ok()) {
     log += analysis.located.message + "\r\n";
     return 0;
   }
   PortRuleValues rule_values(settings.strings, job.line_job.get(), values, log);
-  flash::ImagePreparationRequest request{
+  image::ImagePreparationRequest request{
       .image = image,
       .analysis = &analysis,
       .string_slots = rule_values.string_slots(),
@@ -162,8 +162,8 @@ int32_t prepare_job_image(const config::MultiWindowSettings& settings, const con
       .rebuild_without_strings = false,
   };
   if (camera.flash_type != flash::kFlashTypeUnknown)
-    request.identity_block = flash::IdentityBlockForm{.fill = 0xFF, .swap = settings.strings.swap_imis != 0};
-  flash::ImagePreparation prepared = flash::prepare_image(request);
+    request.identity_block = image::IdentityBlockForm{.fill = 0xFF, .swap = settings.strings.swap_imis != 0};
+  image::ImagePreparation prepared = image::prepare_image(request);
   if (prepared.ids) {
     values.vid_pid = vid_pid_text(prepared.ids->vid, prepared.ids->pid);
     job.new_vid = prepared.ids->vid;

@@ -9,7 +9,7 @@
 #include "base/job_timeline.h"
 #include "base/text.h"
 #include "camera/count_cameras.h"
-#include "families/registry.h"
+#include "families/facts_registry.h"
 #include "flash/flash_type_table.h"
 #include "flash/parallel_read.h"
 #include "multi/job_image.h"

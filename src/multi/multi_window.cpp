@@ -10,6 +10,7 @@
 #include "config/settings_access.h"
 #include "config/settings_file.h"
 #include "config/settings_keys.h"
+#include "definitions/custom_definition_list.h"
 #include "device/windows_device_view.h"
 #include "multi/job_image.h"
 #include "multi/multi_window_ids.h"
@@ -126,9 +127,10 @@ void MultiWindow::read_settings() {
   settings_ = config::read_multi_window_settings(file);
   settings_path_ = file.path;
   line_settings_ = line::read_line_settings(file.path);
-  definition_key_ = flash::kBuiltinDefinitionKey;
+  definition_key_ = definitions::kBuiltinDefinitionKey;
   const std::string key_text = config::read_text(file.path, config::keys::ExtensionKey);
-  if (std::optional<flash::DefinitionKey> key = flash::definition_key_from_setting(key_text)) definition_key_ = *key;
+  if (std::optional<definitions::DefinitionKey> key = definitions::definition_key_from_setting(key_text))
+    definition_key_ = *key;
   assets_ = {.loader_image = config::read_text(file.path, config::keys::LoaderImage),
              .boot_block = config::read_text(file.path, config::keys::BootBlock)};
   config::apply_parallel_flash_rule(settings_.strings, settings_.pf_burn, settings_.pf_string_loc);
@@ -487,7 +489,7 @@ void MultiWindow::make_row_camera(int row) {
   flash_cameras_[r].reset();
   cameras_[r] = std::make_unique<camera::Camera>(list_);
   flash::EngineState state;
-  state.definition_key = definition_key_;
+  state.load_own_definitions = definitions::station_definitions(definition_key_);
   flash_cameras_[r] = std::make_unique<flash::FlashCamera>(*cameras_[r], std::move(state));
   flash_cameras_[r]->assets = assets_;
 }

@@ -19,7 +19,7 @@
 #include "definitions/definition_cipher.h"
 #include "device/device_event.h"
 #include "device/device_port.h"
-#include "families/registry.h"
+#include "families/facts_registry.h"
 #include "flash/flash_camera.h"
 #include "flash/maker_assets.h"
 #include "line/line_settings.h"
@@ -278,7 +278,7 @@ class MultiWindow : public ui::Controller {
   std::array<std::unique_ptr<camera::CapturePreview>, kPortCount> previews_;
   std::array<int, kPortCount> preview_attempts_{};
   int running_previews_ = 0;
-  flash::DefinitionKey definition_key_ = flash::kBuiltinDefinitionKey;
+  definitions::DefinitionKey definition_key_ = definitions::kBuiltinDefinitionKey;
 
   mutable std::mutex log_mutex_;
   std::string log_;

@@ -13,8 +13,8 @@
 #include "camera/register_map.h"
 #include "download/boot_block_marks.h"
 #include "download/write_range.h"
+#include "families/facts_registry.h"
 #include "families/parallel_flash/download_staged_parallel_flash.h"
-#include "families/registry.h"
 #include "flash/flash_bytes.h"
 #include "flash/flash_camera.h"
 #include "flash/flash_type_table.h"
@@ -94,8 +94,8 @@ void MultiWindow::enter_loader(int row, ParallelPrep& prep) {
   prep.port = identity.port;
   const flash::FlashType type = job.flash_type;
   if (settings_.pf_string_loc != 1 && type != flash::kFlashTypeUnknown && !loader_keeps_string_block(identity)) {
-    const bool written = flash::write_range(*link, job.second_image, type, kStringBlockStart, kStringBlockEnd,
-                                            flash::ignored_progress()) == kOk;
+    const bool written = download::write_range(*link, job.second_image, type, kStringBlockStart, kStringBlockEnd,
+                                               flash::ignored_progress()) == kOk;
     append_log(written ? "update flash ok\r\n" : "update flash fail!\r\n");
     // Burned without its block, the camera would lack the ids and strings
     // its row shows: the port fails before its camera enters its loader.
@@ -151,34 +151,34 @@ void MultiWindow::decide_mode_bytes(int row, const ParallelPrep& prep) {
   flash::FlashCamera& fc = *job.fc;
   flash::XuLink* link = fc.link();
   if (link == nullptr) return;
-  std::vector<uint8_t> head(flash::kBootHeadRead, 0xFF);
+  std::vector<uint8_t> head(download::kBootHeadRead, 0xFF);
   if (!flash::read_parallel(*link, head, static_cast<uint32_t>(head.size()))) head.assign(head.size(), 0xFF);
-  const flash::CameraBoot boot = flash::camera_boot(head);
+  const download::CameraBoot boot = download::camera_boot(head);
   camera::CameraIdentity identity;
   discard(job.cam->read_identity(identity), "an unread identity is not found again, and the port fails");
 
   std::span<uint8_t> image(job.image.data(), static_cast<size_t>(std::max(job.image_length, 0)));
-  const bool marked = flash::ImageView(image).matches(kBootBlockMarkerAt, kBootBlockMarker);
-  flash::BootVersion version;
+  const bool marked = image::ImageView(image).matches(kBootBlockMarkerAt, kBootBlockMarker);
+  download::BootVersion version;
   if (marked) {
-    flash::ImageResult refreshed = flash::refresh_boot_block(image, fc.assets, fc.real_hardware(), version);
+    image::ImageResult refreshed = download::refresh_boot_block(image, fc.assets, fc.real_hardware(), version);
     if (!refreshed.ok()) {
       append_log(refreshed.message + "\r\n");
       job.image_length = 0;  // the download then fails and the port ends in 27
     }
   }
-  flash::StageMarks marks = flash::decide_stage_marks(marked, version, boot, identity);
-  flash::apply_boot_switch(*link, flash::boot_switch(marks, prep.switch_read, prep.reg20d0, prep.first_bytes),
-                           prep.boot_switch);
+  download::StageMarks marks = download::decide_stage_marks(marked, version, boot, identity);
+  download::apply_boot_switch(*link, download::boot_switch(marks, prep.switch_read, prep.reg20d0, prep.first_bytes),
+                              prep.boot_switch);
   uint8_t flag = 0;
-  if (flash::boot_block_first(marks) && job.image_length > 0) {
+  if (download::boot_block_first(marks) && job.image_length > 0) {
     flash::DownloadReport scratch;
     std::span<uint8_t> block = image.first(std::min(image.size(), size_t{flash::kBootBlockSize}));
     flash::DownloadJob boot_job{.image = block, .flash_type = flash::kFlashTypeParallel16};
     scratch.attach(boot_job);
     // The loader's checksum alone does not show that the boot block was
     // programmed: a failed download fails the port.
-    if (flash::download_staged_parallel_flash(fc, boot_job, marks.stage, marks.image) != kOk) {
+    if (families::parallel_flash::download_staged_parallel_flash(fc, boot_job, marks.stage, marks.image) != kOk) {
       append_log("Port " + std::to_string(row + 1) + ": boot block download fail!\r\n");
       fail_prepared_row(row);
       return;
@@ -189,7 +189,7 @@ void MultiWindow::decide_mode_bytes(int row, const ParallelPrep& prep) {
       return;
     }
     discard(job.cam->read_identity(identity), "an unread identity is not found again, and the port fails");
-    marks.stage = flash::stage_mark_after_boot_block(boot, identity);
+    marks.stage = download::stage_mark_after_boot_block(boot, identity);
     flag = 1;
   }
   job.mode_bytes[0] = static_cast<uint8_t>(marks.stage);

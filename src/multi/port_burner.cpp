@@ -31,24 +31,24 @@ class FlashPortBurner final : public PortBurner {
                                           .percentage = &job.progress,
                                           .checksum = &job.checksums[0],
                                           .device_checksum = &job.checksums[1]});
-    flash::store_job(*job.fc, prepared(job), job.flash_type, progress, static_cast<char>(job.mode_bytes[0]),
-                     static_cast<char>(job.mode_bytes[1]));
+    download::store_job(*job.fc, prepared(job), job.flash_type, progress, static_cast<char>(job.mode_bytes[0]),
+                        static_cast<char>(job.mode_bytes[1]));
   }
 
   [[nodiscard]] Status download(PortJob& job) override {
     if (job.fc == nullptr) return kFail;
-    return to_code(flash::run_stored_download(*job.fc, platform::shift_and_control_held()));
+    return to_code(download::run_stored_download(*job.fc, platform::shift_and_control_held()));
   }
 
   [[nodiscard]] Status download_parallel(PortJob& job) override {
     if (job.fc == nullptr) return kFail;
-    return flash::run_stored_mcm(*job.fc);
+    return download::run_stored_mcm(*job.fc);
   }
 
   bool verify(PortJob& job, camera::FamilyCode family) override {
     flash::XuLink* link = job.fc != nullptr ? job.fc->link() : nullptr;
     if (link == nullptr || job.image_length <= 0) return false;
-    const int last_difference = flash::compare_with_flash(
+    const int last_difference = download::compare_with_flash(
         *link, prepared(job), job.read_back, static_cast<uint32_t>(job.image_length), job.flash_type, family);
     return last_difference == -1;
   }

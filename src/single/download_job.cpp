@@ -235,9 +235,9 @@ int SingleWindow::start_job() {
     refuse_in_command_line(kExitNoImage, "Please load file first! (\"" + missing + "\" not loaded)");
     return kExitNoImage;
   }
-  const flash::ImageCode code =
-      image_.code == flash::ImageCode::kN && image_.file.bytes.size() == 0x20000 ? flash::ImageCode::kJ : image_.code;
-  image_.fits_camera = flash::image_fits_camera(code, image_.file.bytes, family_code_);
+  const image::ImageCode code =
+      image_.code == image::ImageCode::kN && image_.file.bytes.size() == 0x20000 ? image::ImageCode::kJ : image_.code;
+  image_.fits_camera = image::image_fits_camera(code, image_.file.bytes, family_code_);
   if (!image_.fits_camera) {
     config::write_burn_log("it seems bin file not match IC");
     if (window_->message_box("It seems that the bincode is NOT for the IC\nDo you really want to download?", "Warning",

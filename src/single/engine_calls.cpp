@@ -38,38 +38,39 @@ Status download_firmware(WindowCamera& cam, const DownloadArgs& args, flash::Dow
   job.reset_after = args.reset_after;
   job.size_from_type = args.size_from_type;
   job.operator_override = platform::shift_and_control_held();
-  return to_code(flash::download_firmware(*cam.fc, job));
+  return to_code(download::download_firmware(*cam.fc, job));
 }
 
 Status download_dfu_puma(WindowCamera& cam, std::span<uint8_t> image, flash::FlashType flash_type,
                          flash::DownloadReport& bytes) {
   flash::DownloadJob job = job_for(image, flash_type, bytes);
-  return flash::download_dfu_puma(*cam.fc, job);
+  return families::dfu_stream::download_dfu_puma(*cam.fc, job);
 }
 
 Status download_loader_stream(WindowCamera& cam, std::span<uint8_t> image, flash::FlashType flash_type,
                               flash::DownloadReport& bytes, int timeout_seconds) {
   flash::DownloadJob job = job_for(image, flash_type, bytes);
-  return flash::download_loader_stream(*cam.fc, job, static_cast<uint32_t>(std::max(timeout_seconds, 0)));
+  return families::loader_image::download_loader_stream(*cam.fc, job,
+                                                        static_cast<uint32_t>(std::max(timeout_seconds, 0)));
 }
 
 Status prepare_parallel_flash(WindowCamera& cam, flash::DownloadReport& bytes) {
   flash::PolledProgress status_only({.status = &bytes.status});
-  return to_code(flash::prepare_parallel_flash(*cam.fc, status_only));
+  return to_code(download::prepare_parallel_flash(*cam.fc, status_only));
 }
-Status prepare_burn(WindowCamera& cam) { return flash::prepare_burn(*cam.fc); }
-Status clear_burn_bits(WindowCamera& cam) { return flash::clear_burn_bits(*cam.fc); }
-Status set_boot_bit(WindowCamera& cam) { return flash::set_boot_bit(*cam.fc); }
-Status clear_flash_header(WindowCamera& cam) { return flash::clear_flash_header(*cam.fc); }
+Status prepare_burn(WindowCamera& cam) { return download::prepare_burn(*cam.fc); }
+Status clear_burn_bits(WindowCamera& cam) { return download::clear_burn_bits(*cam.fc); }
+Status set_boot_bit(WindowCamera& cam) { return download::set_boot_bit(*cam.fc); }
+Status clear_flash_header(WindowCamera& cam) { return download::clear_flash_header(*cam.fc); }
 
 Status download_staged_parallel_flash(WindowCamera& cam, std::span<uint8_t> image, flash::DownloadReport& bytes,
                                       uint8_t stage_mark, uint8_t family_mark) {
   flash::DownloadJob job = job_for(image, flash::kFlashTypeParallel16, bytes);
-  return flash::download_staged_parallel_flash(*cam.fc, job, static_cast<char>(stage_mark),
-                                               static_cast<char>(family_mark));
+  return families::parallel_flash::download_staged_parallel_flash(*cam.fc, job, static_cast<char>(stage_mark),
+                                                                  static_cast<char>(family_mark));
 }
 
-bool exposure_ok(WindowCamera& cam) { return flash::exposure_ok(*cam.fc); }
+bool exposure_ok(WindowCamera& cam) { return download::exposure_ok(*cam.fc); }
 
 Status erase_flash(WindowCamera& cam, flash::FlashType flash_type) {
   return to_code(flash::erase_flash(*cam.fc, flash_type));
@@ -85,7 +86,7 @@ Status write_range(WindowCamera& cam, std::span<const uint8_t> data, flash::Flas
                    uint32_t end, flash::DownloadReport& bytes) {
   if (!cam.opened()) return kFail;
   flash::PolledProgress progress({.status = &bytes.status, .percentage = &bytes.percentage});
-  return to_code(flash::write_range(cam.link(), data, flash_type, start, end, progress));
+  return to_code(download::write_range(cam.link(), data, flash_type, start, end, progress));
 }
 
 Status read_flash(WindowCamera& cam, std::span<uint8_t> out, flash::FlashType flash_type, uint32_t size) {

@@ -12,13 +12,13 @@ namespace {
 int slot_of(config::StringKind kind) {
   switch (kind) {
     case config::StringKind::kSerialNumber:
-      return flash::kSerialString;
+      return image::kSerialString;
     case config::StringKind::kManufacturer:
-      return flash::kManufacturerString;
+      return image::kManufacturerString;
     case config::StringKind::kProduct:
-      return flash::kProductString;
+      return image::kProductString;
   }
-  return flash::kSerialString;
+  return image::kSerialString;
 }
 
 config::StringKind kind_of(int slot) {

@@ -17,7 +17,7 @@
 // them up.
 namespace burnbox::single {
 
-class JobRuleValues : public flash::StringValueSource {
+class JobRuleValues : public image::StringValueSource {
  public:
   using Log = std::function<void(const std::string&)>;
   // A value the job's record keeps.

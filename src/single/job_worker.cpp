@@ -102,8 +102,8 @@ StepOutcome JobWorker::prepare_camera_image() {
   if (setup_.settings.burn.burn_sn != 1 && setup_.rework && !boot_code) {
     config::write_burn_log("    REWORK!");
     if (camera::facts_of(cam.family()).carries_camera_areas) {
-      flash::CameraFlashReader reader(cam.link(), setup_.flash_type);
-      flash::ImageResult kept = flash::keep_serial_area(setup_.image, reader);
+      image::CameraFlashReader reader(cam.link(), setup_.flash_type);
+      image::ImageResult kept = image::keep_serial_area(setup_.image, reader);
       if (!kept.ok()) return abort("Rework: " + kept.message);
     }
   } else if (setup_.rework && boot_code) {
@@ -114,8 +114,8 @@ StepOutcome JobWorker::prepare_camera_image() {
   flash::XuLink& link = cam.link();
   set_flash_type_result_ = to_code(flash::set_flash_type({link, cam.state(), setup_.flash_type}));
   if (camera::facts_of(cam.family()).carries_camera_areas) {
-    flash::CameraFlashReader reader(cam.link(), setup_.flash_type);
-    flash::ImageResult carried = flash::carry_calibration(setup_.image, reader);
+    image::CameraFlashReader reader(cam.link(), setup_.flash_type);
+    image::ImageResult carried = image::carry_calibration(setup_.image, reader);
     if (!carried.ok()) return abort("Calibration: " + carried.message);
   }
   return {};

@@ -19,8 +19,8 @@ constexpr uint16_t kBootCodeBcd = 0xBEEF;
 }  // namespace
 
 bool SingleWindow::load_image(const std::string& path) {
-  flash::FwImage loaded;
-  flash::ImageResult read = flash::read_image_file(path, loaded);
+  image::FwImage loaded;
+  image::ImageResult read = image::read_image_file(path, loaded);
   if (!read.ok()) {
     image_.vid = image_.pid = image_.bcd = 0;
     image_.loaded = false;
@@ -34,25 +34,25 @@ bool SingleWindow::load_image(const std::string& path) {
                                     static_cast<double>(size) / 1024.0);
   append_log(opened);
   config::write_burn_log(opened);
-  image_.has_boot_header = flash::ImageView(image_.file.bytes).matches(0, {flash::kHeaderMark, flash::kHeaderLynxB});
+  image_.has_boot_header = image::ImageView(image_.file.bytes).matches(0, {image::kHeaderMark, image::kHeaderLynxB});
   if (image_.has_boot_header) append_log("*");
 
-  const flash::ImageAnalysis analysis =
-      flash::analyse_image({.image = image_.file.bytes,
+  const image::ImageAnalysis analysis =
+      image::analyse_image({.image = image_.file.bytes,
                             .flash_type = flash_type_,
                             .string_location = settings_.parallel_flash.pf_string_loc});
   image_.code = analysis.code;
   image_.layout = analysis.layout;
   image_.string_mode = analysis.string_mode;
-  image_.fits_camera = flash::image_fits_camera(image_.code, image_.file.bytes, family_code_);
+  image_.fits_camera = image::image_fits_camera(image_.code, image_.file.bytes, family_code_);
   find_image_ids();
 
   if (!camera::has_parallel_flash(family_code_)) {
     const std::string version = format("(File) New bcdDevice version = %.4X \r\n", image_.bcd);
     append_log(version);
     config::write_burn_log(version);
-    if (settings_.window.show_fw_ver == 1 && image_.code != flash::ImageCode::kM) {
-      const std::optional<uint16_t> type = flash::image_type_number(image_.file.bytes, image_.layout);
+    if (settings_.window.show_fw_ver == 1 && image_.code != image::ImageCode::kM) {
+      const std::optional<uint16_t> type = image::image_type_number(image_.file.bytes, image_.layout);
       append_log(format("(File) Type Number = %X \r\n", type.value_or(0)));
     }
   }
@@ -69,29 +69,29 @@ bool SingleWindow::load_image(const std::string& path) {
 // device descriptor that is not the boot code's own; the others use the
 // fields the image's layout names.
 void SingleWindow::find_image_ids() {
-  const flash::UsbIds ids = ids_image_gives(image_.file.bytes);
+  const image::UsbIds ids = ids_image_gives(image_.file.bytes);
   image_.vid = ids.vid;
   image_.pid = ids.pid;
   image_.bcd = ids.bcd;
 }
 
-flash::UsbIds SingleWindow::ids_image_gives(std::span<const uint8_t> bytes) const {
-  const flash::ImageView view(bytes);
+image::UsbIds SingleWindow::ids_image_gives(std::span<const uint8_t> bytes) const {
+  const image::ImageView view(bytes);
   if (camera::has_parallel_flash(family_code_)) {
     const size_t end = std::min(kDescriptorSearch, view.size());
     for (size_t from = 0; from < end;) {
-      std::optional<size_t> at = flash::find_pattern(view, flash::kUsb2Descriptor, from, end);
+      std::optional<size_t> at = image::find_pattern(view, image::kUsb2Descriptor, from, end);
       if (!at) return {};
-      const uint16_t vid = view.le16(*at + flash::kDescriptorVid).value_or(0);
-      const uint16_t pid = view.le16(*at + flash::kDescriptorPid).value_or(0);
-      const uint16_t bcd = view.le16(*at + flash::kDescriptorBcd).value_or(0);
+      const uint16_t vid = view.le16(*at + image::kDescriptorVid).value_or(0);
+      const uint16_t pid = view.le16(*at + image::kDescriptorPid).value_or(0);
+      const uint16_t bcd = view.le16(*at + image::kDescriptorBcd).value_or(0);
       const bool boot_code = vid == maker_ids().maker_vid && pid == maker_ids().reference_pid && bcd >= kBootCodeBcd;
       if (!boot_code) return {vid, pid, bcd};
       from = *at + 1;
     }
     return {};
   }
-  const bool big_endian = image_.code == flash::ImageCode::kM;
+  const bool big_endian = image_.code == image::ImageCode::kM;
   auto word = [&](const std::optional<uint32_t>& at, bool be) -> uint16_t {
     if (!at) return 0;
     return (be ? view.be16(*at) : view.le16(*at)).value_or(0);

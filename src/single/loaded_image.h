@@ -14,12 +14,12 @@ namespace burnbox::single {
 // the camera's strings and ids.
 struct LoadedImage {
   std::string path;
-  flash::FwImage file;
+  image::FwImage file;
   bool loaded = false;
   bool fits_camera = false;
   bool has_boot_header = false;
-  flash::ImageCode code = flash::ImageCode::kC;
-  flash::ImageLayout layout;
+  image::ImageCode code = image::ImageCode::kC;
+  image::ImageLayout layout;
   int string_mode = 0;
   uint16_t vid = 0, pid = 0, bcd = 0;
   // Family 'l': the identity and string block built for an image of code 'f'.

@@ -18,14 +18,14 @@ bool SingleWindow::prepare_image() {
     flash::XuLink& link = selection_.camera->link();
     type = flash::detect_flash_type(link, selection_.camera->state());
   }
-  const flash::ImageAnalysis analysis = flash::analyse_image(
+  const image::ImageAnalysis analysis = image::analyse_image(
       {.image = image_.file.bytes, .flash_type = type, .string_location = settings_.parallel_flash.pf_string_loc});
   image_.layout = analysis.layout;
   image_.string_mode = analysis.string_mode;
   if (!analysis.located.ok()) return !camera::facts_of(family_code_).rewrites_image_strings;
 
   rule_values_.begin(settings_.strings, line_take_.on_line(), line_take_.job());
-  flash::ImagePreparationRequest request{
+  image::ImagePreparationRequest request{
       .image = image_.file.bytes,
       .analysis = &analysis,
       .string_slots = rule_values_.string_slots(),
@@ -34,12 +34,12 @@ bool SingleWindow::prepare_image() {
       .camera_ids = {selection_.identity.vid, selection_.identity.pid, selection_.identity.bcd_device},
       .new_ids = device_set_new_ids(),
       .new_ids_into_image =
-          settings_.parallel_flash.pf_string_loc == flash::kStringLocSearch && camera::has_parallel_flash(family_code_),
+          settings_.parallel_flash.pf_string_loc == image::kStringLocSearch && camera::has_parallel_flash(family_code_),
       .swap = settings_.strings.swap_imis != 0,
       .keep_string_area = !camera::facts_of(family_code_).rewrites_image_strings,
   };
-  if (flash_type_ != flash::kFlashTypeUnknown) request.identity_block = flash::IdentityBlockForm{};
-  flash::ImagePreparation prepared = flash::prepare_image(request);
+  if (flash_type_ != flash::kFlashTypeUnknown) request.identity_block = image::IdentityBlockForm{};
+  image::ImagePreparation prepared = image::prepare_image(request);
   image_.layout = prepared.layout;
   if (!prepared.identity_block.empty()) image_.string_block = std::move(prepared.identity_block);
   if (!prepared.result.ok()) {
@@ -51,7 +51,7 @@ bool SingleWindow::prepare_image() {
 }
 
 // The new ids of the matched device set; 0 keeps an id.
-flash::UsbIds SingleWindow::device_set_new_ids() const {
+image::UsbIds SingleWindow::device_set_new_ids() const {
   if (selection_.matched_set < 0 || static_cast<size_t>(selection_.matched_set) >= settings_.images.device_sets.size())
     return {};
   const config::DeviceSet& set = settings_.images.device_sets[static_cast<size_t>(selection_.matched_set)];

@@ -7,7 +7,7 @@
 #include "config/burn_log.h"
 #include "config/match_device_set.h"
 #include "config/stress_log.h"
-#include "families/registry.h"
+#include "families/facts_registry.h"
 #include "flash/flash_description.h"
 #include "flash/flash_detection.h"
 #include "flash/flash_id.h"
@@ -410,10 +410,10 @@ void SingleWindow::after_background_read(Step then) {
 }
 
 void SingleWindow::fill_new_strings() {
-  const flash::ImageCode code = image_.code;
+  const image::ImageCode code = image_.code;
   if (image_.layout.strings.empty() || !camera::facts_of(family_code_).rewrites_image_strings ||
-      code == flash::ImageCode::kK) {
-    const char* text = code == flash::ImageCode::kK ? "-" : "Unknown error";
+      code == image::ImageCode::kK) {
+    const char* text = code == image::ImageCode::kK ? "-" : "Unknown error";
     for (int id : {ids::kNewManufacturer, ids::kNewProduct, ids::kNewSerial}) window_->set_text(id, text);
     return;
   }
@@ -422,9 +422,9 @@ void SingleWindow::fill_new_strings() {
     int slot;
     int control;
   };
-  constexpr Row kRows[] = {{config::StringKind::kManufacturer, flash::kManufacturerString, ids::kNewManufacturer},
-                           {config::StringKind::kProduct, flash::kProductString, ids::kNewProduct},
-                           {config::StringKind::kSerialNumber, flash::kSerialString, ids::kNewSerial}};
+  constexpr Row kRows[] = {{config::StringKind::kManufacturer, image::kManufacturerString, ids::kNewManufacturer},
+                           {config::StringKind::kProduct, image::kProductString, ids::kNewProduct},
+                           {config::StringKind::kSerialNumber, image::kSerialString, ids::kNewSerial}};
   for (const Row& row : kRows) {
     const config::StringRule& rule = settings_.strings[row.kind];
     std::string text;
@@ -433,10 +433,10 @@ void SingleWindow::fill_new_strings() {
       std::string ignored_log;
       if (!rules::load_rule_value(rule.file, buffers, rule.rule_type, 0, text, ignored_log)) text.clear();
     } else if (static_cast<size_t>(row.slot) >= image_.layout.strings.size() ||
-               (code == flash::ImageCode::kL && settings_.parallel_flash.pf_string_loc == 0)) {
+               (code == image::ImageCode::kL && settings_.parallel_flash.pf_string_loc == 0)) {
       text = "*No define in binary.*";
     } else {
-      text = flash::slot_text(image_.layout.strings[static_cast<size_t>(row.slot)]);
+      text = image::slot_text(image_.layout.strings[static_cast<size_t>(row.slot)]);
     }
     window_->set_text(row.control, text);
   }

@@ -15,9 +15,9 @@ SelectionReading read_selection(WindowCamera& cam, const flash::FlashShowSetting
   (void)cam.cam->read_current_strings(&reading.manufacturer, &reading.product, &reading.serial);
   reading.identity_status = cam.cam->read_identity(reading.identity);
   reading.facts = config::read_camera_facts(*cam.cam, reading.identity);
-  flash::CameraFlashReader reader(link, reading.flash.type);
+  image::CameraFlashReader reader(link, reading.flash.type);
   // A type number that was not read is shown empty.
-  (void)flash::read_type_number(reader, reading.type_number);
+  (void)image::read_type_number(reader, reading.type_number);
   return reading;
 }
 

@@ -65,7 +65,7 @@ constexpr int kHiddenAtStart[] = {ids::kCombo,
 }  // namespace
 
 SingleWindow::SingleWindow(device::DevicePort& port, CommandLineState command_line)
-    : port_(port), list_(port), cmd_(std::move(command_line)), dump_buffer_(flash::kMaxImageSize, 0xFF) {}
+    : port_(port), list_(port), cmd_(std::move(command_line)), dump_buffer_(image::kMaxImageSize, 0xFF) {}
 
 SingleWindow::~SingleWindow() {
   port_.set_event_listener({});
@@ -170,9 +170,10 @@ void SingleWindow::start_devices() {
     append_log(notice);
     config::write_status_line(" " + notice.substr(0, notice.size() - 2), record_mode());
   }
-  definition_key_ = flash::kBuiltinDefinitionKey;
+  definition_key_ = definitions::kBuiltinDefinitionKey;
   const std::string key_text = config::read_text(settings_file_.path, config::keys::ExtensionKey);
-  if (std::optional<flash::DefinitionKey> key = flash::definition_key_from_setting(key_text)) definition_key_ = *key;
+  if (std::optional<definitions::DefinitionKey> key = definitions::definition_key_from_setting(key_text))
+    definition_key_ = *key;
   assets_ = {.loader_image = config::read_text(settings_file_.path, config::keys::LoaderImage),
              .boot_block = config::read_text(settings_file_.path, config::keys::BootBlock)};
 

@@ -162,7 +162,7 @@ class SingleWindow : public ui::Controller, private JobHost {
 
   // Image (load_image.cpp).
   void find_image_ids();
-  flash::UsbIds ids_image_gives(std::span<const uint8_t> bytes) const;
+  image::UsbIds ids_image_gives(std::span<const uint8_t> bytes) const;
 
   // Job (download_job.cpp).
   void download_all();
@@ -241,7 +241,7 @@ class SingleWindow : public ui::Controller, private JobHost {
 
   // Image preparation (prepare_image.cpp).
   bool prepare_image();
-  flash::UsbIds device_set_new_ids() const;
+  image::UsbIds device_set_new_ids() const;
 
   // Plugging (device_change.cpp).
   void refresh_devices(bool arrival);
@@ -321,7 +321,7 @@ class SingleWindow : public ui::Controller, private JobHost {
   config::SingleWindowSettings settings_;
   std::filesystem::path program_folder_;
   std::filesystem::path temp_folder_;
-  flash::DefinitionKey definition_key_ = flash::kBuiltinDefinitionKey;
+  definitions::DefinitionKey definition_key_ = definitions::kBuiltinDefinitionKey;
   flash::MakerAssets assets_;
 
   // Cameras: one object per listed camera, in list order.

@@ -52,8 +52,8 @@ int last_flash_difference(std::vector<uint8_t> flash, const std::vector<uint8_t>
                           const std::function<uint32_t()>& serial_area, std::string& text) {
   const auto length = static_cast<uint32_t>(image.size());
   flash.resize(std::max(flash.size(), image.size()), 0);
-  const std::vector<flash::FlashArea> own = flash::camera_own_areas(family, serial_area, length);
-  const int last = flash::last_difference(flash, image, length, own);
+  const std::vector<download::FlashArea> own = download::camera_own_areas(family, serial_area, length);
+  const int last = download::last_difference(flash, image, length, own);
   if (last >= 0) {
     const auto at = static_cast<size_t>(last);
     text = format(" FAIL: 0x%.4zX not match! 0x%X != 0x%X (SRC)", at, flash[at], image[at]);

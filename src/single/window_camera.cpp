@@ -1,15 +1,17 @@
 #include "single/window_camera.h"
 
+#include "definitions/custom_definition_list.h"
+
 namespace burnbox::single {
 
-WindowCamera::WindowCamera(camera::CameraList& list, const flash::DefinitionKey& key, flash::MakerAssets assets)
+WindowCamera::WindowCamera(camera::CameraList& list, const definitions::DefinitionKey& key, flash::MakerAssets assets)
     : cam(std::make_unique<camera::Camera>(list)), key_(key), assets_(std::move(assets)) {
   make_flash_camera();
 }
 
 void WindowCamera::make_flash_camera() {
   flash::EngineState state;
-  state.definition_key = key_;
+  state.load_own_definitions = definitions::station_definitions(key_);
   fc = std::make_unique<flash::FlashCamera>(*cam, std::move(state));
   fc->assets = assets_;
 }

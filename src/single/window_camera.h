@@ -15,7 +15,7 @@ namespace burnbox::single {
 // view of it, with what the flash layer keeps for it.
 class WindowCamera {
  public:
-  WindowCamera(camera::CameraList& list, const flash::DefinitionKey& key, flash::MakerAssets assets);
+  WindowCamera(camera::CameraList& list, const definitions::DefinitionKey& key, flash::MakerAssets assets);
 
   // Opens the camera at `index` and publishes its engine; the status of the
   // open.
@@ -40,7 +40,7 @@ class WindowCamera {
  private:
   void make_flash_camera();
 
-  flash::DefinitionKey key_;
+  definitions::DefinitionKey key_;
   flash::MakerAssets assets_;
   camera::ExtensionUnitChannel unbound_channel_;
   flash::ChannelLink unbound_link_{unbound_channel_};

@@ -8,7 +8,7 @@
 #include "config/settings_access.h"
 #include "config/stress_log.h"
 #include "definitions/custom_flash_dialog.h"
-#include "families/registry.h"
+#include "families/facts_registry.h"
 #include "flash/chip_reset.h"
 #include "flash/flash_detection.h"
 #include "platform/editor.h"
@@ -230,10 +230,10 @@ void SingleWindow::toggle_string_only() {
 void SingleWindow::open_custom_flash() {
   if (selection_.camera != nullptr && selection_.camera->opened()) {
     flash::XuLink& link = selection_.camera->link();
-    flash::CustomFlashDialog dialog(&link, program_folder_);
+    definitions::CustomFlashDialog dialog(&link, program_folder_);
     run_dialog(dialog);
   } else {
-    flash::CustomFlashDialog dialog(nullptr, program_folder_);
+    definitions::CustomFlashDialog dialog(nullptr, program_folder_);
     run_dialog(dialog);
   }
 }

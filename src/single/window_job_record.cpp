@@ -25,9 +25,9 @@ const char* kind_name(config::StringKind kind) {
   return "serial";
 }
 
-std::string slot_or(const flash::ImageLayout& layout, int slot, const std::string& otherwise) {
+std::string slot_or(const image::ImageLayout& layout, int slot, const std::string& otherwise) {
   if (static_cast<size_t>(slot) >= layout.strings.size()) return otherwise;
-  return flash::slot_text(layout.strings[static_cast<size_t>(slot)]);
+  return image::slot_text(layout.strings[static_cast<size_t>(slot)]);
 }
 
 }  // namespace
@@ -63,9 +63,9 @@ void WindowJobRecord::note_camera(const CameraSelection& selection, camera::Fami
               .serial = shown.serial};
   r.after = {};
   note_written_ids(image.file.bytes, false, image.string_block);
-  r.after.manufacturer = slot_or(image.layout, flash::kManufacturerString, r.before.manufacturer);
-  r.after.product = slot_or(image.layout, flash::kProductString, r.before.product);
-  r.after.serial = slot_or(image.layout, flash::kSerialString, r.before.serial);
+  r.after.manufacturer = slot_or(image.layout, image::kManufacturerString, r.before.manufacturer);
+  r.after.product = slot_or(image.layout, image::kProductString, r.before.product);
+  r.after.serial = slot_or(image.layout, image::kSerialString, r.before.serial);
   for (const history::RuleValue& value : r.rule_values) {
     if (value.kind == "serial") r.after.serial = value.value;
     if (value.kind == "manufacturer") r.after.manufacturer = value.value;
@@ -79,9 +79,9 @@ void WindowJobRecord::note_camera(const CameraSelection& selection, camera::Fami
 // them after its restart.
 void WindowJobRecord::note_written_ids(std::span<const uint8_t> written_image, bool string_block_written,
                                        const std::vector<uint8_t>& string_block) {
-  flash::UsbIds ids = window_.ids_image_gives(written_image);
+  image::UsbIds ids = window_.ids_image_gives(written_image);
   if (string_block_written) {
-    if (std::optional<flash::UsbIds> in_block = flash::ids_in_identity_block(string_block)) ids = *in_block;
+    if (std::optional<image::UsbIds> in_block = image::ids_in_identity_block(string_block)) ids = *in_block;
   }
   history::BurnRecord& r = record_.record();
   r.after.vid = ids.vid;

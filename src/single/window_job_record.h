@@ -34,7 +34,7 @@ class WindowJobRecord {
     // The window's exit code as it stands (the job's verdict's).
     std::function<int()> exit_code;
     // The ids an image gives the camera that takes it.
-    std::function<flash::UsbIds(std::span<const uint8_t>)> ids_image_gives;
+    std::function<image::UsbIds(std::span<const uint8_t>)> ids_image_gives;
   };
 
   WindowJobRecord(Window window, WindowSequence& sequence, JobLineTake& line_take)

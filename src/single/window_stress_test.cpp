@@ -211,7 +211,7 @@ void WindowStressTest::rearm() {
 int WindowStressTest::last_difference(WindowCamera* camera, const std::vector<uint8_t>& image, std::string& text) {
   if (camera == nullptr) return 1;
   WindowCamera& cam = *camera;
-  std::vector<uint8_t> flash_copy(std::max<size_t>(flash::kMaxImageSize, image.size()), 0);
+  std::vector<uint8_t> flash_copy(std::max<size_t>(image::kMaxImageSize, image.size()), 0);
   bool read = false;
   if (camera::has_parallel_flash(cam.family())) {
     read = engine::read_parallel(cam, std::span<uint8_t>(flash_copy).first(kCompareRead));
@@ -229,8 +229,8 @@ int WindowStressTest::last_difference(WindowCamera* camera, const std::vector<ui
     return 0;
   }
   auto serial_area = [&] {
-    flash::CameraFlashReader reader(cam.link(), *window_.job_flash_type);
-    return flash::serial_area_address(reader);
+    image::CameraFlashReader reader(cam.link(), *window_.job_flash_type);
+    return image::serial_area_address(reader);
   };
   const int result = last_flash_difference(std::move(flash_copy), image, cam.family(), serial_area, text);
   config::write_stress_log(text, mode);

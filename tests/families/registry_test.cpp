@@ -4,6 +4,8 @@
 
 #include <set>
 
+#include "families/facts_registry.h"
+#include "families/image_rules.h"
 #include "sim/chip_profile.h"
 
 namespace burnbox::families {
@@ -58,13 +60,29 @@ TEST(FamilyRegistry, AChipIsFoundByItsIdentityAndTheMarkOnlyWhereTwoFamiliesShar
   };
   for (const Case& c : cases) {
     bool asked = false;
-    const FamilyHandler* found = family_of_chip(c.identity, [&] {
+    const camera::FamilyFacts* found = family_of_chip(c.identity, [&] {
       asked = true;
       return c.marked;
     });
-    EXPECT_EQ(found != nullptr ? std::optional(found->facts.family) : std::nullopt, c.family) << int(c.identity);
+    EXPECT_EQ(found != nullptr ? std::optional(found->family) : std::nullopt, c.family) << int(c.identity);
     EXPECT_EQ(asked, c.mark_asked) << int(c.identity);
   }
+}
+
+// The facts rows, the image rules and the job steps are registered apart
+// (each at its layer): the three tables must name the same families, in one
+// order.
+TEST(FamilyRegistry, TheFactsImageRulesAndHandlersTablesNameTheSameFamilies) {
+  const auto handlers = all_families();
+  const auto facts = all_facts();
+  ASSERT_EQ(handlers.size(), facts.size());
+  for (size_t i = 0; i < facts.size(); ++i) EXPECT_EQ(&handlers[i]->facts, facts[i]) << facts[i]->family;
+  size_t next = 0;
+  for (const FamilyImageRules* rules : all_image_rules()) {
+    while (next < facts.size() && facts[next]->family != rules->family) ++next;
+    EXPECT_LT(next, facts.size()) << rules->family << " has image rules but no facts row, or is out of order";
+  }
+  EXPECT_EQ(image_rules_for(camera::kFamilyUndecided).carry_calibration, nullptr);
 }
 
 // The bench shares no code with the product, but its chip profiles are

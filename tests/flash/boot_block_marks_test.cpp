@@ -20,11 +20,11 @@ camera::CameraIdentity identity(uint16_t pid, uint16_t bcd) {
 struct MarkCase {
   const char* what;
   bool marked;
-  BootVersion image;
-  BootVersion camera;
+  download::BootVersion image;
+  download::BootVersion camera;
   uint16_t pid;
   uint16_t bcd;
-  StageMarks expected;
+  download::StageMarks expected;
   bool boot_block_first;
 };
 
@@ -84,27 +84,27 @@ TEST(BootBlockMarks, DecideTheSessionFromImageCameraAndIdentity) {
   };
   for (const MarkCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const CameraBoot boot{.bcd = 0x0301, .version = c.camera};
-    const StageMarks marks = decide_stage_marks(c.marked, c.image, boot, identity(c.pid, c.bcd));
+    const download::CameraBoot boot{.bcd = 0x0301, .version = c.camera};
+    const download::StageMarks marks = download::decide_stage_marks(c.marked, c.image, boot, identity(c.pid, c.bcd));
     EXPECT_EQ(marks.stage, c.expected.stage);
     EXPECT_EQ(marks.image, c.expected.image);
-    EXPECT_EQ(boot_block_first(marks), c.boot_block_first);
+    EXPECT_EQ(download::boot_block_first(marks), c.boot_block_first);
   }
 }
 
 TEST(BootBlockMarks, AfterTheBootBlockAndTheLoaderSwitch) {
-  const CameraBoot boot{.bcd = 0xBEF0, .version = {0x2016, 1}};
-  EXPECT_EQ(stage_mark_after_boot_block(boot, identity(maker_ids().reference_pid, 0xBEF1)), 'Q');
-  EXPECT_EQ(stage_mark_after_boot_block(boot, identity(maker_ids().reference_pid, 0xBEF0)), 'R');
-  EXPECT_EQ(stage_mark_after_boot_block(boot, identity(protocol::kLoaderPid, protocol::kLoaderBcd)), 'P');
+  const download::CameraBoot boot{.bcd = 0xBEF0, .version = {0x2016, 1}};
+  EXPECT_EQ(download::stage_mark_after_boot_block(boot, identity(maker_ids().reference_pid, 0xBEF1)), 'Q');
+  EXPECT_EQ(download::stage_mark_after_boot_block(boot, identity(maker_ids().reference_pid, 0xBEF0)), 'R');
+  EXPECT_EQ(download::stage_mark_after_boot_block(boot, identity(protocol::kLoaderPid, protocol::kLoaderBcd)), 'P');
 
   const uint8_t image_header[2] = {0x89, 0x16};
   const uint8_t other[2] = {0xFF, 0xFF};
-  EXPECT_EQ(boot_switch({'Q', 'R'}, true, 0, image_header), BootSwitch::kClear);
-  EXPECT_EQ(boot_switch({'P', 'Q'}, true, 0x10, image_header), BootSwitch::kRestore);
-  EXPECT_EQ(boot_switch({'P', 'Q'}, true, 0, other), BootSwitch::kRestore);
-  EXPECT_EQ(boot_switch({'P', 'Q'}, true, 0, image_header), BootSwitch::kLeave);
-  EXPECT_EQ(boot_switch({'P', 'Q'}, false, 0x10, other), BootSwitch::kLeave);
+  EXPECT_EQ(download::boot_switch({'Q', 'R'}, true, 0, image_header), download::BootSwitch::kClear);
+  EXPECT_EQ(download::boot_switch({'P', 'Q'}, true, 0x10, image_header), download::BootSwitch::kRestore);
+  EXPECT_EQ(download::boot_switch({'P', 'Q'}, true, 0, other), download::BootSwitch::kRestore);
+  EXPECT_EQ(download::boot_switch({'P', 'Q'}, true, 0, image_header), download::BootSwitch::kLeave);
+  EXPECT_EQ(download::boot_switch({'P', 'Q'}, false, 0x10, other), download::BootSwitch::kLeave);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "cmd_bench_fixture.h"
 
 #include "camera/count_cameras.h"
+#include "definitions/custom_definition_list.h"
 #include "sim/bench_port.h"
 #include "support/bench_verb.h"
 
@@ -42,6 +43,7 @@ bool FlashBench::open() {
       return false;
     }
     open.link = std::make_unique<ChannelLink>(*open.cam->engine->channel);
+    open.state.load_own_definitions = definitions::station_definitions();
     cameras_[entries[i].identity.port] = std::move(open);
   }
   return true;

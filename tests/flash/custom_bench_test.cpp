@@ -26,7 +26,8 @@ std::string definition(const std::string& name, const std::string& sector_erase)
 class CustomOnBench : public FlashBench {
  protected:
   void install(const std::string& text) {
-    env.write_file("home/extension/custom.dat", encrypt_definition(text, kBuiltinDefinitionKey));
+    env.write_file("home/extension/custom.dat",
+                   definitions::encrypt_definition(text, definitions::kBuiltinDefinitionKey));
   }
   // Erases the last sector of the 512 KiB part, writes a block there and
   // tells whether it reads back.

@@ -18,13 +18,14 @@ std::string definition_text(const std::string& name, const std::string& manufact
 
 class DefinitionFolder : public burnbox::testing::EnvTest {
  protected:
-  void add(const std::string& file, const std::string& text, const DefinitionKey& key = kBuiltinDefinitionKey) {
-    env.write_file(fs::path("home/extension") / file, encrypt_definition(text, key));
+  void add(const std::string& file, const std::string& text,
+           const definitions::DefinitionKey& key = definitions::kBuiltinDefinitionKey) {
+    env.write_file(fs::path("home/extension") / file, definitions::encrypt_definition(text, key));
   }
 };
 
 TEST_F(DefinitionFolder, MissingFolderIsAnEmptyList) {
-  EXPECT_TRUE(load_custom_definitions(env.home(), kBuiltinDefinitionKey).empty());
+  EXPECT_TRUE(definitions::load_custom_definitions(env.home(), definitions::kBuiltinDefinitionKey).empty());
 }
 
 TEST_F(DefinitionFolder, ReadsEncryptedDefinitionsInNameOrder) {
@@ -34,14 +35,14 @@ TEST_F(DefinitionFolder, ReadsEncryptedDefinitionsInNameOrder) {
   add(".hidden.dat", definition_text("Hidden", "01"));
   add("plain.ini", definition_text("Plain", "02"));
   add(".dat", definition_text("No name", "03"));
-  add("wrong-key.dat", definition_text("Wrong key", "04"), DefinitionKey{});
+  add("wrong-key.dat", definition_text("Wrong key", "04"), definitions::DefinitionKey{});
   env.write_file("home/extension/junk.dat", "not a definition at all, nor a multiple of sixteen");
   fs::create_directories(env.home() / "extension" / "dir.dat");
 #ifndef _WIN32
   ::mkfifo((env.home() / "extension" / "pipe.dat").c_str(), 0600);
 #endif
 
-  DefinitionList list = load_custom_definitions(env.home(), kBuiltinDefinitionKey);
+  DefinitionList list = definitions::load_custom_definitions(env.home(), definitions::kBuiltinDefinitionKey);
   std::vector<std::string> names;
   for (const CustomDefinition& definition : list) names.push_back(definition.name);
   // Undecipherable files are read as definitions of no flash.
@@ -56,11 +57,11 @@ TEST_F(DefinitionFolder, ReadsEncryptedDefinitionsInNameOrder) {
 }
 
 TEST_F(DefinitionFolder, EngineListIsReadOnceWithTheEnginesKey) {
-  DefinitionKey own{};
+  definitions::DefinitionKey own{};
   own[0] = 0x42;
   add("mine.dat", definition_text("Mine", "C8"), own);
   EngineState state;
-  state.definition_key = own;
+  state.load_own_definitions = definitions::station_definitions(own);
   const DefinitionList& list = definitions_for(state, nullptr);
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].name, "Mine");

@@ -25,7 +25,7 @@ const char* const kDefinition =
     "FLASH_SIZE=80000\r\n";
 
 TEST(ParseCustomDefinition, ReadsEveryKey) {
-  CustomDefinition definition = parse_custom_definition(kDefinition);
+  CustomDefinition definition = definitions::parse_custom_definition(kDefinition);
   EXPECT_EQ(definition.name, "My Flash 4M");
   EXPECT_EQ(definition.id, (FlashId{0xC8, 0x40, 0x14}));
   EXPECT_EQ(definition.commands,
@@ -58,22 +58,23 @@ TEST(ParseCustomDefinition, DefaultsAndMalformedValues) {
       {"[EXTENSION_TYPE]\nCUSTOM_FLASH=1\n[OTHERS]\nFLASH_SIZE=xyz\n", {0x30, 0x64, 0x78}, 0, 0x10001},
   };
   for (const Case& c : cases) {
-    CustomDefinition definition = parse_custom_definition(c.text);
+    CustomDefinition definition = definitions::parse_custom_definition(c.text);
     EXPECT_EQ(definition.id, c.id) << c.text;
     EXPECT_EQ(definition.commands[READ], c.read) << c.text;
     EXPECT_EQ(definition.flash_size, c.size) << c.text;
   }
-  EXPECT_EQ(parse_custom_definition("").name, "Unknown Flash");
-  EXPECT_EQ(parse_custom_definition("[EXTENSION_TYPE]\nNAME=" + std::string(300, 'n')).name, std::string(259, 'n'));
+  EXPECT_EQ(definitions::parse_custom_definition("").name, "Unknown Flash");
+  EXPECT_EQ(definitions::parse_custom_definition("[EXTENSION_TYPE]\nNAME=" + std::string(300, 'n')).name,
+            std::string(259, 'n'));
 }
 
 TEST(ParseCustomDefinition, TextThatIsNoTextGivesTheDefaults) {
   // The zero filler after the text ends it; a line of undecipherable bytes
   // is no key.
   std::string filled = std::string(kDefinition) + std::string(7, '\0') + "\n[FLASH_ID]\nMANU_ID=EF\n";
-  EXPECT_EQ(parse_custom_definition(filled).id, (FlashId{0xC8, 0x40, 0x14}));
+  EXPECT_EQ(definitions::parse_custom_definition(filled).id, (FlashId{0xC8, 0x40, 0x14}));
   std::string binary = "[EXTENSION_TYPE]\nCUSTOM_FLASH=1\n[FLASH_ID]\nMANU_ID=C8\x01\x9c\nINSTRUCTION=\xff\xfe\n";
-  CustomDefinition definition = parse_custom_definition(binary);
+  CustomDefinition definition = definitions::parse_custom_definition(binary);
   EXPECT_EQ(definition.id, (FlashId{0x30, 0x64, 0x78}));
 
   // Whatever a wrong key or a damaged file decrypts to parses without a crash.
@@ -81,7 +82,8 @@ TEST(ParseCustomDefinition, TextThatIsNoTextGivesTheDefaults) {
   for (int round = 0; round < 200; ++round) {
     std::vector<uint8_t> bytes(random() % 600);
     for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
-    CustomDefinition garbage = parse_custom_definition(decrypt_definition(bytes, kBuiltinDefinitionKey));
+    CustomDefinition garbage = definitions::parse_custom_definition(
+        definitions::decrypt_definition(bytes, definitions::kBuiltinDefinitionKey));
     EXPECT_FALSE(garbage.has_usable_id());
   }
 }

@@ -29,7 +29,7 @@ TEST_F(EncryptTool, MakesADefinitionTheEngineReads) {
   ASSERT_EQ(encrypt(plain.string() + " " + (env.home() / "extension" / "mine.dat").string(), &output), 0) << output;
   EXPECT_NE(output.find("C8 40 14"), std::string::npos) << output;
 
-  DefinitionList list = load_custom_definitions(env.home(), kBuiltinDefinitionKey);
+  DefinitionList list = definitions::load_custom_definitions(env.home(), definitions::kBuiltinDefinitionKey);
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].name, "Bench Flash");
   EXPECT_EQ(list[0].flash_size, 0x80000u);
@@ -44,8 +44,9 @@ TEST_F(EncryptTool, OwnKeyAndRefusals) {
   ASSERT_EQ(encrypt(plain.string() + " " + out.string() + " --key " + key, &output), 0) << output;
   std::filesystem::create_directories(env.home() / "extension");
   std::filesystem::copy_file(out, env.home() / "extension" / "mine.dat");
-  EXPECT_FALSE(load_custom_definitions(env.home(), kBuiltinDefinitionKey)[0].has_usable_id());
-  EXPECT_TRUE(load_custom_definitions(env.home(), *parse_definition_key(key))[0].has_usable_id());
+  EXPECT_FALSE(definitions::load_custom_definitions(env.home(), definitions::kBuiltinDefinitionKey)[0].has_usable_id());
+  EXPECT_TRUE(
+      definitions::load_custom_definitions(env.home(), *definitions::parse_definition_key(key))[0].has_usable_id());
 
   auto unusable = env.write_file("unusable.ini", "[EXTENSION_TYPE]\nNAME=x\nCUSTOM_FLASH=0\n");
   EXPECT_EQ(encrypt(unusable.string() + " " + out.string(), &output), 1);

@@ -12,7 +12,7 @@ namespace burnbox::flash {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace custom_flash_ids;
+using namespace definitions::custom_flash_ids;
 using testing::FakeCamera;
 
 class CustomFlashDialogTest : public burnbox::testing::EnvTest {
@@ -20,7 +20,7 @@ class CustomFlashDialogTest : public burnbox::testing::EnvTest {
   CustomFlashDialogTest() : window(loop, prompter) {}
 
   void open(XuLink* camera) {
-    dialog = std::make_unique<CustomFlashDialog>(camera, env.home());
+    dialog = std::make_unique<definitions::CustomFlashDialog>(camera, env.home());
     dialog->on_init(window);
   }
   fs::path file(const std::string& name) const { return env.home() / "extension" / (name + ".ini"); }
@@ -37,7 +37,7 @@ class CustomFlashDialogTest : public burnbox::testing::EnvTest {
   ui::EventLoop loop;
   ui::ScriptedPrompter prompter;
   ui::Window window;
-  std::unique_ptr<CustomFlashDialog> dialog;
+  std::unique_ptr<definitions::CustomFlashDialog> dialog;
 };
 
 TEST_F(CustomFlashDialogTest, OpensWithDefaultsAndDetectsTheCamerasId) {

@@ -8,6 +8,7 @@
 #include "dl_images.h"
 #include "download/download_firmware.h"
 #include "download/download_loader_image.h"
+#include "download/load_maker_asset.h"
 #include "download/multi_job.h"
 #include "download/parallel_flash.h"
 #include "download/register_helpers.h"
@@ -59,9 +60,9 @@ TEST(MakerAssets, BuiltInStandInsHaveTheirLayout) {
 
 TEST_F(AssetsAndJobs, RealCamerasGetOnlyTheMakersFiles) {
   std::vector<uint8_t> out;
-  EXPECT_TRUE(load_maker_asset(MakerAsset::kBootBlock, {}, false, out).ok());
+  EXPECT_TRUE(download::load_maker_asset(MakerAsset::kBootBlock, {}, false, out).ok());
   EXPECT_EQ(out.size(), kBootBlockSize);
-  ImageResult refused = load_maker_asset(MakerAsset::kBootBlock, {}, true, out);
+  image::ImageResult refused = download::load_maker_asset(MakerAsset::kBootBlock, {}, true, out);
   EXPECT_FALSE(refused.ok());
   EXPECT_NE(refused.message.find("virtual bench"), std::string::npos) << refused.message;
 
@@ -69,14 +70,16 @@ TEST_F(AssetsAndJobs, RealCamerasGetOnlyTheMakersFiles) {
   maker[100] ^= 0xFF;
   const auto good = env.write_file("maker/loader.bin", std::string(maker.begin(), maker.end()));
   const auto short_file = env.write_file("maker/short.bin", std::string(100, 'x'));
-  EXPECT_TRUE(load_maker_asset(MakerAsset::kLoaderImage, {.loader_image = good}, true, out).ok());
+  EXPECT_TRUE(download::load_maker_asset(MakerAsset::kLoaderImage, {.loader_image = good}, true, out).ok());
   EXPECT_EQ(out, maker);
-  ImageResult wrong = load_maker_asset(MakerAsset::kLoaderImage, {.loader_image = short_file}, true, out);
+  image::ImageResult wrong =
+      download::load_maker_asset(MakerAsset::kLoaderImage, {.loader_image = short_file}, true, out);
   EXPECT_FALSE(wrong.ok());
   EXPECT_NE(wrong.message.find(short_file.string()), std::string::npos) << wrong.message;
   // A folder named in the settings is refused, naming it, not thrown on.
   const auto folder = env.root() / "maker";
-  ImageResult not_a_file = load_maker_asset(MakerAsset::kLoaderImage, {.loader_image = folder}, true, out);
+  image::ImageResult not_a_file =
+      download::load_maker_asset(MakerAsset::kLoaderImage, {.loader_image = folder}, true, out);
   EXPECT_FALSE(not_a_file.ok());
   EXPECT_NE(not_a_file.message.find(folder.string() + "\": is a folder"), std::string::npos) << not_a_file.message;
 
@@ -92,16 +95,16 @@ TEST_F(AssetsAndJobs, RealCamerasGetOnlyTheMakersFiles) {
   uint8_t boot_bit = 0;
   // The register's value is compared below; a failed read would differ.
   (void)fc.link()->read_register(0x20EB, boot_bit);
-  const Result preparation = prepare_parallel_flash(fc);
+  const Result preparation = download::prepare_parallel_flash(fc);
   EXPECT_EQ(preparation, kFail);
   EXPECT_FALSE(fc.refusal.empty());
   EXPECT_EQ(preparation.cause(), fc.refusal) << "the refusal is the cause the trace gets";
   uint8_t after = 0;
   (void)fc.link()->read_register(0x20EB, after);
   EXPECT_EQ(after, boot_bit);
-  EXPECT_EQ(download_loader_image(fc, 0), kFail);
+  EXPECT_EQ(download::download_loader_image(fc, 0), kFail);
   fc.assets.loader_image = good;
-  EXPECT_EQ(prepare_parallel_flash(fc), kOk) << fc.refusal;
+  EXPECT_EQ(download::prepare_parallel_flash(fc), kOk) << fc.refusal;
   EXPECT_TRUE(fc.refusal.empty());
 }
 
@@ -124,7 +127,7 @@ TEST_F(AssetsAndJobs, StatusAndPercentageFollowTheDownload) {
   const std::vector<std::pair<int, int>>& seen = bytes.seen;
   DownloadJob job{.image = image, .flash_type = 137};
   bytes.attach(job);
-  ASSERT_EQ(download_firmware(fc, job), kOk);
+  ASSERT_EQ(download::download_firmware(fc, job), kOk);
   const std::vector<std::pair<int, int>> expected = {{22, 5},
                                                      {23, 5 + 90 * 1024 / 8292},
                                                      {23, 5 + 90 * 2048 / 8292},
@@ -140,12 +143,12 @@ TEST_F(AssetsAndJobs, StatusAndPercentageFollowTheDownload) {
   // Refusals before anything is sent end at 27.
   DownloadJob unsupported{.image = image, .flash_type = 200};
   bytes.attach(unsupported);
-  EXPECT_EQ(download_firmware(fc, unsupported), kUnsupported);
+  EXPECT_EQ(download::download_firmware(fc, unsupported), kUnsupported);
   EXPECT_EQ(bytes.status, kDownloadFailed);
   EXPECT_EQ(bytes.percentage, kPercentDone);
   DownloadJob whole_unknown{.image = image, .flash_type = 120, .size_from_type = true};
   bytes.attach(whole_unknown);
-  EXPECT_EQ(download_firmware(fc, whole_unknown), kUnsupported) << "type 120 is outside the handled types";
+  EXPECT_EQ(download::download_firmware(fc, whole_unknown), kUnsupported) << "type 120 is outside the handled types";
 }
 
 // A refused download keeps its number and says why, for the trace.
@@ -156,12 +159,13 @@ TEST_F(AssetsAndJobs, ARefusedDownloadSaysWhy) {
   FlashCamera fc(*cam);
   std::vector<uint8_t> image = family_image('k', {0x1B40, 0x7901, 0x0110}, 0x2000);
   DownloadJob unsupported{.image = image, .flash_type = 200};
-  const Result refused = download_firmware(fc, unsupported);
+  const Result refused = download::download_firmware(fc, unsupported);
   EXPECT_EQ(refused, kUnsupported);
   EXPECT_EQ(refused.cause(), "the flash service does not download flash type 200");
   DownloadJob whole_unknown{.image = image, .flash_type = kFlashTypeUnknown, .size_from_type = true};
-  EXPECT_EQ(download_firmware(fc, whole_unknown).cause(), "the flash service does not download flash type 120");
-  EXPECT_EQ(run_stored_download(fc).cause(), "no job is stored for the camera");
+  EXPECT_EQ(download::download_firmware(fc, whole_unknown).cause(),
+            "the flash service does not download flash type 120");
+  EXPECT_EQ(download::run_stored_download(fc).cause(), "no job is stored for the camera");
 }
 
 // The multi-camera window's stored jobs.
@@ -170,19 +174,19 @@ TEST_F(AssetsAndJobs, StoredJobsRunOnTheWorker) {
   open_bench();
   auto cam = open_camera(1);
   FlashCamera fc(*cam);
-  EXPECT_EQ(run_stored_download(fc), kFail) << "no job stored";
-  EXPECT_EQ(run_stored_mcm(fc), kFail);
+  EXPECT_EQ(download::run_stored_download(fc), kFail) << "no job stored";
+  EXPECT_EQ(download::run_stored_mcm(fc), kFail);
   const Ids ids{0x1B40, 0x7A01, 0x0111};
   std::vector<uint8_t> image = family_image('o', ids, 0x6000);
   ReportByte checksums[2];
   ReportByte status{0};
   ReportByte percentage{0};
-  store_job(
+  download::store_job(
       fc, image, 145,
       PolledProgress(
           {.status = &status, .percentage = &percentage, .checksum = &checksums[0], .device_checksum = &checksums[1]}));
   image.assign(image.size(), 0);  // the window's buffer moves on
-  EXPECT_EQ(run_stored_download(fc), kOk);
+  EXPECT_EQ(download::run_stored_download(fc), kOk);
   EXPECT_EQ(status, kDownloadFinished);
   EXPECT_EQ(percentage, kPercentDone);
   EXPECT_TRUE(wait_for_ids(1, ids.vid, ids.pid).has_value());

@@ -130,7 +130,7 @@ TEST_P(FaultMatrix, EveryTransferFailsInTurn) {
     auto log = testing::spy_on(fc);
     std::vector<uint8_t> image = fresh;
     DownloadJob job{.image = image, .flash_type = f.type};
-    ASSERT_EQ(download_firmware(fc, job), kOk);
+    ASSERT_EQ(download::download_firmware(fc, job), kOk);
     counted = transfers_of(*log);
   }
   int passed = 0;
@@ -144,7 +144,7 @@ TEST_P(FaultMatrix, EveryTransferFailsInTurn) {
       FlashCamera fc(*cam);
       std::vector<uint8_t> image = fresh;
       DownloadJob job{.image = image, .flash_type = f.type};
-      const Status result = download_firmware(fc, job).status();
+      const Status result = download::download_firmware(fc, job).status();
       const std::vector<uint8_t> flash = this->flash(1);
       const bool holds_new = std::equal(image.begin(), image.end(), flash.begin());
       if (result == kOk) {
@@ -241,24 +241,23 @@ TEST_P(StreamFaultMatrix, EveryTransferFailsInTurn) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, StreamFaultMatrix,
-                         ::testing::Values(StreamFamily{'j',
-                                                        {"--family", "j", "--flash-type", "134"},
-                                                        134,
-                                                        download_dfu,
-                                                        [] {
-                                                          return matrix_image('k', {0x1B40, 0x7B01, 0x0100});
-                                                        }},
-                                           StreamFamily{'l',
-                                                        {"--family", "l", "--flash-type", "254"},
-                                                        kFlashTypeParallel16,
-                                                        [](FlashCamera& fc, DownloadJob& job) {
-                                                          return download_staged_parallel_flash(fc, job, 'P', 'R');
-                                                        },
-                                                        [] { return std::vector<uint8_t>{}; }}),
-                         [](const ::testing::TestParamInfo<StreamFamily>& param) {
-                           return std::string("Family_") + param.param.family;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Families, StreamFaultMatrix,
+    ::testing::Values(StreamFamily{'j',
+                                   {"--family", "j", "--flash-type", "134"},
+                                   134,
+                                   families::dfu_stream::download_dfu,
+                                   [] {
+                                     return matrix_image('k', {0x1B40, 0x7B01, 0x0100});
+                                   }},
+                      StreamFamily{'l',
+                                   {"--family", "l", "--flash-type", "254"},
+                                   kFlashTypeParallel16,
+                                   [](FlashCamera& fc, DownloadJob& job) {
+                                     return families::parallel_flash::download_staged_parallel_flash(fc, job, 'P', 'R');
+                                   },
+                                   [] { return std::vector<uint8_t>{}; }}),
+    [](const ::testing::TestParamInfo<StreamFamily>& param) { return std::string("Family_") + param.param.family; });
 
 }  // namespace
 }  // namespace burnbox::flash

@@ -58,7 +58,7 @@ TEST_F(FirmwareServiceDownload, EachFamilyBurnsTheImageAndBootsIt) {
     DownloadReport bytes;
     DownloadJob job{.image = image, .flash_type = c.flash_type};
     bytes.attach(job);
-    EXPECT_EQ(download_firmware(fc, job), kOk);
+    EXPECT_EQ(download::download_firmware(fc, job), kOk);
     EXPECT_EQ(bytes.status, kDownloadFinished);
     EXPECT_EQ(bytes.percentage, kPercentDone);
 

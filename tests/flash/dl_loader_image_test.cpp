@@ -42,7 +42,7 @@ TEST_P(LoaderImageMark, AMarkThatWasNotWrittenFailsTheDownload) {
     ASSERT_NE(cam, nullptr);
     FlashCamera fc(*cam);
     auto log = testing::spy_on(fc);
-    ASSERT_EQ(download_loader_image(fc, GetParam().type), kOk);
+    ASSERT_EQ(download::download_loader_image(fc, GetParam().type), kOk);
     uint64_t n = 0;
     bool checksum_read = false;
     for (const testing::SpiedTransfer& t : *log) {
@@ -60,7 +60,7 @@ TEST_P(LoaderImageMark, AMarkThatWasNotWrittenFailsTheDownload) {
   ASSERT_NE(cam, nullptr);
   fault(1, {"--fail-transfer", std::to_string(mark), "--status", "0x80004005"});
   FlashCamera fc(*cam);
-  EXPECT_EQ(download_loader_image(fc, GetParam().type), kFail);
+  EXPECT_EQ(download::download_loader_image(fc, GetParam().type), kFail);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, LoaderImageMark,

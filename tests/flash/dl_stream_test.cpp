@@ -40,8 +40,8 @@ TEST(ApChecksum, PaddingBytesCountInTheChecksum) {
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 37 + 1);
   uint8_t plain = 0;
   for (uint8_t b : data) plain ^= b;
-  EXPECT_EQ(ap_checksum(data, 64), plain) << "28 bytes of 0xFF cancel out";
-  EXPECT_EQ(ap_checksum(std::span(data).first(99), 64), static_cast<uint8_t>(plain ^ data[99] ^ 0xFF))
+  EXPECT_EQ(download::ap_checksum(data, 64), plain) << "28 bytes of 0xFF cancel out";
+  EXPECT_EQ(download::ap_checksum(std::span(data).first(99), 64), static_cast<uint8_t>(plain ^ data[99] ^ 0xFF))
       << "29 bytes of 0xFF invert it";
 }
 
@@ -63,14 +63,14 @@ TEST_F(StreamDownload, FamilyJStreamsPaddedBlocksToTheLoader) {
   std::vector<uint8_t> image = testing::pattern(100, 9);
   DownloadReport bytes;
   DownloadJob job = job_for(image, 134, bytes);
-  EXPECT_EQ(download_firmware(fc, job), kOk);
+  EXPECT_EQ(download::download_firmware(fc, job), kOk);
   EXPECT_EQ(bytes.status, kDownloadFinished);
 
   for (uint8_t selector : {13, 14, 15}) EXPECT_TRUE(testing::puts_on(*log, selector).empty()) << int(selector);
   auto blocks = testing::puts_on(*log, protocol::XU_DFU_ACCESS_CONTROL);
   ASSERT_EQ(blocks.size(), 2u);
   EXPECT_TRUE(std::all_of(blocks[1].bytes.begin() + 36, blocks[1].bytes.end(), [](uint8_t b) { return b == 0xFF; }));
-  EXPECT_EQ(bytes.checksum, ap_checksum(image));
+  EXPECT_EQ(bytes.checksum, download::ap_checksum(image));
   std::vector<uint8_t> flash = this->flash(1);
   EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin()));
 }
@@ -95,7 +95,7 @@ TEST_F(StreamDownload, FamilyJFailsOnAChecksumMismatchOrARetry) {
     DownloadJob job = job_for(image, 134, bytes);
     job.reset_after = false;
     trace_capture_begin();
-    EXPECT_EQ(download_dfu(fc, job), kFail);
+    EXPECT_EQ(families::dfu_stream::download_dfu(fc, job), kFail);
     const std::string traced = trace_capture_end();
     EXPECT_NE(traced.find("FW get checksum (3a) != Code checksum(3b) \r\n"), std::string::npos) << traced;
     EXPECT_EQ(bytes.status, kDownloadFinished);
@@ -112,13 +112,13 @@ TEST_F(StreamDownload, FamilyJFailsOnAChecksumMismatchOrARetry) {
     DownloadReport bytes;
     DownloadJob job = job_for(image, 134, bytes);
     job.reset_after = false;
-    EXPECT_EQ(download_dfu(fc, job), kFail) << "a recovered block still fails the download";
+    EXPECT_EQ(families::dfu_stream::download_dfu(fc, job), kFail) << "a recovered block still fails the download";
   }
   fault(1, {"--bad-checksum"});
   FlashCamera fc(*cam);
   DownloadReport bytes;
   DownloadJob job = job_for(image, 134, bytes);
-  EXPECT_EQ(download_dfu_puma(fc, job), kFail);
+  EXPECT_EQ(families::dfu_stream::download_dfu_puma(fc, job), kFail);
 }
 
 // Family 'm' with parallel flash: the controller readied, the loader image
@@ -130,13 +130,13 @@ TEST_F(StreamDownload, FamilyMBurnsParallelFlashThroughItsLoader) {
   auto cam = open_camera(1);
   ASSERT_NE(cam, nullptr);
   FlashCamera fc(*cam);
-  ASSERT_EQ(prepare_parallel_flash(fc), kOk) << fc.refusal;
-  EXPECT_EQ(prepare_burn(fc), kOk);
+  ASSERT_EQ(download::prepare_parallel_flash(fc), kOk) << fc.refusal;
+  EXPECT_EQ(download::prepare_burn(fc), kOk);
   const Ids ids{0x1B40, 0x7101, 0x0201};
   std::vector<uint8_t> image = family_image('m', ids, 0x10001);
   DownloadReport bytes;
   DownloadJob job = job_for(image, kFlashTypeParallel16, bytes);
-  EXPECT_EQ(download_loader_stream(fc, job, 30), kOk);
+  EXPECT_EQ(families::loader_image::download_loader_stream(fc, job, 30), kOk);
   EXPECT_EQ(bytes.status, kDownloadFinished);
   EXPECT_EQ(bytes.device_checksum, bytes.checksum);
   ASSERT_TRUE(wait_for_ids(1, ids.vid, ids.pid).has_value());
@@ -153,7 +153,7 @@ TEST_F(StreamDownload, FamilyMPreparationFailsWhenItsLoaderDownloadFails) {
   ASSERT_NE(cam, nullptr);
   fault(1, {"--bad-checksum"});
   FlashCamera fc(*cam);
-  EXPECT_EQ(prepare_parallel_flash(fc), kFail);
+  EXPECT_EQ(download::prepare_parallel_flash(fc), kFail);
 }
 
 // A camera that stops answering when the loader session closes: the
@@ -174,7 +174,7 @@ TEST_F(StreamDownload, DownloadFwFailsWhenLeavingTheLoaderFails) {
   DownloadReport bytes;
   DownloadJob job = job_for(image, kFlashTypeParallel16, bytes);
   trace_capture_begin();
-  EXPECT_EQ(download_loader_stream(fc, job, 30), kFail);
+  EXPECT_EQ(families::loader_image::download_loader_stream(fc, job, 30), kFail);
   EXPECT_NE(trace_capture_end().find("0x800"), std::string::npos);
   EXPECT_EQ(bytes.status, kDownloadFailed);
   EXPECT_EQ(bytes.percentage, kPercentDone);
@@ -194,7 +194,7 @@ TEST_F(StreamDownload, FamilyLStreamsWholeImagesAndKeepsTheBootBlock) {
     FlashCamera fc(*cam);
     DownloadReport bytes;
     DownloadJob job = job_for(image, kFlashTypeParallel16, bytes);
-    EXPECT_EQ(download_staged_parallel_flash(fc, job, 'P', 'R'), kOk);
+    EXPECT_EQ(families::parallel_flash::download_staged_parallel_flash(fc, job, 'P', 'R'), kOk);
     EXPECT_EQ(bytes.status, kDownloadFinished);
   }
   ASSERT_TRUE(wait_for_ids(1, first.vid, first.pid).has_value());
@@ -216,7 +216,7 @@ TEST_F(StreamDownload, FamilyLStreamsWholeImagesAndKeepsTheBootBlock) {
   FlashCamera fc(*cam);
   DownloadReport bytes;
   DownloadJob job = job_for(update, kFlashTypeParallel16, bytes);
-  EXPECT_EQ(download_staged_parallel_flash(fc, job, 'R', 'R'), kOk);
+  EXPECT_EQ(families::parallel_flash::download_staged_parallel_flash(fc, job, 'R', 'R'), kOk);
   ASSERT_TRUE(wait_for_ids(1, second.vid, second.pid).has_value());
   std::vector<uint8_t> flash = this->flash(1);
   EXPECT_TRUE(std::equal(image.begin(), image.begin() + 0x2000, flash.begin())) << "the boot block stays";

@@ -41,7 +41,7 @@ TEST_F(DownloadThreads, WorkersBurnWhileTheWindowFollowsTheirBytes) {
       FlashCamera fc(*cams[i]);
       DownloadJob job{.image = images[i], .flash_type = 137};
       reports[i].attach(job);
-      results[i] = download_firmware(fc, job).status();
+      results[i] = download::download_firmware(fc, job).status();
       done[i] = true;
     });
   }
@@ -70,7 +70,7 @@ TEST_F(DownloadThreads, WorkersBurnWhileTheWindowFollowsTheirBytes) {
   // The running images report their exposure.
   auto cam = open_camera(1);
   FlashCamera fc(*cam);
-  EXPECT_TRUE(exposure_ok(fc));
+  EXPECT_TRUE(download::exposure_ok(fc));
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ TEST_F(DumpEraseVerify, EraseCoversTheWholePartEvenAfterAProtectingDownload) {
     FlashCamera fc(*cam);
     std::vector<uint8_t> image = family_image('f', {0x1B40, 0x7601, 0x0107});
     DownloadJob job{.image = image, .flash_type = 137, .reset_after = false};
-    ASSERT_EQ(download_firmware(fc, job), kOk);
+    ASSERT_EQ(download::download_firmware(fc, job), kOk);
     EXPECT_EQ(erase_flash(fc, 137), kOk);
   }
   EXPECT_TRUE(all_erased(flash(1))) << "a protected part erases nothing";
@@ -133,14 +133,14 @@ TEST_F(DumpEraseVerify, ComparesMaskPerCameraAreas) {
   auto cam = open_camera(1);
   FlashCamera fc(*cam);
   std::vector<uint8_t> work(0x10000);
-  EXPECT_EQ(compare_with_flash(*fc.link(), image, work, 0x10000, 137, camera::FamilyCode::kH), -1);
+  EXPECT_EQ(download::compare_with_flash(*fc.link(), image, work, 0x10000, 137, camera::FamilyCode::kH), -1);
   std::vector<uint8_t> other = image;
   other[0x4123] ^= 0xFF;
   other[0x501F] ^= 0xFF;
-  EXPECT_EQ(compare_with_flash(*fc.link(), other, work, 0x10000, 137, camera::FamilyCode::kH), -1)
+  EXPECT_EQ(download::compare_with_flash(*fc.link(), other, work, 0x10000, 137, camera::FamilyCode::kH), -1)
       << "per-camera areas";
   other[0x3000] ^= 0xFF;
-  EXPECT_EQ(compare_with_flash(*fc.link(), other, work, 0x10000, 137, camera::FamilyCode::kH), 0x3000);
+  EXPECT_EQ(download::compare_with_flash(*fc.link(), other, work, 0x10000, 137, camera::FamilyCode::kH), 0x3000);
 }
 
 // The range rewrite of the string block: erased and written in transfer
@@ -157,8 +157,9 @@ TEST_F(DumpEraseVerify, RangeRewriteReplacesOnlyItsRange) {
     ReportByte status{0};
     ReportByte percentage{0};
     PolledProgress progress({.status = &status, .percentage = &percentage});
-    EXPECT_EQ(write_range(*fc.link(), block, port == 1 ? FlashType{137} : FlashType{166}, 0xE000, 0xF000, progress),
-              kOk);
+    EXPECT_EQ(
+        download::write_range(*fc.link(), block, port == 1 ? FlashType{137} : FlashType{166}, 0xE000, 0xF000, progress),
+        kOk);
     EXPECT_EQ(status, kDownloadWriting);
     std::vector<uint8_t> flash = this->flash(port);
     EXPECT_TRUE(std::equal(block.begin() + 0xE000, block.begin() + 0xF000, flash.begin() + 0xE000)) << port;
@@ -183,8 +184,9 @@ TEST_F(DumpEraseVerify, RangeRewriteFailsWhenItsTransfersFail) {
     ReportByte status{0};
     ReportByte percentage{0};
     PolledProgress progress({.status = &status, .percentage = &percentage});
-    EXPECT_NE(write_range(*fc.link(), block, port == 1 ? FlashType{137} : FlashType{166}, 0xE000, 0xF000, progress),
-              kOk)
+    EXPECT_NE(
+        download::write_range(*fc.link(), block, port == 1 ? FlashType{137} : FlashType{166}, 0xE000, 0xF000, progress),
+        kOk)
         << port;
   }
 }
@@ -204,7 +206,7 @@ TEST_F(DumpEraseVerify, ParallelReadsReturnTheParallelFlash) {
     ASSERT_TRUE(read_parallel(*fc.link(), out, 0x10000));
     EXPECT_EQ(out, image);
     std::vector<uint8_t> work(0x10000);
-    EXPECT_EQ(compare_with_flash(*fc.link(), image, work, 0x10000, 254, camera::FamilyCode::kL), -1);
+    EXPECT_EQ(download::compare_with_flash(*fc.link(), image, work, 0x10000, 254, camera::FamilyCode::kL), -1);
   }
   auto cam = open_camera(2);
   ASSERT_NE(cam, nullptr);
@@ -229,7 +231,7 @@ TEST_P(EveryFamily, BurnDumpVerifyErase) {
     ASSERT_NE(cam, nullptr);
     FlashCamera fc(*cam);
     DownloadJob job{.image = image, .flash_type = kType, .reset_after = false};
-    ASSERT_EQ(download_firmware(fc, job), kOk);
+    ASSERT_EQ(download::download_firmware(fc, job), kOk);
   }
   close_bench();
   open_bench();

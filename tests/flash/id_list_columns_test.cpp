@@ -20,10 +20,11 @@ class ListColumns : public FlashBench {
 };
 
 TEST_F(ListColumns, ShowTheFlashTypeAndItsName) {
-  env.write_file("home/extension/mine.dat",
-                 encrypt_definition("[EXTENSION_TYPE]\nNAME=Bench 512K\nCUSTOM_FLASH=1\n[FLASH_ID]\nMANU_ID=C8\n"
-                                    "INSTRUCTION=77\nDEVICE_ID=13\n",
-                                    kBuiltinDefinitionKey));
+  env.write_file(
+      "home/extension/mine.dat",
+      definitions::encrypt_definition("[EXTENSION_TYPE]\nNAME=Bench 512K\nCUSTOM_FLASH=1\n[FLASH_ID]\nMANU_ID=C8\n"
+                                      "INSTRUCTION=77\nDEVICE_ID=13\n",
+                                      definitions::kBuiltinDefinitionKey));
   plug_all({{"--family", "i", "--flash-type", "137"},
             {"--family", "k", "--flash", "C87713", "--flash-size", "512K"},
             {"--family", "m", "--flash", "C87714"}});

@@ -13,7 +13,7 @@ using testing::ImageBuilder;
 constexpr uint16_t kBlocks[3] = {0x8000, 0x8300, 0x9000};
 
 // A camera whose flash marks three calibration blocks in its header table.
-FakeFlash calibrated(FamilyCode family, size_t first_entry) {
+FakeFlash calibrated(image::FamilyCode family, size_t first_entry) {
   FakeFlash camera(family);
   camera.put(4, {0x00, 0x40});
   for (size_t i = 0; i < 3; ++i) {
@@ -29,14 +29,14 @@ FakeFlash calibrated(FamilyCode family, size_t first_entry) {
 
 TEST(CarryCalibration, CopiesTheMarkedBlocksAndMarksTheImage) {
   struct Row {
-    FamilyCode family;
+    image::FamilyCode family;
     size_t entry;
   };
   for (const Row& row : {Row{camera::FamilyCode::kJ, 44}, Row{camera::FamilyCode::kK, 47},
                          Row{camera::FamilyCode::kH, 61}, Row{camera::FamilyCode::kO, 61}}) {
     FakeFlash camera = calibrated(row.family, row.entry);
     std::vector<uint8_t> image(0x10000, 0x00);
-    ASSERT_TRUE(carry_calibration(image, camera).ok()) << row.family;
+    ASSERT_TRUE(image::carry_calibration(image, camera).ok()) << row.family;
     for (size_t i = 0; i < 3; ++i) {
       EXPECT_EQ(image[kBlocks[i]], 0x11 * (i + 1)) << row.family;
       EXPECT_EQ(image[kBlocks[i] + 767u], 0x11 * (i + 1)) << row.family;
@@ -51,18 +51,18 @@ TEST(CarryCalibration, CopiesTheMarkedBlocksAndMarksTheImage) {
 TEST(CarryCalibration, UnmarkedFlashOrUnfitImageChangesNothing) {
   FakeFlash unmarked(camera::FamilyCode::kJ);
   std::vector<uint8_t> image(0x10000, 0x00);
-  ASSERT_TRUE(carry_calibration(image, unmarked).ok());
+  ASSERT_TRUE(image::carry_calibration(image, unmarked).ok());
   EXPECT_EQ(image, std::vector<uint8_t>(0x10000, 0x00));
 
   FakeFlash camera = calibrated(camera::FamilyCode::kF, 61);
   std::vector<uint8_t> short_image(0x9000, 0x00);
-  ImageResult result = carry_calibration(short_image, camera);
+  image::ImageResult result = image::carry_calibration(short_image, camera);
   EXPECT_FALSE(result.ok());
   EXPECT_FALSE(result.message.empty());
   EXPECT_EQ(short_image, std::vector<uint8_t>(0x9000, 0x00));
 
   camera.failing_addresses.insert(0x100);
-  EXPECT_FALSE(carry_calibration(image, camera).ok());
+  EXPECT_FALSE(image::carry_calibration(image, camera).ok());
   EXPECT_EQ(image, std::vector<uint8_t>(0x10000, 0x00));
 }
 
@@ -71,14 +71,14 @@ TEST(CarryCalibration, GeckoCarriesItsBlockWhereTheImageExpectsIt) {
   camera.put(0x3000, std::vector<uint8_t>(3072, 0x5C));
   camera.put(0x3C00, {'0', 'd', 'x'});
   auto image = ImageBuilder(0x8000).text(0x3C00, "xd0").build();
-  ASSERT_TRUE(carry_calibration(image, camera).ok());
+  ASSERT_TRUE(image::carry_calibration(image, camera).ok());
   EXPECT_EQ(image[0x3000], 0x5C);
   EXPECT_EQ(image[0x3BFF], 0x5C);
   EXPECT_EQ(std::string(image.begin() + 0x3C00, image.begin() + 0x3C03), "0dx");
 
   // Already carried (marked forwards): left alone.
   auto carried = ImageBuilder(0x8000).text(0x3C00, "0dx").build();
-  ASSERT_TRUE(carry_calibration(carried, camera).ok());
+  ASSERT_TRUE(image::carry_calibration(carried, camera).ok());
   EXPECT_EQ(carried[0x3000], 0x00);
 
   // Two-stage flash: the block sits above the stage; an image of the stage
@@ -89,7 +89,7 @@ TEST(CarryCalibration, GeckoCarriesItsBlockWhereTheImageExpectsIt) {
   staged.put(0xB000, std::vector<uint8_t>(3072, 0x6D));
   staged.put(0xBC00, {'0', 'd', 'x'});
   auto stage = ImageBuilder(0x8000).text(0x100, "DZ").text(0x3C00, "xd0").build();
-  ASSERT_TRUE(carry_calibration(stage, staged).ok());
+  ASSERT_TRUE(image::carry_calibration(stage, staged).ok());
   EXPECT_EQ(stage[0x3000], 0x6D);
   EXPECT_EQ(stage[0x3C00], '0');
 }

@@ -15,11 +15,11 @@ namespace burnbox::testing {
 // An in-memory camera for the image preparation code: a flash of 0x20000
 // bytes (erased), registers, the controller's 32-bit space, and addresses
 // whose reads fail.
-class FakeFlash : public flash::FlashReader {
+class FakeFlash : public image::FlashReader {
  public:
-  explicit FakeFlash(flash::FamilyCode family, size_t size = 0x20000) : family_(family), flash_(size, 0xFF) {}
+  explicit FakeFlash(image::FamilyCode family, size_t size = 0x20000) : family_(family), flash_(size, 0xFF) {}
 
-  flash::FamilyCode family() const override { return family_; }
+  image::FamilyCode family() const override { return family_; }
 
   Status read_flash(uint32_t address, std::span<uint8_t> out) override { return read(address, out); }
   Status read_window(uint32_t address, std::span<uint8_t> out) override {
@@ -61,7 +61,7 @@ class FakeFlash : public flash::FlashReader {
     return kOk;
   }
 
-  flash::FamilyCode family_;
+  image::FamilyCode family_;
   std::vector<uint8_t> flash_;
 };
 

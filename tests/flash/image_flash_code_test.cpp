@@ -9,7 +9,7 @@ namespace {
 
 TEST(PatchFlashCode, WritesTheFamilysByteForTheCommandClass) {
   struct Row {
-    FamilyCode family;
+    image::FamilyCode family;
     FlashType flash_type;
     size_t offset;
     uint8_t value;
@@ -24,7 +24,7 @@ TEST(PatchFlashCode, WritesTheFamilysByteForTheCommandClass) {
   };
   for (const Row& row : rows) {
     std::vector<uint8_t> image(0x10000, 0xEE);
-    EXPECT_TRUE(patch_flash_code(image, row.flash_type, row.family));
+    EXPECT_TRUE(download::patch_flash_code(image, row.flash_type, row.family));
     EXPECT_EQ(image[row.offset], row.value) << row.family << " type " << int{row.flash_type.number()};
     image[row.offset] = 0xEE;
     EXPECT_EQ(std::count(image.begin(), image.end(), 0xEE), 0x10000) << "one byte only";
@@ -32,13 +32,14 @@ TEST(PatchFlashCode, WritesTheFamilysByteForTheCommandClass) {
 }
 
 TEST(PatchFlashCode, LeavesOtherFamiliesAndShortImagesAlone) {
-  for (FamilyCode family : {FamilyCode::kL, FamilyCode::kN, FamilyCode::kO, FamilyCode::kUndecided}) {
+  for (image::FamilyCode family :
+       {image::FamilyCode::kL, image::FamilyCode::kN, image::FamilyCode::kO, image::FamilyCode::kUndecided}) {
     std::vector<uint8_t> image(0x10000, 0xEE);
-    EXPECT_TRUE(patch_flash_code(image, 171, family));
+    EXPECT_TRUE(download::patch_flash_code(image, 171, family));
     EXPECT_EQ(std::count(image.begin(), image.end(), 0xEE), 0x10000) << family;
   }
   std::vector<uint8_t> short_image(0x6010, 0xEE);
-  EXPECT_TRUE(patch_flash_code(short_image, 171, camera::FamilyCode::kI));
+  EXPECT_TRUE(download::patch_flash_code(short_image, 171, camera::FamilyCode::kI));
   EXPECT_EQ(std::count(short_image.begin(), short_image.end(), 0xEE), 0x6010);
 }
 

@@ -11,13 +11,13 @@
 namespace burnbox::flash {
 namespace {
 
-ImageLayout slots_at(std::initializer_list<uint32_t> offsets) {
-  ImageLayout layout;
+image::ImageLayout slots_at(std::initializer_list<uint32_t> offsets) {
+  image::ImageLayout layout;
   const char* texts[] = {"maker", "product", "serial"};
   size_t i = 0;
   for (uint32_t offset : offsets) {
     auto bytes = testing::string_slot(texts[i++], 0x00);
-    layout.strings.push_back(StringSlot{.offset = offset, .length = bytes[2], .bytes = bytes});
+    layout.strings.push_back(image::StringSlot{.offset = offset, .length = bytes[2], .bytes = bytes});
   }
   return layout;
 }
@@ -32,7 +32,8 @@ class IdentityBlock : public ::testing::TestWithParam<uint8_t> {};
 
 TEST_P(IdentityBlock, CarriesTheIdRecordsWithTheirComplementsOverTheFill) {
   const uint8_t fill = GetParam();
-  const std::vector<uint8_t> block = make_identity_block({0x1234, 0xABCD, 0x0102}, ImageLayout{}, fill, false);
+  const std::vector<uint8_t> block =
+      image::make_identity_block({0x1234, 0xABCD, 0x0102}, image::ImageLayout{}, fill, false);
   ASSERT_EQ(block.size(), 0x10000u);
   EXPECT_EQ(block[0], 0xFF);
   EXPECT_EQ(block[1], fill);
@@ -44,8 +45,9 @@ TEST_P(IdentityBlock, CarriesTheIdRecordsWithTheirComplementsOverTheFill) {
 }
 
 TEST_P(IdentityBlock, ReadsBackTheIdsItCarries) {
-  const UsbIds ids{0x1234, 0xABCD, 0x0102};
-  const std::optional<UsbIds> read = ids_in_identity_block(make_identity_block(ids, ImageLayout{}, GetParam(), false));
+  const image::UsbIds ids{0x1234, 0xABCD, 0x0102};
+  const std::optional<image::UsbIds> read =
+      image::ids_in_identity_block(image::make_identity_block(ids, image::ImageLayout{}, GetParam(), false));
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(read->vid, ids.vid);
   EXPECT_EQ(read->pid, ids.pid);
@@ -57,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(Fill, IdentityBlock, ::testing::Values(uint8_t{0x00}, u
 // A blank block, a short one, or one whose record lost a byte holds no ids:
 // the camera's boot code ignores it.
 TEST(IdentityBlockIds, NoneInABlockWithoutIntactRecords) {
-  const std::vector<uint8_t> good = make_identity_block({0x1234, 0xABCD, 0x0102}, ImageLayout{}, 0xFF, false);
+  const std::vector<uint8_t> good =
+      image::make_identity_block({0x1234, 0xABCD, 0x0102}, image::ImageLayout{}, 0xFF, false);
   struct Case {
     const char* name;
     size_t size;
@@ -71,53 +74,53 @@ TEST(IdentityBlockIds, NoneInABlockWithoutIntactRecords) {
                                      ? std::vector<uint8_t>(0x10000, 0xFF)
                                      : std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(c.size));
     if (c.torn != kNone) block[c.torn] = 0xFF;
-    EXPECT_FALSE(ids_in_identity_block(block).has_value());
+    EXPECT_FALSE(image::ids_in_identity_block(block).has_value());
   }
 }
 
 TEST(IdentityBlockStrings, PlacesTheSlotsAndSwapsMakerAndSerialOnRequest) {
-  const ImageLayout layout = slots_at({0xE000, 0xE100, 0xE200});
-  const std::vector<uint8_t> plain = make_identity_block({}, layout, 0xFF, false);
+  const image::ImageLayout layout = slots_at({0xE000, 0xE100, 0xE200});
+  const std::vector<uint8_t> plain = image::make_identity_block({}, layout, 0xFF, false);
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(at(plain, layout.strings[i].offset, layout.strings[i].bytes.size()), layout.strings[i].bytes);
   }
-  const std::vector<uint8_t> swapped = make_identity_block({}, layout, 0xFF, true);
-  const auto& maker = layout.strings[kManufacturerString];
-  const auto& serial = layout.strings[kSerialString];
-  const auto& product = layout.strings[kProductString];
+  const std::vector<uint8_t> swapped = image::make_identity_block({}, layout, 0xFF, true);
+  const auto& maker = layout.strings[image::kManufacturerString];
+  const auto& serial = layout.strings[image::kSerialString];
+  const auto& product = layout.strings[image::kProductString];
   EXPECT_EQ(at(swapped, maker.offset, serial.bytes.size()), serial.bytes);
   EXPECT_EQ(at(swapped, serial.offset, maker.bytes.size()), maker.bytes);
   EXPECT_EQ(at(swapped, product.offset, product.bytes.size()), product.bytes);
 }
 
 TEST(IdentityBlockStrings, LeavesOutASlotThatWouldRunPastTheBlock) {
-  const ImageLayout layout = slots_at({0xFFFC});
-  const std::vector<uint8_t> block = make_identity_block({}, layout, 0x00, false);
+  const image::ImageLayout layout = slots_at({0xFFFC});
+  const std::vector<uint8_t> block = image::make_identity_block({}, layout, 0x00, false);
   EXPECT_EQ(block[0xFFFC], 0x00);
 }
 
 // An image whose id fields are blank, with a device descriptor after 0x2000.
 struct DescriptorImage {
   std::vector<uint8_t> bytes = std::vector<uint8_t>(0x10000, 0);
-  ImageLayout layout;
+  image::ImageLayout layout;
   DescriptorImage() {
     layout.vid_offset = 0xFFCA;
     layout.pid_offset = 0xFFCC;
     layout.bcd_offset = 0xFFD4;
-    std::copy(std::begin(kUsb2Descriptor), std::end(kUsb2Descriptor), bytes.begin() + 0x3000);
+    std::copy(std::begin(image::kUsb2Descriptor), std::end(image::kUsb2Descriptor), bytes.begin() + 0x3000);
     const uint8_t ids[] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
-    std::copy(std::begin(ids), std::end(ids), bytes.begin() + 0x3000 + kDescriptorVid);
+    std::copy(std::begin(ids), std::end(ids), bytes.begin() + 0x3000 + image::kDescriptorVid);
   }
 };
 
 TEST(AdoptDescriptorIds, BlankFieldsTakeTheDescriptorsIdsInTheTopMode) {
   DescriptorImage image;
-  const std::optional<UsbIds> ids = adopt_descriptor_ids(image.bytes, image.layout, kStringLocTop);
+  const std::optional<image::UsbIds> ids = image::adopt_descriptor_ids(image.bytes, image.layout, image::kStringLocTop);
   ASSERT_TRUE(ids);
   EXPECT_EQ(ids->vid, 0x2211);
   EXPECT_EQ(ids->pid, 0x4433);
   EXPECT_EQ(ids->bcd, 0x6655);
-  const UsbIds written = ids_in_image(image.bytes, image.layout);
+  const image::UsbIds written = image::ids_in_image(image.bytes, image.layout);
   EXPECT_EQ(written.vid, 0x2211);
   EXPECT_EQ(written.pid, 0x4433);
   EXPECT_EQ(written.bcd, 0x6655);
@@ -137,14 +140,14 @@ TEST(AdoptDescriptorIds, KeepsTheImageWhenAFieldIsSetOrTheModeDiffersOrNoDescrip
     const char* name;
     DescriptorImage& image;
     int mode;
-  } cases[] = {{"a field is set", set_field, kStringLocTop},
-               {"search mode", other_mode, kStringLocSearch},
-               {"block mode", other_mode, kStringLocBlock},
-               {"no descriptor", no_descriptor, kStringLocTop},
-               {"descriptor before 0x2000", below_search, kStringLocTop}};
+  } cases[] = {{"a field is set", set_field, image::kStringLocTop},
+               {"search mode", other_mode, image::kStringLocSearch},
+               {"block mode", other_mode, image::kStringLocBlock},
+               {"no descriptor", no_descriptor, image::kStringLocTop},
+               {"descriptor before 0x2000", below_search, image::kStringLocTop}};
   for (const auto& c : cases) {
     const std::vector<uint8_t> before = c.image.bytes;
-    EXPECT_FALSE(adopt_descriptor_ids(c.image.bytes, c.image.layout, c.mode)) << c.name;
+    EXPECT_FALSE(image::adopt_descriptor_ids(c.image.bytes, c.image.layout, c.mode)) << c.name;
     EXPECT_EQ(c.image.bytes, before) << c.name;
   }
 }

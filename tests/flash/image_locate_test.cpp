@@ -17,15 +17,16 @@ using testing::HeaderSpec;
 using testing::ImageBuilder;
 
 struct Located {
-  ImageResult result;
-  ImageLayout layout;
-  int mode = kStringLocSearch;
+  image::ImageResult result;
+  image::ImageLayout layout;
+  int mode = image::kStringLocSearch;
 };
 
-Located locate(std::vector<uint8_t>& image, ImageCode code, int mode = kStringLocSearch, FlashType flash_type = 145) {
+Located locate(std::vector<uint8_t>& image, image::ImageCode code, int mode = image::kStringLocSearch,
+               FlashType flash_type = 145) {
   Located out;
   out.mode = mode;
-  out.result = locate_image_fields(image, flash_type, code, out.layout, out.mode);
+  out.result = image::locate_image_fields(image, flash_type, code, out.layout, out.mode);
   return out;
 }
 
@@ -33,9 +34,9 @@ uint16_t le_at(const std::vector<uint8_t>& image, const std::optional<uint32_t>&
   return offset ? get_le16(image.data() + *offset) : 0xDEAD;
 }
 
-std::vector<std::string> texts(const ImageLayout& layout) {
+std::vector<std::string> texts(const image::ImageLayout& layout) {
   std::vector<std::string> out;
-  for (const StringSlot& slot : layout.strings) out.push_back(slot_text(slot));
+  for (const image::StringSlot& slot : layout.strings) out.push_back(image::slot_text(slot));
   return out;
 }
 
@@ -44,14 +45,14 @@ TEST(LocateImageFields, HeaderImagesByTheirTables) {
     HeaderSpec spec;
     spec.header_type = type;
     auto built = testing::header_image(spec);
-    const ImageCode code = classify_image(built.bytes);
+    const image::ImageCode code = image::classify_image(built.bytes);
     auto got = locate(built.bytes, code);
     SCOPED_TRACE(::testing::Message() << "header 0x" << std::hex << int{type});
     ASSERT_TRUE(got.result.ok()) << got.result.message;
     EXPECT_EQ(le_at(built.bytes, got.layout.vid_offset), spec.vid);
     EXPECT_EQ(le_at(built.bytes, got.layout.pid_offset), spec.pid);
-    EXPECT_EQ(image_bcd_device(built.bytes, got.layout, code), spec.bcd);
-    EXPECT_EQ(image_type_number(built.bytes, got.layout), spec.type_number);
+    EXPECT_EQ(image::image_bcd_device(built.bytes, got.layout, code), spec.bcd);
+    EXPECT_EQ(image::image_type_number(built.bytes, got.layout), spec.type_number);
     EXPECT_EQ(got.layout.string_index_offset, built.device_slot + 16u);
     EXPECT_EQ(texts(got.layout), spec.strings);
     ASSERT_EQ(got.layout.strings.size(), 5u);
@@ -71,13 +72,13 @@ TEST(LocateImageFields, LynxImageWithRepeatedDescriptorUsesTheSecond) {
   auto repeat = testing::device_slot(spec.vid, spec.pid, spec.bcd);
   repeat[6] = 0xEE;  // a class byte the comparison ignores
   image.put(built.device_slot + 20u, repeat);
-  auto got = locate(image.bytes(), flash::ImageCode::kG);
+  auto got = locate(image.bytes(), image::ImageCode::kG);
   EXPECT_EQ(got.layout.vid_offset, built.device_slot + 20u + 10u);
 }
 
 TEST(LocateImageFields, FixedLayouts) {
   auto d = testing::image_d();
-  auto got = locate(d, flash::ImageCode::kD);
+  auto got = locate(d, image::ImageCode::kD);
   ASSERT_TRUE(got.result.ok());
   EXPECT_EQ(got.layout.vid_offset, 0xB70Au);
   EXPECT_FALSE(got.layout.type_number_offset);
@@ -85,36 +86,36 @@ TEST(LocateImageFields, FixedLayouts) {
   EXPECT_EQ(got.layout.fixed_slots, (std::array<uint32_t, 3>{0xB7E0, 0xB840, 0xB8A0}));
 
   auto e = testing::image_e_with_header();
-  got = locate(e, flash::ImageCode::kE);
+  got = locate(e, image::ImageCode::kE);
   ASSERT_TRUE(got.result.ok());
   EXPECT_EQ(le_at(e, got.layout.pid_offset), 0x6362);
   EXPECT_EQ(got.layout.strings.size(), 5u);
   EXPECT_EQ(got.layout.fixed_slots, (std::array<uint32_t, 3>{0x7830, 0x7880, 0x78D0}));
 
   auto m = testing::image_m();
-  got = locate(m, flash::ImageCode::kM);
+  got = locate(m, image::ImageCode::kM);
   ASSERT_TRUE(got.result.ok()) << got.result.message;
   EXPECT_EQ(le_at(m, got.layout.vid_offset), 0x0C45);
   EXPECT_EQ(le_at(m, got.layout.pid_offset), 0x6C00);
-  EXPECT_EQ(image_bcd_device(m, got.layout, flash::ImageCode::kM), 0x0102);  // big-endian for 'm'
+  EXPECT_EQ(image::image_bcd_device(m, got.layout, image::ImageCode::kM), 0x0102);  // big-endian for 'm'
   EXPECT_FALSE(got.layout.type_number_offset);
   EXPECT_EQ(got.layout.strings.size(), 5u);
 
   auto c = testing::image_c();
-  got = locate(c, flash::ImageCode::kC);
+  got = locate(c, image::ImageCode::kC);
   EXPECT_TRUE(got.result.ok());
   EXPECT_FALSE(got.layout.vid_offset);
   EXPECT_TRUE(got.layout.strings.empty());
 
   auto n = std::vector<uint8_t>(0x100, 0xFF);
-  EXPECT_FALSE(locate(n, flash::ImageCode::kN).result.ok());
+  EXPECT_FALSE(locate(n, image::ImageCode::kN).result.ok());
 }
 
 TEST(LocateImageFields, PumaFindsItsUsb3DescriptorElseUsesTheIbexTable) {
   auto marked = testing::image_j_marked();
   ImageBuilder image(0);
   image.put(0, marked).put(0x2345, {0x12, 0x01, 0x00, 0x03, 0xEF, 0x02, 0x01, 0x09}).le16(0x234D, 0x0C45);
-  auto got = locate(image.bytes(), flash::ImageCode::kJ);
+  auto got = locate(image.bytes(), image::ImageCode::kJ);
   ASSERT_TRUE(got.result.ok());
   EXPECT_EQ(got.layout.vid_offset, 0x234Du);
   EXPECT_EQ(got.layout.bcd_offset, 0x2351u);
@@ -126,7 +127,7 @@ TEST(LocateImageFields, PumaFindsItsUsb3DescriptorElseUsesTheIbexTable) {
   ImageBuilder puma(0);
   puma.put(0, ibex.bytes).text(11, "ZR61");
   puma.byte(0, 0x55);  // no longer a header image
-  got = locate(puma.bytes(), flash::ImageCode::kJ);
+  got = locate(puma.bytes(), image::ImageCode::kJ);
   ASSERT_TRUE(got.result.ok()) << got.result.message;
   EXPECT_EQ(le_at(puma.bytes(), got.layout.vid_offset), spec.vid);
   EXPECT_EQ(got.layout.strings.size(), 5u);
@@ -134,17 +135,17 @@ TEST(LocateImageFields, PumaFindsItsUsb3DescriptorElseUsesTheIbexTable) {
 
 TEST(LocateImageFields, ConfigurationBlockImages) {
   auto single = testing::image_k_single();
-  auto got = locate(single, flash::ImageCode::kK);
+  auto got = locate(single, image::ImageCode::kK);
   ASSERT_TRUE(got.result.ok());
   EXPECT_EQ(got.layout.vid_offset, 0x2088u);
-  EXPECT_EQ(image_type_number(single, got.layout), 0x5A17);
+  EXPECT_EQ(image::image_type_number(single, got.layout), 0x5A17);
 
   auto staged = testing::image_k_two_stage();
-  got = locate(staged, flash::ImageCode::kK);
+  got = locate(staged, image::ImageCode::kK);
   EXPECT_EQ(got.layout.pid_offset, 0xA08Au);
 
   auto staged_plain = testing::image_k_two_stage(false);
-  got = locate(staged_plain, flash::ImageCode::kK);
+  got = locate(staged_plain, image::ImageCode::kK);
   EXPECT_EQ(got.layout.pid_offset, 0x702Au);
   EXPECT_FALSE(got.layout.type_number_offset);
 }
@@ -156,49 +157,49 @@ TEST(LocateImageFields, ConfigurationBlockWithZeroIdsSearchesTheDescriptor) {
   auto second = testing::usb2_descriptor(0x2222, 0x0002, 0x0200);
   second[2] = 0x01;  // bcdUSB 2.01 counts as well
   image.put(0x4000, second);
-  auto got = locate(image.bytes(), flash::ImageCode::kK);
+  auto got = locate(image.bytes(), image::ImageCode::kK);
   EXPECT_EQ(le_at(image.bytes(), got.layout.vid_offset), 0x2222);  // the second, unless byte 250 is 1
 
   image.byte(250, 1);
-  got = locate(image.bytes(), flash::ImageCode::kK);
+  got = locate(image.bytes(), image::ImageCode::kK);
   EXPECT_EQ(le_at(image.bytes(), got.layout.vid_offset), 0x1111);
 }
 
 TEST(LocateImageFields, FamilyFStringModes) {
   // Search mode skips the maker's boot-code descriptor.
   auto image = testing::image_f();
-  auto got = locate(image, flash::ImageCode::kF, kStringLocSearch);
+  auto got = locate(image, image::ImageCode::kF, image::kStringLocSearch);
   EXPECT_EQ(got.layout.vid_offset, 0x2108u);
   EXPECT_TRUE(got.layout.strings.empty());
 
   // Top mode marks a blank area and keeps the mode.
-  got = locate(image, flash::ImageCode::kF, kStringLocTop);
-  EXPECT_EQ(got.mode, kStringLocTop);
+  got = locate(image, image::ImageCode::kF, image::kStringLocTop);
+  EXPECT_EQ(got.mode, image::kStringLocTop);
   EXPECT_EQ(image[0xFF00], 0x5A);
   EXPECT_EQ(image[0xFF01], 0x3C);
   EXPECT_EQ(got.layout.vid_offset, 0xFFCAu);
   EXPECT_EQ(got.layout.fixed_slots, (std::array<uint32_t, 3>{0xFF02, 0xFF44, 0xFF86}));
   // Once marked it stays in top mode.
-  got = locate(image, flash::ImageCode::kF, kStringLocTop);
-  EXPECT_EQ(got.mode, kStringLocTop);
+  got = locate(image, image::ImageCode::kF, image::kStringLocTop);
+  EXPECT_EQ(got.mode, image::kStringLocTop);
 
   // A used area falls back to searching.
   auto used = testing::image_f();
   used[0xFF80] = 1;
-  got = locate(used, flash::ImageCode::kF, kStringLocTop);
-  EXPECT_EQ(got.mode, kStringLocSearch);
+  got = locate(used, image::ImageCode::kF, image::kStringLocTop);
+  EXPECT_EQ(got.mode, image::kStringLocSearch);
   EXPECT_EQ(used[0xFF00], 0);
 
-  got = locate(used, flash::ImageCode::kF, kStringLocBlock, 145);
-  EXPECT_EQ(got.mode, kStringLocBlock);
+  got = locate(used, image::ImageCode::kF, image::kStringLocBlock, 145);
+  EXPECT_EQ(got.mode, image::kStringLocBlock);
   EXPECT_EQ(got.layout.bcd_offset, 0xEB02u);
   EXPECT_EQ(got.layout.fixed_slots, (std::array<uint32_t, 3>{0xE000, 0xE100, 0xE200}));
 
-  got = locate(used, flash::ImageCode::kF, kStringLocBlock, kFlashTypeUnknown);
-  EXPECT_EQ(got.mode, kStringLocSearch);
+  got = locate(used, image::ImageCode::kF, image::kStringLocBlock, kFlashTypeUnknown);
+  EXPECT_EQ(got.mode, image::kStringLocSearch);
 
-  got = locate(used, flash::ImageCode::kF, 7);
-  EXPECT_EQ(got.mode, kStringLocSearch);
+  got = locate(used, image::ImageCode::kF, 7);
+  EXPECT_EQ(got.mode, image::kStringLocSearch);
 }
 
 TEST(LocateImageFields, FieldsOutsideTheImageAreReportedNotRead) {
@@ -224,17 +225,17 @@ TEST(LocateImageFields, FieldsOutsideTheImageAreReportedNotRead) {
   for (const Case& c : cases) {
     auto image = base.bytes;
     c.damage(image);
-    auto got = locate(image, flash::ImageCode::kH);
+    auto got = locate(image, image::ImageCode::kH);
     EXPECT_FALSE(got.result.ok()) << c.name;
     EXPECT_FALSE(got.result.message.empty()) << c.name;
-    for (const StringSlot& slot : got.layout.strings) {
+    for (const image::StringSlot& slot : got.layout.strings) {
       EXPECT_LE(slot.offset + slot.size(), image.size()) << c.name;
     }
   }
   // What lies inside is still located.
   auto image = base.bytes;
   put_be16(image.data() + base.table + 32 + 8, 0xFFFF);
-  auto got = locate(image, flash::ImageCode::kH);
+  auto got = locate(image, image::ImageCode::kH);
   EXPECT_NE(got.result.message.find("string slot 4"), std::string::npos) << got.result.message;
   EXPECT_EQ(got.layout.strings.size(), 4u);
   EXPECT_TRUE(got.layout.vid_offset);

@@ -14,7 +14,7 @@ namespace {
 
 // Hands out the values it was given, in the order asked, and records what
 // it was asked and told.
-class ScriptedValues : public StringValueSource {
+class ScriptedValues : public image::StringValueSource {
  public:
   explicit ScriptedValues(std::map<int, std::optional<std::string>> values) : values_(std::move(values)) {}
   std::optional<std::string> take(int slot) override {
@@ -33,31 +33,34 @@ class ScriptedValues : public StringValueSource {
 };
 
 struct Prepared {
-  ImageAnalysis analysis;
-  ImagePreparation result;
+  image::ImageAnalysis analysis;
+  image::ImagePreparation result;
 };
 
-Prepared prepare(std::vector<uint8_t> image, ImagePreparationRequest request, int string_location = kStringLocSearch) {
+Prepared prepare(std::vector<uint8_t> image, image::ImagePreparationRequest request,
+                 int string_location = image::kStringLocSearch) {
   Prepared out;
-  out.analysis = analyse_image({.image = image, .flash_type = 145, .string_location = string_location});
+  out.analysis = image::analyse_image({.image = image, .flash_type = 145, .string_location = string_location});
   request.image = image;
   request.analysis = &out.analysis;
-  out.result = prepare_image(request);
+  out.result = image::prepare_image(request);
   return out;
 }
 
 std::vector<std::string> texts_of(std::vector<uint8_t> image) {
   std::vector<std::string> out;
-  for (const StringSlot& slot : analyse_image({.image = image}).layout.strings) out.push_back(slot_text(slot));
+  for (const image::StringSlot& slot : image::analyse_image({.image = image}).layout.strings)
+    out.push_back(image::slot_text(slot));
   return out;
 }
 
 TEST(ImagePreparation, WritesTheStringsInTheOrderTheyAreTaken) {
-  ScriptedValues values({{kSerialString, "SN000123"}, {kManufacturerString, "Other"}});
+  ScriptedValues values({{image::kSerialString, "SN000123"}, {image::kManufacturerString, "Other"}});
   const Prepared prepared =
-      prepare(testing::header_image().bytes, {.string_slots = {kSerialString, kManufacturerString}, .values = &values});
+      prepare(testing::header_image().bytes,
+              {.string_slots = {image::kSerialString, image::kManufacturerString}, .values = &values});
   ASSERT_TRUE(prepared.result.result.ok()) << prepared.result.result.message;
-  EXPECT_EQ(values.taken, (std::vector<int>{kSerialString, kManufacturerString}));
+  EXPECT_EQ(values.taken, (std::vector<int>{image::kSerialString, image::kManufacturerString}));
   EXPECT_EQ(values.placed_slots, values.taken);
   EXPECT_EQ(texts_of(prepared.result.image), (std::vector<std::string>{"Other", "Camera", "SN000123", "Four", "Five"}));
 }
@@ -75,11 +78,12 @@ TEST(ImagePreparation, ARefusedStringStopsBeforeTheNext) {
       {"source refuses", std::nullopt, false},
   };
   for (const Case& c : cases) {
-    ScriptedValues values({{kSerialString, c.serial}, {kProductString, "P"}});
+    ScriptedValues values({{image::kSerialString, c.serial}, {image::kProductString, "P"}});
     const Prepared prepared =
-        prepare(testing::header_image().bytes, {.string_slots = {kSerialString, kProductString}, .values = &values});
+        prepare(testing::header_image().bytes,
+                {.string_slots = {image::kSerialString, image::kProductString}, .values = &values});
     EXPECT_FALSE(prepared.result.result.ok()) << c.name;
-    EXPECT_EQ(values.taken, (std::vector<int>{kSerialString})) << c.name;
+    EXPECT_EQ(values.taken, (std::vector<int>{image::kSerialString})) << c.name;
     EXPECT_TRUE(values.placed_slots.empty()) << c.name;
     EXPECT_EQ(!prepared.result.result.message.empty(), c.names_value) << c.name;
   }
@@ -94,7 +98,7 @@ TEST(ImagePreparation, NewIdsGoIntoTheImageOnlyWhereAsked) {
     EXPECT_EQ(prepared.result.ids->vid, 0x1234);
     EXPECT_EQ(prepared.result.ids->pid, 0x6366) << "an id of 0 keeps the image's";
     EXPECT_EQ(prepared.result.ids->bcd, 0x0200);
-    const UsbIds in_image = ids_in_image(prepared.result.image, prepared.analysis.layout);
+    const image::UsbIds in_image = image::ids_in_image(prepared.result.image, prepared.analysis.layout);
     EXPECT_EQ(in_image.vid, into_image ? 0x1234 : 0x0C45);
     EXPECT_EQ(in_image.bcd, into_image ? 0x0200 : 0x0107);
   }
@@ -105,8 +109,8 @@ TEST(ImagePreparation, NewIdsGoIntoTheImageOnlyWhereAsked) {
 TEST(ImagePreparation, StringBlockCameraKeepsTheIdsOfItsFlash) {
   const std::vector<uint8_t> image = testing::image_f();
   std::vector<uint8_t> scratch = image;
-  const ImageAnalysis analysis =
-      analyse_image({.image = scratch, .flash_type = 145, .string_location = kStringLocBlock});
+  const image::ImageAnalysis analysis =
+      image::analyse_image({.image = scratch, .flash_type = 145, .string_location = image::kStringLocBlock});
   ASSERT_TRUE(analysis.layout.vid_offset && analysis.layout.pid_offset && analysis.layout.bcd_offset);
   testing::ImageBuilder head(0x10000, 0xFF);
   head.le16(*analysis.layout.vid_offset, 0x0AAA).le16(*analysis.layout.pid_offset, 0x0BBB);
@@ -115,7 +119,7 @@ TEST(ImagePreparation, StringBlockCameraKeepsTheIdsOfItsFlash) {
   struct Case {
     const char* name;
     std::vector<uint8_t> flash_head;
-    UsbIds expected;
+    image::UsbIds expected;
   };
   const Case cases[] = {
       {"written flash", head.build(), {0x0AAA, 0x0BBB, 0x0CCC}},
@@ -126,7 +130,7 @@ TEST(ImagePreparation, StringBlockCameraKeepsTheIdsOfItsFlash) {
     const Prepared prepared = prepare(
         image,
         {.family = camera::FamilyCode::kL, .camera_ids = {0x1111, 0x2222, 0x3333}, .camera_flash_head = c.flash_head},
-        kStringLocBlock);
+        image::kStringLocBlock);
     ASSERT_TRUE(prepared.result.result.ok()) << c.name << ": " << prepared.result.result.message;
     ASSERT_TRUE(prepared.result.ids) << c.name;
     EXPECT_EQ(prepared.result.ids->vid, c.expected.vid) << c.name;

@@ -19,11 +19,11 @@ using testing::HeaderSpec;
 using testing::ImageBuilder;
 
 std::vector<std::string> strings_of(std::vector<uint8_t> image) {
-  ImageLayout layout;
-  int mode = kStringLocSearch;
-  EXPECT_TRUE(locate_image_fields(image, 145, classify_image(image), layout, mode).ok());
+  image::ImageLayout layout;
+  int mode = image::kStringLocSearch;
+  EXPECT_TRUE(image::locate_image_fields(image, 145, image::classify_image(image), layout, mode).ok());
   std::vector<std::string> out;
-  for (const StringSlot& slot : layout.strings) out.push_back(slot_text(slot));
+  for (const image::StringSlot& slot : layout.strings) out.push_back(image::slot_text(slot));
   return out;
 }
 
@@ -42,34 +42,34 @@ using SerialAreaAddress = burnbox::testing::EnvTest;
 
 TEST_F(SerialAreaAddress, ByFamily) {
   struct Row {
-    FamilyCode family;
+    image::FamilyCode family;
     uint32_t entry;
   };
   for (const Row& row :
        {Row{camera::FamilyCode::kJ, 116}, Row{camera::FamilyCode::kK, 122}, Row{camera::FamilyCode::kM, 156}}) {
     FakeFlash camera(row.family);
     put_flash_header(camera, row.entry);
-    EXPECT_EQ(serial_area_address(camera), 0x4000u) << row.family;
+    EXPECT_EQ(image::serial_area_address(camera), 0x4000u) << row.family;
     EXPECT_EQ(camera.window_reads, 2);
   }
-  EXPECT_EQ(serial_area_address(*std::make_unique<FakeFlash>(camera::FamilyCode::kH)), 0xE000u);
-  EXPECT_EQ(serial_area_address(*std::make_unique<FakeFlash>(camera::FamilyCode::kI)), 0xE000u);
-  EXPECT_EQ(serial_area_address(*std::make_unique<FakeFlash>(camera::FamilyCode::kF)), kNoSerialArea);
+  EXPECT_EQ(image::serial_area_address(*std::make_unique<FakeFlash>(camera::FamilyCode::kH)), 0xE000u);
+  EXPECT_EQ(image::serial_area_address(*std::make_unique<FakeFlash>(camera::FamilyCode::kI)), 0xE000u);
+  EXPECT_EQ(image::serial_area_address(*std::make_unique<FakeFlash>(camera::FamilyCode::kF)), image::kNoSerialArea);
   FakeFlash blank(camera::FamilyCode::kJ);
-  EXPECT_EQ(serial_area_address(blank), kNoSerialArea);
+  EXPECT_EQ(image::serial_area_address(blank), image::kNoSerialArea);
   FakeFlash failing(camera::FamilyCode::kK);
   put_flash_header(failing, 122);
   failing.failing_addresses.insert(0x40 + 122);
-  EXPECT_EQ(serial_area_address(failing), kNoSerialArea);
+  EXPECT_EQ(image::serial_area_address(failing), image::kNoSerialArea);
 }
 
 class KeepSerialArea : public burnbox::testing::EnvTest {};
 
 TEST_F(KeepSerialArea, HelperFilesLiveInThePrivateTemporaryFolder) {
-  EXPECT_EQ(serial_helper_file(camera::FamilyCode::kH, 1), env.runtime() / "burnbox" / "Okapi_AVSN.bin");
-  EXPECT_EQ(serial_helper_file(camera::FamilyCode::kN, 2).filename(), "Gecko_AVSN-2.bin");
-  EXPECT_EQ(serial_helper_file(camera::FamilyCode::kF, 1).filename(), "default_AVSN.bin");
-  EXPECT_EQ(serial_helper_file(camera::FamilyCode::kM, 1).filename(), "Kiwi_AVSN.bin");
+  EXPECT_EQ(image::serial_helper_file(camera::FamilyCode::kH, 1), env.runtime() / "burnbox" / "Okapi_AVSN.bin");
+  EXPECT_EQ(image::serial_helper_file(camera::FamilyCode::kN, 2).filename(), "Gecko_AVSN-2.bin");
+  EXPECT_EQ(image::serial_helper_file(camera::FamilyCode::kF, 1).filename(), "default_AVSN.bin");
+  EXPECT_EQ(image::serial_helper_file(camera::FamilyCode::kM, 1).filename(), "Kiwi_AVSN.bin");
 }
 
 TEST_F(KeepSerialArea, OkapiKeepsTheCamerasSectorAndSavesItsSlot) {
@@ -81,16 +81,16 @@ TEST_F(KeepSerialArea, OkapiKeepsTheCamerasSectorAndSavesItsSlot) {
   camera.put(0xE000, slot);
   camera.put(0xE800, {1, 2, 3});
   const size_t length = image.size();
-  ASSERT_TRUE(keep_serial_area(image, camera).ok());
+  ASSERT_TRUE(image::keep_serial_area(image, camera).ok());
   EXPECT_EQ(image.size(), length);
   EXPECT_TRUE(std::equal(image.begin() + 0xE000, image.begin() + 0xF000, camera.bytes().begin() + 0xE000));
-  auto saved = file_bytes(serial_helper_file(camera::FamilyCode::kH, 1));
+  auto saved = file_bytes(image::serial_helper_file(camera::FamilyCode::kH, 1));
   EXPECT_EQ(saved.size(), slot[1] + 5u);
 
   // After an interrupted rework the camera's area is erased: the saved slot returns.
   FakeFlash erased(camera::FamilyCode::kH);
   auto again = testing::header_image(spec).bytes;
-  ASSERT_TRUE(keep_serial_area(again, erased).ok());
+  ASSERT_TRUE(image::keep_serial_area(again, erased).ok());
   EXPECT_TRUE(std::equal(saved.begin(), saved.end(), again.begin() + 0xE000));
   EXPECT_EQ(again[0xE000 + saved.size()], 0xFF);
 }
@@ -98,13 +98,13 @@ TEST_F(KeepSerialArea, OkapiKeepsTheCamerasSectorAndSavesItsSlot) {
 TEST_F(KeepSerialArea, OkapiRefusesWithoutTouchingTheImage) {
   FakeFlash camera(camera::FamilyCode::kI);
   auto short_image = testing::header_image().bytes;
-  EXPECT_FALSE(keep_serial_area(short_image, camera).ok());
+  EXPECT_FALSE(image::keep_serial_area(short_image, camera).ok());
   HeaderSpec spec;
   spec.size = 0x10000;
   auto image = testing::header_image(spec).bytes;
   const auto before = image;
   camera.failing_addresses.insert(0xE000);
-  ImageResult result = keep_serial_area(image, camera);
+  image::ImageResult result = image::keep_serial_area(image, camera);
   EXPECT_FALSE(result.ok());
   EXPECT_NE(result.message.find("0xE000"), std::string::npos);
   EXPECT_EQ(image, before);
@@ -119,26 +119,26 @@ TEST_F(KeepSerialArea, HeaderImageTakesBothCameraAreasIntoItsStrings) {
   camera.put(0x4000, testing::string_slot("Camera Maker Inc"));
   camera.put(0x5000, testing::string_slot("SN-CAMERA-0042"));
   auto image = original;
-  ImageResult result = keep_serial_area(image, camera);
+  image::ImageResult result = image::keep_serial_area(image, camera);
   ASSERT_TRUE(result.ok()) << result.message;
   EXPECT_EQ(image.size(), original.size());
   const std::vector<std::string> kept = {"Camera Maker Inc", "Camera", "SN-CAMERA-0042", "Four", "Five"};
   EXPECT_EQ(strings_of(image), kept);
-  EXPECT_EQ(file_bytes(serial_helper_file(camera::FamilyCode::kJ, 1)), testing::string_slot("Camera Maker Inc"));
-  EXPECT_EQ(file_bytes(serial_helper_file(camera::FamilyCode::kJ, 2)), testing::string_slot("SN-CAMERA-0042"));
+  EXPECT_EQ(file_bytes(image::serial_helper_file(camera::FamilyCode::kJ, 1)), testing::string_slot("Camera Maker Inc"));
+  EXPECT_EQ(file_bytes(image::serial_helper_file(camera::FamilyCode::kJ, 2)), testing::string_slot("SN-CAMERA-0042"));
 
   // Erased areas (an interrupted rework): the helper files hold what the camera had.
   FakeFlash erased(camera::FamilyCode::kJ);
   put_flash_header(erased, 116);
   image = original;
-  ASSERT_TRUE(keep_serial_area(image, erased).ok());
+  ASSERT_TRUE(image::keep_serial_area(image, erased).ok());
   EXPECT_EQ(strings_of(image), kept);
 
   // Without helper files: the built-in defaults.
-  std::filesystem::remove(serial_helper_file(camera::FamilyCode::kJ, 1));
-  std::filesystem::remove(serial_helper_file(camera::FamilyCode::kJ, 2));
+  std::filesystem::remove(image::serial_helper_file(camera::FamilyCode::kJ, 1));
+  std::filesystem::remove(image::serial_helper_file(camera::FamilyCode::kJ, 2));
   image = original;
-  ASSERT_TRUE(keep_serial_area(image, erased).ok());
+  ASSERT_TRUE(image::keep_serial_area(image, erased).ok());
   auto defaults = strings_of(image);
   EXPECT_EQ(defaults[0], "Arvelon INC.");
   EXPECT_EQ(defaults[2], "\x07");
@@ -153,9 +153,9 @@ TEST_F(KeepSerialArea, SecondAreaOnlyWhenTheDescriptorNamesASerialString) {
   put_flash_header(camera, 116);
   camera.put(0x4000, testing::string_slot("Maker"));
   camera.put(0x5000, testing::string_slot("SN-CAMERA-0042"));
-  ASSERT_TRUE(keep_serial_area(image, camera).ok());
+  ASSERT_TRUE(image::keep_serial_area(image, camera).ok());
   EXPECT_EQ(strings_of(image)[2], "SN0001");
-  EXPECT_FALSE(std::filesystem::exists(serial_helper_file(camera::FamilyCode::kJ, 2)));
+  EXPECT_FALSE(std::filesystem::exists(image::serial_helper_file(camera::FamilyCode::kJ, 2)));
 }
 
 TEST_F(KeepSerialArea, OtherImagesAreLeftOrRefusedWhole) {
@@ -163,7 +163,7 @@ TEST_F(KeepSerialArea, OtherImagesAreLeftOrRefusedWhole) {
   FakeFlash camera(camera::FamilyCode::kK);
   auto plain = testing::image_c();
   const auto plain_before = plain;
-  ASSERT_TRUE(keep_serial_area(plain, camera).ok());
+  ASSERT_TRUE(image::keep_serial_area(plain, camera).ok());
   EXPECT_EQ(plain, plain_before);
 
   // A table that cannot be rebuilt takes the area only in place.
@@ -172,12 +172,12 @@ TEST_F(KeepSerialArea, OtherImagesAreLeftOrRefusedWhole) {
   spec.strings = {"Manufacturer Name X", "Camera", "SN0001", "Four", "Five"};
   auto mcm = testing::header_image(spec).bytes;
   FakeFlash other(camera::FamilyCode::kO);
-  ASSERT_TRUE(keep_serial_area(mcm, other).ok());
+  ASSERT_TRUE(image::keep_serial_area(mcm, other).ok());
   EXPECT_EQ(strings_of(mcm)[0], "Arvelon INC.");
   spec.strings[0] = "Maker";
   auto tight = testing::header_image(spec).bytes;
   const auto tight_before = tight;
-  EXPECT_FALSE(keep_serial_area(tight, other).ok());
+  EXPECT_FALSE(image::keep_serial_area(tight, other).ok());
   EXPECT_EQ(tight, tight_before);
 
   // A failing camera read refuses.
@@ -186,7 +186,7 @@ TEST_F(KeepSerialArea, OtherImagesAreLeftOrRefusedWhole) {
   failing.failing_addresses.insert(0x4000);
   auto image = testing::header_image().bytes;
   const auto before = image;
-  EXPECT_FALSE(keep_serial_area(image, failing).ok());
+  EXPECT_FALSE(image::keep_serial_area(image, failing).ok());
   EXPECT_EQ(image, before);
 }
 
@@ -207,7 +207,7 @@ TEST_F(KeepSerialArea, GeckoSingleStageCopiesTheSelectedRecords) {
   camera.put(0x214C, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66});
   camera.put(0x2140, gecko_slot("Gecko three"));
   auto image = testing::image_k_single();
-  ASSERT_TRUE(keep_serial_area(image, camera).ok());
+  ASSERT_TRUE(image::keep_serial_area(image, camera).ok());
   EXPECT_TRUE(std::equal(image.begin() + 0x2046, image.begin() + 0x204C, camera.bytes().begin() + 0x2046));
   EXPECT_TRUE(std::equal(image.begin() + 0x2100, image.begin() + 0x2114, camera.bytes().begin() + 0x2100));
   EXPECT_TRUE(std::equal(image.begin() + 0x214C, image.begin() + 0x2152, camera.bytes().begin() + 0x214C));
@@ -228,13 +228,13 @@ TEST_F(KeepSerialArea, GeckoTwoStageMapsFlashToImageOffsets) {
 
   // An image of the stage alone is written from the stage address.
   auto stage = ImageBuilder(0x8000).text(0x100, "DZ").build();
-  ASSERT_TRUE(keep_serial_area(stage, camera).ok());
+  ASSERT_TRUE(image::keep_serial_area(stage, camera).ok());
   EXPECT_EQ(stage[0x2042], 0x02);
   EXPECT_EQ(stage[0x20C2], 'S');
 
   // The full image carries the loader too and is written from 0.
   auto full = testing::image_k_two_stage();
-  ASSERT_TRUE(keep_serial_area(full, camera).ok());
+  ASSERT_TRUE(image::keep_serial_area(full, camera).ok());
   EXPECT_EQ(full[0xA042], 0x02);
   EXPECT_EQ(full[0xA0C2], 'S');
   EXPECT_EQ(full[0x2042], 0x00);
@@ -242,7 +242,7 @@ TEST_F(KeepSerialArea, GeckoTwoStageMapsFlashToImageOffsets) {
   // No stage chosen: nothing kept.
   camera.put(0x7041, {0xFF});
   auto untouched = ImageBuilder(0x8000).text(0x100, "DZ").build();
-  ASSERT_TRUE(keep_serial_area(untouched, camera).ok());
+  ASSERT_TRUE(image::keep_serial_area(untouched, camera).ok());
   EXPECT_EQ(untouched, ImageBuilder(0x8000).text(0x100, "DZ").build());
 }
 
@@ -253,15 +253,15 @@ TEST_F(KeepSerialArea, GeckoRefusesDamagedSlotsAndShortImages) {
   camera.put(0x20C0, {0x80});
   auto image = testing::image_k_single();
   const auto before = image;
-  EXPECT_FALSE(keep_serial_area(image, camera).ok());
+  EXPECT_FALSE(image::keep_serial_area(image, camera).ok());
   EXPECT_EQ(image, before);
 
   camera.put(0x20C0, gecko_slot("ok"));
   auto short_image = ImageBuilder(0x2050).text(0x100, "CY").build();
-  EXPECT_FALSE(keep_serial_area(short_image, camera).ok());
+  EXPECT_FALSE(image::keep_serial_area(short_image, camera).ok());
 
   camera.failing_registers.insert(0x20D9);
-  EXPECT_FALSE(keep_serial_area(image, camera).ok());
+  EXPECT_FALSE(image::keep_serial_area(image, camera).ok());
 }
 
 }  // namespace

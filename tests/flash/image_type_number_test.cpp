@@ -35,7 +35,7 @@ TEST(ReadTypeNumber, ReadsWhereEachFamilyKeepsIt) {
        {Row{&okapi, "2b1c"}, Row{&ibex, "000a"}, Row{&puma, "abcd"}, Row{&lynx, "1234"}, Row{&gecko, "1234"},
         Row{&gecko_staged, "A00F"}, Row{&gecko_silent, "FFFF"}, Row{&other, ""}}) {
     std::string text = "stale";
-    EXPECT_EQ(read_type_number(*row.camera, text), kOk);
+    EXPECT_EQ(image::read_type_number(*row.camera, text), kOk);
     EXPECT_EQ(text, row.text) << row.camera->family();
   }
 }
@@ -44,11 +44,11 @@ TEST(ReadTypeNumber, FailingReadShowsNothing) {
   FakeFlash okapi(camera::FamilyCode::kH);
   okapi.failing_addresses.insert(0x3000);
   std::string text;
-  EXPECT_NE(read_type_number(okapi, text), kOk);
+  EXPECT_NE(image::read_type_number(okapi, text), kOk);
   EXPECT_EQ(text, "");
   FakeFlash puma(camera::FamilyCode::kJ);
   puma.put(4, {0x00, 0x01});  // header table at 1: no room for a type number before it
-  EXPECT_NE(read_type_number(puma, text), kOk);
+  EXPECT_NE(image::read_type_number(puma, text), kOk);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ class TwoStageAndPageDownloads : public DownloadBench {
     bytes.attach(job);
     trace_capture_begin();
     // As the window hands the number on: the cause of a failure goes to the trace.
-    Status result = to_code(download_firmware(fc, job));
+    Status result = to_code(download::download_firmware(fc, job));
     std::string text = trace_capture_end();
     if (traced != nullptr) *traced = text;
     return result;
@@ -45,23 +45,23 @@ class TwoStageAndPageDownloads : public DownloadBench {
 std::vector<uint8_t> stage_image(Ids ids, size_t size) { return sim::testing::config_block_image(ids, size); }
 
 TEST(StageMarks, CameraAndImageMarks) {
-  std::array<uint8_t, kInfoBlockSize> info{};
+  std::array<uint8_t, image::kInfoBlockSize> info{};
   info.fill(0xFF);
-  EXPECT_EQ(camera_stage_mark(info, false, 0x1B3F), 'S');
-  EXPECT_EQ(camera_stage_mark(info, true, 0x1B3F), 'T') << "a blank info area takes the default block";
-  EXPECT_EQ(get_le16(&info[kInfoLoaderVid]), 0x1B3F);
-  EXPECT_EQ(get_be16(&info[kInfoStage1Record + kRecordAddress]), 0x8000);
-  info[kInfoStageSelector] = 2;
-  EXPECT_EQ(camera_stage_mark(info, false, 0x1B3F), 'U');
+  EXPECT_EQ(image::camera_stage_mark(info, false, 0x1B3F), 'S');
+  EXPECT_EQ(image::camera_stage_mark(info, true, 0x1B3F), 'T') << "a blank info area takes the default block";
+  EXPECT_EQ(get_le16(&info[image::kInfoLoaderVid]), 0x1B3F);
+  EXPECT_EQ(get_be16(&info[image::kInfoStage1Record + image::kRecordAddress]), 0x8000);
+  info[image::kInfoStageSelector] = 2;
+  EXPECT_EQ(image::camera_stage_mark(info, false, 0x1B3F), 'U');
 
   std::vector<uint8_t> image(0x9000, 0);
-  EXPECT_EQ(image_stage_mark(image), 'S');
+  EXPECT_EQ(image::image_stage_mark(image), 'S');
   image[0x100] = 'C', image[0x101] = 'Y', image[0x7000] = 'C', image[0x7001] = 'Y';
-  EXPECT_EQ(image_stage_mark(image), 'T');
+  EXPECT_EQ(image::image_stage_mark(image), 'T');
   image[0x8100] = 'D', image[0x8101] = 'Z';
-  EXPECT_EQ(image_stage_mark(image), 'U');
+  EXPECT_EQ(image::image_stage_mark(image), 'U');
   image[0x100] = 'D', image[0x101] = 'Z';
-  EXPECT_EQ(image_stage_mark(std::span(image).first(0x200)), 'U');
+  EXPECT_EQ(image::image_stage_mark(std::span(image).first(0x200)), 'U');
 }
 
 // A camera without the layout takes an image with a stage of its own from
@@ -69,12 +69,12 @@ TEST(StageMarks, CameraAndImageMarks) {
 // a loader with one stage refuses an image without a stage.
 TEST_F(TwoStageAndPageDownloads, StagedDownloadRefusesWhatWouldDestroyTheLoader) {
   std::vector<uint8_t> loader_camera(0x10000, 0xFF);
-  const std::array<uint8_t, kInfoBlockSize> info = default_info_block(protocol::MakerVid);
-  std::copy(info.begin(), info.end(), loader_camera.begin() + kInfoBlockAddress);
-  loader_camera[kInfoBlockAddress + kInfoStageSelector] = 0;
+  const std::array<uint8_t, image::kInfoBlockSize> info = image::default_info_block(protocol::MakerVid);
+  std::copy(info.begin(), info.end(), loader_camera.begin() + image::kInfoBlockAddress);
+  loader_camera[image::kInfoBlockAddress + image::kInfoStageSelector] = 0;
   plug(1, {"--family", "k", "--flash-type", "137", "--reg", "0x20D9=0x80"}, loader_camera);
   std::vector<uint8_t> plain_camera(0x10000, 0xFF);
-  plain_camera[kInfoBlockAddress] = 0x00;
+  plain_camera[image::kInfoBlockAddress] = 0x00;
   plug(2, {"--family", "k", "--flash-type", "137", "--reg", "0x20D9=0x80"}, plain_camera);
   open_bench();
 
@@ -96,7 +96,7 @@ TEST_F(TwoStageAndPageDownloads, StagedDownloadRefusesWhatWouldDestroyTheLoader)
   EXPECT_EQ(burn(2, staged, 137, bytes), kOk);
   std::vector<uint8_t> flash = this->flash(2);
   EXPECT_TRUE(std::equal(staged.begin(), staged.end(), flash.begin()));
-  EXPECT_EQ(flash[kInfoBlockAddress], 0x00) << "the info area stays as it was";
+  EXPECT_EQ(flash[image::kInfoBlockAddress], 0x00) << "the info area stays as it was";
 }
 
 // A blank info area with register 0x20D9 bit 7 set: the default info block
@@ -118,8 +118,8 @@ TEST_F(TwoStageAndPageDownloads, StagedDownloadWritesTheStageAndItsInfoBlock) {
     ASSERT_TRUE(wait_for_ids(port, ids.vid, ids.pid).has_value());
     std::vector<uint8_t> flash = this->flash(port);
     EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin() + 0x8000));
-    EXPECT_EQ(flash[kInfoBlockAddress], 'C');
-    EXPECT_EQ(flash[kInfoBlockAddress + kInfoStageSelector], 1);
+    EXPECT_EQ(flash[image::kInfoBlockAddress], 'C');
+    EXPECT_EQ(flash[image::kInfoBlockAddress + image::kInfoStageSelector], 1);
   }
 
   std::vector<uint8_t> both(0x9001, 0x33);
@@ -152,7 +152,7 @@ TEST_F(TwoStageAndPageDownloads, PageModeDownloadMarksTheFlashValidOnlyAfterTheC
   image[0] = 0x12;
   DownloadReport bytes;
   ASSERT_EQ(burn(1, image, 166, bytes), kOk);
-  EXPECT_EQ(image[0], kPage32ValidMarker) << "the caller's image says what the flash holds";
+  EXPECT_EQ(image[0], download::kPage32ValidMarker) << "the caller's image says what the flash holds";
   EXPECT_EQ(bytes.device_checksum, bytes.checksum);
   EXPECT_EQ(bytes.status, kDownloadFinished);
   ASSERT_TRUE(wait_for_ids(1, ids.vid, ids.pid).has_value());
@@ -167,7 +167,7 @@ TEST_F(TwoStageAndPageDownloads, PageModeDownloadMarksTheFlashValidOnlyAfterTheC
             kFail);
   EXPECT_EQ(bytes.status, kDownloadFailed);
   EXPECT_EQ(bytes.device_checksum, static_cast<uint8_t>(~bytes.checksum));
-  EXPECT_EQ(this->flash(2)[0], kPage32InvalidMarker);
+  EXPECT_EQ(this->flash(2)[0], download::kPage32InvalidMarker);
 }
 
 }  // namespace

@@ -161,16 +161,17 @@ TEST_F(StringRuleView, OkIsOfferedOnlyForValidGroupsAndSavesTheRuleFile) {
 using CustomFlashView = DialogView;
 
 TEST_F(CustomFlashView, ShowsItsDefaultsAndSavesADefinition) {
-  flash::CustomFlashDialog dialog(nullptr, env.home());
+  definitions::CustomFlashDialog dialog(nullptr, env.home());
   prompter.default_answer = ui::Answer::kOk;
   Script script;
   script.steps = {{[] { return true; },
                    [&] {
                      WindowView& v = *view();
-                     EXPECT_EQ(find<QLineEdit>(v, flash::custom_flash_ids::kNameEdit)->text(), "Custom flash");
-                     EXPECT_EQ(find<QLineEdit>(v, flash::custom_flash_ids::kAaiProgramEdit)->text(), "FF");
+                     EXPECT_EQ(find<QLineEdit>(v, definitions::custom_flash_ids::kNameEdit)->text(), "Custom flash");
+                     EXPECT_EQ(find<QLineEdit>(v, definitions::custom_flash_ids::kAaiProgramEdit)->text(), "FF");
                      screenshot(v, "custom-flash");
-                     QTest::mouseClick(find<QPushButton>(v, flash::custom_flash_ids::kSaveButton), Qt::LeftButton);
+                     QTest::mouseClick(find<QPushButton>(v, definitions::custom_flash_ids::kSaveButton),
+                                       Qt::LeftButton);
                    }}};
   run(dialog, script);
   EXPECT_TRUE(std::filesystem::exists(env.home() / "extension" / "Custom flash.ini"));

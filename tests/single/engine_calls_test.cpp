@@ -22,7 +22,7 @@ TEST_F(EngineCalls, ReadAndWriteOfACameraThatIsNotOpenFail) {
   plug(1);
   std::unique_ptr<device::DevicePort> port = open_port();
   camera::CameraList list(*port);
-  WindowCamera cam(list, flash::kBuiltinDefinitionKey, {});
+  WindowCamera cam(list, definitions::kBuiltinDefinitionKey, {});
   ASSERT_FALSE(cam.opened());
 
   std::array<uint8_t, 256> bytes{};

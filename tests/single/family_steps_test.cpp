@@ -23,7 +23,7 @@ CommandLineState silent_burn(const std::string& image) {
 
 std::string shown(const std::filesystem::path& bench) {
   std::ostringstream out, err;
-  sim::run_sim_cli({"show", bench.string()}, out, err);
+  app::run_sim_cli({"show", bench.string()}, out, err);
   return out.str();
 }
 

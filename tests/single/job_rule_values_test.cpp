@@ -42,15 +42,15 @@ class JobRuleValuesTest : public EnvTest {
 // unlocked and unchanged, and the window's next job takes the same value.
 TEST_F(JobRuleValuesTest, AValueThatDidNotFitItsSlotLeavesItsFileFreeForTheNextJob) {
   values.begin(rules, false, nullptr);
-  ASSERT_EQ(values.take(flash::kSerialString), "SN0007") << log;
+  ASSERT_EQ(values.take(image::kSerialString), "SN0007") << log;
   EXPECT_FALSE(lock_is_free("iSerialNumber.txt")) << "a value being taken holds its file";
   values.drop_unspent();  // the refused job's end
   EXPECT_TRUE(lock_is_free("iSerialNumber.txt")) << "the refused job still locks its rule file";
 
   values.begin(rules, false, nullptr);
-  const std::optional<std::string> value = values.take(flash::kSerialString);
+  const std::optional<std::string> value = values.take(image::kSerialString);
   ASSERT_EQ(value, "SN0007") << log;
-  ASSERT_TRUE(values.placed(flash::kSerialString, *value));
+  ASSERT_TRUE(values.placed(image::kSerialString, *value));
   EXPECT_TRUE(values.spend()) << log;
   EXPECT_EQ(burnbox::testing::TestEnv::read_file(env.home() / "iSerialNumber.txt"), "SN****\r\nSN0008\r\n");
 }

@@ -33,7 +33,7 @@ std::optional<std::string> read_text(const fs::path& file, std::string& error) {
     error = "cannot read " + file.string() + ": not a file";
     return std::nullopt;
   }
-  if (fs::file_size(file, code) > flash::kMaxDefinitionFileSize) {
+  if (fs::file_size(file, code) > definitions::kMaxDefinitionFileSize) {
     error = file.string() + " is too large for a flash definition";
     return std::nullopt;
   }
@@ -50,11 +50,11 @@ std::optional<std::string> read_text(const fs::path& file, std::string& error) {
 
 int run_encrypt_definition(int argc, char** args) {
   std::vector<std::string> files;
-  flash::DefinitionKey key = flash::kBuiltinDefinitionKey;
+  definitions::DefinitionKey key = definitions::kBuiltinDefinitionKey;
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(args[i], "--key") == 0) {
       if (i + 1 >= argc) return fail("--key needs 48 hexadecimal digits");
-      std::optional<flash::DefinitionKey> parsed = flash::parse_definition_key(args[++i]);
+      std::optional<definitions::DefinitionKey> parsed = definitions::parse_definition_key(args[++i]);
       if (!parsed) return fail("--key needs 48 hexadecimal digits");
       key = *parsed;
     } else {
@@ -68,13 +68,13 @@ int run_encrypt_definition(int argc, char** args) {
   if (!text) return fail(error);
   // The reader ends a decrypted definition at its first NUL byte.
   if (text->find('\0') != std::string::npos) return fail(files[0] + " is not a text file");
-  flash::CustomDefinition definition = flash::parse_custom_definition(*text);
+  flash::CustomDefinition definition = definitions::parse_custom_definition(*text);
   if (!definition.has_usable_id()) {
     return fail(files[0] +
                 " describes no flash: [EXTENSION_TYPE] CUSTOM_FLASH must be 1 and [FLASH_ID] must hold "
                 "the flash's MANU_ID, INSTRUCTION and DEVICE_ID");
   }
-  if (!platform::replace_file_atomically(files[1], flash::encrypt_definition(*text, key))) {
+  if (!platform::replace_file_atomically(files[1], definitions::encrypt_definition(*text, key))) {
     return fail("cannot write " + files[1]);
   }
   std::printf("%s: \"%s\", ID %02X %02X %02X, %u bytes of flash\n", files[1].c_str(), definition.name.c_str(),

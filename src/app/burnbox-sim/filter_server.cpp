@@ -26,7 +26,7 @@
 #include "sim/filter_service.h"
 #include "sim/filter_wire.h"
 
-namespace burnbox::sim {
+namespace burnbox::app {
 namespace {
 
 namespace fs = std::filesystem;
@@ -101,15 +101,15 @@ bool write_fully(int fd, const uint8_t* data, size_t count) {
 
 // One peer until it hangs up or speaks something else than the wire.
 void serve_peer(int fd, device::DevicePort& port, const std::string& token) {
-  FilterSession session(port, token);
+  sim::FilterSession session(port, token);
   std::array<uint8_t, 4> header{};
   std::vector<uint8_t> body;
   while (read_fully(fd, header.data(), header.size())) {
-    std::optional<uint32_t> length = wire::body_length(header);
+    std::optional<uint32_t> length = sim::wire::body_length(header);
     if (!length) break;
     body.resize(*length);
     if (!read_fully(fd, body.data(), body.size())) break;
-    std::vector<uint8_t> message = wire::message_of(session.answer(body));
+    std::vector<uint8_t> message = sim::wire::message_of(session.answer(body));
     if (!write_fully(fd, message.data(), message.size())) break;
   }
 }
@@ -238,7 +238,7 @@ int run_filter_server(const std::vector<std::string>& args, std::ostream& out, s
         << " must hold the token (16 characters or more) that the emulated filters give\n";
     return 2;
   }
-  std::unique_ptr<BenchPort> port = BenchPort::open(a.bench, error);
+  std::unique_ptr<sim::BenchPort> port = sim::BenchPort::open(a.bench, error);
   if (!port) {
     err << "burnbox-sim ks-serve: " << error << "\n";
     return 1;
@@ -266,4 +266,4 @@ int run_filter_server(const std::vector<std::string>& args, std::ostream& out, s
   return 0;
 }
 
-}  // namespace burnbox::sim
+}  // namespace burnbox::app

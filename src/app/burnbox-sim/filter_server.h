@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace burnbox::sim {
+namespace burnbox::app {
 
 // burnbox-sim ks-serve DIR [--port N] [--port-file FILE]: answers the
 // capture-filter requests of emulated filters in other processes (the
@@ -14,4 +14,4 @@ namespace burnbox::sim {
 // or the socket cannot be opened, 2 for a wrong command line.
 int run_filter_server(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-}  // namespace burnbox::sim
+}  // namespace burnbox::app

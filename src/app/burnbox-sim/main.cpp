@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
                                               std::cerr);
   }
   if (argc > 1 && std::strcmp(argv[1], "ks-serve") == 0) {
-    return burnbox::sim::run_filter_server(std::vector<std::string>(args.begin() + 1, args.end()), std::cout,
+    return burnbox::app::run_filter_server(std::vector<std::string>(args.begin() + 1, args.end()), std::cout,
                                            std::cerr);
   }
   const bool help = std::find(args.begin(), args.end(), "--help") != args.end();
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     std::cout << "burnbox-sim " << burnbox::app::version_text() << "\n";
     return 0;
   }
-  int code = burnbox::sim::run_sim_cli(args, std::cout, std::cerr);
+  int code = burnbox::app::run_sim_cli(args, std::cout, std::cerr);
   if (help) std::cout << kEncryptDefinitionUsage;
   return code;
 }

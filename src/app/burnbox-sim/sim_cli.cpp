@@ -16,7 +16,7 @@
 #include "sim/chip_profile.h"
 #include "sim/chip_registers.h"
 
-namespace burnbox::sim {
+namespace burnbox::app {
 
 namespace fs = std::filesystem;
 
@@ -163,7 +163,7 @@ Options parse_options(const std::string& verb, const std::vector<std::string>& a
 
 uint64_t number_option(const Options& o, const std::string& name, uint64_t min, uint64_t max) {
   std::string text = *o.get(name);
-  auto n = parse_number(text);
+  auto n = sim::parse_number(text);
   if (!n || *n < min || *n > max) {
     throw Failure{2,
                   name + ": '" + text + "' is not a number from " + std::to_string(min) + " to " + std::to_string(max)};
@@ -184,22 +184,22 @@ class Bench {
   explicit Bench(fs::path dir) : dir_(std::move(dir)) {}
 
   // Loads the bench for a change; holds the edit lock until saved or gone.
-  BenchDescription load_for_change() {
+  sim::BenchDescription load_for_change() {
     std::string error;
     if (!fs::is_directory(dir_)) throw Failure{1, dir_.string() + ": no such bench folder"};
-    edit_lock_ = FileLock::take(dir_ / kEditLockFile, true, error);
+    edit_lock_ = sim::FileLock::take(dir_ / sim::kEditLockFile, true, error);
     if (!edit_lock_) throw Failure{1, error};
     return load();
   }
-  BenchDescription load() {
+  sim::BenchDescription load() {
     std::string error;
-    std::optional<BenchDescription> bench = load_bench(dir_, error);
+    std::optional<sim::BenchDescription> bench = sim::load_bench(dir_, error);
     if (!bench) throw Failure{1, error};
     return *bench;
   }
-  void save(const BenchDescription& bench) {
+  void save(const sim::BenchDescription& bench) {
     std::string error;
-    if (!write_file_atomically(dir_ / kDescriptionFile, format_bench_description(bench), error)) {
+    if (!sim::write_file_atomically(dir_ / sim::kDescriptionFile, sim::format_bench_description(bench), error)) {
       throw Failure{1, error};
     }
   }
@@ -207,22 +207,22 @@ class Bench {
 
  private:
   fs::path dir_;
-  std::unique_ptr<FileLock> edit_lock_;
+  std::unique_ptr<sim::FileLock> edit_lock_;
 };
 
-const HubConfig& pick_hub(const BenchDescription& bench, const Options& o) {
+const sim::HubConfig& pick_hub(const sim::BenchDescription& bench, const Options& o) {
   if (bench.hubs.empty()) throw Failure{1, "the bench has no hub"};
   std::string name = o.get("--hub").value_or(bench.hubs.front().name);
-  const HubConfig* hub = bench.hub(name);
+  const sim::HubConfig* hub = bench.hub(name);
   if (hub == nullptr) throw Failure{1, "the bench has no hub named " + name};
   return *hub;
 }
 
-CameraConfig& pick_camera(BenchDescription& bench, const Options& o) {
-  const HubConfig& hub = pick_hub(bench, o);
+sim::CameraConfig& pick_camera(sim::BenchDescription& bench, const Options& o) {
+  const sim::HubConfig& hub = pick_hub(bench, o);
   if (!o.has("--port")) throw Failure{2, "--port is needed"};
   uint32_t port = static_cast<uint32_t>(number_option(o, "--port", 1, 255));
-  CameraConfig* c = bench.camera_at(hub.name, port);
+  sim::CameraConfig* c = bench.camera_at(hub.name, port);
   if (c == nullptr) throw Failure{1, "no camera on " + hub.name + " port " + std::to_string(port)};
   return *c;
 }
@@ -240,10 +240,10 @@ int verb_new(const std::vector<std::string>& args, std::ostream& out) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (!fs::is_directory(dir)) throw Failure{1, dir.string() + ": cannot make the folder"};
-  if (fs::exists(dir / kDescriptionFile))
-    throw Failure{1, (dir / kDescriptionFile).string() + ": a bench is already here"};
-  BenchDescription bench;
-  bench.hubs.push_back(HubConfig{.name = "hub1", .root_port = 1, .ports = ports, .description_line = 0});
+  if (fs::exists(dir / sim::kDescriptionFile))
+    throw Failure{1, (dir / sim::kDescriptionFile).string() + ": a bench is already here"};
+  sim::BenchDescription bench;
+  bench.hubs.push_back(sim::HubConfig{.name = "hub1", .root_port = 1, .ports = ports, .description_line = 0});
   Bench(dir).save(bench);
   out << "new bench " << dir.string() << ": hub1 with " << ports << " ports\n";
   return 0;
@@ -253,7 +253,7 @@ int verb_hub(const std::vector<std::string>& args, std::ostream& out) {
   Options o = parse_options("hub", args, {{{"--ports", true}}, {}});
   dir_argument(o, "hub", 1);
   Bench b(o.positional[0]);
-  BenchDescription bench = b.load_for_change();
+  sim::BenchDescription bench = b.load_for_change();
   std::string name = o.positional[1];
   if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
@@ -262,49 +262,50 @@ int verb_hub(const std::vector<std::string>& args, std::ostream& out) {
   }
   if (bench.hub(name) != nullptr) throw Failure{1, "the bench already has a hub named " + name};
   uint32_t root_port = 1;
-  while (
-      std::any_of(bench.hubs.begin(), bench.hubs.end(), [&](const HubConfig& h) { return h.root_port == root_port; })) {
+  while (std::any_of(bench.hubs.begin(), bench.hubs.end(),
+                     [&](const sim::HubConfig& h) { return h.root_port == root_port; })) {
     ++root_port;
   }
   uint32_t ports = o.has("--ports") ? static_cast<uint32_t>(number_option(o, "--ports", 1, 255)) : 8;
-  bench.hubs.push_back(HubConfig{.name = name, .root_port = root_port, .ports = ports, .description_line = 0});
+  bench.hubs.push_back(sim::HubConfig{.name = name, .root_port = root_port, .ports = ports, .description_line = 0});
   b.save(bench);
   out << "hub " << name << " with " << ports << " ports\n";
   return 0;
 }
 
-void set_chip(CameraConfig& c, const Options& o) {
+void set_chip(sim::CameraConfig& c, const Options& o) {
   if (auto family = o.get("--family")) {
-    if (family->size() != 1 || !family_from_text((*family)[0])) throw Failure{2, "--family is a letter from f to o"};
-    const ChipProfile& p = chip_profile((*family)[0]);
+    if (family->size() != 1 || !sim::family_from_text((*family)[0]))
+      throw Failure{2, "--family is a letter from f to o"};
+    const sim::ChipProfile& p = sim::chip_profile((*family)[0]);
     c.chip = p.chip;
     c.registers.assign(p.registers.begin(), p.registers.end());
   }
   if (o.has("--chip")) c.chip = static_cast<uint8_t>(number_option(o, "--chip", 0, 0xFF));
   if (!o.has("--family") && !o.has("--chip")) throw Failure{2, "give the camera a --chip or a --family"};
   for (const std::string& text : o.all("--reg")) {
-    auto r = parse_register(text);
+    auto r = sim::parse_register(text);
     if (!r) throw Failure{2, "--reg takes 0xADDR=0xVV, not '" + text + "'"};
     c.registers.push_back(*r);
   }
   if (o.has("--fwpo")) {
     const char* mark = "FWPO";
     for (uint16_t i = 0; i < 4; ++i)
-      c.registers.push_back({static_cast<uint16_t>(reg::kFirmwareSignature + i), static_cast<uint8_t>(mark[i])});
+      c.registers.push_back({static_cast<uint16_t>(sim::reg::kFirmwareSignature + i), static_cast<uint8_t>(mark[i])});
   }
 }
 
-void set_flash(CameraConfig& c, const Options& o) {
+void set_flash(sim::CameraConfig& c, const Options& o) {
   if (o.has("--flash") && o.has("--flash-type")) throw Failure{2, "give --flash or --flash-type, not both"};
   if ((o.has("--flash-size") || o.has("--flash-class")) && !o.has("--flash")) {
     throw Failure{2, "--flash-size and --flash-class go with --flash"};
   }
   if (auto id_text = o.get("--flash")) {
-    auto id = parse_flash_id(*id_text);
+    auto id = sim::parse_flash_id(*id_text);
     if (!id) throw Failure{2, "--flash takes three ID bytes as six hexadecimal digits, e.g. C22011"};
     uint32_t size = 128 * 1024;
     if (auto s = o.get("--flash-size")) {
-      auto n = parse_size(*s);
+      auto n = sim::parse_size(*s);
       if (!n || *n < 4096 || *n % 4096 != 0 || *n > 64u * 1024 * 1024) {
         throw Failure{2, "--flash-size is a multiple of 4096 up to 64M"};
       }
@@ -313,14 +314,14 @@ void set_flash(CameraConfig& c, const Options& o) {
     uint8_t command_class = 0;
     if (o.has("--flash-class")) {
       uint64_t n = number_option(o, "--flash-class", 0, 6);
-      if (!is_known_command_class(static_cast<int>(n))) throw Failure{2, "--flash-class is 0 to 6"};
+      if (!sim::is_known_command_class(static_cast<int>(n))) throw Failure{2, "--flash-class is 0 to 6"};
       command_class = static_cast<uint8_t>(n);
     }
-    c.part = flash_part_by_id(*id, size, command_class);
+    c.part = sim::flash_part_by_id(*id, size, command_class);
     return;
   }
   int type = o.has("--flash-type") ? static_cast<int>(number_option(o, "--flash-type", 0, 255)) : 137;
-  auto part = flash_part_by_type(type);
+  auto part = sim::flash_part_by_type(type);
   if (!part) throw Failure{2, "--flash-type " + std::to_string(type) + " is not in the flash type table"};
   c.part = *part;
 }
@@ -330,26 +331,26 @@ template <typename Table, typename Enum>
 void named_option(const Options& o, const std::string& option, const Table& table, Enum& out) {
   auto v = o.get(option);
   if (!v) return;
-  auto named = enum_from_name(table, *v);
-  if (!named) throw Failure{2, option + " is " + enum_choices(table)};
+  auto named = sim::enum_from_name(table, *v);
+  if (!named) throw Failure{2, option + " is " + sim::enum_choices(table)};
   out = *named;
 }
 
-void set_shape(CameraConfig& c, const Options& o) {
+void set_shape(sim::CameraConfig& c, const Options& o) {
   if (auto v = o.get("--block")) {
     if (*v != "1024" && *v != "4096") throw Failure{2, "--block is 1024 or 4096"};
     c.block = *v == "1024" ? 1024 : 4096;
   }
-  named_option(o, "--transport", kTransportNames, c.transport);
-  named_option(o, "--xu", kXuKindNames, c.xu);
+  named_option(o, "--transport", sim::kTransportNames, c.transport);
+  named_option(o, "--xu", sim::kXuKindNames, c.xu);
   if (auto v = o.get("--interfaces")) {
     if (*v != "0" && *v != "0,2") throw Failure{2, "--interfaces is 0 or 0,2"};
     c.second_function = *v == "0,2";
   }
   c.virtual_camera = o.has("--virtual");
-  named_option(o, "--setup-class", kSetupClassNames, c.setup_class);
+  named_option(o, "--setup-class", sim::kSetupClassNames, c.setup_class);
   for (const std::string& text : o.all("--size")) {
-    auto size = parse_control_size(text);
+    auto size = sim::parse_control_size(text);
     if (!size) throw Failure{2, "--size takes SEL=N, not '" + text + "'"};
     c.sizes[size->selector] = size->length;
   }
@@ -369,7 +370,7 @@ int verb_plug(const std::vector<std::string>& args, std::ostream& out) {
   Options o = parse_options("plug", args, rules);
   Bench b(dir_argument(o, "plug"));
   // Check the whole command line before the bench is touched.
-  CameraConfig c;
+  sim::CameraConfig c;
   set_chip(c, o);
   set_flash(c, o);
   set_shape(c, o);
@@ -381,8 +382,8 @@ int verb_plug(const std::vector<std::string>& args, std::ostream& out) {
                            std::to_string(c.part.size)};
     }
   }
-  BenchDescription bench = b.load_for_change();
-  const HubConfig& hub = pick_hub(bench, o);
+  sim::BenchDescription bench = b.load_for_change();
+  const sim::HubConfig& hub = pick_hub(bench, o);
   if (!o.has("--port")) throw Failure{2, "--port is needed"};
   c.hub = hub.name;
   c.port = static_cast<uint32_t>(number_option(o, "--port", 1, 255));
@@ -396,7 +397,7 @@ int verb_plug(const std::vector<std::string>& args, std::ostream& out) {
   std::string flash(c.part.size, '\xFF');
   std::copy(image.begin(), image.end(), flash.begin());
   std::string error;
-  if (!write_file_atomically(b.dir() / c.flash_file, flash, error)) throw Failure{1, error};
+  if (!sim::write_file_atomically(b.dir() / c.flash_file, flash, error)) throw Failure{1, error};
   bench.cameras.push_back(c);
   try {
     b.save(bench);
@@ -404,19 +405,19 @@ int verb_plug(const std::vector<std::string>& args, std::ostream& out) {
     fs::remove(b.dir() / c.flash_file);
     throw;
   }
-  out << "plugged " << c.label() << ": chip " << format("0x%02X", c.chip) << ", family " << camera_family(c)
-      << ", flash " << describe_flash_id(c.part) << " (" << c.part.size << " bytes)\n";
+  out << "plugged " << c.label() << ": chip " << format("0x%02X", c.chip) << ", family " << sim::camera_family(c)
+      << ", flash " << sim::describe_flash_id(c.part) << " (" << c.part.size << " bytes)\n";
   return 0;
 }
 
 int verb_unplug(const std::vector<std::string>& args, std::ostream& out) {
   Options o = parse_options("unplug", args, {{{"--port", true}, {"--hub", true}}, {}});
   Bench b(dir_argument(o, "unplug"));
-  BenchDescription bench = b.load_for_change();
-  CameraConfig& c = pick_camera(bench, o);
-  CameraConfig gone = c;
+  sim::BenchDescription bench = b.load_for_change();
+  sim::CameraConfig& c = pick_camera(bench, o);
+  sim::CameraConfig gone = c;
   bench.cameras.erase(std::remove_if(bench.cameras.begin(), bench.cameras.end(),
-                                     [&](const CameraConfig& x) { return x.id == gone.id; }),
+                                     [&](const sim::CameraConfig& x) { return x.id == gone.id; }),
                       bench.cameras.end());
   b.save(bench);
   std::error_code ignored;
@@ -438,30 +439,32 @@ std::string quoted(const std::string& text) {
 int verb_show(const std::vector<std::string>& args, std::ostream& out) {
   Options o = parse_options("show", args, {{}, {}});
   Bench b(dir_argument(o, "show"));
-  BenchDescription bench = b.load();
-  std::map<uint32_t, std::string> live = read_live_states(b.dir());
-  std::vector<const CameraConfig*> cameras;
-  for (const CameraConfig& c : bench.cameras) cameras.push_back(&c);
-  auto key = [&](const CameraConfig* c) { return std::make_pair(bench.hub(c->hub)->root_port, c->port); };
+  sim::BenchDescription bench = b.load();
+  std::map<uint32_t, std::string> live = sim::read_live_states(b.dir());
+  std::vector<const sim::CameraConfig*> cameras;
+  for (const sim::CameraConfig& c : bench.cameras) cameras.push_back(&c);
+  auto key = [&](const sim::CameraConfig* c) { return std::make_pair(bench.hub(c->hub)->root_port, c->port); };
   std::sort(cameras.begin(), cameras.end(), [&](auto* x, auto* y) { return key(x) < key(y); });
-  for (const CameraConfig* c : cameras) {
+  for (const sim::CameraConfig* c : cameras) {
     std::string state = "virtual";
-    UsbIdentity id;
+    sim::UsbIdentity id;
     if (!c->virtual_camera) {
       std::string flash = read_file(b.dir() / c->flash_file);
       std::span<const uint8_t> cells(reinterpret_cast<const uint8_t*>(flash.data()), flash.size());
-      const ChipProfile& profile = chip_profile(camera_family(*c));
-      const BootSettings settings =
-          boot_settings_from(profile, [&](uint16_t address) { return reg::power_on_value(c->registers, address); });
+      const sim::ChipProfile& profile = sim::chip_profile(sim::camera_family(*c));
+      const sim::BootSettings settings = sim::boot_settings_from(
+          profile, [&](uint16_t address) { return sim::reg::power_on_value(c->registers, address); });
       auto it = live.find(c->id);
-      BootTarget target = it != live.end() && it->second == "loader" ? BootTarget::kRomLoader : BootTarget::kNormal;
-      BootResult boot = boot_camera(profile, cells, target, settings);
+      sim::BootTarget target =
+          it != live.end() && it->second == "loader" ? sim::BootTarget::kRomLoader : sim::BootTarget::kNormal;
+      sim::BootResult boot = sim::boot_camera(profile, cells, target, settings);
       id = boot.identity;
-      state = it != live.end() ? it->second : std::string(enum_name(kBootStateNames, boot.state));
+      state = it != live.end() ? it->second : std::string(sim::enum_name(sim::kBootStateNames, boot.state));
     }
     out << c->hub << " " << c->port << " " << format("%04x:%04x bcdDevice %04x", id.vid, id.pid, id.bcd);
     for (size_t i = 0; i < 3; ++i) out << " " << quoted(id.string_text(i));
-    out << " chip " << format("0x%02X", c->chip) << " flash " << describe_flash_id(c->part) << " " << state << "\n";
+    out << " chip " << format("0x%02X", c->chip) << " flash " << sim::describe_flash_id(c->part) << " " << state
+        << "\n";
   }
   return 0;
 }
@@ -470,8 +473,8 @@ int verb_read(const std::vector<std::string>& args, std::ostream& out) {
   Options o = parse_options("read", args, {{{"--port", true}, {"--hub", true}, {"--out", true}}, {}});
   Bench b(dir_argument(o, "read"));
   if (!o.has("--out")) throw Failure{2, "--out FILE is needed"};
-  BenchDescription bench = b.load();
-  CameraConfig& c = pick_camera(bench, o);
+  sim::BenchDescription bench = b.load();
+  sim::CameraConfig& c = pick_camera(bench, o);
   std::string flash = read_file(b.dir() / c.flash_file);
   std::ofstream file(*o.get("--out"), std::ios::binary | std::ios::trunc);
   file.write(flash.data(), static_cast<std::streamsize>(flash.size()));
@@ -496,7 +499,7 @@ int verb_fault(const std::vector<std::string>& args, std::ostream& out) {
                     {}};
   Options o = parse_options("fault", args, rules);
   Bench b(dir_argument(o, "fault"));
-  FaultPlan f;
+  sim::FaultPlan f;
   if (o.has("--fail-transfer")) f.fail_transfer = number_option(o, "--fail-transfer", 1, UINT32_MAX);
   if (o.has("--status")) f.fail_status = static_cast<Status>(number_option(o, "--status", 0, UINT32_MAX));
   if (o.has("--count")) f.fail_count = static_cast<uint32_t>(number_option(o, "--count", 1, 1000000));
@@ -511,8 +514,8 @@ int verb_fault(const std::vector<std::string>& args, std::ostream& out) {
   if (o.has("--not-ready")) f.not_ready = static_cast<uint32_t>(number_option(o, "--not-ready", 1, 1000000));
   if (o.has("--clear") == f.any()) throw Failure{2, "give some faults, or --clear alone"};
 
-  BenchDescription bench = b.load_for_change();
-  CameraConfig& c = pick_camera(bench, o);
+  sim::BenchDescription bench = b.load_for_change();
+  sim::CameraConfig& c = pick_camera(bench, o);
   f.serial = c.faults.serial + 1;
   c.faults = f;
   b.save(bench);
@@ -553,4 +556,4 @@ int run_sim_cli(const std::vector<std::string>& args, std::ostream& out, std::os
   }
 }
 
-}  // namespace burnbox::sim
+}  // namespace burnbox::app

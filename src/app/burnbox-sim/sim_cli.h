@@ -6,7 +6,7 @@
 
 // burnbox-sim: manages a virtual bench from the command line. The verbs'
 // logic lives here so that main() stays a one-liner and tests can run it.
-namespace burnbox::sim {
+namespace burnbox::app {
 
 // Runs one command line (without the program name). Exit codes: 0 done,
 // 1 the bench or a file refused the change (nothing was changed), 2 the
@@ -15,4 +15,4 @@ int run_sim_cli(const std::vector<std::string>& args, std::ostream& out, std::os
 
 extern const char* const kSimUsage;
 
-}  // namespace burnbox::sim
+}  // namespace burnbox::app

@@ -11,6 +11,7 @@
 #include "config/settings_access.h"
 #include "config/settings_file.h"
 #include "config/settings_keys.h"
+#include "definitions/custom_definition_list.h"
 #include "definitions/definition_cipher.h"
 #include "flash/channel_link.h"
 #include "flash/engine_state.h"
@@ -34,17 +35,17 @@ flash::FlashShowSettings flash_show_settings(const std::filesystem::path& settin
 
 struct ListSettings {
   flash::FlashShowSettings show;
-  flash::DefinitionKey definition_key = flash::kBuiltinDefinitionKey;
+  definitions::DefinitionKey definition_key = definitions::kBuiltinDefinitionKey;
 };
 
 // The key of the station's custom flash definitions.
-flash::DefinitionKey definition_key(const std::filesystem::path& settings) {
+definitions::DefinitionKey definition_key(const std::filesystem::path& settings) {
   const std::string text = config::read_text(settings, config::keys::ExtensionKey);
-  std::optional<flash::DefinitionKey> key = flash::definition_key_from_setting(text);
+  std::optional<definitions::DefinitionKey> key = definitions::definition_key_from_setting(text);
   if (key) return *key;
   std::fprintf(stderr, "burnbox: %s: [SETTING] ExtensionKey is not 48 hexadecimal digits; using the built-in key\n",
                settings.string().c_str());
-  return flash::kBuiltinDefinitionKey;
+  return definitions::kBuiltinDefinitionKey;
 }
 
 // The settings that decide the flash type and the name the single-camera
@@ -63,7 +64,7 @@ CameraSummary summary_of(camera::CameraList& list, int index, const ListSettings
     summary.family = camera::letter(family);
     flash::ChannelLink link(*cam.engine->channel);
     flash::EngineState state;
-    state.definition_key = settings.definition_key;
+    state.load_own_definitions = definitions::station_definitions(settings.definition_key);
     flash::FlashDescription flash = flash::describe_flash(link, state, settings.show);
     summary.flash_type = std::to_string(flash.type.number());
     summary.flash_name = flash.shown_name;

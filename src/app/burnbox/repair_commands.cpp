@@ -16,6 +16,7 @@
 #include "config/settings_access.h"
 #include "config/settings_file.h"
 #include "config/settings_keys.h"
+#include "definitions/custom_definition_list.h"
 #include "definitions/definition_cipher.h"
 #include "flash/erase_flash.h"
 #include "flash/flash_camera.h"
@@ -88,10 +89,10 @@ std::optional<int> choose_camera(const std::vector<camera::CameraListEntry>& ent
   return 0;
 }
 
-flash::DefinitionKey station_definition_key() {
+definitions::DefinitionKey station_definition_key() {
   const config::SettingsFile settings = config::find_settings_file(config::SettingsReader::kSingleWindow);
   const std::string text = config::read_text(settings.path, config::keys::ExtensionKey);
-  return flash::definition_key_from_setting(text).value_or(flash::kBuiltinDefinitionKey);
+  return definitions::definition_key_from_setting(text).value_or(definitions::kBuiltinDefinitionKey);
 }
 
 class RepairRun {
@@ -124,7 +125,7 @@ class RepairRun {
       return say(single::kExitJobFailed, "cannot open the camera on " + where(entry_));
     }
     flash::EngineState state;
-    state.definition_key = station_definition_key();
+    state.load_own_definitions = definitions::station_definitions(station_definition_key());
     fc_.emplace(cam_, std::move(state));
     link_ = fc_->link();
     if (link_ == nullptr) return say(single::kExitJobFailed, "the camera on " + where(entry_) + " has no channel");

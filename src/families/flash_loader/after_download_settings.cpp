@@ -7,7 +7,7 @@
 #include "flash/chip_reset.h"
 #include "flash/xu_link.h"
 
-namespace burnbox::flash {
+namespace burnbox::families::flash_loader {
 namespace {
 
 // Restart timer with a count of 1000 in mode 6, then the control pulse.
@@ -23,7 +23,7 @@ constexpr camera::reg::RegisterWrite kTimerRestart[] = {
 
 }  // namespace
 
-Status after_download_settings(XuLink& link) {
+Status after_download_settings(flash::XuLink& link) {
   uint8_t chip = 0;
   Status status = link.read_register(camera::reg::kChipIdentity, chip);
   if (chip == 0x0E || chip == 0x0F) {
@@ -35,4 +35,4 @@ Status after_download_settings(XuLink& link) {
   return status;
 }
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::families::flash_loader

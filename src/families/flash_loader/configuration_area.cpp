@@ -12,9 +12,9 @@
 namespace burnbox::families::flash_loader {
 namespace {
 
-using flash::FlashReader;
-using flash::ImageResult;
-using flash::ImageView;
+using image::FlashReader;
+using image::ImageResult;
+using image::ImageView;
 
 constexpr size_t kSector = 0x1000;
 constexpr uint32_t kInfoSector = 0x7000;

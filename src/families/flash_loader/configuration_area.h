@@ -14,6 +14,6 @@ namespace burnbox::families::flash_loader {
 // Nothing is kept when the camera has no such block or no valid selector; a
 // failing read or a record outside the image refuses and leaves the image as
 // it was.
-flash::ImageResult keep_configuration_area(std::vector<uint8_t>& image, flash::FlashReader& camera);
+image::ImageResult keep_configuration_area(std::vector<uint8_t>& image, image::FlashReader& camera);
 
 }  // namespace burnbox::families::flash_loader

@@ -16,11 +16,11 @@ single::StepOutcome download_in_job(single::FamilyStepJob& job) {
   single::JobSetup& setup = job.setup();
   flash::DownloadReport& report = job.report();
   single::WindowCamera& cam = job.camera();
-  flash::CameraFlashReader reader(cam.link(), setup.flash_type);
-  flash::ImageResult carried = flash::carry_calibration(setup.image, reader);
+  image::CameraFlashReader reader(cam.link(), setup.flash_type);
+  image::ImageResult carried = image::carry_calibration(setup.image, reader);
   if (!carried.ok()) return job.abort("Calibration: " + carried.message);
   if (setup.rework) {
-    flash::ImageResult kept = flash::keep_serial_area(setup.image, reader);
+    image::ImageResult kept = image::keep_serial_area(setup.image, reader);
     if (!kept.ok()) return job.abort("Rework: " + kept.message);
   }
   const Status result = single::engine::download_firmware(cam,
@@ -30,7 +30,7 @@ single::StepOutcome download_in_job(single::FamilyStepJob& job) {
                                                            .size_from_type = setup.settings.burn.clear_all_flash == 1},
                                                           report);
   clock::sleep_ms(500);
-  discard(flash::after_download_settings(cam.link()),
+  discard(after_download_settings(cam.link()),
           "the settings take effect at the restart; a camera that misses them still boots the image it holds");
   clock::sleep_ms(500);
   return {.result = result};

@@ -7,15 +7,17 @@
 #include "flash/flash_type.h"
 
 namespace burnbox::flash {
-
 class FlashCamera;
+}  // namespace burnbox::flash
+
+namespace burnbox::families::flash_loader {
 
 struct LoaderRestart {
   // kOk when the camera runs its loader and is open again; otherwise the
   // download's result (status 27 and percentage 100 already written).
   Status result = kOk;
   // The flash type for the rest of the download (the unknown type becomes the custom one).
-  FlashType flash_type{};
+  flash::FlashType flash_type{};
 };
 
 // Family 'n' downloads run in the controller's loader: checks that the image
@@ -25,6 +27,7 @@ struct LoaderRestart {
 // the command table and no chip-erase opcode. `stage` and `variant` are the
 // values of registers 0x20DA and 0x20D9 read before. The job's operator
 // override skips the checks and takes the controller's own loader.
-LoaderRestart restart_into_loader(FlashCamera& fc, const DownloadJob& job, uint8_t stage, uint8_t variant);
+LoaderRestart restart_into_loader(flash::FlashCamera& fc, const flash::DownloadJob& job, uint8_t stage,
+                                  uint8_t variant);
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::families::flash_loader

@@ -6,8 +6,10 @@
 #include "flash/download_job.h"
 
 namespace burnbox::flash {
-
 class FlashCamera;
+}  // namespace burnbox::flash
+
+namespace burnbox::families::loader_image {
 
 // Family 'm': the image streamed to the loader, into the parallel flash
 // (flash types 254 and 255, with their command sequences) or the serial
@@ -17,6 +19,6 @@ class FlashCamera;
 // The device checksum must equal the XOR of everything sent, and no transfer
 // may have needed a retry. kOk, kFail, kUnsupported when the command table
 // could not be set.
-[[nodiscard]] Status download_loader_stream(FlashCamera& fc, DownloadJob& job, uint32_t timeout_s);
+[[nodiscard]] Status download_loader_stream(flash::FlashCamera& fc, flash::DownloadJob& job, uint32_t timeout_s);
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::families::loader_image

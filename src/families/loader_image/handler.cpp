@@ -1,34 +1,12 @@
-#include "families/flash_codes.h"
+#include "families/loader_image/facts.h"
 #include "families/loader_image/job_step.h"
 #include "families/loader_image/loader_image.h"
 
 namespace burnbox::families::loader_image {
-namespace {
 
-constexpr uint8_t kDecidedNibbles[] = {0xD};
-
-constexpr camera::FamilyFacts kFacts{.family = camera::FamilyCode::kM,
-                                     .window_route = true,
-                                     .marker_before_image = true,
-                                     .serial_flash_switch = true,
-                                     .unprotect = camera::Unprotect::kNotSupported,
-                                     .can_protect = false,
-                                     .flash_code = camera::FlashCodePlace{2, kWindowFlashCodes},
-                                     .helper_prefix = "Kiwi_",
-                                     .serial_area_entry = 156,
-                                     .burn_clears_burn_bits = true,
-                                     .parallel_flash_by_loader_image = true,
-                                     .start_up_may_need_boot_bit = true,
-                                     .decided_by_high_nibbles = kDecidedNibbles,
-                                     .opened_by_high_nibbles = kDecidedNibbles};
-
-constexpr OwnImage kOwnImages[] = {{.code = flash::ImageCode::kI, .opening = std::array<uint8_t, 2>{0xF9, 0xFF}}};
-
-constexpr FamilyHandler kHandler{
-    .name = "loader_image", .facts = kFacts, .download_in_job = &download_in_job, .own_images = kOwnImages};
-
-}  // namespace
-
-const FamilyHandler& handler() { return kHandler; }
+const FamilyHandler& handler() {
+  static const FamilyHandler kHandler{.name = "loader_image", .facts = facts(), .download_in_job = &download_in_job};
+  return kHandler;
+}
 
 }  // namespace burnbox::families::loader_image

@@ -1,40 +1,19 @@
-#include "families/flash_codes.h"
+#include "families/paged_service/facts.h"
 #include "families/paged_service/paged_service.h"
 #include "families/plain_download.h"
 
 namespace burnbox::families::paged_service {
-namespace {
 
-constexpr uint32_t kFlashCodeOffset = 0xC006;
-constexpr uint32_t kLoaderMarkOffset = 0x8008;
+const FamilyHandler& handler() {
+  static const FamilyHandler kHandler{
+      .name = "paged_service", .facts = facts(), .download_in_job = &announced_plain_download};
+  return kHandler;
+}
 
-constexpr uint8_t kFirstChipNibble[] = {0x6};
-constexpr uint8_t kSecondChipNibble[] = {0x9};
-
-constexpr camera::FamilyFacts kFirstChip{.family = camera::FamilyCode::kF,
-                                         .page_mode = true,
-                                         .flash_code = camera::FlashCodePlace{kFlashCodeOffset, kLegacyFlashCodes},
-                                         .loader_mark_offset = kLoaderMarkOffset,
-                                         .decided_by_high_nibbles = kFirstChipNibble,
-                                         .opened_by_high_nibbles = kFirstChipNibble,
-                                         .cs_hold_value = 2};
-
-constexpr camera::FamilyFacts kSecondChip{.family = camera::FamilyCode::kG,
-                                          .page_mode = true,
-                                          .flash_code = camera::FlashCodePlace{kFlashCodeOffset, kLegacyFlashCodes},
-                                          .loader_mark_offset = kLoaderMarkOffset,
-                                          .decided_by_high_nibbles = kSecondChipNibble,
-                                          .opened_by_high_nibbles = kSecondChipNibble,
-                                          .cs_hold_value = 2};
-
-constexpr FamilyHandler kFirstChipHandler{
-    .name = "paged_service", .facts = kFirstChip, .download_in_job = &announced_plain_download};
-constexpr FamilyHandler kSecondChipHandler{
-    .name = "paged_service", .facts = kSecondChip, .download_in_job = &announced_plain_download};
-
-}  // namespace
-
-const FamilyHandler& handler() { return kFirstChipHandler; }
-const FamilyHandler& second_chip_handler() { return kSecondChipHandler; }
+const FamilyHandler& second_chip_handler() {
+  static const FamilyHandler kHandler{
+      .name = "paged_service", .facts = second_chip_facts(), .download_in_job = &announced_plain_download};
+  return kHandler;
+}
 
 }  // namespace burnbox::families::paged_service

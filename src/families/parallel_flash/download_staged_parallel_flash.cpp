@@ -13,7 +13,7 @@
 #include "flash/flash_camera.h"
 #include "flash/flash_type_table.h"
 
-namespace burnbox::flash {
+namespace burnbox::families::parallel_flash {
 namespace {
 
 constexpr uint32_t kBootBlockSize = 8192;
@@ -37,37 +37,37 @@ uint8_t stream_percentage(uint64_t done, uint64_t length) {
 
 class StreamDownload {
  public:
-  StreamDownload(FlashCamera& fc, DownloadJob& job, char first, char second)
+  StreamDownload(flash::FlashCamera& fc, flash::DownloadJob& job, char first, char second)
       : fc_(fc), job_(job), first_(first), second_(second) {}
 
   [[nodiscard]] Status run();
 
  private:
   [[nodiscard]] Status fail() {
-    report_bytes(job_, kDownloadFailed, kPercentDone);
+    flash::report_bytes(job_, flash::kDownloadFailed, flash::kPercentDone);
     return kFail;
   }
-  bool open(XuLink& link, uint32_t& block);
-  uint32_t start_offset(XuLink& link, uint32_t block);
-  bool send_block(XuLink& link, const std::vector<uint8_t>& data, uint32_t index);
+  bool open(flash::XuLink& link, uint32_t& block);
+  uint32_t start_offset(flash::XuLink& link, uint32_t block);
+  bool send_block(flash::XuLink& link, const std::vector<uint8_t>& data, uint32_t index);
 
-  FlashCamera& fc_;
-  DownloadJob& job_;
+  flash::FlashCamera& fc_;
+  flash::DownloadJob& job_;
   char first_;
   char second_;
   int failures_ = 0;
 };
 
-bool StreamDownload::open(XuLink& link, uint32_t& block) {
+bool StreamDownload::open(flash::XuLink& link, uint32_t& block) {
   const uint8_t enable = static_cast<uint8_t>(1 + 2 * job_.batch_slot);
-  if (put_byte(link, protocol::XU_ISP_ENABLE, enable) != kOk &&
-      put_byte(link, protocol::XU_ISP_ENABLE, enable) != kOk) {
+  if (flash::put_byte(link, protocol::XU_ISP_ENABLE, enable) != kOk &&
+      flash::put_byte(link, protocol::XU_ISP_ENABLE, enable) != kOk) {
     return false;
   }
   // The loader programs with these sequences; without them it would take
   // the stream, match its checksum and leave the flash as it was.
-  if (send_parallel_sequence(link, kFlashTypeParallel16) != kOk &&
-      send_parallel_sequence(link, kFlashTypeParallel16) != kOk) {
+  if (download::send_parallel_sequence(link, flash::kFlashTypeParallel16) != kOk &&
+      download::send_parallel_sequence(link, flash::kFlashTypeParallel16) != kOk) {
     trace("put_Property XU_PARALLEL_SEQUENCE fail.");
     return false;
   }
@@ -82,7 +82,7 @@ bool StreamDownload::open(XuLink& link, uint32_t& block) {
 
 // With the boot block kept, the loader takes one placeholder block and then
 // the image from 8 KiB at the address of registers 0x000C and 0x000D.
-uint32_t StreamDownload::start_offset(XuLink& link, uint32_t block) {
+uint32_t StreamDownload::start_offset(flash::XuLink& link, uint32_t block) {
   if (first_ != 'Q' && first_ != 'R') return 0;
   uint8_t boot = 0;
   discard(link.read_register(camera::reg::kBootBlockSwitch, boot), "a failed read leaves 0, the first boot block");
@@ -102,7 +102,7 @@ uint32_t StreamDownload::start_offset(XuLink& link, uint32_t block) {
   return kBootBlockSize;
 }
 
-bool StreamDownload::send_block(XuLink& link, const std::vector<uint8_t>& data, uint32_t index) {
+bool StreamDownload::send_block(flash::XuLink& link, const std::vector<uint8_t>& data, uint32_t index) {
   const uint32_t size = static_cast<uint32_t>(data.size());
   if (link.put_property(protocol::XU_DFU_ACCESS_CONTROL, size, data.data()) == kOk) return true;
   const int retries = index < kEarlyBlocks ? kEarlyRetries : kLateRetries;
@@ -117,8 +117,8 @@ bool StreamDownload::send_block(XuLink& link, const std::vector<uint8_t>& data, 
 }
 
 Status StreamDownload::run() {
-  report(job_, kDownloadStarted, kPercentStarted);
-  XuLink* link = fc_.link();
+  flash::report(job_, flash::kDownloadStarted, flash::kPercentStarted);
+  flash::XuLink* link = fc_.link();
   if (job_.image.empty() || link == nullptr) return fail();
   const uint32_t length = job_.length();
   for (;;) {
@@ -126,22 +126,22 @@ Status StreamDownload::run() {
     if (!open(*link, block)) return fail();
     const uint32_t start = start_offset(*link, block);
     const std::span<const uint8_t> sent = start < length ? job_.image.subspan(start) : std::span<uint8_t>();
-    const uint8_t checksum = ap_checksum(sent, block);
+    const uint8_t checksum = download::ap_checksum(sent, block);
     job_.progress->on_checksum(checksum);
     uint32_t index = 0;
     for (uint32_t offset = start; offset < length; offset += block, ++index) {
-      report(job_, kDownloadWriting, stream_percentage(offset, length));
-      if (!send_block(*link, stream_block(job_.image, offset, block), index)) return fail();
+      flash::report(job_, flash::kDownloadWriting, stream_percentage(offset, length));
+      if (!send_block(*link, flash::stream_block(job_.image, offset, block), index)) return fail();
     }
     uint8_t device = 0;
     bool read = false;
     for (int attempt = 0; attempt < kChecksumTries && !read; ++attempt) {
-      read = get_byte(*link, protocol::XU_DFU_CHECKSUM, device) == kOk;
+      read = flash::get_byte(*link, protocol::XU_DFU_CHECKSUM, device) == kOk;
     }
     if (!read) return fail();
     job_.progress->on_device_checksum(device);
     clock::sleep_ms(kAfterChecksum_ms);
-    report(job_, kDownloadChecking, kPercentChecking);
+    flash::report(job_, flash::kDownloadChecking, flash::kPercentChecking);
     if (device != checksum) {
       trace("FW get checksum (%x) != Code checksum(%x) \r\n", device, checksum);
       if (++failures_ < kTransfersBeforeGivingUp) continue;
@@ -152,15 +152,15 @@ Status StreamDownload::run() {
   if (length > kBootBlockSize)
     discard(link->write_register(camera::reg::kApplication, 0),
             "the image is in and checked; the register only tells the boot code where to start");
-  if (put_byte(*link, protocol::XU_ISP_ENABLE, kIspLeave) != kOk &&
-      put_byte(*link, protocol::XU_ISP_ENABLE, kIspLeave) != kOk) {
-    report_bytes(job_, kDownloadFinished, kPercentDone);
+  if (flash::put_byte(*link, protocol::XU_ISP_ENABLE, flash::kIspLeave) != kOk &&
+      flash::put_byte(*link, protocol::XU_ISP_ENABLE, flash::kIspLeave) != kOk) {
+    flash::report_bytes(job_, flash::kDownloadFinished, flash::kPercentDone);
     return kFail;
   }
-  report(job_, kDownloadFinished, kPercentDone);
+  flash::report(job_, flash::kDownloadFinished, flash::kPercentDone);
   clock::sleep_ms(kAfterLeave_ms);
   if (failures_ != 0) {
-    job_.progress->on_status(kDownloadFailed);
+    job_.progress->on_status(flash::kDownloadFailed);
     return kFail;
   }
   return kOk;
@@ -168,8 +168,9 @@ Status StreamDownload::run() {
 
 }  // namespace
 
-Status download_staged_parallel_flash(FlashCamera& fc, DownloadJob& job, char first_mark, char second_mark) {
+Status download_staged_parallel_flash(flash::FlashCamera& fc, flash::DownloadJob& job, char first_mark,
+                                      char second_mark) {
   return StreamDownload(fc, job, first_mark, second_mark).run();
 }
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::families::parallel_flash

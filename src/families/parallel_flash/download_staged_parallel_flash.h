@@ -4,8 +4,10 @@
 #include "flash/download_job.h"
 
 namespace burnbox::flash {
-
 class FlashCamera;
+}  // namespace burnbox::flash
+
+namespace burnbox::families::parallel_flash {
 
 // Family 'l': the image streamed to the loader into the parallel flash. The
 // stage marks ('P', 'Q', 'R' or 0) come from the window: with a first mark
@@ -15,7 +17,7 @@ class FlashCamera;
 // later on); a checksum mismatch repeats the whole transfer once. Every retry
 // counts as a failure. The camera must already run its loader. kOk or
 // kFail. The percentage runs 80 × bytes sent / length.
-[[nodiscard]] Status download_staged_parallel_flash(FlashCamera& fc, DownloadJob& job, char first_mark,
+[[nodiscard]] Status download_staged_parallel_flash(flash::FlashCamera& fc, flash::DownloadJob& job, char first_mark,
                                                     char second_mark);
 
-}  // namespace burnbox::flash
+}  // namespace burnbox::families::parallel_flash

@@ -1,23 +1,12 @@
+#include "families/parallel_flash/facts.h"
 #include "families/parallel_flash/job_step.h"
 #include "families/parallel_flash/parallel_flash.h"
 
 namespace burnbox::families::parallel_flash {
-namespace {
 
-constexpr uint8_t kDecidedNibbles[] = {0xA};
-
-constexpr camera::FamilyFacts kFacts{.family = camera::FamilyCode::kL,
-                                     .route = camera::DownloadRoute::kParallelFlash,
-                                     .flash_code = std::nullopt,
-                                     .own_areas = camera::CameraOwnAreas::kNone,
-                                     .decided_by_high_nibbles = kDecidedNibbles,
-                                     .opened_by_high_nibbles = kDecidedNibbles,
-                                     .decided_by_boot_request_mark = true};
-
-constexpr FamilyHandler kHandler{.name = "parallel_flash", .facts = kFacts, .download_in_job = &download_in_job};
-
-}  // namespace
-
-const FamilyHandler& handler() { return kHandler; }
+const FamilyHandler& handler() {
+  static const FamilyHandler kHandler{.name = "parallel_flash", .facts = facts(), .download_in_job = &download_in_job};
+  return kHandler;
+}
 
 }  // namespace burnbox::families::parallel_flash

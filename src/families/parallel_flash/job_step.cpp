@@ -39,9 +39,9 @@ single::StepOutcome download_in_job(single::FamilyStepJob& job) {
   config::write_burn_log(" MCM download");
   discard(job.camera().cam->read_identity(setup.identity),
           "an unread identity is not found again after the restart, and the step fails");
-  std::vector<uint8_t> head(flash::kBootHeadRead, 0xFF);
+  std::vector<uint8_t> head(download::kBootHeadRead, 0xFF);
   single::engine::read_parallel(job.camera(), head);
-  const flash::CameraBoot boot = flash::camera_boot(head);
+  const download::CameraBoot boot = download::camera_boot(head);
 
   Status result = kOk;
   // The image's download that follows does not write this block again, so
@@ -84,19 +84,19 @@ single::StepOutcome download_in_job(single::FamilyStepJob& job) {
     discard(job.camera().cam->read_identity(setup.identity),
             "an unread identity is not found again after the restart, and the step fails");
 
-    const flash::ImageView view(setup.image);
+    const image::ImageView view(setup.image);
     const bool marked = view.matches(0x2000, {'K', 'U', 'N'});
-    flash::BootVersion version;
+    download::BootVersion version;
     if (marked) {
-      flash::ImageResult refreshed =
-          flash::refresh_boot_block(setup.image, job.camera().fc->assets, job.camera().fc->real_hardware(), version);
+      image::ImageResult refreshed =
+          download::refresh_boot_block(setup.image, job.camera().fc->assets, job.camera().fc->real_hardware(), version);
       if (!refreshed.ok()) return job.abort(refreshed.message);
     }
-    flash::StageMarks marks = flash::decide_stage_marks(marked, version, boot, setup.identity);
-    flash::apply_boot_switch(job.camera().link(), flash::boot_switch(marks, switch_read, boot_request, first),
-                             boot_block_switch);
+    download::StageMarks marks = download::decide_stage_marks(marked, version, boot, setup.identity);
+    download::apply_boot_switch(job.camera().link(), download::boot_switch(marks, switch_read, boot_request, first),
+                                boot_block_switch);
 
-    if (flash::boot_block_first(marks)) {
+    if (download::boot_block_first(marks)) {
       std::span<uint8_t> block(setup.image.data(), std::min(setup.image.size(), size_t{flash::kBootBlockSize}));
       discard(
           single::engine::download_staged_parallel_flash(job.camera(), block, report, marks.stage, marks.image),
@@ -105,7 +105,7 @@ single::StepOutcome download_in_job(single::FamilyStepJob& job) {
       if (job.refind_camera() != kOk) return {.result = kFail, .aborted = true};
       discard(job.camera().cam->read_identity(setup.identity),
               "an unread identity is not found again after the restart, and the step fails");
-      marks.stage = flash::stage_mark_after_boot_block(boot, setup.identity);
+      marks.stage = download::stage_mark_after_boot_block(boot, setup.identity);
       clock::sleep_ms(100);
     }
     report.percentage = 0;

@@ -1,37 +1,13 @@
-#include "families/flash_codes.h"
 #include "families/plain_download.h"
+#include "families/service_fixed_areas/facts.h"
 #include "families/service_fixed_areas/service_fixed_areas.h"
 
 namespace burnbox::families::service_fixed_areas {
-namespace {
 
-constexpr uint8_t kDecidedNibbles[] = {0xA};
-
-constexpr camera::FamilyFacts kFacts{
-    .family = camera::FamilyCode::kI,
-    .serial_flash_switch = true,
-    .flash_code = camera::FlashCodePlace{0x6010, kShiftedFlashCodes},
-    .loader_boot_marker = 0xF9,
-    .loader_mark_offset = 0x678A,
-    .helper_prefix = "Ibex_",
-    .serial_area_address = 0xE000,
-    .type_number_sector = 0x4000,
-    .rework_keeps_fixed_area = true,
-    .loader_image_end = camera::LoaderImageEnd::kFixedHeader,
-    .own_areas = camera::CameraOwnAreas::kFixed,
-    .fixed_own_areas = {{{.begin = 0x5000, .end = 0x6000}, {.begin = 0x6010, .end = 0x6011}}},
-    .decided_by_high_nibbles = kDecidedNibbles,
-    .opened_by_high_nibbles = kDecidedNibbles};
-
-constexpr OwnImage kOwnImages[] = {{.code = flash::ImageCode::kE, .opening = std::array<uint8_t, 2>{0x89, 0x16}}};
-
-constexpr FamilyHandler kHandler{.name = "service_fixed_areas",
-                                 .facts = kFacts,
-                                 .download_in_job = &announced_plain_download,
-                                 .own_images = kOwnImages};
-
-}  // namespace
-
-const FamilyHandler& handler() { return kHandler; }
+const FamilyHandler& handler() {
+  static const FamilyHandler kHandler{
+      .name = "service_fixed_areas", .facts = facts(), .download_in_job = &announced_plain_download};
+  return kHandler;
+}
 
 }  // namespace burnbox::families::service_fixed_areas

@@ -84,7 +84,7 @@ Choice choose(ui::Window& window, ui::Controller& controller) {
     }
   } else if (dynamic_cast<rules::StringRuleDialog*>(&controller) != nullptr) {
     choice.resource_id = kStringRuleDialog;
-  } else if (dynamic_cast<flash::CustomFlashDialog*>(&controller) != nullptr) {
+  } else if (dynamic_cast<definitions::CustomFlashDialog*>(&controller) != nullptr) {
     choice.resource_id = kCustomFlashDialog;
   } else if (auto* multi_window = dynamic_cast<multi::MultiWindow*>(&controller)) {
     choice.resource_id = kMultiWindowDialog;

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "families/image_rules.h"
+
+namespace burnbox::families::dual_bank_service {
+
+// The family's image rules, as the image layer asks them.
+const FamilyImageRules& image_rules();
+
+}  // namespace burnbox::families::dual_bank_service

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "camera/family_facts.h"
+
+// The family's facts row, which camera/ answers through camera::facts_of.
+namespace burnbox::families::flash_loader {
+
+const camera::FamilyFacts& facts();
+
+}  // namespace burnbox::families::flash_loader
