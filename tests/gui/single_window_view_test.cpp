@@ -250,7 +250,13 @@ TEST_F(SingleWindowView, FailureOfACameraThatLeftIsNotShownForTheNextOnItsPort) 
          sim({"fault", "--port", "1", "--drop-at", "40"});
          QTest::mouseClick(find<QPushButton>(*view(), ids::kDownload), Qt::LeftButton);
        }},
-      {[&] { return logged("======================================="); },
+      // The window has listed the cameras after the job (Re-Work is enabled
+      // again at the end of that) and found none.
+      {[&] {
+         return logged("=======================================") &&
+                find<QCheckBox>(*view(), ids::kRework)->isEnabled() &&
+                find<QListWidget>(*view(), ids::kCameraList)->count() == 0;
+       },
        [&] {
          EXPECT_EQ(picture(), pictures::kFail);
          failed_at = log_.size();
