@@ -58,7 +58,14 @@ void SingleWindow::refresh_devices(bool arrival) {
     selection_.row = 0;
     selection_.camera = nullptr;
     rebuild_camera_list_then([this, listed_before] {
-      if (left_the_bus(listed_before)) report_plug_out();
+      if (left_the_bus(listed_before)) {
+        report_plug_out();
+      } else if (settings_.start.download_all != 1) {
+        // A late report of a restart: the camera the operator chose since
+        // stays selected, and a click on Download burns that one.
+        const int row = walk_row({.hub_id = selection_.identity.hub_id, .port = selection_.identity.port});
+        if (row >= 0) selection_.row = row;
+      }
       refresh_after_removal();
     });
   });

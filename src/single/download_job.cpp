@@ -115,8 +115,11 @@ void SingleWindow::start_walk() {
 void SingleWindow::on_dispatch_timer() {
   window_->kill_timer(timers::kDispatch);
   // A job that has ended is settled first (its rebuild of the list), even
-  // when a slow machine lets a retry fall due before that.
-  if (window_->timer_running(timers::kSettle) || job_.running()) {
+  // when a slow machine lets a retry fall due before that. Its camera's lock
+  // is held from its start until it has settled: a retry due in the pauses
+  // after the verdict, before the settle timer runs, would find the camera
+  // held and refuse it as another process's.
+  if (window_->timer_running(timers::kSettle) || job_.running() || job_camera_lock_) {
     window_->set_timer(timers::kDispatch, kWalkPollMs);
     return;
   }

@@ -186,7 +186,12 @@ TEST_F(SingleWindowView, VerdictBelongsToOneCameraAndOneJobAndNeverCoversTheLog)
   script.steps = {
       {[&] { return logged("USB Driver Connected"); },
        [&] { QTest::mouseClick(find<QPushButton>(*view(), ids::kDownload), Qt::LeftButton); }},
-      {[&] { return logged("Preview finished.") && find<QPushButton>(*view(), ids::kDownload)->isEnabled(); },
+      // A late report of the burned camera's restart rebuilds the list once
+      // more: both cameras are listed again when it is over.
+      {[&] {
+         return logged("Preview finished.") && find<QPushButton>(*view(), ids::kDownload)->isEnabled() &&
+                find<QListWidget>(*view(), ids::kCameraList)->count() == 2;
+       },
        [&] {
          EXPECT_EQ(picture(), pictures::kSuccess) << log_;
          EXPECT_TRUE(log_visible());
@@ -245,7 +250,13 @@ TEST_F(SingleWindowView, FailureOfACameraThatLeftIsNotShownForTheNextOnItsPort) 
          sim({"fault", "--port", "1", "--drop-at", "40"});
          QTest::mouseClick(find<QPushButton>(*view(), ids::kDownload), Qt::LeftButton);
        }},
-      {[&] { return logged("======================================="); },
+      // The window has listed the cameras after the job (Re-Work is enabled
+      // again at the end of that) and found none.
+      {[&] {
+         return logged("=======================================") &&
+                find<QCheckBox>(*view(), ids::kRework)->isEnabled() &&
+                find<QListWidget>(*view(), ids::kCameraList)->count() == 0;
+       },
        [&] {
          EXPECT_EQ(picture(), pictures::kFail);
          failed_at = log_.size();

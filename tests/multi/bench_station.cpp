@@ -1,7 +1,9 @@
 #include "bench_station.h"
 
 #include <algorithm>
+#include <chrono>
 #include <sstream>
+#include <thread>
 
 #include "camera/camera_list.h"
 #include "camera/count_cameras.h"
@@ -134,6 +136,17 @@ std::string BenchStation::shown(int port) {
     if (line.rfind(prefix, 0) == 0) return line;
   }
   return {};
+}
+
+std::string BenchStation::shown_once(int port, const std::string& part) {
+  constexpr int kAttempts = 600;  // a minute
+  std::string line;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    line = shown(port);
+    if (line.find(part) != std::string::npos) return line;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return line;
 }
 
 }  // namespace burnbox::multi::testing

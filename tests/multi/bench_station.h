@@ -57,6 +57,10 @@ class BenchStation : public burnbox::testing::EnvTest {
   std::vector<uint8_t> flash(int port);
   // burnbox-sim show's line for hub1's port.
   std::string shown(int port);
+  // That line once it holds `part`, or the last line read when it still did
+  // not after a generous wait: the open bench publishes a camera's restart
+  // from its watcher thread, which a loaded machine may run late.
+  std::string shown_once(int port, const std::string& part);
   std::string cell(int row, int col) const { return window.cell(ids::kPortList, row, col); }
 
   std::unique_ptr<device::DevicePort> bench_port;

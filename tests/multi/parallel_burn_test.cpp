@@ -59,7 +59,8 @@ TEST_F(ParallelBurn, EveryPortIsPreparedThenBurnedTogetherAndVerified) {
   EXPECT_TRUE(contains(log, "All Verify Finished")) << log;
   for (int row = 0; row < 3; ++row) {
     EXPECT_EQ(dlg->job(row).state.load(), kPortPassed) << row << "\n" << log;
-    EXPECT_TRUE(contains(shown(row + 1), "1b40:7302")) << shown(row + 1);
+    const std::string line = shown_once(row + 1, "1b40:7302");
+    EXPECT_TRUE(contains(line, "1b40:7302")) << line;
     const std::vector<uint8_t> chip = flash(row + 1);
     const auto length = static_cast<size_t>(dlg->job(row).image_length);
     ASSERT_GE(chip.size(), length);
@@ -80,7 +81,8 @@ TEST_F(ParallelBurn, AnOlderBootBlockIsReplacedFirst) {
   const auto length = static_cast<size_t>(dlg->job(0).image_length);
   ASSERT_GE(chip.size(), length);
   EXPECT_TRUE(std::equal(chip.begin(), chip.begin() + length, image.begin())) << "boot block and application";
-  EXPECT_TRUE(contains(shown(1), "1b40:7302")) << shown(1);
+  const std::string line = shown_once(1, "1b40:7302");
+  EXPECT_TRUE(contains(line, "1b40:7302")) << line;
 }
 
 TEST_F(ParallelBurn, ACameraThatLeavesDuringThePreparationFailsOnlyItsPort) {

@@ -161,6 +161,54 @@ TEST_F(Sequences, LateRemovalOfTheBurnedCameraKeepsItsVerdict) {
   EXPECT_EQ(picture_after, pictures::kSuccess) << log();
 }
 
+// After the burn the operator chooses the camera not yet burned; the late
+// removal of the burned camera's restart then reaches the window: the
+// operator's choice stays selected, so that Download burns that camera.
+TEST_F(Sequences, LateRemovalAfterTheOperatorChoseAnotherCameraKeepsTheChoice) {
+  plug(2, "k");
+  enum class Stage { kIdle, kStarted, kSettled, kRemoved } stage = Stage::kIdle;
+  int chosen = -1;
+  size_t removed_at = 0;
+  auto blank_row = [](SingleWindowSession& s) {
+    for (int row = 0; row < s.window().row_count(ids::kCameraList); ++row) {
+      if (s.window().cell(ids::kCameraList, row, 0).find("USB Video Device") != std::string::npos) return row;
+    }
+    return -1;
+  };
+  auto script = [&](SingleWindowSession& s) {
+    switch (stage) {
+      case Stage::kIdle:
+        if (logged("USB Driver Connected")) {
+          click(s, ids::kDownload);
+          stage = Stage::kStarted;
+        }
+        return false;
+      case Stage::kStarted:
+        if (!logged("Download complete.") || count("USB Driver Connected") < 2 || blank_row(s) < 0) return false;
+        chosen = blank_row(s);
+        s.window().select_row(ids::kCameraList, chosen);
+        click(s, ids::kCameraList);
+        stage = Stage::kSettled;
+        return false;
+      case Stage::kSettled:
+        if (!logged("=== Select camera " + std::to_string(chosen) + " : USB Video Device ===")) return false;
+        removed_at = log().size();
+        s.dialog().on_device_change({.kind = device::DeviceEvent::Kind::kRemoval, .function = {}});
+        stage = Stage::kRemoved;
+        return false;
+      case Stage::kRemoved:
+        return log().find("USB Driver Connected", removed_at) != std::string::npos;
+    }
+    return false;
+  };
+  EXPECT_EQ(run_until({}, script), kExitSuccess) << log();
+  ASSERT_GE(chosen, 0) << log();
+  EXPECT_FALSE(logged("Camera Plug Out")) << log();
+  const std::string after = log().substr(removed_at);
+  EXPECT_NE(after.find("=== Select camera " + std::to_string(chosen) + " : USB Video Device ==="), std::string::npos)
+      << after;
+}
+
 TEST_F(Sequences, CameraRemovedWhileTheJobEndsLeavesItsEndAsItWas) {
   JobEndScript script{.during_end =
                           [](SingleWindowSession& s) {
