@@ -41,9 +41,9 @@ void MultiWindow::preview_ports() {
       }
       window_->set_timer(ids::kPreviewStartTimer + static_cast<uint32_t>(row), kPreviewStartMs);
     });
-    if (!pause_ms(kBetweenPreviewStartsMs)) return;
+    if (!batch_.pause_ms(kBetweenPreviewStartsMs)) return;
   }
-  if (!wait_for_states({kPortPreviewFailed, kPortPreviewFinished, kPortFailed})) return;
+  if (!batch_.wait_for_states({kPortPreviewFailed, kPortPreviewFinished, kPortFailed})) return;
   update_port_rows();
   append_log("All Preview Finished\r\n\r\n");
   show_log();

@@ -51,7 +51,7 @@ void MultiWindow::on_init(ui::Window& window) {
     // A change that happened while a batch ran is the batch's (its cameras'
     // restarts, or a camera pulled out, which its ports answer for), even
     // when the window gets to it after the batch has ended.
-    const bool during_batch = burning_.load();
+    const bool during_batch = batch_.burning();
     window.post([this, alive, event, during_batch] {
       if (*alive) on_device_change(event, during_batch);
     });
@@ -213,13 +213,13 @@ void MultiWindow::on_timer(ui::Window& window, uint32_t timer_id) {
     on_parallel_timer();
   } else if (timer_id == ids::kScanTimer) {
     window.kill_timer(ids::kScanTimer);
-    if (!burning_.load()) scan_in_background();
+    if (!batch_.burning()) scan_in_background();
   }
 }
 
 void MultiWindow::on_close(ui::Window& window) {
   window.loop().kill_timer(wait_timer_key());
-  const bool interrupted = burning_.load();
+  const bool interrupted = batch_.burning();
   stop_workers();
   bool failed = false;
   for (int row = 0; row < kPortCount; ++row) failed = failed || verdict(row) == RowVerdict::kFailed;
@@ -229,9 +229,9 @@ void MultiWindow::on_close(ui::Window& window) {
 // ---- device changes ----
 
 void MultiWindow::on_device_change(const device::DeviceEvent& event, bool during_batch) {
-  during_batch = during_batch || burning_.load();
+  during_batch = during_batch || batch_.burning();
   if (during_batch && event.kind == device::DeviceEvent::Kind::kRemoval)
-    note_camera_left(device::windows_device_path(event.function));
+    batch_.note_camera_left(device::windows_device_path(event.function));
   if (during_batch) return;
   pending_changes_.push_back(event.kind == device::DeviceEvent::Kind::kArrival);
   if (!change_running_) next_device_change();
@@ -276,13 +276,13 @@ void MultiWindow::device_change_waited() {
   const bool arrival = pending_changes_.front();
   pending_changes_.pop_front();
   if (change_mode_ == kModeLearning) return learn_ports(arrival);  // goes on when the learner is done
-  if (burning_.load()) return next_device_change();                // a burn started while it settled
+  if (batch_.burning()) return next_device_change();               // a burn started while it settled
   auto marks = std::make_shared<std::array<bool, kPortCount>>();
   on_bus([this, marks] { *marks = present_marks(); },
          [this, marks, arrival] {
            // A batch that started while the cameras were counted owns its
            // rows: the change is not shown on them.
-           if (burning_.load()) return next_device_change();
+           if (batch_.burning()) return next_device_change();
            show_present(*marks);
            device_change_ready(arrival);
            show_log();
@@ -301,7 +301,7 @@ void MultiWindow::learn_ports(bool arrival) {
     // A failed count leaves the list empty: no camera to learn.
     (void)camera::count_cameras(list, count);
     expected_count_ = static_cast<int>(count);
-    for (uint32_t i = 0; arrival && i < count && !stopping_.load(); ++i) {
+    for (uint32_t i = 0; arrival && i < count && !batch_.stopping(); ++i) {
       if (settings_.pf_burn == 1) clock::sleep_ms(kParallelOpenDelayMs);
       camera::Camera temporary(list);
       // A camera that does not open leaves its identity empty and binds to no port.
@@ -708,7 +708,7 @@ void MultiWindow::draw_rows() {
 
 void MultiWindow::port_setting() {
   // The workers read the ports and cameras the dialog would change.
-  if (burning_.load()) return;
+  if (batch_.burning()) return;
   auto count = std::make_shared<uint32_t>(0);
   std::shared_ptr<std::atomic<bool>> alive = alive_;
   on_bus([this, count] { *count = enumerate(); },
@@ -735,7 +735,7 @@ void MultiWindow::run_port_setting(int cameras) {
 }
 
 void MultiWindow::rescan() {
-  if (burning_.load()) return;
+  if (batch_.burning()) return;
   window_->kill_timer(ids::kScanTimer);
   append_log("Re-Scanning...\r\n");
   show_log();
@@ -746,7 +746,7 @@ void MultiWindow::rescan() {
 void MultiWindow::tool_setting() {
   // New settings would change what the workers are reading: the dialog
   // waits for the cameras' worker.
-  if (burning_.load()) return;
+  if (batch_.burning()) return;
   std::shared_ptr<std::atomic<bool>> alive = alive_;
   on_bus([] {},
          [this, alive] {

@@ -23,6 +23,7 @@
 #include "flash/flash_camera.h"
 #include "flash/maker_assets.h"
 #include "line/line_settings.h"
+#include "multi/batch_runner.h"
 #include "multi/job_image.h"
 #include "multi/port_burner.h"
 #include "multi/port_job.h"
@@ -36,8 +37,6 @@
 // the ports, binds the cameras plugged into them to their rows and burns
 // them in parallel.
 namespace burnbox::multi {
-
-struct PortCamera;
 
 class MultiWindow : public ui::Controller {
  public:
@@ -91,7 +90,7 @@ class MultiWindow : public ui::Controller {
   PortSettingDialog& port_dialog() { return port_dialog_; }
   const config::MultiWindowSettings& settings() const { return settings_; }
   // True from "Burn-Mutiple" until the sequence has ended.
-  bool burning() const { return burning_.load(); }
+  bool burning() const { return batch_.burning(); }
   // Asks the supervisor and workers to stop and joins them.
   void stop_workers();
 
@@ -174,46 +173,20 @@ class MultiWindow : public ui::Controller {
   void run_tool_setting();
   bool refuse_large_image(const std::filesystem::path& path);
   void burn_multiple();
-  // Prepares the taking-part ports and starts their downloads (burn thread).
-  void start_downloads(const std::vector<uint8_t>& global_image);
-  bool prepare_port(int row, const std::vector<uint8_t>& global_image);
-  // Line mode (port_line_values.cpp): the port's values from the line, and
-  // its verdict there.
-  bool take_port_line_values(int row);
-  void send_port_verdict(int row, bool passed);
   // Sets a cell of the port list from any thread.
   void show_cell(int row, int column, std::string text);
-  void read_flash_head(PortJob& job, std::vector<uint8_t>& head);
-  bool pause_ms(uint32_t ms);
-  bool wait_for_states(std::initializer_list<uint8_t> states);
-  void fail_cleared_row(int row);
-  void burn_supervisor();
-  bool recount_cameras(bool warn);
-  void verify_ports();
   void preview_ports();
   void start_preview(int row);
   void end_preview(int row);
   void preview_finished(int row);
-  void finish_burn();
-  // Reads what each returned camera holds into its port's record; a port
-  // whose camera left the bus during the batch fails unless the camera on it
-  // now holds the strings its job wrote (returned_cameras.cpp).
-  void confirm_returned_cameras();
-  void note_camera_left(const std::string& device_path);
-  void give_verdicts();
   void clear_preview_verdict(int row);
-  void fail_silent_port(int row);
   // Rows whose camera the last scan has not bound (ready since a device change).
   bool unbound_ready_rows();
   bool defer_burn();
-  void show_given_values(int row);
 
-  // Burn history (port_history.cpp).
-  void start_port_record(int row);
-  void note_port_camera(int row, const PortCamera& camera);
-  std::vector<timeline::JobTimeline*> port_timelines();
-  void open_port_record(int row);
-  void record_ports();
+  // What the batch runner uses of the window (batch_host.cpp).
+  BatchRunner::Ports batch_ports();
+  BatchRunner::Window batch_window();
 
   // The parallel-flash variant.
   struct ParallelPrep {
@@ -262,9 +235,6 @@ class MultiWindow : public ui::Controller {
   std::array<bool, kPortCount> taking_part_{};
   std::array<bool, kPortCount> silent_{};
   std::array<std::atomic<uint8_t>, kPortCount> verdicts_{};
-  // The camera a row's job started on left the bus during the batch.
-  std::array<std::atomic<bool>, kPortCount> left_during_batch_{};
-  size_t unknown_at_burn_ = 0;
   bool learning_from_command_ = false;
   int burn_deferrals_ = 0;
   bool burn_pending_ = false;
@@ -285,16 +255,12 @@ class MultiWindow : public ui::Controller {
 
   std::atomic<bool> rows_redraw_pending_{false};
   std::atomic<bool> log_show_pending_{false};
-  std::atomic<bool> burning_{false};
-  std::atomic<bool> stopping_{false};
   std::deque<std::pair<std::function<void()>, std::function<void()>>> bus_queue_;
   std::atomic<bool> bus_busy_{false};
   std::thread bus_worker_;
-  std::thread supervisor_;
   std::thread preparer_;
   std::atomic<bool> preparing_{false};
-  std::mutex workers_mutex_;
-  std::vector<std::thread> workers_;
+  BatchRunner batch_{batch_ports(), batch_window(), burner_, settings_, line_settings_};
 };
 
 }  // namespace burnbox::multi

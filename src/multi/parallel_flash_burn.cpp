@@ -60,12 +60,12 @@ void MultiWindow::prepare_parallel_flash() {
   std::array<ParallelPrep, kPortCount> prep{};
   for (int row = 0; row < kPortCount; ++row) {
     if (jobs_[static_cast<size_t>(row)].state.load() == kPortReady) enter_loader(row, prep[static_cast<size_t>(row)]);
-    if (stopping_.load()) return;
+    if (batch_.stopping()) return;
   }
-  if (!pause_ms(kBeforeRecountMs)) return;
-  recount_cameras(false);
+  if (!batch_.pause_ms(kBeforeRecountMs)) return;
+  batch_.recount_cameras(false);
   for (int row = 0; row < kPortCount; ++row) {
-    if (stopping_.load()) return;
+    if (batch_.stopping()) return;
     PortJob& job = jobs_[static_cast<size_t>(row)];
     if (job.state.load() != kPortReady) continue;
     if (!refind_row_camera(row, prep[static_cast<size_t>(row)], false)) {
@@ -120,7 +120,7 @@ void MultiWindow::enter_loader(int row, ParallelPrep& prep) {
 // searched first; each further attempt counts the cameras again.
 bool MultiWindow::refind_row_camera(int row, const ParallelPrep& prep, bool count_first) {
   for (int attempt = 0; attempt < kRefindAttempts; ++attempt) {
-    if (attempt > 0 && !pause_ms(kRefindGapMs)) return false;
+    if (attempt > 0 && !batch_.pause_ms(kRefindGapMs)) return false;
     uint32_t count = static_cast<uint32_t>(list_.size());
     if (attempt > 0 || count_first)
       discard(camera::count_cameras(list_, count), "a failed count leaves the list empty: another attempt");
@@ -214,7 +214,7 @@ void MultiWindow::fail_prepared_row(int row) {
 // port whose preparation failed does not hold the others back.
 void MultiWindow::on_parallel_timer() {
   window_->kill_timer(ids::kParallelTimer);
-  if (stopping_.load()) return;
+  if (batch_.stopping()) return;
   bool waiting = preparing_.load();
   for (int row = 0; row < kPortCount; ++row) {
     if (taking_part_[static_cast<size_t>(row)] && jobs_[static_cast<size_t>(row)].state.load() == kPortReady) {
@@ -230,8 +230,7 @@ void MultiWindow::on_parallel_timer() {
     PortJob& job = jobs_[static_cast<size_t>(row)];
     if (!taking_part_[static_cast<size_t>(row)] || job.state.load() != kPortPrepared) continue;
     burner_.store(job);
-    std::lock_guard lock(workers_mutex_);
-    workers_.emplace_back([this, &job] {
+    batch_.add_worker([this, &job] {
       timeline::ThreadTimeline timed(&job.record.timeline());
       timeline::enter(timeline::Phase::kEraseProgram);
       const Status result = burner_.download_parallel(job);

@@ -1,0 +1,38 @@
+#include "multi/multi_window.h"
+#include "multi/multi_window_ids.h"
+
+// The window's side of a batch: the rows it works on and what it shows.
+namespace burnbox::multi {
+
+BatchRunner::Ports MultiWindow::batch_ports() {
+  return {.jobs = jobs_,
+          .cameras = cameras_,
+          .taking_part = taking_part_,
+          .silent = silent_,
+          .present = present_,
+          .verdicts = verdicts_,
+          .list = list_,
+          .memory = memory_,
+          .expected_count = expected_count_,
+          .mode = mode_};
+}
+
+BatchRunner::Window MultiWindow::batch_window() {
+  return {.log = [this](const std::string& text) { append_log(text); },
+          .show_log = [this] { show_log(); },
+          .show_cell = [this](int row, int column, std::string text) { show_cell(row, column, std::move(text)); },
+          .on_ui = [this](std::function<void()> task) { on_ui(std::move(task)); },
+          .update_rows = [this] { update_port_rows(); },
+          .bind_cameras = [this] { return bind_cameras_to_ports(bind_family()); },
+          .preview_ports = [this] { preview_ports(); },
+          .start_parallel_preparation = [this] { start_parallel_preparation(); },
+          .empty_row_colour = [this](int row) { set_row_colour(row, kEmptyRowColour); },
+          .clear_preview_verdict = [this](int row) { clear_preview_verdict(row); },
+          .batch_ended =
+              [this] {
+                window_->set_enabled(ids::kPortSetting, true);
+                window_->set_enabled(ids::kRescan, true);
+              }};
+}
+
+}  // namespace burnbox::multi
