@@ -1,7 +1,8 @@
 #include "multi/multi_window.h"
 #include "multi/multi_window_ids.h"
 
-// The window's side of a batch: the rows it works on and what it shows.
+// The window's side of a batch and of its previews: the rows they work on
+// and what they show.
 namespace burnbox::multi {
 
 BatchRunner::Ports MultiWindow::batch_ports() {
@@ -24,15 +25,25 @@ BatchRunner::Window MultiWindow::batch_window() {
           .on_ui = [this](std::function<void()> task) { on_ui(std::move(task)); },
           .update_rows = [this] { update_port_rows(); },
           .bind_cameras = [this] { return bind_cameras_to_ports(bind_family()); },
-          .preview_ports = [this] { preview_ports(); },
+          .preview_ports = [this] { previews_.preview_ports(); },
           .start_parallel_preparation = [this] { start_parallel_preparation(); },
           .empty_row_colour = [this](int row) { set_row_colour(row, kEmptyRowColour); },
-          .clear_preview_verdict = [this](int row) { clear_preview_verdict(row); },
+          .clear_preview_verdict = [this](int row) { previews_.clear_verdict(row); },
           .batch_ended =
               [this] {
                 window_->set_enabled(ids::kPortSetting, true);
                 window_->set_enabled(ids::kRescan, true);
               }};
+}
+
+PreviewTiles::Window MultiWindow::preview_window() {
+  return {.log = [this](const std::string& text) { append_log(text); },
+          .show_log = [this] { show_log(); },
+          .on_ui = [this](std::function<void()> task) { on_ui(std::move(task)); },
+          .update_rows = [this] { update_port_rows(); },
+          .taking_part = &taking_part_,
+          .cameras = &cameras_,
+          .alive = alive_};
 }
 
 }  // namespace burnbox::multi

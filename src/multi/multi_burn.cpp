@@ -140,14 +140,6 @@ void MultiWindow::show_cell(int row, int column, std::string text) {
   on_ui([this, row, column, text = std::move(text)] { window_->set_cell(ids::kPortList, row, column, text); });
 }
 
-// A port that failed after its preview (its verify found the flash wrong)
-// must not keep the preview's "OK" on its tile.
-void MultiWindow::clear_preview_verdict(int row) {
-  on_ui([this, row] {
-    if (camera::CapturePreview* preview = previews_[static_cast<size_t>(row)].get()) preview->clear_verdict();
-  });
-}
-
 void MultiWindow::stop_workers() {
   batch_.request_stop();
   // The supervisor's thread starts the preparer: it ends first.

@@ -45,6 +45,7 @@ MultiWindow::~MultiWindow() {
 
 void MultiWindow::on_init(ui::Window& window) {
   window_ = &window;
+  previews_.attach(window);
   ui_thread_ = std::this_thread::get_id();
   std::shared_ptr<std::atomic<bool>> alive = alive_;
   port_.set_event_listener([this, alive, &window](const device::DeviceEvent& event) {
@@ -206,9 +207,9 @@ void MultiWindow::on_command(ui::Window& window, int control_id) {
 
 void MultiWindow::on_timer(ui::Window& window, uint32_t timer_id) {
   if (timer_id >= ids::kPreviewStartTimer && timer_id < ids::kPreviewStartTimer + kPortCount) {
-    start_preview(static_cast<int>(timer_id - ids::kPreviewStartTimer));
+    previews_.start(static_cast<int>(timer_id - ids::kPreviewStartTimer));
   } else if (timer_id >= ids::kPreviewEndTimer && timer_id < ids::kPreviewEndTimer + kPortCount) {
-    end_preview(static_cast<int>(timer_id - ids::kPreviewEndTimer));
+    previews_.end(static_cast<int>(timer_id - ids::kPreviewEndTimer));
   } else if (timer_id == ids::kParallelTimer) {
     on_parallel_timer();
   } else if (timer_id == ids::kScanTimer) {
@@ -620,12 +621,9 @@ void MultiWindow::apply_scan(const ScanFindings& findings) {
     mode_ = kModeReady;
     // The previews are the window's: made and linked on its thread.
     for (int row = 0; row < kPortCount; ++row) {
-      auto& preview = previews_[static_cast<size_t>(row)];
-      if (!preview)
-        preview =
-            std::make_unique<camera::CapturePreview>(port_, settings_.preview_popup != 0, ids::kPreviewOutput + row);
+      camera::CapturePreview& preview = previews_.tile(row);
       PortJob& job = jobs_[static_cast<size_t>(row)];
-      if (job.cam != nullptr) job.preview = preview.get();
+      if (job.cam != nullptr) job.preview = &preview;
     }
     std::array<bool, kPortCount> marks{};
     for (int row = 0; row < kPortCount; ++row) {

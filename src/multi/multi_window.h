@@ -30,6 +30,7 @@
 #include "multi/port_memory.h"
 #include "multi/port_setting_dialog.h"
 #include "multi/port_state.h"
+#include "multi/preview_tiles.h"
 #include "platform/port_memory_store.h"
 #include "ui/window.h"
 
@@ -69,7 +70,7 @@ class MultiWindow : public ui::Controller {
   // The colour of a row (0xBBGGRR), as it was last drawn; window thread.
   uint32_t row_colour(int row) const { return row_colours_[static_cast<size_t>(row)]; }
   // The row's preview, null before the first scan; window thread.
-  const camera::CapturePreview* preview(int row) const { return previews_[static_cast<size_t>(row)].get(); }
+  const camera::CapturePreview* preview(int row) const { return previews_.preview(row); }
   bool taking_part(int row) const { return taking_part_[static_cast<size_t>(row)]; }
   // The row's verdict once its batch has ended (kNone before and while it runs).
   RowVerdict verdict(int row) const { return static_cast<RowVerdict>(verdicts_[static_cast<size_t>(row)].load()); }
@@ -175,11 +176,6 @@ class MultiWindow : public ui::Controller {
   void burn_multiple();
   // Sets a cell of the port list from any thread.
   void show_cell(int row, int column, std::string text);
-  void preview_ports();
-  void start_preview(int row);
-  void end_preview(int row);
-  void preview_finished(int row);
-  void clear_preview_verdict(int row);
   // Rows whose camera the last scan has not bound (ready since a device change).
   bool unbound_ready_rows();
   bool defer_burn();
@@ -187,6 +183,7 @@ class MultiWindow : public ui::Controller {
   // What the batch runner uses of the window (batch_host.cpp).
   BatchRunner::Ports batch_ports();
   BatchRunner::Window batch_window();
+  PreviewTiles::Window preview_window();
 
   // The parallel-flash variant.
   struct ParallelPrep {
@@ -243,11 +240,6 @@ class MultiWindow : public ui::Controller {
   // The flash layer's view of each row's camera; goes with the camera.
   std::array<std::unique_ptr<flash::FlashCamera>, kPortCount> flash_cameras_;
   flash::MakerAssets assets_;
-  // One preview per row, built at the first scan; started and stopped on
-  // the window thread only, as is the count of those running.
-  std::array<std::unique_ptr<camera::CapturePreview>, kPortCount> previews_;
-  std::array<int, kPortCount> preview_attempts_{};
-  int running_previews_ = 0;
   flash::DefinitionKey definition_key_ = flash::kBuiltinDefinitionKey;
 
   mutable std::mutex log_mutex_;
@@ -261,6 +253,7 @@ class MultiWindow : public ui::Controller {
   std::thread preparer_;
   std::atomic<bool> preparing_{false};
   BatchRunner batch_{batch_ports(), batch_window(), burner_, settings_, line_settings_};
+  PreviewTiles previews_{preview_window(), port_, settings_, jobs_, batch_};
 };
 
 }  // namespace burnbox::multi
