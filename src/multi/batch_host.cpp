@@ -6,12 +6,12 @@
 namespace burnbox::multi {
 
 BatchRunner::Ports MultiWindow::batch_ports() {
-  return {.jobs = jobs_,
+  return {.jobs = rows_.jobs,
           .cameras = cameras_,
-          .taking_part = taking_part_,
-          .silent = silent_,
-          .present = present_,
-          .verdicts = verdicts_,
+          .taking_part = rows_.taking_part,
+          .silent = rows_.silent,
+          .present = rows_.present,
+          .verdicts = rows_.verdicts,
           .list = list_,
           .memory = memory_,
           .expected_count = expected_count_,
@@ -27,7 +27,7 @@ BatchRunner::Window MultiWindow::batch_window() {
           .bind_cameras = [this] { return bind_cameras_to_ports(bind_family()); },
           .preview_ports = [this] { previews_.preview_ports(); },
           .start_parallel_preparation = [this] { start_parallel_preparation(); },
-          .empty_row_colour = [this](int row) { set_row_colour(row, kEmptyRowColour); },
+          .empty_row_colour = [this](int row) { rows_.set_colour(row, kEmptyRowColour); },
           .clear_preview_verdict = [this](int row) { previews_.clear_verdict(row); },
           .batch_ended =
               [this] {
@@ -41,7 +41,7 @@ PreviewTiles::Window MultiWindow::preview_window() {
           .show_log = [this] { show_log(); },
           .on_ui = [this](std::function<void()> task) { on_ui(std::move(task)); },
           .update_rows = [this] { update_port_rows(); },
-          .taking_part = &taking_part_,
+          .taking_part = &rows_.taking_part,
           .cameras = &cameras_,
           .alive = alive_};
 }

@@ -53,7 +53,7 @@ bool MultiWindow::refuse_large_image(const fs::path& path) {
                                   path.string().c_str(), size, kGlobalImageSize);
   append_log(text + "\r\n");
   for (int row = 0; row < kPortCount; ++row) {
-    PortJob& job = jobs_[static_cast<size_t>(row)];
+    PortJob& job = rows_.jobs[static_cast<size_t>(row)];
     if (job.state.load() != kPortReady) continue;
     job.state = kPortError;
     window_->set_cell(ids::kPortList, row, ids::kColStatus, "Image too large.");
@@ -68,7 +68,7 @@ bool MultiWindow::refuse_large_image(const fs::path& path) {
 // cameras.
 bool MultiWindow::unbound_ready_rows() {
   for (int row = 0; row < kPortCount; ++row) {
-    const PortJob& job = jobs_[static_cast<size_t>(row)];
+    const PortJob& job = rows_.jobs[static_cast<size_t>(row)];
     if (job.state.load() == kPortReady && (job.cam == nullptr || !cameras_[static_cast<size_t>(row)])) return true;
   }
   return false;

@@ -33,9 +33,7 @@ constexpr uint32_t kRowPauseMs = 100;
 }  // namespace
 
 MultiWindow::MultiWindow(device::DevicePort& port, PortBurner& burner, platform::PortMemoryStore store)
-    : port_(port), burner_(burner), store_(std::move(store)), list_(port) {
-  for (int i = 0; i < kPortCount; ++i) jobs_[static_cast<size_t>(i)].port_index = i;
-}
+    : port_(port), burner_(burner), store_(std::move(store)), list_(port) {}
 
 MultiWindow::~MultiWindow() {
   port_.set_event_listener(nullptr);
@@ -45,6 +43,7 @@ MultiWindow::~MultiWindow() {
 
 void MultiWindow::on_init(ui::Window& window) {
   window_ = &window;
+  rows_.attach(window);
   previews_.attach(window);
   ui_thread_ = std::this_thread::get_id();
   std::shared_ptr<std::atomic<bool>> alive = alive_;
@@ -355,15 +354,15 @@ void MultiWindow::device_change_ready(bool arrival) {
   append_log(arrival ? "camera plug in!\r\n" : "camera plug out!\r\n");
   show_camera_count(count);
   for (int row = 0; row < kPortCount; ++row) {
-    PortJob& job = jobs_[static_cast<size_t>(row)];
+    PortJob& job = rows_.jobs[static_cast<size_t>(row)];
     job.done = 0;
     job.progress = 0;
-    verdicts_[static_cast<size_t>(row)] = static_cast<uint8_t>(RowVerdict::kNone);
-    if (present_[static_cast<size_t>(row)]) {
+    rows_.verdicts[static_cast<size_t>(row)] = static_cast<uint8_t>(RowVerdict::kNone);
+    if (rows_.present[static_cast<size_t>(row)]) {
       job.state = kPortReady;
     } else {
       job.state = kPortEmpty;
-      clear_row(row);
+      rows_.clear_row(row);
     }
   }
   update_port_rows();
@@ -399,9 +398,9 @@ void MultiWindow::device_change_finished(bool arrival) {
       [this, still] {
         for (int row = 0; row < kPortCount; ++row) {
           if (!still->rows[static_cast<size_t>(row)]) {
-            jobs_[static_cast<size_t>(row)].state = kPortEmpty;
-            jobs_[static_cast<size_t>(row)].progress = 0;
-            clear_row(row);
+            rows_.jobs[static_cast<size_t>(row)].state = kPortEmpty;
+            rows_.jobs[static_cast<size_t>(row)].progress = 0;
+            rows_.clear_row(row);
           }
         }
         update_port_rows();
@@ -413,21 +412,7 @@ void MultiWindow::device_change_finished(bool arrival) {
 
 // ---- scanning and binding ----
 
-void MultiWindow::clear_row(int row) {
-  verdicts_[static_cast<size_t>(row)] = static_cast<uint8_t>(RowVerdict::kNone);
-  set_row_colour(row, kEmptyRowColour);
-  window_->set_cell(ids::kPortList, row, ids::kColStat, "--");
-  for (int col = ids::kColProgress; col <= 8; ++col) window_->set_cell(ids::kPortList, row, col, "");
-}
-
 // A colour is set before the row's cells, whose change redraws the list.
-void MultiWindow::set_row_colour(int row, uint32_t colour) { row_colours_[static_cast<size_t>(row)] = colour; }
-
-std::array<uint32_t, kPortCount> MultiWindow::filled_row_colours() {
-  std::array<uint32_t, kPortCount> colours;
-  colours.fill(kEmptyRowColour);
-  return colours;
-}
 
 void MultiWindow::mark_present_ports() { show_present(present_marks()); }
 
@@ -443,9 +428,9 @@ std::array<bool, kPortCount> MultiWindow::present_marks() {
 }
 
 void MultiWindow::show_present(const std::array<bool, kPortCount>& marks) {
-  present_ = marks;
+  rows_.present = marks;
   for (int row = 0; row < kPortCount; ++row) {
-    if (!present_[static_cast<size_t>(row)]) clear_row(row);
+    if (!rows_.present[static_cast<size_t>(row)]) rows_.clear_row(row);
   }
 }
 
@@ -466,7 +451,7 @@ Status MultiWindow::bind_cameras_to_ports(camera::FamilyCode family) {
     result = opened;
     int r = memory_.find_remembered_port(identity.hub_id, identity.port);
     if (r == -1) continue;
-    PortJob& job = jobs_[static_cast<size_t>(r)];
+    PortJob& job = rows_.jobs[static_cast<size_t>(r)];
     if (opened != kOk) {
       job.state = kPortOpenFailed;
       continue;
@@ -514,13 +499,13 @@ MultiWindow::ScanFindings MultiWindow::gather_scan() {
   findings.count = enumerate();
   if (findings.count == 0) {
     // No camera answered the count: no row stays ready from a device change.
-    for (PortJob& job : jobs_) {
+    for (PortJob& job : rows_.jobs) {
       if (job.state.load() == kPortReady) job.state = kPortEmpty;
     }
     return findings;
   }
   for (int row = 0; row < kPortCount; ++row) make_row_camera(row);
-  for (PortJob& job : jobs_) job.reset();
+  for (PortJob& job : rows_.jobs) job.reset();
   // A row whose camera does not open shows that in its state.
   (void)bind_cameras_to_ports(bind_family());
   const std::array<bool, kPortCount> marks = present_marks();
@@ -547,7 +532,7 @@ void MultiWindow::gather_row(int row, int k, ScanRow& found) {
   (void)cam.read_identity(identity);
   int r = memory_.find_remembered_port(identity.hub_id, identity.port);
   if (r == -1) return;  // a camera that did not open: see find_silent_cameras
-  PortJob& job = jobs_[static_cast<size_t>(row)];
+  PortJob& job = rows_.jobs[static_cast<size_t>(row)];
   job.done = 0;
   job.state = k < settings_.multi_device_count ? kPortReady : kPortEmpty;
   job.port_index = row;
@@ -591,7 +576,7 @@ void MultiWindow::gather_row(int row, int k, ScanRow& found) {
 void MultiWindow::find_silent_cameras(ScanFindings& findings) {
   for (int row = 0; row < kPortCount; ++row) {
     ScanRow& found = findings.rows[static_cast<size_t>(row)];
-    if (jobs_[static_cast<size_t>(row)].state.load() != kPortOpenFailed) continue;
+    if (rows_.jobs[static_cast<size_t>(row)].state.load() != kPortOpenFailed) continue;
     found.present = found.silent = true;
     const PortMemoryEntry& entry = memory_[row];
     found.where = "hub " + entry.hub_name + " port " + std::to_string(entry.port_number);
@@ -606,7 +591,7 @@ void MultiWindow::find_silent_cameras(ScanFindings& findings) {
   for (int row = 0; row < kPortCount; ++row) {
     const ScanRow& found = findings.rows[static_cast<size_t>(row)];
     if (!found.silent) continue;
-    jobs_[static_cast<size_t>(row)].state = kPortOpenFailed;
+    rows_.jobs[static_cast<size_t>(row)].state = kPortOpenFailed;
     findings.log += format("Camera No. %.2d (%s) does not answer: it is not ready and cannot be burned.\r\n", row + 1,
                            found.where.c_str());
   }
@@ -615,27 +600,27 @@ void MultiWindow::find_silent_cameras(ScanFindings& findings) {
 void MultiWindow::apply_scan(const ScanFindings& findings) {
   show_camera_count(findings.count);
   unknown_port_cameras_.clear();
-  silent_ = {};
+  rows_.silent = {};
   if (findings.count == 0) show_present({});
   if (findings.count > 0) {
     mode_ = kModeReady;
     // The previews are the window's: made and linked on its thread.
     for (int row = 0; row < kPortCount; ++row) {
       camera::CapturePreview& preview = previews_.tile(row);
-      PortJob& job = jobs_[static_cast<size_t>(row)];
+      PortJob& job = rows_.jobs[static_cast<size_t>(row)];
       if (job.cam != nullptr) job.preview = &preview;
     }
     std::array<bool, kPortCount> marks{};
     for (int row = 0; row < kPortCount; ++row) {
       const ScanRow& found = findings.rows[static_cast<size_t>(row)];
       marks[static_cast<size_t>(row)] = found.present && !found.silent;
-      silent_[static_cast<size_t>(row)] = found.silent;
-      verdicts_[static_cast<size_t>(row)] = static_cast<uint8_t>(RowVerdict::kNone);
+      rows_.silent[static_cast<size_t>(row)] = found.silent;
+      rows_.verdicts[static_cast<size_t>(row)] = static_cast<uint8_t>(RowVerdict::kNone);
     }
     show_present(marks);
     for (int row = 0; row < kPortCount; ++row) {
       const ScanRow& found = findings.rows[static_cast<size_t>(row)];
-      if (found.silent) clear_row(row);
+      if (found.silent) rows_.clear_row(row);
       if (found.bin_text) window_->set_cell(ids::kPortList, row, ids::kColBin, *found.bin_text);
       if (!found.values) continue;
       window_->set_cell(ids::kPortList, row, ids::kColVidPid, found.values->vid_pid);
@@ -659,6 +644,10 @@ void MultiWindow::apply_scan(const ScanFindings& findings) {
 // A camera on a port that was never learned has no row: it would stay
 // unprogrammed while the others burn, so the operator is asked to learn its
 // port, and the log names it.
+void MultiWindow::draw_rows() {
+  if (mode_.load() > kModeLearning) rows_.draw();
+}
+
 void MultiWindow::ask_about_unknown_ports() {
   if (unknown_port_cameras_.empty()) return;
   mode_ = kModeLearning;
@@ -681,25 +670,6 @@ void MultiWindow::update_port_rows() {
     });
   }
   clock::sleep_ms(kRowPauseMs);
-}
-
-void MultiWindow::draw_rows() {
-  if (mode_.load() <= kModeLearning) return;
-  for (int row = 0; row < kPortCount; ++row) {
-    const PortJob& job = jobs_[static_cast<size_t>(row)];
-    uint8_t state = job.state.load();
-    const RowVerdict verdict = this->verdict(row);
-    set_row_colour(row, verdict_colour(verdict, state));
-    window_->set_cell(ids::kPortList, row, ids::kColStat, stat_text(state));
-    window_->set_cell(ids::kPortList, row, ids::kColProgress, progress_text(job.progress.load()));
-    std::optional<std::string> text = status_text(state);
-    if (verdict != RowVerdict::kNone) {
-      text = verdict_text(verdict);
-    } else if (state == kPortOpenFailed && silent_[static_cast<size_t>(row)]) {
-      text = "Not ready";
-    }
-    if (text) window_->set_cell(ids::kPortList, row, ids::kColStatus, *text);
-  }
 }
 
 // ---- buttons ----

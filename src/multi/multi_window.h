@@ -30,6 +30,7 @@
 #include "multi/port_memory.h"
 #include "multi/port_setting_dialog.h"
 #include "multi/port_state.h"
+#include "multi/port_table.h"
 #include "multi/preview_tiles.h"
 #include "platform/port_memory_store.h"
 #include "ui/window.h"
@@ -66,17 +67,17 @@ class MultiWindow : public ui::Controller {
   void update_port_rows();
 
   int mode() const { return mode_.load(); }
-  const PortJob& job(int row) const { return jobs_[static_cast<size_t>(row)]; }
+  const PortJob& job(int row) const { return rows_.jobs[static_cast<size_t>(row)]; }
   // The colour of a row (0xBBGGRR), as it was last drawn; window thread.
-  uint32_t row_colour(int row) const { return row_colours_[static_cast<size_t>(row)]; }
+  uint32_t row_colour(int row) const { return rows_.colour(row); }
   // The row's preview, null before the first scan; window thread.
   const camera::CapturePreview* preview(int row) const { return previews_.preview(row); }
-  bool taking_part(int row) const { return taking_part_[static_cast<size_t>(row)]; }
+  bool taking_part(int row) const { return rows_.taking_part[static_cast<size_t>(row)]; }
   // The row's verdict once its batch has ended (kNone before and while it runs).
-  RowVerdict verdict(int row) const { return static_cast<RowVerdict>(verdicts_[static_cast<size_t>(row)].load()); }
+  RowVerdict verdict(int row) const { return rows_.verdict(row); }
   // Whether the last scan found a camera on the row's port that does not
   // answer (it takes part in the burn and fails); window thread.
-  bool camera_silent(int row) const { return silent_[static_cast<size_t>(row)]; }
+  bool camera_silent(int row) const { return rows_.silent[static_cast<size_t>(row)]; }
   // True while cameras are counted, opened or read for the window (its start,
   // a scan, a device change): the rows may change when it ends.
   bool busy_with_cameras() const { return bus_busy_.load(); }
@@ -117,9 +118,6 @@ class MultiWindow : public ui::Controller {
   void on_ui(std::function<void()> task);
   bool on_ui_thread() const { return std::this_thread::get_id() == ui_thread_; }
   void draw_rows();
-  void clear_row(int row);
-  void set_row_colour(int row, uint32_t colour);
-  static std::array<uint32_t, kPortCount> filled_row_colours();
   void make_row_camera(int row);
   camera::FamilyCode bind_family() const {
     return settings_.pf_burn == 1 ? families::parallel_flash_family() : camera::FamilyCode::kAny;
@@ -226,12 +224,7 @@ class MultiWindow : public ui::Controller {
   int change_mode_ = kModeReady;
   std::thread learner_;
 
-  std::array<PortJob, kPortCount> jobs_;
-  std::array<uint32_t, kPortCount> row_colours_ = filled_row_colours();
-  std::array<bool, kPortCount> present_{};
-  std::array<bool, kPortCount> taking_part_{};
-  std::array<bool, kPortCount> silent_{};
-  std::array<std::atomic<uint8_t>, kPortCount> verdicts_{};
+  PortTable rows_;
   bool learning_from_command_ = false;
   int burn_deferrals_ = 0;
   bool burn_pending_ = false;
@@ -253,7 +246,7 @@ class MultiWindow : public ui::Controller {
   std::thread preparer_;
   std::atomic<bool> preparing_{false};
   BatchRunner batch_{batch_ports(), batch_window(), burner_, settings_, line_settings_};
-  PreviewTiles previews_{preview_window(), port_, settings_, jobs_, batch_};
+  PreviewTiles previews_{preview_window(), port_, settings_, rows_.jobs, batch_};
 };
 
 }  // namespace burnbox::multi
