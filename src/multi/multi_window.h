@@ -178,7 +178,8 @@ class MultiWindow : public ui::Controller {
   bool unbound_ready_rows();
   bool defer_burn();
 
-  // What the batch runner uses of the window (batch_host.cpp).
+  // What the batch runner and the preview tiles use of the window
+  // (batch_host.cpp).
   BatchRunner::Ports batch_ports();
   BatchRunner::Window batch_window();
   PreviewTiles::Window preview_window();
