@@ -55,7 +55,7 @@ bool MultiWindow::on_option(int id) {
     return true;
   }
   // Options change only between burns: the sequence reads them as it goes.
-  if (burning_.load()) {
+  if (batch_.burning()) {
     show_options();
     return id == ids::kVerifyCheck || id == ids::kPreviewCheck || string_flag_box(id) != nullptr;
   }
@@ -86,7 +86,7 @@ bool MultiWindow::on_option(int id) {
 // kept by its name, as the settings name images; one elsewhere by its path,
 // so that the next start still finds it.
 void MultiWindow::choose_image() {
-  if (burning_.load()) return;
+  if (batch_.burning()) return;
   ui::FileDialog dialog{.save = false,
                         .folder = false,
                         .title = "Please select a bin file",

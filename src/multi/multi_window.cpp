@@ -34,9 +34,7 @@ constexpr uint32_t kRowPauseMs = 100;
 }  // namespace
 
 MultiWindow::MultiWindow(device::DevicePort& port, PortBurner& burner, platform::PortMemoryStore store)
-    : port_(port), burner_(burner), store_(std::move(store)), list_(port) {
-  for (int i = 0; i < kPortCount; ++i) jobs_[static_cast<size_t>(i)].port_index = i;
-}
+    : port_(port), burner_(burner), store_(std::move(store)), list_(port) {}
 
 MultiWindow::~MultiWindow() {
   port_.set_event_listener(nullptr);
@@ -46,13 +44,15 @@ MultiWindow::~MultiWindow() {
 
 void MultiWindow::on_init(ui::Window& window) {
   window_ = &window;
+  rows_.attach(window);
+  previews_.attach(window);
   ui_thread_ = std::this_thread::get_id();
   std::shared_ptr<std::atomic<bool>> alive = alive_;
   port_.set_event_listener([this, alive, &window](const device::DeviceEvent& event) {
     // A change that happened while a batch ran is the batch's (its cameras'
     // restarts, or a camera pulled out, which its ports answer for), even
     // when the window gets to it after the batch has ended.
-    const bool during_batch = burning_.load();
+    const bool during_batch = batch_.burning();
     window.post([this, alive, event, during_batch] {
       if (*alive) on_device_change(event, during_batch);
     });
@@ -208,20 +208,20 @@ void MultiWindow::on_command(ui::Window& window, int control_id) {
 
 void MultiWindow::on_timer(ui::Window& window, uint32_t timer_id) {
   if (timer_id >= ids::kPreviewStartTimer && timer_id < ids::kPreviewStartTimer + kPortCount) {
-    start_preview(static_cast<int>(timer_id - ids::kPreviewStartTimer));
+    previews_.start(static_cast<int>(timer_id - ids::kPreviewStartTimer));
   } else if (timer_id >= ids::kPreviewEndTimer && timer_id < ids::kPreviewEndTimer + kPortCount) {
-    end_preview(static_cast<int>(timer_id - ids::kPreviewEndTimer));
+    previews_.end(static_cast<int>(timer_id - ids::kPreviewEndTimer));
   } else if (timer_id == ids::kParallelTimer) {
     on_parallel_timer();
   } else if (timer_id == ids::kScanTimer) {
     window.kill_timer(ids::kScanTimer);
-    if (!burning_.load()) scan_in_background();
+    if (!batch_.burning()) scan_in_background();
   }
 }
 
 void MultiWindow::on_close(ui::Window& window) {
   window.loop().kill_timer(wait_timer_key());
-  const bool interrupted = burning_.load();
+  const bool interrupted = batch_.burning();
   stop_workers();
   bool failed = false;
   for (int row = 0; row < kPortCount; ++row) failed = failed || verdict(row) == RowVerdict::kFailed;
@@ -231,9 +231,9 @@ void MultiWindow::on_close(ui::Window& window) {
 // ---- device changes ----
 
 void MultiWindow::on_device_change(const device::DeviceEvent& event, bool during_batch) {
-  during_batch = during_batch || burning_.load();
+  during_batch = during_batch || batch_.burning();
   if (during_batch && event.kind == device::DeviceEvent::Kind::kRemoval)
-    note_camera_left(device::windows_device_path(event.function));
+    batch_.note_camera_left(device::windows_device_path(event.function));
   if (during_batch) return;
   pending_changes_.push_back(event.kind == device::DeviceEvent::Kind::kArrival);
   if (!change_running_) next_device_change();
@@ -278,13 +278,13 @@ void MultiWindow::device_change_waited() {
   const bool arrival = pending_changes_.front();
   pending_changes_.pop_front();
   if (change_mode_ == kModeLearning) return learn_ports(arrival);  // goes on when the learner is done
-  if (burning_.load()) return next_device_change();                // a burn started while it settled
+  if (batch_.burning()) return next_device_change();               // a burn started while it settled
   auto marks = std::make_shared<std::array<bool, kPortCount>>();
   on_bus([this, marks] { *marks = present_marks(); },
          [this, marks, arrival] {
            // A batch that started while the cameras were counted owns its
            // rows: the change is not shown on them.
-           if (burning_.load()) return next_device_change();
+           if (batch_.burning()) return next_device_change();
            show_present(*marks);
            device_change_ready(arrival);
            show_log();
@@ -303,7 +303,7 @@ void MultiWindow::learn_ports(bool arrival) {
     // A failed count leaves the list empty: no camera to learn.
     (void)camera::count_cameras(list, count);
     expected_count_ = static_cast<int>(count);
-    for (uint32_t i = 0; arrival && i < count && !stopping_.load(); ++i) {
+    for (uint32_t i = 0; arrival && i < count && !batch_.stopping(); ++i) {
       if (settings_.pf_burn == 1) clock::sleep_ms(kParallelOpenDelayMs);
       camera::Camera temporary(list);
       // A camera that does not open leaves its identity empty and binds to no port.
@@ -356,15 +356,15 @@ void MultiWindow::device_change_ready(bool arrival) {
   append_log(arrival ? "camera plug in!\r\n" : "camera plug out!\r\n");
   show_camera_count(count);
   for (int row = 0; row < kPortCount; ++row) {
-    PortJob& job = jobs_[static_cast<size_t>(row)];
+    PortJob& job = rows_.jobs[static_cast<size_t>(row)];
     job.done = 0;
     job.progress = 0;
-    verdicts_[static_cast<size_t>(row)] = static_cast<uint8_t>(RowVerdict::kNone);
-    if (present_[static_cast<size_t>(row)]) {
+    rows_.verdicts[static_cast<size_t>(row)] = static_cast<uint8_t>(RowVerdict::kNone);
+    if (rows_.present[static_cast<size_t>(row)]) {
       job.state = kPortReady;
     } else {
       job.state = kPortEmpty;
-      clear_row(row);
+      rows_.clear_row(row);
     }
   }
   update_port_rows();
@@ -400,9 +400,9 @@ void MultiWindow::device_change_finished(bool arrival) {
       [this, still] {
         for (int row = 0; row < kPortCount; ++row) {
           if (!still->rows[static_cast<size_t>(row)]) {
-            jobs_[static_cast<size_t>(row)].state = kPortEmpty;
-            jobs_[static_cast<size_t>(row)].progress = 0;
-            clear_row(row);
+            rows_.jobs[static_cast<size_t>(row)].state = kPortEmpty;
+            rows_.jobs[static_cast<size_t>(row)].progress = 0;
+            rows_.clear_row(row);
           }
         }
         update_port_rows();
@@ -414,21 +414,7 @@ void MultiWindow::device_change_finished(bool arrival) {
 
 // ---- scanning and binding ----
 
-void MultiWindow::clear_row(int row) {
-  verdicts_[static_cast<size_t>(row)] = static_cast<uint8_t>(RowVerdict::kNone);
-  set_row_colour(row, kEmptyRowColour);
-  window_->set_cell(ids::kPortList, row, ids::kColStat, "--");
-  for (int col = ids::kColProgress; col <= 8; ++col) window_->set_cell(ids::kPortList, row, col, "");
-}
-
 // A colour is set before the row's cells, whose change redraws the list.
-void MultiWindow::set_row_colour(int row, uint32_t colour) { row_colours_[static_cast<size_t>(row)] = colour; }
-
-std::array<uint32_t, kPortCount> MultiWindow::filled_row_colours() {
-  std::array<uint32_t, kPortCount> colours;
-  colours.fill(kEmptyRowColour);
-  return colours;
-}
 
 void MultiWindow::mark_present_ports() { show_present(present_marks()); }
 
@@ -444,9 +430,9 @@ std::array<bool, kPortCount> MultiWindow::present_marks() {
 }
 
 void MultiWindow::show_present(const std::array<bool, kPortCount>& marks) {
-  present_ = marks;
+  rows_.present = marks;
   for (int row = 0; row < kPortCount; ++row) {
-    if (!present_[static_cast<size_t>(row)]) clear_row(row);
+    if (!rows_.present[static_cast<size_t>(row)]) rows_.clear_row(row);
   }
 }
 
@@ -467,7 +453,7 @@ Status MultiWindow::bind_cameras_to_ports(camera::FamilyCode family) {
     result = opened;
     int r = memory_.find_remembered_port(identity.hub_id, identity.port);
     if (r == -1) continue;
-    PortJob& job = jobs_[static_cast<size_t>(r)];
+    PortJob& job = rows_.jobs[static_cast<size_t>(r)];
     if (opened != kOk) {
       job.state = kPortOpenFailed;
       continue;
@@ -515,13 +501,13 @@ MultiWindow::ScanFindings MultiWindow::gather_scan() {
   findings.count = enumerate();
   if (findings.count == 0) {
     // No camera answered the count: no row stays ready from a device change.
-    for (PortJob& job : jobs_) {
+    for (PortJob& job : rows_.jobs) {
       if (job.state.load() == kPortReady) job.state = kPortEmpty;
     }
     return findings;
   }
   for (int row = 0; row < kPortCount; ++row) make_row_camera(row);
-  for (PortJob& job : jobs_) job.reset();
+  for (PortJob& job : rows_.jobs) job.reset();
   // A row whose camera does not open shows that in its state.
   (void)bind_cameras_to_ports(bind_family());
   const std::array<bool, kPortCount> marks = present_marks();
@@ -548,7 +534,7 @@ void MultiWindow::gather_row(int row, int k, ScanRow& found) {
   (void)cam.read_identity(identity);
   int r = memory_.find_remembered_port(identity.hub_id, identity.port);
   if (r == -1) return;  // a camera that did not open: see find_silent_cameras
-  PortJob& job = jobs_[static_cast<size_t>(row)];
+  PortJob& job = rows_.jobs[static_cast<size_t>(row)];
   job.done = 0;
   job.state = k < settings_.multi_device_count ? kPortReady : kPortEmpty;
   job.port_index = row;
@@ -592,7 +578,7 @@ void MultiWindow::gather_row(int row, int k, ScanRow& found) {
 void MultiWindow::find_silent_cameras(ScanFindings& findings) {
   for (int row = 0; row < kPortCount; ++row) {
     ScanRow& found = findings.rows[static_cast<size_t>(row)];
-    if (jobs_[static_cast<size_t>(row)].state.load() != kPortOpenFailed) continue;
+    if (rows_.jobs[static_cast<size_t>(row)].state.load() != kPortOpenFailed) continue;
     found.present = found.silent = true;
     const PortMemoryEntry& entry = memory_[row];
     found.where = "hub " + entry.hub_name + " port " + std::to_string(entry.port_number);
@@ -607,7 +593,7 @@ void MultiWindow::find_silent_cameras(ScanFindings& findings) {
   for (int row = 0; row < kPortCount; ++row) {
     const ScanRow& found = findings.rows[static_cast<size_t>(row)];
     if (!found.silent) continue;
-    jobs_[static_cast<size_t>(row)].state = kPortOpenFailed;
+    rows_.jobs[static_cast<size_t>(row)].state = kPortOpenFailed;
     findings.log += format("Camera No. %.2d (%s) does not answer: it is not ready and cannot be burned.\r\n", row + 1,
                            found.where.c_str());
   }
@@ -616,30 +602,27 @@ void MultiWindow::find_silent_cameras(ScanFindings& findings) {
 void MultiWindow::apply_scan(const ScanFindings& findings) {
   show_camera_count(findings.count);
   unknown_port_cameras_.clear();
-  silent_ = {};
+  rows_.silent = {};
   if (findings.count == 0) show_present({});
   if (findings.count > 0) {
     mode_ = kModeReady;
     // The previews are the window's: made and linked on its thread.
     for (int row = 0; row < kPortCount; ++row) {
-      auto& preview = previews_[static_cast<size_t>(row)];
-      if (!preview)
-        preview =
-            std::make_unique<camera::CapturePreview>(port_, settings_.preview_popup != 0, ids::kPreviewOutput + row);
-      PortJob& job = jobs_[static_cast<size_t>(row)];
-      if (job.cam != nullptr) job.preview = preview.get();
+      camera::CapturePreview& preview = previews_.tile(row);
+      PortJob& job = rows_.jobs[static_cast<size_t>(row)];
+      if (job.cam != nullptr) job.preview = &preview;
     }
     std::array<bool, kPortCount> marks{};
     for (int row = 0; row < kPortCount; ++row) {
       const ScanRow& found = findings.rows[static_cast<size_t>(row)];
       marks[static_cast<size_t>(row)] = found.present && !found.silent;
-      silent_[static_cast<size_t>(row)] = found.silent;
-      verdicts_[static_cast<size_t>(row)] = static_cast<uint8_t>(RowVerdict::kNone);
+      rows_.silent[static_cast<size_t>(row)] = found.silent;
+      rows_.verdicts[static_cast<size_t>(row)] = static_cast<uint8_t>(RowVerdict::kNone);
     }
     show_present(marks);
     for (int row = 0; row < kPortCount; ++row) {
       const ScanRow& found = findings.rows[static_cast<size_t>(row)];
-      if (found.silent) clear_row(row);
+      if (found.silent) rows_.clear_row(row);
       if (found.bin_text) window_->set_cell(ids::kPortList, row, ids::kColBin, *found.bin_text);
       if (!found.values) continue;
       window_->set_cell(ids::kPortList, row, ids::kColVidPid, found.values->vid_pid);
@@ -663,6 +646,10 @@ void MultiWindow::apply_scan(const ScanFindings& findings) {
 // A camera on a port that was never learned has no row: it would stay
 // unprogrammed while the others burn, so the operator is asked to learn its
 // port, and the log names it.
+void MultiWindow::draw_rows() {
+  if (mode_.load() > kModeLearning) rows_.draw();
+}
+
 void MultiWindow::ask_about_unknown_ports() {
   if (unknown_port_cameras_.empty()) return;
   mode_ = kModeLearning;
@@ -687,30 +674,11 @@ void MultiWindow::update_port_rows() {
   clock::sleep_ms(kRowPauseMs);
 }
 
-void MultiWindow::draw_rows() {
-  if (mode_.load() <= kModeLearning) return;
-  for (int row = 0; row < kPortCount; ++row) {
-    const PortJob& job = jobs_[static_cast<size_t>(row)];
-    uint8_t state = job.state.load();
-    const RowVerdict verdict = this->verdict(row);
-    set_row_colour(row, verdict_colour(verdict, state));
-    window_->set_cell(ids::kPortList, row, ids::kColStat, stat_text(state));
-    window_->set_cell(ids::kPortList, row, ids::kColProgress, progress_text(job.progress.load()));
-    std::optional<std::string> text = status_text(state);
-    if (verdict != RowVerdict::kNone) {
-      text = verdict_text(verdict);
-    } else if (state == kPortOpenFailed && silent_[static_cast<size_t>(row)]) {
-      text = "Not ready";
-    }
-    if (text) window_->set_cell(ids::kPortList, row, ids::kColStatus, *text);
-  }
-}
-
 // ---- buttons ----
 
 void MultiWindow::port_setting() {
   // The workers read the ports and cameras the dialog would change.
-  if (burning_.load()) return;
+  if (batch_.burning()) return;
   auto count = std::make_shared<uint32_t>(0);
   std::shared_ptr<std::atomic<bool>> alive = alive_;
   on_bus([this, count] { *count = enumerate(); },
@@ -737,7 +705,7 @@ void MultiWindow::run_port_setting(int cameras) {
 }
 
 void MultiWindow::rescan() {
-  if (burning_.load()) return;
+  if (batch_.burning()) return;
   window_->kill_timer(ids::kScanTimer);
   append_log("Re-Scanning...\r\n");
   show_log();
@@ -748,7 +716,7 @@ void MultiWindow::rescan() {
 void MultiWindow::tool_setting() {
   // New settings would change what the workers are reading: the dialog
   // waits for the cameras' worker.
-  if (burning_.load()) return;
+  if (batch_.burning()) return;
   std::shared_ptr<std::atomic<bool>> alive = alive_;
   on_bus([] {},
          [this, alive] {

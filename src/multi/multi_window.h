@@ -23,12 +23,15 @@
 #include "flash/flash_camera.h"
 #include "flash/maker_assets.h"
 #include "line/line_settings.h"
+#include "multi/batch_runner.h"
 #include "multi/job_image.h"
 #include "multi/port_burner.h"
 #include "multi/port_job.h"
 #include "multi/port_memory.h"
 #include "multi/port_setting_dialog.h"
 #include "multi/port_state.h"
+#include "multi/port_table.h"
+#include "multi/preview_tiles.h"
 #include "platform/port_memory_store.h"
 #include "ui/window.h"
 
@@ -36,8 +39,6 @@
 // the ports, binds the cameras plugged into them to their rows and burns
 // them in parallel.
 namespace burnbox::multi {
-
-struct PortCamera;
 
 class MultiWindow : public ui::Controller {
  public:
@@ -66,17 +67,17 @@ class MultiWindow : public ui::Controller {
   void update_port_rows();
 
   int mode() const { return mode_.load(); }
-  const PortJob& job(int row) const { return jobs_[static_cast<size_t>(row)]; }
+  const PortJob& job(int row) const { return rows_.jobs[static_cast<size_t>(row)]; }
   // The colour of a row (0xBBGGRR), as it was last drawn; window thread.
-  uint32_t row_colour(int row) const { return row_colours_[static_cast<size_t>(row)]; }
+  uint32_t row_colour(int row) const { return rows_.colour(row); }
   // The row's preview, null before the first scan; window thread.
-  const camera::CapturePreview* preview(int row) const { return previews_[static_cast<size_t>(row)].get(); }
-  bool taking_part(int row) const { return taking_part_[static_cast<size_t>(row)]; }
+  const camera::CapturePreview* preview(int row) const { return previews_.preview(row); }
+  bool taking_part(int row) const { return rows_.taking_part[static_cast<size_t>(row)]; }
   // The row's verdict once its batch has ended (kNone before and while it runs).
-  RowVerdict verdict(int row) const { return static_cast<RowVerdict>(verdicts_[static_cast<size_t>(row)].load()); }
+  RowVerdict verdict(int row) const { return rows_.verdict(row); }
   // Whether the last scan found a camera on the row's port that does not
   // answer (it takes part in the burn and fails); window thread.
-  bool camera_silent(int row) const { return silent_[static_cast<size_t>(row)]; }
+  bool camera_silent(int row) const { return rows_.silent[static_cast<size_t>(row)]; }
   // True while cameras are counted, opened or read for the window (its start,
   // a scan, a device change): the rows may change when it ends.
   bool busy_with_cameras() const { return bus_busy_.load(); }
@@ -91,7 +92,7 @@ class MultiWindow : public ui::Controller {
   PortSettingDialog& port_dialog() { return port_dialog_; }
   const config::MultiWindowSettings& settings() const { return settings_; }
   // True from "Burn-Mutiple" until the sequence has ended.
-  bool burning() const { return burning_.load(); }
+  bool burning() const { return batch_.burning(); }
   // Asks the supervisor and workers to stop and joins them.
   void stop_workers();
 
@@ -117,9 +118,6 @@ class MultiWindow : public ui::Controller {
   void on_ui(std::function<void()> task);
   bool on_ui_thread() const { return std::this_thread::get_id() == ui_thread_; }
   void draw_rows();
-  void clear_row(int row);
-  void set_row_colour(int row, uint32_t colour);
-  static std::array<uint32_t, kPortCount> filled_row_colours();
   void make_row_camera(int row);
   camera::FamilyCode bind_family() const {
     return settings_.pf_burn == 1 ? families::parallel_flash_family() : camera::FamilyCode::kAny;
@@ -174,46 +172,17 @@ class MultiWindow : public ui::Controller {
   void run_tool_setting();
   bool refuse_large_image(const std::filesystem::path& path);
   void burn_multiple();
-  // Prepares the taking-part ports and starts their downloads (burn thread).
-  void start_downloads(const std::vector<uint8_t>& global_image);
-  bool prepare_port(int row, const std::vector<uint8_t>& global_image);
-  // Line mode (port_line_values.cpp): the port's values from the line, and
-  // its verdict there.
-  bool take_port_line_values(int row);
-  void send_port_verdict(int row, bool passed);
   // Sets a cell of the port list from any thread.
   void show_cell(int row, int column, std::string text);
-  void read_flash_head(PortJob& job, std::vector<uint8_t>& head);
-  bool pause_ms(uint32_t ms);
-  bool wait_for_states(std::initializer_list<uint8_t> states);
-  void fail_cleared_row(int row);
-  void burn_supervisor();
-  bool recount_cameras(bool warn);
-  void verify_ports();
-  void preview_ports();
-  void start_preview(int row);
-  void end_preview(int row);
-  void preview_finished(int row);
-  void finish_burn();
-  // Reads what each returned camera holds into its port's record; a port
-  // whose camera left the bus during the batch fails unless the camera on it
-  // now holds the strings its job wrote (returned_cameras.cpp).
-  void confirm_returned_cameras();
-  void note_camera_left(const std::string& device_path);
-  void give_verdicts();
-  void clear_preview_verdict(int row);
-  void fail_silent_port(int row);
   // Rows whose camera the last scan has not bound (ready since a device change).
   bool unbound_ready_rows();
   bool defer_burn();
-  void show_given_values(int row);
 
-  // Burn history (port_history.cpp).
-  void start_port_record(int row);
-  void note_port_camera(int row, const PortCamera& camera);
-  std::vector<timeline::JobTimeline*> port_timelines();
-  void open_port_record(int row);
-  void record_ports();
+  // What the batch runner and the preview tiles use of the window
+  // (batch_host.cpp).
+  BatchRunner::Ports batch_ports();
+  BatchRunner::Window batch_window();
+  PreviewTiles::Window preview_window();
 
   // The parallel-flash variant.
   struct ParallelPrep {
@@ -256,15 +225,7 @@ class MultiWindow : public ui::Controller {
   int change_mode_ = kModeReady;
   std::thread learner_;
 
-  std::array<PortJob, kPortCount> jobs_;
-  std::array<uint32_t, kPortCount> row_colours_ = filled_row_colours();
-  std::array<bool, kPortCount> present_{};
-  std::array<bool, kPortCount> taking_part_{};
-  std::array<bool, kPortCount> silent_{};
-  std::array<std::atomic<uint8_t>, kPortCount> verdicts_{};
-  // The camera a row's job started on left the bus during the batch.
-  std::array<std::atomic<bool>, kPortCount> left_during_batch_{};
-  size_t unknown_at_burn_ = 0;
+  PortTable rows_;
   bool learning_from_command_ = false;
   int burn_deferrals_ = 0;
   bool burn_pending_ = false;
@@ -273,11 +234,6 @@ class MultiWindow : public ui::Controller {
   // The flash layer's view of each row's camera; goes with the camera.
   std::array<std::unique_ptr<flash::FlashCamera>, kPortCount> flash_cameras_;
   flash::MakerAssets assets_;
-  // One preview per row, built at the first scan; started and stopped on
-  // the window thread only, as is the count of those running.
-  std::array<std::unique_ptr<camera::CapturePreview>, kPortCount> previews_;
-  std::array<int, kPortCount> preview_attempts_{};
-  int running_previews_ = 0;
   definitions::DefinitionKey definition_key_ = definitions::kBuiltinDefinitionKey;
 
   mutable std::mutex log_mutex_;
@@ -285,16 +241,13 @@ class MultiWindow : public ui::Controller {
 
   std::atomic<bool> rows_redraw_pending_{false};
   std::atomic<bool> log_show_pending_{false};
-  std::atomic<bool> burning_{false};
-  std::atomic<bool> stopping_{false};
   std::deque<std::pair<std::function<void()>, std::function<void()>>> bus_queue_;
   std::atomic<bool> bus_busy_{false};
   std::thread bus_worker_;
-  std::thread supervisor_;
   std::thread preparer_;
   std::atomic<bool> preparing_{false};
-  std::mutex workers_mutex_;
-  std::vector<std::thread> workers_;
+  BatchRunner batch_{batch_ports(), batch_window(), burner_, settings_, line_settings_};
+  PreviewTiles previews_{preview_window(), port_, settings_, rows_.jobs, batch_};
 };
 
 }  // namespace burnbox::multi

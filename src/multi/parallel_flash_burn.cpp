@@ -59,14 +59,15 @@ void MultiWindow::start_parallel_preparation() {
 void MultiWindow::prepare_parallel_flash() {
   std::array<ParallelPrep, kPortCount> prep{};
   for (int row = 0; row < kPortCount; ++row) {
-    if (jobs_[static_cast<size_t>(row)].state.load() == kPortReady) enter_loader(row, prep[static_cast<size_t>(row)]);
-    if (stopping_.load()) return;
+    if (rows_.jobs[static_cast<size_t>(row)].state.load() == kPortReady)
+      enter_loader(row, prep[static_cast<size_t>(row)]);
+    if (batch_.stopping()) return;
   }
-  if (!pause_ms(kBeforeRecountMs)) return;
-  recount_cameras(false);
+  if (!batch_.pause_ms(kBeforeRecountMs)) return;
+  batch_.recount_cameras(false);
   for (int row = 0; row < kPortCount; ++row) {
-    if (stopping_.load()) return;
-    PortJob& job = jobs_[static_cast<size_t>(row)];
+    if (batch_.stopping()) return;
+    PortJob& job = rows_.jobs[static_cast<size_t>(row)];
     if (job.state.load() != kPortReady) continue;
     if (!refind_row_camera(row, prep[static_cast<size_t>(row)], false)) {
       fail_prepared_row(row);
@@ -85,7 +86,7 @@ void MultiWindow::prepare_parallel_flash() {
 // First pass: the string block goes into the flash while the application
 // still runs, then the camera is asked to restart into its loader.
 void MultiWindow::enter_loader(int row, ParallelPrep& prep) {
-  PortJob& job = jobs_[static_cast<size_t>(row)];
+  PortJob& job = rows_.jobs[static_cast<size_t>(row)];
   flash::XuLink* link = job.fc != nullptr ? job.fc->link() : nullptr;
   if (link == nullptr) return;
   camera::CameraIdentity identity;
@@ -120,7 +121,7 @@ void MultiWindow::enter_loader(int row, ParallelPrep& prep) {
 // searched first; each further attempt counts the cameras again.
 bool MultiWindow::refind_row_camera(int row, const ParallelPrep& prep, bool count_first) {
   for (int attempt = 0; attempt < kRefindAttempts; ++attempt) {
-    if (attempt > 0 && !pause_ms(kRefindGapMs)) return false;
+    if (attempt > 0 && !batch_.pause_ms(kRefindGapMs)) return false;
     uint32_t count = static_cast<uint32_t>(list_.size());
     if (attempt > 0 || count_first)
       discard(camera::count_cameras(list_, count), "a failed count leaves the list empty: another attempt");
@@ -147,7 +148,7 @@ bool MultiWindow::refind_row_camera(int row, const ParallelPrep& prep, bool coun
 // block has to go in first, it is programmed in a session of its own and the
 // camera found again.
 void MultiWindow::decide_mode_bytes(int row, const ParallelPrep& prep) {
-  PortJob& job = jobs_[static_cast<size_t>(row)];
+  PortJob& job = rows_.jobs[static_cast<size_t>(row)];
   flash::FlashCamera& fc = *job.fc;
   flash::XuLink* link = fc.link();
   if (link == nullptr) return;
@@ -203,7 +204,7 @@ void MultiWindow::decide_mode_bytes(int row, const ParallelPrep& prep) {
 
 // A port whose preparation failed ends its download at once, failed.
 void MultiWindow::fail_prepared_row(int row) {
-  PortJob& job = jobs_[static_cast<size_t>(row)];
+  PortJob& job = rows_.jobs[static_cast<size_t>(row)];
   job.progress = 100;
   job.state = kPortError;
   job.done = 1;
@@ -214,10 +215,11 @@ void MultiWindow::fail_prepared_row(int row) {
 // port whose preparation failed does not hold the others back.
 void MultiWindow::on_parallel_timer() {
   window_->kill_timer(ids::kParallelTimer);
-  if (stopping_.load()) return;
+  if (batch_.stopping()) return;
   bool waiting = preparing_.load();
   for (int row = 0; row < kPortCount; ++row) {
-    if (taking_part_[static_cast<size_t>(row)] && jobs_[static_cast<size_t>(row)].state.load() == kPortReady) {
+    if (rows_.taking_part[static_cast<size_t>(row)] &&
+        rows_.jobs[static_cast<size_t>(row)].state.load() == kPortReady) {
       waiting = true;
     }
   }
@@ -227,11 +229,10 @@ void MultiWindow::on_parallel_timer() {
   }
   mode_ = kModeBurning;
   for (int row = 0; row < kPortCount; ++row) {
-    PortJob& job = jobs_[static_cast<size_t>(row)];
-    if (!taking_part_[static_cast<size_t>(row)] || job.state.load() != kPortPrepared) continue;
+    PortJob& job = rows_.jobs[static_cast<size_t>(row)];
+    if (!rows_.taking_part[static_cast<size_t>(row)] || job.state.load() != kPortPrepared) continue;
     burner_.store(job);
-    std::lock_guard lock(workers_mutex_);
-    workers_.emplace_back([this, &job] {
+    batch_.add_worker([this, &job] {
       timeline::ThreadTimeline timed(&job.record.timeline());
       timeline::enter(timeline::Phase::kEraseProgram);
       const Status result = burner_.download_parallel(job);

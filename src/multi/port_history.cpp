@@ -5,8 +5,8 @@
 #include "base/text.h"
 #include "history/image_hash.h"
 #include "line/serial_reuse.h"
+#include "multi/batch_runner.h"
 #include "multi/job_image.h"
-#include "multi/multi_window.h"
 #include "platform/folders.h"
 
 namespace burnbox::multi {
@@ -24,15 +24,15 @@ constexpr RuleColumn kRuleColumns[] = {{config::StringKind::kSerialNumber, "seri
 
 }  // namespace
 
-void MultiWindow::start_port_record(int row) {
-  PortJob& job = jobs_[static_cast<size_t>(row)];
+void BatchRunner::start_port_record(int row) {
+  PortJob& job = ports_.jobs[static_cast<size_t>(row)];
   job.record.start();
   job.record.record().source = history::JobSource::kMultiWindow;
 }
 
 // The camera as it is before the burn and what its prepared image gives it.
-void MultiWindow::note_port_camera(int row, const PortCamera& camera) {
-  PortJob& job = jobs_[static_cast<size_t>(row)];
+void BatchRunner::note_port_camera(int row, const PortCamera& camera) {
+  PortJob& job = ports_.jobs[static_cast<size_t>(row)];
   history::BurnRecord& r = job.record.record();
   r.hub = camera.identity.hub_id;
   r.port = camera.identity.port;
@@ -42,7 +42,7 @@ void MultiWindow::note_port_camera(int row, const PortCamera& camera) {
   r.before.vid = camera.identity.vid;
   r.before.pid = camera.identity.pid;
   r.before.bcd = camera.identity.bcd_device;
-  if (camera::Camera* cam = cameras_[static_cast<size_t>(row)].get()) {
+  if (camera::Camera* cam = ports_.cameras[static_cast<size_t>(row)].get()) {
     discard(cam->read_current_strings(&r.before.manufacturer, &r.before.product, &r.before.serial),
             "the history keeps empty strings for a camera that did not answer");
   }
@@ -71,20 +71,21 @@ void MultiWindow::note_port_camera(int row, const PortCamera& camera) {
 
 // The port's job is about to write its camera: its record is kept from now
 // on, whatever ends the process.
-void MultiWindow::open_port_record(int row) { (void)jobs_[static_cast<size_t>(row)].record.open(); }
+void BatchRunner::open_port_record(int row) { (void)ports_.jobs[static_cast<size_t>(row)].record.open(); }
 
-std::vector<timeline::JobTimeline*> MultiWindow::port_timelines() {
+std::vector<timeline::JobTimeline*> BatchRunner::port_timelines() {
   std::vector<timeline::JobTimeline*> timelines;
   for (int row = 0; row < kPortCount; ++row) {
-    if (taking_part_[static_cast<size_t>(row)]) timelines.push_back(&jobs_[static_cast<size_t>(row)].record.timeline());
+    if (ports_.taking_part[static_cast<size_t>(row)])
+      timelines.push_back(&ports_.jobs[static_cast<size_t>(row)].record.timeline());
   }
   return timelines;
 }
 
-void MultiWindow::record_ports() {
+void BatchRunner::record_ports() {
   for (int row = 0; row < kPortCount; ++row) {
-    PortJob& job = jobs_[static_cast<size_t>(row)];
-    if (!taking_part_[static_cast<size_t>(row)] || !job.record.started()) continue;
+    PortJob& job = ports_.jobs[static_cast<size_t>(row)];
+    if (!ports_.taking_part[static_cast<size_t>(row)] || !job.record.started()) continue;
     const uint8_t state = job.state.load();
     job.record.record().port_state = state;
     history::Recorded recorded = job.record.finish(state == kPortPassed && job.returned.load());
@@ -93,8 +94,8 @@ void MultiWindow::record_ports() {
     // The serial may be another camera's on the line, beyond this station.
     if (recorded.warning.empty())
       recorded.warning = line::line_serial_reuse_warning(line_settings_.settings, line_job, job.record.record());
-    if (!recorded.error.empty()) append_log(recorded.error + "\r\n");
-    if (!recorded.warning.empty()) append_log(format("Camera No. %.2d: %s\r\n", row + 1, recorded.warning.c_str()));
+    if (!recorded.error.empty()) window_.log(recorded.error + "\r\n");
+    if (!recorded.warning.empty()) window_.log(format("Camera No. %.2d: %s\r\n", row + 1, recorded.warning.c_str()));
   }
 }
 

@@ -8,18 +8,18 @@
 #include "history/record_job.h"
 #include "history/record_json.h"
 #include "line/verdict_delivery.h"
-#include "multi/multi_window.h"
+#include "multi/batch_runner.h"
 
 namespace burnbox::multi {
 
 // On the supervisor's thread: the server may be slow or gone.
-bool MultiWindow::take_port_line_values(int row) {
-  PortJob& job = jobs_[static_cast<size_t>(row)];
+bool BatchRunner::take_port_line_values(int row) {
+  PortJob& job = ports_.jobs[static_cast<size_t>(row)];
   job.line_job.reset();
   if (!line_settings_.settings) return true;
   const std::string camera_no = format("Camera No. %.2d: ", row + 1);
   if (!line_settings_.error.empty()) {
-    append_log(camera_no + line_settings_.error + "\r\n");
+    window_.log(camera_no + line_settings_.error + "\r\n");
     return false;
   }
   std::vector<line::LineRule> rules;
@@ -34,7 +34,7 @@ bool MultiWindow::take_port_line_values(int row) {
   std::string error;
   const std::string details = history::json_line({{"port_row", row + 1}});
   if (!taken->take(rules, details, error)) {
-    append_log(camera_no + "No value could be taken from the line: " + error + "\r\n");
+    window_.log(camera_no + "No value could be taken from the line: " + error + "\r\n");
     return false;
   }
   job.line_job = std::move(taken);
@@ -45,8 +45,8 @@ bool MultiWindow::take_port_line_values(int row) {
 }
 
 // On the supervisor's thread, with the port's record complete.
-void MultiWindow::send_port_verdict(int row, bool passed) {
-  PortJob& job = jobs_[static_cast<size_t>(row)];
+void BatchRunner::send_port_verdict(int row, bool passed) {
+  PortJob& job = ports_.jobs[static_cast<size_t>(row)];
   if (job.line_job == nullptr) return;
   std::unique_ptr<line::LineJob> taken = std::move(job.line_job);
   const std::string details = history::json_line(history::record_json(job.record.record()));
@@ -58,7 +58,7 @@ void MultiWindow::send_port_verdict(int row, bool passed) {
   } else if (!taken->finish(passed ? "pass" : "fail", std::nullopt, details, error)) {
     said = "The verdict of line job " + taken->job_id() + " could not be sent nor kept: " + error;
   }
-  if (!said.empty()) append_log(format("Camera No. %.2d: ", row + 1) + said + "\r\n");
+  if (!said.empty()) window_.log(format("Camera No. %.2d: ", row + 1) + said + "\r\n");
 }
 
 }  // namespace burnbox::multi

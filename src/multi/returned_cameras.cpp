@@ -7,7 +7,7 @@
 #include <array>
 
 #include "base/text.h"
-#include "multi/multi_window.h"
+#include "multi/batch_runner.h"
 #include "platform/camera_lock.h"
 
 namespace burnbox::multi {
@@ -52,19 +52,20 @@ std::string missing_from(const PortJob& job, const history::CameraIds& held) {
 // The camera a port's job started on left the bus: at the restart that ends
 // its burn, or pulled out. Either way the camera on the port afterwards is
 // checked.
-void MultiWindow::note_camera_left(const std::string& device_path) {
+void BatchRunner::note_camera_left(const std::string& device_path) {
   for (int row = 0; row < kPortCount; ++row) {
     const auto r = static_cast<size_t>(row);
-    if (taking_part_[r] && !device_path.empty() && jobs_[r].device_path == device_path) left_during_batch_[r] = true;
+    if (ports_.taking_part[r] && !device_path.empty() && ports_.jobs[r].device_path == device_path)
+      left_during_batch_[r] = true;
   }
 }
 
-void MultiWindow::confirm_returned_cameras() {
+void BatchRunner::confirm_returned_cameras() {
   for (int row = 0; row < kPortCount; ++row) {
     const auto r = static_cast<size_t>(row);
-    PortJob& job = jobs_[r];
-    if (!taking_part_[r] || !job.record.started() || !job.returned.load() || !cameras_[r]) continue;
-    const std::optional<history::CameraIds> held = read_held(*cameras_[r]);
+    PortJob& job = ports_.jobs[r];
+    if (!ports_.taking_part[r] || !job.record.started() || !job.returned.load() || !ports_.cameras[r]) continue;
+    const std::optional<history::CameraIds> held = read_held(*ports_.cameras[r]);
     if (held) job.record.record().after = *held;
     if (job.state.load() != kPortPassed || !left_during_batch_[r].load()) continue;
     const history::BurnRecord& record = job.record.record();
@@ -79,9 +80,9 @@ void MultiWindow::confirm_returned_cameras() {
     }
     if (why.empty()) continue;
     job.state = kPortFailed;
-    append_log(format("Camera No. %.2d on %s %s; it fails.\r\n", row + 1, place.c_str(), why.c_str()));
+    window_.log(format("Camera No. %.2d on %s %s; it fails.\r\n", row + 1, place.c_str(), why.c_str()));
   }
-  show_log();
+  window_.show_log();
 }
 
 }  // namespace burnbox::multi

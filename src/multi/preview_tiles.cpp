@@ -1,10 +1,9 @@
-// The previews after a burn: the supervisor asks for one per port, the
-// window's timers start them (at most two at a time, with retries) and end
-// them after the preview time.
+// The preview tiles after a burn: asked for by the supervisor, started and
+// ended by the window's timers.
+#include "multi/preview_tiles.h"
 
 #include "base/clock.h"
 #include "base/text.h"
-#include "multi/multi_window.h"
 #include "multi/multi_window_ids.h"
 
 namespace burnbox::multi {
@@ -21,11 +20,11 @@ constexpr ui::Rgb kWaitTextColour{0xFA, 0xFA, 0x00};
 
 }  // namespace
 
-void MultiWindow::preview_ports() {
-  append_log("=== Operation : Preview ===\r\n");
-  show_log();
+void PreviewTiles::preview_ports() {
+  window_.log("=== Operation : Preview ===\r\n");
+  window_.show_log();
   for (int row = 0; row < kPortCount; ++row) {
-    if (!taking_part_[static_cast<size_t>(row)]) continue;
+    if (!(*window_.taking_part)[static_cast<size_t>(row)]) continue;
     PortJob& job = jobs_[static_cast<size_t>(row)];
     const uint8_t state = job.state.load();
     if (state == kPortError || state == kPortPreviewFailed || state == kPortFailed) {
@@ -33,25 +32,25 @@ void MultiWindow::preview_ports() {
       job.done = 1;
       continue;
     }
-    on_ui([this, row] {
-      preview_attempts_[static_cast<size_t>(row)] = 0;
+    window_.on_ui([this, row] {
+      attempts_[static_cast<size_t>(row)] = 0;
       if (settings_.preview_popup == 0) {
-        window_->set_text_color(ids::kPreviewOutput + row, kWaitTextColour);
-        window_->set_text(ids::kPreviewOutput + row, format("No. %d Wait", row + 1));
+        view_->set_text_color(ids::kPreviewOutput + row, kWaitTextColour);
+        view_->set_text(ids::kPreviewOutput + row, format("No. %d Wait", row + 1));
       }
-      window_->set_timer(ids::kPreviewStartTimer + static_cast<uint32_t>(row), kPreviewStartMs);
+      view_->set_timer(ids::kPreviewStartTimer + static_cast<uint32_t>(row), kPreviewStartMs);
     });
-    if (!pause_ms(kBetweenPreviewStartsMs)) return;
+    if (!batch_.pause_ms(kBetweenPreviewStartsMs)) return;
   }
-  if (!wait_for_states({kPortPreviewFailed, kPortPreviewFinished, kPortFailed})) return;
-  update_port_rows();
-  append_log("All Preview Finished\r\n\r\n");
-  show_log();
+  if (!batch_.wait_for_states({kPortPreviewFailed, kPortPreviewFinished, kPortFailed})) return;
+  window_.update_rows();
+  window_.log("All Preview Finished\r\n\r\n");
+  window_.show_log();
 }
 
-void MultiWindow::start_preview(int row) {
+void PreviewTiles::start(int row) {
   const auto r = static_cast<size_t>(row);
-  window_->kill_timer(ids::kPreviewStartTimer + static_cast<uint32_t>(row));
+  view_->kill_timer(ids::kPreviewStartTimer + static_cast<uint32_t>(row));
   PortJob& job = jobs_[r];
   job.state = kPortPreviewRequested;
   job.done = 0;
@@ -60,12 +59,12 @@ void MultiWindow::start_preview(int row) {
     if (other != row && jobs_[static_cast<size_t>(other)].state.load() == kPortPreview) ++previewing;
   }
   if (previewing >= kMaxRunningPreviews) {
-    window_->set_timer(ids::kPreviewStartTimer + static_cast<uint32_t>(row), kPreviewStartMs);
+    view_->set_timer(ids::kPreviewStartTimer + static_cast<uint32_t>(row), kPreviewStartMs);
     return;
   }
   camera::CapturePreview* preview = previews_[r].get();
-  camera::Camera* cam = cameras_[r].get();
-  int attempt = ++preview_attempts_[r];
+  camera::Camera* cam = (*window_.cameras)[r].get();
+  int attempt = ++attempts_[r];
   bool started = false;
   if (preview != nullptr) {
     preview->index = row;
@@ -74,17 +73,17 @@ void MultiWindow::start_preview(int row) {
     // The camera came back as a new device: its path now is the one to show.
     std::string path = cam != nullptr && cam->engine ? cam->engine->device_path : job.device_path;
     // The picture, or the verdict of a failed start, now covers the tile.
-    if (settings_.preview_popup == 0) window_->set_text(ids::kPreviewOutput + row, "");
+    if (settings_.preview_popup == 0) view_->set_text(ids::kPreviewOutput + row, "");
     started = preview->start_preview(path);
   }
   if (started) {
-    ++running_previews_;
+    ++running_;
     job.state = kPortPreview;
     job.done = 0;
-    window_->set_timer(ids::kPreviewEndTimer + static_cast<uint32_t>(row), settings_.preview_time_ms);
+    view_->set_timer(ids::kPreviewEndTimer + static_cast<uint32_t>(row), settings_.preview_time_ms);
   } else {
-    append_log(format("*Cannot preview Camera No. %.2d, retry %d/5 (0x%x)\r\n", row + 1, attempt,
-                      static_cast<unsigned>(preview != nullptr ? preview->last_status() : kFail)));
+    window_.log(format("*Cannot preview Camera No. %.2d, retry %d/5 (0x%x)\r\n", row + 1, attempt,
+                       static_cast<unsigned>(preview != nullptr ? preview->last_status() : kFail)));
     job.state = kPortPreviewRetry;
     job.done = 0;
     if (attempt >= kPreviewAttempts) {
@@ -93,33 +92,46 @@ void MultiWindow::start_preview(int row) {
     } else {
       // The next attempt follows from the timer rather than from a sleep, so
       // that the other ports' previews and the rows stay live meanwhile.
-      window_->set_timer(ids::kPreviewStartTimer + static_cast<uint32_t>(row), kPreviewRetryMs);
+      view_->set_timer(ids::kPreviewStartTimer + static_cast<uint32_t>(row), kPreviewRetryMs);
     }
   }
-  show_log();
+  window_.show_log();
 }
 
-void MultiWindow::end_preview(int row) {
+void PreviewTiles::end(int row) {
   const auto r = static_cast<size_t>(row);
-  window_->kill_timer(ids::kPreviewEndTimer + static_cast<uint32_t>(row));
-  if (!previews_[r]) return preview_finished(row);
+  view_->kill_timer(ids::kPreviewEndTimer + static_cast<uint32_t>(row));
+  if (!previews_[r]) return finished(row);
   // The stream ends on a worker; the port stays in preview, and counts as
   // one, until its end has been shown.
-  std::shared_ptr<std::atomic<bool>> alive = alive_;
-  ui::EventLoop& loop = window_->loop();
+  std::shared_ptr<std::atomic<bool>> alive = window_.alive;
+  ui::EventLoop& loop = view_->loop();
   previews_[r]->stop_preview_later([&loop](std::function<void()> task) { loop.post(std::move(task)); },
                                    [this, alive, row](bool) {
-                                     if (*alive) preview_finished(row);
+                                     if (*alive) finished(row);
                                    });
 }
 
-void MultiWindow::preview_finished(int row) {
+void PreviewTiles::finished(int row) {
   const auto r = static_cast<size_t>(row);
-  append_log(format("Camera No. %d Preview Finish.\r\n", row + 1));
-  --running_previews_;
+  window_.log(format("Camera No. %d Preview Finish.\r\n", row + 1));
+  --running_;
   jobs_[r].state = kPortPreviewFinished;
   jobs_[r].done = 1;
-  show_log();
+  window_.show_log();
+}
+
+camera::CapturePreview& PreviewTiles::tile(int row) {
+  auto& preview = previews_[static_cast<size_t>(row)];
+  if (!preview)
+    preview = std::make_unique<camera::CapturePreview>(port_, settings_.preview_popup != 0, ids::kPreviewOutput + row);
+  return *preview;
+}
+
+void PreviewTiles::clear_verdict(int row) {
+  window_.on_ui([this, row] {
+    if (camera::CapturePreview* preview = previews_[static_cast<size_t>(row)].get()) preview->clear_verdict();
+  });
 }
 
 }  // namespace burnbox::multi
