@@ -10,7 +10,7 @@ set(BURNBOX_DEVICE_WINDOWS_LIBS ole32 oleaut32 uuid strmiids ksuser setupapi cfg
 
 file(GLOB BURNBOX_DEVICE_WINDOWS_CORE CONFIGURE_DEPENDS
      ${PROJECT_SOURCE_DIR}/src/base/*.cpp ${PROJECT_SOURCE_DIR}/src/base/windows/*.cpp
-     ${PROJECT_SOURCE_DIR}/src/sim/*.cpp)
+     ${PROJECT_SOURCE_DIR}/src/sim/*.cpp ${PROJECT_SOURCE_DIR}/src/device/*.cpp)
 list(APPEND BURNBOX_DEVICE_WINDOWS_CORE
      ${PROJECT_SOURCE_DIR}/src/camera/extension_unit_channel.cpp ${PROJECT_SOURCE_DIR}/src/camera/channel_binding.cpp
      ${PROJECT_SOURCE_DIR}/src/camera/tunnel_packet.cpp ${PROJECT_SOURCE_DIR}/src/camera/registers.cpp
