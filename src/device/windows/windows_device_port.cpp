@@ -18,7 +18,9 @@ namespace {
 constexpr int kMaxTreeDepth = 16;
 constexpr uint16_t kConfigurationDescriptor = 0x0200;
 
-bool is_root_hub(const std::string& instance_id) { return to_upper_ascii(instance_id).find("ROOT_HUB") != std::string::npos; }
+bool is_root_hub(const std::string& instance_id) {
+  return to_upper_ascii(instance_id).find("ROOT_HUB") != std::string::npos;
+}
 
 const VideoInputEntry* entry_with_path(const std::vector<VideoInputEntry>& entries, const std::string& path) {
   for (const VideoInputEntry& entry : entries) {
