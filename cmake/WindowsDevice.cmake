@@ -10,7 +10,7 @@ set(BURNBOX_DEVICE_WINDOWS_LIBS ole32 oleaut32 uuid strmiids ksuser setupapi cfg
 
 file(GLOB BURNBOX_DEVICE_WINDOWS_CORE CONFIGURE_DEPENDS
      ${PROJECT_SOURCE_DIR}/src/base/*.cpp ${PROJECT_SOURCE_DIR}/src/base/windows/*.cpp
-     ${PROJECT_SOURCE_DIR}/src/sim/*.cpp)
+     ${PROJECT_SOURCE_DIR}/src/sim/*.cpp ${PROJECT_SOURCE_DIR}/src/device/*.cpp)
 list(APPEND BURNBOX_DEVICE_WINDOWS_CORE
      ${PROJECT_SOURCE_DIR}/src/camera/extension_unit_channel.cpp ${PROJECT_SOURCE_DIR}/src/camera/channel_binding.cpp
      ${PROJECT_SOURCE_DIR}/src/camera/tunnel_packet.cpp ${PROJECT_SOURCE_DIR}/src/camera/registers.cpp
@@ -64,3 +64,10 @@ add_dependencies(burnbox-emulated-bench burnbox-emulated-camera)
 
 add_executable(burnbox-filter-bench ${PROJECT_SOURCE_DIR}/bench/windows/filter_transfer_bench.cpp)
 target_link_libraries(burnbox-filter-bench PRIVATE burnbox_device_windows)
+
+# burnbox.exe's port of the machine's cameras: the backend is in the engine,
+# the system's libraries here; the configuration descriptor's reading is the
+# Linux backend's own, which needs nothing of Linux.
+target_sources(burnbox-tool PRIVATE ${PROJECT_SOURCE_DIR}/src/device/linux/usb_descriptors.cpp)
+target_link_libraries(burnbox-tool PRIVATE ${BURNBOX_DEVICE_WINDOWS_LIBS})
+target_sources(burnbox_device_windows PRIVATE ${PROJECT_SOURCE_DIR}/src/device/linux/usb_descriptors.cpp)

@@ -55,6 +55,8 @@ for _ in $(seq 1 200); do
 done
 [ -s "$work/port" ] || { echo "windows-run.sh: burnbox-sim ks-serve did not start" >&2; exit 1; }
 address=127.0.0.1:$(cat "$work/port")
+# burnbox.exe asks the bench where its emulated cameras sit in the USB tree.
+export BURNBOX_KS_ADDRESS=$address
 
 wine "$helper" register "$address" </dev/null | sed -u 's/\r$//'
 # The watcher runs until the stop file exists.

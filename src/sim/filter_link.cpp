@@ -184,6 +184,22 @@ Status list_bench(FilterLink& link, BenchListing& out) {
   return kOk;
 }
 
+Status node_place(FilterLink& link, const std::string& instance_id, NodePlace& out) {
+  out = {};
+  std::optional<std::vector<uint8_t>> answer = link.exchange(request(Operation::kNodePlace).text(instance_id).body());
+  if (!answer) return kStatusDeviceNotFunctioning;
+  Reader in(*answer);
+  Status status = in.status();
+  if (status != kOk) return in.ok() ? status : kStatusDeviceNotFunctioning;
+  uint8_t flags = in.u8();
+  std::string parent = in.text();
+  uint32_t address = in.u32();
+  if (!in.at_end()) return kStatusDeviceNotFunctioning;
+  if (flags & wire::kPlaceHasParent) out.parent = std::move(parent);
+  if (flags & wire::kPlaceHasAddress) out.address = address;
+  return kOk;
+}
+
 std::shared_ptr<device::CaptureFilter> open_remote_filter(std::shared_ptr<FilterLink> link,
                                                           const std::string& device_path) {
   std::optional<std::vector<uint8_t>> answer = link->exchange(request(Operation::kOpen).text(device_path).body());

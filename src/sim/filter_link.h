@@ -53,6 +53,14 @@ struct BenchListing {
 [[nodiscard]] Status greet(FilterLink& link, const std::string& token);
 [[nodiscard]] Status list_bench(FilterLink& link, BenchListing& out);
 
+// Where a device node of the bench sits: its parent's instance id and its
+// address, each absent when the bench has none for it.
+struct NodePlace {
+  std::optional<std::string> parent;
+  std::optional<uint32_t> address;
+};
+[[nodiscard]] Status node_place(FilterLink& link, const std::string& instance_id, NodePlace& out);
+
 // The capture filter of the bench's device at `device_path`, carried over
 // `link` (shared by every interface of the filter; as every filter opened on it).
 // Null when the bench has no such device now. A lost link fails every later

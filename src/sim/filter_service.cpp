@@ -1,6 +1,7 @@
 #include "sim/filter_service.h"
 
 #include "base/protocol.h"
+#include "base/text.h"
 #include "device/windows_device_view.h"
 #include "sim/filter_wire.h"
 
@@ -109,6 +110,10 @@ std::vector<uint8_t> FilterSession::answer(std::span<const uint8_t> request) {
       std::string path = in.text();
       return in.at_end() ? open(path) : status_only(kStatusInvalidArgument);
     }
+    case Operation::kNodePlace: {
+      std::string id = in.text();
+      return in.at_end() ? node_place(id) : status_only(kStatusInvalidArgument);
+    }
     case Operation::kClose: {
       uint32_t handle = in.u32();
       if (!in.at_end()) return status_only(kStatusInvalidArgument);
@@ -164,6 +169,27 @@ std::vector<uint8_t> FilterSession::open(const std::string& device_path) {
   uint32_t handle = next_handle_++;
   filters_[handle] = std::move(bound);
   return Writer().status(kOk).u32(handle).u8(offers).body();
+}
+
+// A node's place in the bench's device tree, for a peer whose system has no
+// USB tree to ask (a program under wine): its parent, and its address, the
+// port it sits on (for a function, the address the bench gives it).
+std::vector<uint8_t> FilterSession::node_place(const std::string& instance_id) {
+  std::optional<std::string> parent = device::parent_instance_id(port_, instance_id);
+  std::optional<uint32_t> address;
+  std::vector<device::UsbVideoFunction> functions;
+  if (port_.list_video_functions(functions) != kOk) functions.clear();
+  for (const device::UsbVideoFunction& f : functions) {
+    if (iequals(instance_id, device::windows_instance_id(f))) address = f.address;
+    if (f.ports.empty()) continue;
+    if (iequals(instance_id, device::windows_usb_device_id(f))) address = f.ports.back();
+    for (size_t i = 0; i + 1 < f.ports.size() && i < f.hubs.size(); ++i) {
+      if (iequals(instance_id, f.hubs[i])) address = f.ports[f.ports.size() - 2 - i];
+    }
+    if (address) break;
+  }
+  const uint8_t flags = (parent ? wire::kPlaceHasParent : 0) | (address ? wire::kPlaceHasAddress : 0);
+  return Writer().status(kOk).u8(flags).text(parent.value_or("")).u32(address.value_or(0)).body();
 }
 
 std::shared_ptr<device::CaptureFilter> FilterSession::filter(uint32_t handle) const {

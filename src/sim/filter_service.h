@@ -32,6 +32,7 @@ class FilterSession {
  private:
   std::vector<uint8_t> list();
   std::vector<uint8_t> open(const std::string& device_path);
+  std::vector<uint8_t> node_place(const std::string& instance_id);
   std::shared_ptr<device::CaptureFilter> filter(uint32_t handle) const;
 
   device::DevicePort& port_;

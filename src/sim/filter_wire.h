@@ -27,7 +27,12 @@ enum class Operation : uint8_t {
   kTunnelSend = 8,     // handle, code, packet
   kTunnelReceive = 9,  // handle, code, buffer size -> buffer
   kClose = 10,         // handle
+  kNodePlace = 11,     // instance id -> place flags, parent's instance id, address
 };
+
+// What the place answer of a device node carries, as bits of its flags.
+constexpr uint8_t kPlaceHasParent = 1;
+constexpr uint8_t kPlaceHasAddress = 2;
 
 // Interfaces of an opened filter, as bits of the open answer.
 constexpr uint8_t kOffersKsControl = 1;

@@ -9,6 +9,7 @@
 #include "camera/extension_unit_channel.h"
 #include "camera/registers.h"
 #include "device/windows/video_input_category.h"
+#include "device/windows_device_view.h"
 #include "emulated_bench.h"
 #include "sim/chip_profile.h"
 
@@ -28,7 +29,7 @@ class CaptureFilterTest : public EmulatedBenchTest {
   // the device path the bench gives it.
   VideoInputEntry input_on_port(int port) {
     std::vector<device::VideoInputDevice> bench;
-    (void)this->port().enumerate_video_inputs(bench);
+    (void)device::enumerate_video_inputs(this->port(), bench);
     std::string wanted = bench.at(static_cast<size_t>(port - 1)).device_path;
     for (VideoInputEntry& entry : inputs()) {
       if (entry.device_path == wanted) return entry;
@@ -44,7 +45,7 @@ TEST_F(CaptureFilterTest, TheVideoInputCategoryListsEveryBenchCameraWithItsPathA
   ASSERT_EQ(sim({"plug", "--port", "3", "--family", "k", "--interfaces", "0,2"}), 0);
   start();
   std::vector<device::VideoInputDevice> bench;
-  ASSERT_EQ(port().enumerate_video_inputs(bench), kOk);
+  ASSERT_EQ(device::enumerate_video_inputs(port(), bench), kOk);
   std::set<std::pair<std::string, std::string>> expected, listed;
   for (const auto& d : bench) expected.emplace(d.device_path, d.friendly_name);
   for (const auto& e : inputs()) listed.emplace(e.device_path, e.friendly_name);
@@ -128,7 +129,8 @@ TEST_F(CaptureFilterTest, TopologyNodesKeepTheirTypesAndNames) {
   start();
   auto filter = bind_capture_filter(input_on_port(1));
   ASSERT_NE(filter, nullptr);
-  auto bench_filter = port().bind_capture_filter({.device_path = input_on_port(1).device_path, .friendly_name = ""});
+  auto bench_filter =
+      device::bind_capture_filter(port(), {.device_path = input_on_port(1).device_path, .friendly_name = ""});
   uint32_t count = 0, bench_count = 0;
   ASSERT_EQ(filter->topology()->num_nodes(count), kOk);
   ASSERT_EQ(bench_filter->topology()->num_nodes(bench_count), kOk);

@@ -30,6 +30,8 @@ class EmulatedBenchTest : public burnbox::testing::EnvTest {
   // Registers the bench's cameras as they are now (after a plug or unplug).
   void register_again();
   sim::BenchPort& port() { return *port_; }
+  // The greeted link to the bench, as the emulated filters reach it.
+  std::shared_ptr<sim::FilterLink> link() { return link_; }
 
  private:
   ComApartment apartment_;

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "device/windows_device_view.h"
 #include "emulated_bench.h"
 
 namespace burnbox::device::windows_backend {
@@ -35,12 +36,12 @@ TEST_F(SetupClassDevicesTest, EachClassListsItsNodesWithTheirIdsLocationNameAndT
   FakeTopology topology;
   for (SetupClass setup_class : {SetupClass::kImage, SetupClass::kCamera}) {
     std::vector<DeviceRecord> bench;
-    ASSERT_EQ(port().present_devices(setup_class, bench), kOk);
+    ASSERT_EQ(device::present_devices(port(), setup_class, bench), kOk);
     for (const DeviceRecord& r : bench) topology.addresses[r.instance_id] = r.address.value_or(0);
   }
   for (SetupClass setup_class : {SetupClass::kImage, SetupClass::kCamera}) {
     std::vector<DeviceRecord> bench, listed;
-    ASSERT_EQ(port().present_devices(setup_class, bench), kOk);
+    ASSERT_EQ(device::present_devices(port(), setup_class, bench), kOk);
     ASSERT_EQ(present_devices(setup_class, topology, listed), kOk);
     ASSERT_EQ(listed.size(), bench.size());
     for (size_t i = 0; i < bench.size(); ++i) {
@@ -76,7 +77,7 @@ TEST_F(SetupClassDevicesTest, AnUnpluggedCamerasNodeLeavesItsClass) {
   register_again();
   ASSERT_EQ(present_devices(SetupClass::kImage, topology, listed), kOk);
   std::vector<DeviceRecord> bench;
-  ASSERT_EQ(port().present_devices(SetupClass::kImage, bench), kOk);
+  ASSERT_EQ(device::present_devices(port(), SetupClass::kImage, bench), kOk);
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_TRUE(_stricmp(listed[0].instance_id.c_str(), bench.at(0).instance_id.c_str()) == 0);
 }

@@ -157,6 +157,43 @@ TEST_F(FilterLinkTest, AFilterOfAnUnpluggedCameraFailsItsRequestsAndCannotBeOpen
   EXPECT_TRUE(listing.inputs.empty());
 }
 
+// A peer without a USB tree of its own walks the bench's: from a function of
+// a composite up through its USB device and the hubs to the top, with the
+// port each sits on, as the bench's own function lists them.
+TEST_F(FilterLinkTest, NodePlacesWalkTheBenchsTreeWithTheirPorts) {
+  ASSERT_EQ(sim({"plug", "--port", "3", "--family", "k", "--interfaces", "0,2"}), 0);
+  start();
+  std::vector<device::UsbVideoFunction> functions;
+  ASSERT_EQ(port_->list_video_functions(functions), kOk);
+  ASSERT_EQ(functions.size(), 2u);
+  const device::UsbVideoFunction& second = functions[1];
+  ASSERT_EQ(second.ports.size(), 2u);
+
+  std::vector<std::string> chain;
+  std::vector<std::optional<uint32_t>> addresses;
+  std::optional<std::string> node = device::windows_instance_id(second);
+  for (int depth = 0; node && depth < 8; ++depth) {
+    NodePlace place;
+    ASSERT_EQ(node_place(*link_, *node, place), kOk);
+    chain.push_back(*node);
+    addresses.push_back(place.address);
+    node = place.parent;
+  }
+  std::vector<std::string> expected{device::windows_instance_id(second), device::windows_usb_device_id(second)};
+  expected.insert(expected.end(), second.hubs.begin(), second.hubs.end());
+  EXPECT_EQ(chain, expected);
+  ASSERT_EQ(addresses.size(), expected.size());
+  EXPECT_EQ(addresses[0], second.address);
+  EXPECT_EQ(addresses[1], std::optional<uint32_t>(second.ports[1]));
+  EXPECT_EQ(addresses[2], std::optional<uint32_t>(second.ports[0]));
+  EXPECT_EQ(addresses[3], std::nullopt);  // a root hub sits on no port
+
+  NodePlace unknown;
+  ASSERT_EQ(node_place(*link_, "USB\\VID_0000&PID_0000\\NONE", unknown), kOk);
+  EXPECT_EQ(unknown.parent, std::nullopt);
+  EXPECT_EQ(unknown.address, std::nullopt);
+}
+
 TEST_F(FilterLinkTest, ALostLinkReadsAsADeviceThatStoppedAnswering) {
   class BrokenLink final : public FilterLink {
    public:

@@ -17,10 +17,14 @@ using burnbox::testing::EnvTest;
 bool lock_is_free(const std::string& rule_file) {
   const int fd = ::open(rules::RuleFileLock::lock_path(rule_file).c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return true;
+#ifdef _WIN32
+  const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+#else
   struct flock request {};
   request.l_type = F_WRLCK;
   request.l_whence = SEEK_SET;
   const bool free = ::fcntl(fd, F_OFD_SETLK, &request) == 0;
+#endif
   ::close(fd);
   return free;
 }
