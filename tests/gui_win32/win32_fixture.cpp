@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <vector>
@@ -17,9 +19,46 @@ Win32GuiTest::Win32GuiTest()
 
 Win32GuiTest::~Win32GuiTest() = default;
 
+namespace {
+
+// Where the measured stalls go: nothing unless BURNBOX_WINDOW_STALLS is set.
+const char* stall_report() {
+  const char* report = std::getenv("BURNBOX_WINDOW_STALLS");
+  return report == nullptr || *report == '\0' ? nullptr : report;
+}
+
+}  // namespace
+
 void Win32GuiTest::attach(ui::EventLoop& loop) {
   loop.set_driver(driver.get());
   loop.set_presenter(presenter.get());
+  if (stall_report() == nullptr) return;
+  if (!stall_meter_) {
+    stall_meter_ = std::make_unique<WindowStallMeter>();
+    return;
+  }
+  longest_stall_ms_ = std::max(longest_stall_ms_, stall_meter_->longest_ms());
+  stall_meter_->restart();
+}
+
+void Win32GuiTest::TearDown() {
+  report_stall();
+  BenchStationTest::TearDown();
+}
+
+// A measure, never a check: the figure depends on the machine's load.
+void Win32GuiTest::report_stall() {
+  if (!stall_meter_) return;
+  const double longest = std::max(longest_stall_ms_, stall_meter_->longest_ms());
+  stall_meter_.reset();
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string name = std::string(test->test_suite_name()) + "." + test->name();
+  std::printf("window thread's longest stall: %.1f ms in %s\n", longest, name.c_str());
+  const std::string report = stall_report();
+  if (report == "-") return;
+  std::ofstream out(report, std::ios::app);
+  out << name << '\t' << longest << " ms\n";
+  if (!out) ADD_FAILURE() << "cannot write the stall report " << report;
 }
 
 std::filesystem::path Win32GuiTest::sample_image(const std::string& name) {
