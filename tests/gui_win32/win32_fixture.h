@@ -30,8 +30,8 @@ class Win32GuiTest : public burnbox::testing::BenchStationTest {
 
   // Puts the front end on a window's loop. With BURNBOX_WINDOW_STALLS set
   // (to a file, or to "-" for standard output only), the window thread's
-  // longest stall over the test's windows is measured and, at the test's
-  // end, printed and appended to that file.
+  // longest stall is measured for each window of the test and, at the
+  // test's end, printed and appended to that file.
   void attach(ui::EventLoop& loop);
   // The sample image (ids 1B40:C123, bcdDevice 0102) with serial SN0042 as
   // NAME in the program folder; made on the build machine, since its maker
@@ -43,10 +43,12 @@ class Win32GuiTest : public burnbox::testing::BenchStationTest {
   ui::ScriptedPrompter prompter;
 
  private:
-  void report_stall();
+  void keep_stall();
+  void report_stalls();
 
   std::unique_ptr<WindowStallMeter> stall_meter_;
-  double longest_stall_ms_ = 0;
+  // Each window's longest stall, in the order the test ran them.
+  std::vector<std::string> stalls_;
 };
 
 // Steps run one per check of the watch, each once its condition holds.

@@ -1,8 +1,11 @@
 #include "gui_win32/window_stall_meter.h"
 
+#include <cstdio>
+
 namespace burnbox::gui::win32::testing {
 namespace {
 
+constexpr int64_t kFrameUs = 16'000;
 constexpr UINT kProbeMessage = WM_APP + 0x3A1;
 constexpr wchar_t kClassName[] = L"BurnboxWindowStallMeter";
 
@@ -13,7 +16,7 @@ int64_t now_us() {
 
 }  // namespace
 
-WindowStallMeter::WindowStallMeter() {
+WindowStallMeter::WindowStallMeter() : started_us_(now_us()) {
   WNDCLASSW window_class{};
   window_class.lpfnWndProc = &WindowStallMeter::window_procedure;
   window_class.hInstance = GetModuleHandleW(nullptr);
@@ -37,6 +40,8 @@ void WindowStallMeter::restart() {
   }
   waiting_ = false;
   longest_us_ = 0;
+  started_us_ = now_us();
+  frame_stalls_.clear();
 }
 
 LRESULT CALLBACK WindowStallMeter::window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -48,9 +53,18 @@ LRESULT CALLBACK WindowStallMeter::window_procedure(HWND hwnd, UINT message, WPA
 }
 
 void WindowStallMeter::arrived() {
-  const int64_t waited = now_us() - posted_us_.load();
-  int64_t longest = longest_us_.load();
-  while (waited > longest && !longest_us_.compare_exchange_weak(longest, waited)) {
+  const int64_t now = now_us();
+  const int64_t waited = now - posted_us_.load();
+  // Only the window thread writes the longest stall.
+  if (waited > longest_us_.load()) {
+    longest_us_ = waited;
+    longest_ended_us_ = now;
+  }
+  if (waited >= kFrameUs) {
+    char stall[48];
+    std::snprintf(stall, sizeof stall, "%.1f ms at %.2f s", static_cast<double>(waited) / 1000.0,
+                  static_cast<double>(now - started_us_) / 1e6);
+    frame_stalls_.emplace_back(stall);
   }
   waiting_ = false;
 }

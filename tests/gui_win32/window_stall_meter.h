@@ -7,7 +7,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace burnbox::gui::win32::testing {
 
@@ -26,9 +28,15 @@ class WindowStallMeter {
   WindowStallMeter& operator=(const WindowStallMeter&) = delete;
 
   double longest_ms() const { return static_cast<double>(longest_us_.load()) / 1000.0; }
+  // When the longest stall ended, in seconds from the meter's start or its
+  // restart: where in a test's run to look for its cause.
+  double longest_ended_s() const { return static_cast<double>(longest_ended_us_.load() - started_us_) / 1e6; }
   // Forgets what was measured and the probe that waits now: the time
   // between two windows of a test is the test's, when no loop runs.
   void restart();
+  // Every stall of a frame or longer (16 ms, at 60 Hz), as "LENGTH ms at
+  // END s", END counted as longest_ended_s() is.
+  std::vector<std::string> frame_stalls() const { return frame_stalls_; }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -42,6 +50,9 @@ class WindowStallMeter {
   std::atomic<bool> waiting_{false};
   std::atomic<bool> stop_{false};
   std::atomic<int64_t> longest_us_{0};
+  std::atomic<int64_t> longest_ended_us_{0};
+  int64_t started_us_ = 0;
+  std::vector<std::string> frame_stalls_;  // the window thread's only
   std::thread thread_;
 };
 
