@@ -11,10 +11,12 @@ set "station=%work%\station"
 set "bench=%work%\bench"
 rem No bracketed blocks: a folder's name may hold a bracket.
 if exist "%station%\setting.ini" goto :bench
-xcopy /e /i /q /y "%program%demo\station" "%station%" >nul || goto :copy_failed
+xcopy /e /i /q /y "%program%demo\station" "%station%" >nul
+if errorlevel 1 goto :copy_failed
 :bench
 if exist "%bench%\bench.txt" goto :start
-xcopy /e /i /q /y "%program%demo\bench" "%bench%" >nul || goto :copy_failed
+xcopy /e /i /q /y "%program%demo\bench" "%bench%" >nul
+if errorlevel 1 goto :copy_failed
 :start
 start "" "%program%burnbox.exe" --home "%station%" --bench "%bench%"
 exit /b 0
