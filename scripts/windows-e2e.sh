@@ -129,6 +129,14 @@ windows() {
   wine "$@" </dev/null >"$out.raw" 2>&1 || code=$?
   sed 's/\r$//' "$out.raw" >"$out"
 }
+# Whether a shortcut file names PATH (its target, its working folder), in
+# the ANSI or the UTF-16 strings of the file.
+entry_names() { [ -f "$1" ] && { strings -a "$1" && strings -a -e l "$1"; } | grep -i -x -F "$2" >/dev/null; }
+# The installer's own row of a shortcut: its target and working folder.
+shortcut_row_has() {
+  msiinfo export "$msi" Shortcut | tr -d '\r' | awk -F '\t' -v id="$1" -v target="$2" -v folder="$3" \
+    '$1 == id && index($5, target) && $12 == folder { found = 1 } END { exit !found }'
+}
 nothing_left() { [ -z "$(traces)" ] && ! registered "$uninstall_key" && ! registered 'HKLM\Software\Burnbox'; }
 
 ls "$drive_c/windows/Installer" 2>/dev/null >"$work/installer-cache" || true
@@ -143,6 +151,13 @@ else
     -a -f "$installed/demo/station/sample.bin" -a -f "$installed/demo/bench/bench.txt"
   check "the documentation is installed" test -f "$installed/doc/README.txt" -a -f "$installed/doc/burnbox.1.txt"
   check "the Start menu has the demo" test -n "$(find "$drive_c" -path '*/Start Menu/Programs/Burnbox/Burnbox demo.lnk')"
+  window_entry=$(find "$drive_c" -path '*/Start Menu/Programs/Burnbox/Burnbox.lnk' | head -n 1)
+  check "the Start menu has the window" test -n "$window_entry"
+  check "the window's entry starts the installed launcher" entry_names "$window_entry" 'C:\Program Files\Burnbox\window.cmd'
+  check "the window's entry starts in the program folder" entry_names "$window_entry" 'C:\Program Files\Burnbox\'
+  check "the installer's row of the window's entry" shortcut_row_has WindowShortcut 'window.cmd' 'INSTALLDIR'
+  check "the installed launcher starts burnbox.exe on the user's station" grep -q \
+    'start "" "%program%burnbox.exe" --home "%station%"' "$installed/window.cmd"
   check "the product is registered for uninstalling" registered "$uninstall_key"
 
   demo="$work/demo"
@@ -156,6 +171,7 @@ else
 
   windows msiexec /x "$(windows_path "$msi")" /qn
   check "msiexec /x uninstalls" exit_is 0
+  check "the window's entry is removed" test ! -e "$window_entry"
   check "nothing of Burnbox is left" nothing_left
 fi
 

@@ -4,7 +4,8 @@
 # station with its sample image, and the demo bench made by the Linux
 # burnbox-sim with the cameras of data/demo/cameras.txt) and the
 # documentation (the README and the man pages as text) under
-# Program Files\Burnbox, and a Start menu folder. Needs build-windows/ and
+# Program Files\Burnbox, and a Start menu folder (the window, the demo, the
+# README). Needs build-windows/ and
 # build/ (for burnbox-sim and burnbox --list). Prints the installer's path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -42,6 +43,7 @@ build/bin/burnbox --bench "$bench" --list |
 [ -s "$out/burns.txt" ] || { echo "windows-msi: the demo bench lists no camera" >&2; exit 1; }
 awk -v burns="$out/burns.txt" '$0 == "@BURNS@\r" { while ((getline line <burns) > 0) print line; next } { print }' \
   data/windows/demo.cmd.in >"$stage/demo.cmd"
+cp data/windows/window.cmd "$stage/window.cmd"
 # The bench's lock files belong to a run, not to the bench.
 rm -f "$bench"/*.lock
 
@@ -52,7 +54,7 @@ for page in docs/man/burnbox.1.scd docs/man/burnbox-station.5.scd; do
 done
 cp docs/json-schema.json "$stage/doc/"
 
-# The files of demo/ and doc/; burnbox.exe and demo.cmd are named in the .wxs.
+# The files of demo/ and doc/; burnbox.exe, demo.cmd and window.cmd are named in the .wxs.
 (cd "$out" && find stage/demo stage/doc -type f | sort |
   wixl-heat --prefix stage/ --directory-ref INSTALLDIR --component-group ProgramFiles --var var.StageDir --win64 \
     >files.wxs)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <vector>
@@ -17,9 +18,59 @@ Win32GuiTest::Win32GuiTest()
 
 Win32GuiTest::~Win32GuiTest() = default;
 
+namespace {
+
+// Where the measured stalls go: nothing unless BURNBOX_WINDOW_STALLS is set.
+const char* stall_report() {
+  const char* report = std::getenv("BURNBOX_WINDOW_STALLS");
+  return report == nullptr || *report == '\0' ? nullptr : report;
+}
+
+}  // namespace
+
 void Win32GuiTest::attach(ui::EventLoop& loop) {
   loop.set_driver(driver.get());
   loop.set_presenter(presenter.get());
+  if (stall_report() == nullptr) return;
+  if (!stall_meter_) {
+    stall_meter_ = std::make_unique<WindowStallMeter>();
+    return;
+  }
+  keep_stall();
+  stall_meter_->restart();
+}
+
+void Win32GuiTest::TearDown() {
+  if (stall_meter_) keep_stall();
+  stall_meter_.reset();
+  report_stalls();
+  BenchStationTest::TearDown();
+}
+
+void Win32GuiTest::keep_stall() {
+  char line[96];
+  std::snprintf(line, sizeof line, "%.1f ms, ending %.2f s after the window's start", stall_meter_->longest_ms(),
+                stall_meter_->longest_ended_s());
+  std::string stall = line;
+  const std::vector<std::string> frames = stall_meter_->frame_stalls();
+  stall += frames.empty() ? "; none of a frame (16 ms) or longer" : "; of a frame or longer:";
+  for (const std::string& frame : frames) stall += " " + frame;
+  stalls_.push_back(stall);
+}
+
+// A measure, never a check: the figures depend on the machine's load.
+void Win32GuiTest::report_stalls() {
+  if (stalls_.empty()) return;
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string name = std::string(test->test_suite_name()) + "." + test->name();
+  const std::string report = stall_report();
+  std::ofstream out;
+  if (report != "-") out.open(report, std::ios::app);
+  for (const std::string& stall : stalls_) {
+    std::printf("window thread's longest stall in %s: %s\n", name.c_str(), stall.c_str());
+    if (out.is_open()) out << name << '\t' << stall << '\n';
+  }
+  if (report != "-" && !out) ADD_FAILURE() << "cannot write the stall report " << report;
 }
 
 std::filesystem::path Win32GuiTest::sample_image(const std::string& name) {

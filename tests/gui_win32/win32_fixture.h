@@ -13,6 +13,7 @@
 
 #include "gui/win32/win32_loop_driver.h"
 #include "gui/win32/win32_presenter.h"
+#include "gui_win32/window_stall_meter.h"
 #include "support/bench_station.h"
 #include "support/scripted_prompter.h"
 
@@ -25,8 +26,12 @@ class Win32GuiTest : public burnbox::testing::BenchStationTest {
  protected:
   Win32GuiTest();
   ~Win32GuiTest() override;
+  void TearDown() override;
 
-  // Puts the front end on a window's loop.
+  // Puts the front end on a window's loop. With BURNBOX_WINDOW_STALLS set
+  // (to a file, or to "-" for standard output only), the window thread's
+  // longest stall is measured for each window of the test and, at the
+  // test's end, printed and appended to that file.
   void attach(ui::EventLoop& loop);
   // The sample image (ids 1B40:C123, bcdDevice 0102) with serial SN0042 as
   // NAME in the program folder; made on the build machine, since its maker
@@ -36,6 +41,14 @@ class Win32GuiTest : public burnbox::testing::BenchStationTest {
   std::unique_ptr<Win32LoopDriver> driver;
   std::unique_ptr<Win32Presenter> presenter;
   ui::ScriptedPrompter prompter;
+
+ private:
+  void keep_stall();
+  void report_stalls();
+
+  std::unique_ptr<WindowStallMeter> stall_meter_;
+  // Each window's longest stall, in the order the test ran them.
+  std::vector<std::string> stalls_;
 };
 
 // Steps run one per check of the watch, each once its condition holds.
