@@ -18,11 +18,18 @@
 #include "multi/job_image.h"
 #include "multi/multi_window_ids.h"
 #include "platform/folders.h"
+#include "platform/read_file.h"
 
 namespace burnbox::multi {
 namespace fs = std::filesystem;
 
 namespace {
+
+// A file that is missing, not a regular file or larger than `limit` gives no image.
+std::optional<std::vector<uint8_t>> read_image_file(const fs::path& path, size_t limit) {
+  std::string ignored;
+  return platform::read_regular_file(path, ignored, limit);
+}
 
 constexpr size_t kSetImageSize = 262144;
 constexpr uint32_t kWorkerStartGapMs = 10;
@@ -33,14 +40,6 @@ constexpr uint32_t kRecountRestMs = 400;
 constexpr int kRecountCycles = 30;
 constexpr uint32_t kBeforeVerifyMs = 1000;
 constexpr uint32_t kFlashHeadSize = 0x10000;
-
-std::optional<std::vector<uint8_t>> read_image(const fs::path& path, size_t limit) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.size() > limit) return std::nullopt;
-  return bytes;
-}
 
 // A device set's image: the name as given when such a file exists, else in
 // the program folder.
@@ -175,7 +174,7 @@ bool BatchRunner::prepare_port(int row, const std::vector<uint8_t>& global_image
     if (index == -1) return fail("Load bin fail.");
     std::optional<fs::path> path = resolve_set_image(file);
     if (!path) return fail("bin not found!");
-    std::optional<std::vector<uint8_t>> bytes = read_image(*path, kSetImageSize);
+    std::optional<std::vector<uint8_t>> bytes = read_image_file(*path, kSetImageSize);
     if (!bytes) return fail("Load bin fail.");
     image = std::move(*bytes);
     set = &settings_.device_sets[static_cast<size_t>(index)];

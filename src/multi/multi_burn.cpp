@@ -15,21 +15,20 @@
 #include "multi/multi_window.h"
 #include "multi/multi_window_ids.h"
 #include "platform/folders.h"
+#include "platform/read_file.h"
 
 namespace burnbox::multi {
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t kGlobalImageSize = 65536;
-
-std::optional<std::vector<uint8_t>> read_image(const fs::path& path, size_t limit) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.size() > limit) return std::nullopt;
-  return bytes;
+// A file that is missing, not a regular file or larger than `limit` gives no image.
+std::optional<std::vector<uint8_t>> read_image_file(const fs::path& path, size_t limit) {
+  std::string ignored;
+  return platform::read_regular_file(path, ignored, limit);
 }
+
+constexpr size_t kGlobalImageSize = 65536;
 
 // The global image: a file of that name in the program folder, else the
 // name as given.
@@ -80,7 +79,7 @@ void MultiWindow::burn_multiple() {
   std::optional<fs::path> global_path = resolve_global_image(settings_.bin);
   if (global_path && refuse_large_image(*global_path)) return;
   std::optional<std::vector<uint8_t>> global_image;
-  if (global_path) global_image = read_image(*global_path, kGlobalImageSize);
+  if (global_path) global_image = read_image_file(*global_path, kGlobalImageSize);
   if (!global_image) {
     window_->message_box("Open BIN file failed.", "Error", ui::MessageIcon::kError);
     return;
