@@ -20,7 +20,10 @@ bool handles_type(FlashType flash_type) {
 }
 
 // Parts that need EWSR before a status register write.
-bool needs_ewsr(FlashType flash_type) { return flash_type == FlashType{1} || flash_type == FlashType{170}; }
+bool needs_ewsr(FlashType flash_type) {
+  constexpr FlashType kEwsrParts[] = {1, 170};
+  return flash_type == kEwsrParts[0] || flash_type == kEwsrParts[1];
+}
 
 }  // namespace
 

@@ -126,7 +126,13 @@ TEST_F(SingleWindowDialog, FailingBurnShowsFailAndTheNextBurnSuccess) {
          sim({"fault", "--port", "1", "--drop-at", "40"});
          click(ids::kDownload);
        }},
-      {[&] { return verdict() == "Fail"; },
+      // Power comes back once the window has listed the cameras after the
+      // job (Re-Work is enabled again at the end of that) and found none: a
+      // camera back before that rebuild is the same camera, and keeps its Fail.
+      {[&] {
+         return verdict() == "Fail" && IsWindowEnabled(item(ids::kRework)) != FALSE &&
+                SendMessageW(item(ids::kCameraList), LB_GETCOUNT, 0, 0) == 0;
+       },
        [&] {
          screenshot(dialog(), "single-failure");
          back_from = log_.size();
