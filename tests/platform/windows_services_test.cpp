@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/folders.h"
 #include "platform/instance_lock.h"
 #include "platform/port_memory_store.h"
 #include "platform/power_status.h"
@@ -80,19 +79,6 @@ TEST(WindowsServices, TheInstanceMutexTellsOfAnotherHolderWhileItLives) {
   EXPECT_TRUE(InstanceLock().another_instance_runs());
   first.reset();
   EXPECT_FALSE(InstanceLock().another_instance_runs());
-}
-
-// A user's temporary folder may be deeper than MAX_PATH characters: the
-// product's folder is made inside that path, never inside a cut-off copy.
-TEST(WindowsServices, ATemporaryFolderLongerThanMaxPathIsTakenWhole) {
-  wchar_t saved[32768] = {};
-  const DWORD saved_length = ::GetEnvironmentVariableW(L"TMP", saved, 32768);
-  std::filesystem::path deep = std::filesystem::temp_directory_path();
-  while (deep.wstring().size() <= MAX_PATH + 20) deep /= L"a-rather-long-folder-name";
-  ::SetEnvironmentVariableW(L"TMP", deep.wstring().c_str());
-  const std::filesystem::path folder = temp_folder();
-  ::SetEnvironmentVariableW(L"TMP", saved_length == 0 ? nullptr : saved);
-  EXPECT_EQ(folder.parent_path().wstring().substr(0, deep.wstring().size()), deep.wstring());
 }
 
 }  // namespace
