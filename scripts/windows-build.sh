@@ -14,5 +14,10 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache)
 cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DBURNBOX_WERROR=ON \
   -DBURNBOX_THIRD_PARTY="$PWD/build-windows/third_party" "${launcher[@]}" >/dev/null
+# The build lists each test executable's tests under wine, several at once.
+export WINEPREFIX="${WINEPREFIX:-$PWD/build-windows/wine}" WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+# shellcheck source=scripts/wine-prefix.sh
+source scripts/wine-prefix.sh
+wine_prefix_ready
 cmake --build build-windows
 echo build-windows

@@ -17,6 +17,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-windows
 export WINEPREFIX="${WINEPREFIX:-$build/wine}" WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 set -o pipefail
+# shellcheck source=scripts/wine-prefix.sh
+source "$root/scripts/wine-prefix.sh"
+wine_prefix_ready
 
 if [ $# -lt 2 ] || [ "$2" != "--" ] || [ ! -d "$1" ]; then
   wine "$@" | sed -u 's/\r$//'
