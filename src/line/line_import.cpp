@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/discard.h"
 #include "config/string_rule_set.h"
 #include "line/line_connection.h"
 #include "line/line_settings.h"
@@ -55,7 +56,8 @@ std::string import_rule_files(LineConnection& connection, const config::StringRu
   std::string error = import_in_transaction(connection, rules, report);
   if (!error.empty()) {
     report.clear();
-    (void)connection.run("ROLLBACK");
+    discard(connection.run("ROLLBACK").ok(),
+            "a rollback fails only on a lost connection, and the server then ends the transaction itself");
     return error;
   }
   if (LineAnswer commit = connection.run("COMMIT"); !commit.ok()) return commit.error;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/clock.h"
+#include "base/discard.h"
 #include "line/interrupted_jobs.h"
 #include "line/job_id.h"
 #include "line/line_connection.h"
@@ -12,6 +13,9 @@
 
 namespace burnbox::line {
 namespace {
+
+constexpr const char* kRollbackLost =
+    "a rollback fails only on a lost connection, and the server then ends the transaction itself";
 
 // How long a take or a verdict is tried again before the job gives up on
 // the server (on the process clock, as every wait of a job), the fewest
@@ -90,7 +94,10 @@ void LineJob::claim_record() {
     if (!connected(error)) continue;
     LineAnswer held = connection_->run("SELECT burnbox.hold_job($1, $2)", {job_id_, this_station_process()});
     if (held.lost) continue;
-    if (held.ok()) (void)mark_interrupted_jobs(*connection_, settings_.station, error);
+    if (held.ok()) {
+      discard(mark_interrupted_jobs(*connection_, settings_.station, error) >= 0,
+              "the marks are tidying: the station marks its dead jobs again at its next take");
+    }
     return;
   }
 }
@@ -102,7 +109,9 @@ LineJob::Attempt LineJob::try_take(const std::vector<LineRule>& rules, const std
   LineConnection& c = *connection_;
   auto failed = [&](const LineAnswer& answer) {
     error = answer.error;
-    if (!answer.lost) (void)c.run("ROLLBACK");
+    if (!answer.lost) {
+      discard(c.run("ROLLBACK").ok(), kRollbackLost);
+    }
     return answer.lost || transient(answer.sqlstate) ? Attempt::kRetry : Attempt::kFailed;
   };
   if (LineAnswer begin = c.run("BEGIN"); !begin.ok()) return failed(begin);
@@ -118,13 +127,13 @@ LineJob::Attempt LineJob::try_take(const std::vector<LineRule>& rules, const std
     if (type != rule.type) {
       error = c.name() + ": rule \"" + rule.name + "\" is " + held.rows.text(0, 3) + " on the line but " +
               rule_type_name(rule.type) + " in this station's settings";
-      (void)c.run("ROLLBACK");
+      discard(c.run("ROLLBACK").ok(), kRollbackLost);
       return Attempt::kFailed;
     }
     const CounterStep step = step_counter(rule.name, held.rows.text(0, 1), held.rows.text(0, 2), rule.type);
     if (!step.error.empty()) {
       error = c.name() + ": " + step.error;
-      (void)c.run("ROLLBACK");
+      discard(c.run("ROLLBACK").ok(), kRollbackLost);
       return Attempt::kFailed;
     }
     LineAnswer given = c.run("SELECT burnbox.commit_take($1, $2, $3, $4, $5, $6::jsonb)",

@@ -1,5 +1,6 @@
 #include "line/line_schema.h"
 
+#include "base/discard.h"
 #include "line/line_connection.h"
 
 namespace burnbox::line {
@@ -381,7 +382,8 @@ std::string init_line_schema(LineConnection& connection, int version) {
   int held = 0;
   std::string error = run_in_transaction(connection, version, held);
   if (!error.empty()) {
-    (void)connection.run("ROLLBACK");
+    discard(connection.run("ROLLBACK").ok(),
+            "a rollback fails only on a lost connection, and the server then ends the transaction itself");
     return error;
   }
   if (LineAnswer commit = connection.run("COMMIT"); !commit.ok()) return commit.error;
