@@ -10,12 +10,10 @@
 #include "line/line_connection.h"
 #include "line/rule_counter.h"
 #include "line/station_process.h"
+#include "line/transaction.h"
 
 namespace burnbox::line {
 namespace {
-
-constexpr const char* kRollbackLost =
-    "a rollback fails only on a lost connection, and the server then ends the transaction itself";
 
 // How long a take or a verdict is tried again before the job gives up on
 // the server (on the process clock, as every wait of a job), the fewest
@@ -109,9 +107,7 @@ LineJob::Attempt LineJob::try_take(const std::vector<LineRule>& rules, const std
   LineConnection& c = *connection_;
   auto failed = [&](const LineAnswer& answer) {
     error = answer.error;
-    if (!answer.lost) {
-      discard(c.run("ROLLBACK").ok(), kRollbackLost);
-    }
+    if (!answer.lost) roll_back(c);
     return answer.lost || transient(answer.sqlstate) ? Attempt::kRetry : Attempt::kFailed;
   };
   if (LineAnswer begin = c.run("BEGIN"); !begin.ok()) return failed(begin);
@@ -127,13 +123,13 @@ LineJob::Attempt LineJob::try_take(const std::vector<LineRule>& rules, const std
     if (type != rule.type) {
       error = c.name() + ": rule \"" + rule.name + "\" is " + held.rows.text(0, 3) + " on the line but " +
               rule_type_name(rule.type) + " in this station's settings";
-      discard(c.run("ROLLBACK").ok(), kRollbackLost);
+      roll_back(c);
       return Attempt::kFailed;
     }
     const CounterStep step = step_counter(rule.name, held.rows.text(0, 1), held.rows.text(0, 2), rule.type);
     if (!step.error.empty()) {
       error = c.name() + ": " + step.error;
-      discard(c.run("ROLLBACK").ok(), kRollbackLost);
+      roll_back(c);
       return Attempt::kFailed;
     }
     LineAnswer given = c.run("SELECT burnbox.commit_take($1, $2, $3, $4, $5, $6::jsonb)",
