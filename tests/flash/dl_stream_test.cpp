@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/discard.h"
 #include "base/protocol.h"
 #include "base/trace.h"
 #include "dl_bench.h"
@@ -210,8 +211,8 @@ TEST_F(StreamDownload, FamilyLStreamsWholeImagesAndKeepsTheBootBlock) {
     auto cam = open_camera(1);
     ASSERT_NE(cam, nullptr);
     const uint8_t open = 1;
-    // The camera's restart below shows that it took the request.
-    (void)cam->engine->channel->put_Property(protocol::XU_ISP_ENABLE, std::span<const uint8_t>(&open, 1));
+    discard(cam->engine->channel->put_Property(protocol::XU_ISP_ENABLE, std::span<const uint8_t>(&open, 1)),
+            "the camera's restart below shows that it took the request");
   }
   ASSERT_TRUE(wait_for_ids(1, protocol::MakerVid, protocol::ReferencePid).has_value());
   const Ids second{0x1B40, 0x7202, 0x0302};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/discard.h"
 #include "base/protocol.h"
 #include "dl_bench.h"
 #include "dl_images.h"
@@ -52,11 +53,10 @@ TEST_F(DumpEraseVerify, EraseCoversTheWholePartEvenAfterAProtectingDownload) {
     auto cam = open_camera(2);
     FlashCamera fc(*cam);
     uint8_t bank_before = 0xEE;
-    // The values are compared below; a failed read leaves 0xEE.
-    (void)fc.link()->read_register(0x2C09, bank_before);
+    discard(fc.link()->read_register(0x2C09, bank_before), "the values are compared below; a failed read leaves 0xEE");
     EXPECT_EQ(erase_flash(fc, 145), kOk);
     uint8_t bank_after = 0xEE;
-    (void)fc.link()->read_register(0x2C09, bank_after);
+    discard(fc.link()->read_register(0x2C09, bank_after), "the values are compared below; a failed read leaves 0xEE");
     EXPECT_EQ(bank_after, bank_before);
   }
   EXPECT_TRUE(all_erased(flash(2))) << "both banks";
