@@ -32,6 +32,7 @@
 #include "app/burnbox-sim/sim_cli.h"
 #include "base/byte_order.h"
 #include "base/clock.h"
+#include "base/discard.h"
 #include "base/protocol.h"
 #include "bench_images.h"
 #include "camera/camera.h"
@@ -198,14 +199,13 @@ Status burn(const Variant& v, flash::FlashCamera& fc, std::vector<uint8_t>& imag
     case Path::Service:
       return download::download_firmware(fc, job).status();
     case Path::Dfu:
-      return families::dfu_stream::download_dfu_puma(fc, job);
+      return families::dfu_stream::download_dfu_puma(fc, job).status();
     case Path::ParallelM:
       if (download::prepare_parallel_flash(fc) != kOk) return kFail;
-      // prepare_burn always succeeds.
-      (void)download::prepare_burn(fc);
-      return families::loader_image::download_loader_stream(fc, job, 30);
+      discard(download::prepare_burn(fc), "the preparation always succeeds");
+      return families::loader_image::download_loader_stream(fc, job, 30).status();
     case Path::StreamL:
-      return families::parallel_flash::download_staged_parallel_flash(fc, job, 'P', 'R');
+      return families::parallel_flash::download_staged_parallel_flash(fc, job, 'P', 'R').status();
   }
   return kFail;
 }

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <memory>
-#include <thread>
+
+#include "support/socket_relay.h"
 
 // A relay between clients and a PostgreSQL server's Unix socket that holds
 // everything it carries for a fixed time in each direction, as a network
@@ -15,24 +15,16 @@ class LatencyProxy {
  public:
   LatencyProxy(const std::filesystem::path& folder, const std::filesystem::path& server_socket,
                std::chrono::microseconds each_way);
-  ~LatencyProxy();
-  LatencyProxy(const LatencyProxy&) = delete;
-  LatencyProxy& operator=(const LatencyProxy&) = delete;
 
-  bool listening() const { return listener_ >= 0; }
+  bool listening() const { return relay_.listening(); }
 
  private:
-  struct Link;
-  void accept_clients();
-  // Carries bytes one way along the link, each read held back for the delay.
-  void carry(std::shared_ptr<Link> link, bool to_server);
+  void carry(int client, int server, const std::atomic<bool>& stopping) const;
+  // Carries bytes one way, each read held back for the delay.
+  void carry_one_way(int from, int to, const std::atomic<bool>& stopping) const;
 
-  std::filesystem::path server_socket_;
   std::chrono::microseconds each_way_;
-  int listener_ = -1;
-  std::atomic<bool> stopping_{false};
-  std::atomic<int> carriers_{0};
-  std::thread acceptor_;
+  testing::SocketRelay relay_;  // last: its carriers use the members above
 };
 
 }  // namespace burnbox::bench

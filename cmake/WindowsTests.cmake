@@ -25,6 +25,8 @@ foreach(source ${BURNBOX_WINDOWS_TEST_SUPPORT})
     list(REMOVE_ITEM BURNBOX_WINDOWS_TEST_SUPPORT ${source})
   endif()
 endforeach()
+# The relay in front of a line server: the line's tests are Linux only.
+list(FILTER BURNBOX_WINDOWS_TEST_SUPPORT EXCLUDE REGEX "/support/socket_relay\\.cpp$")
 add_library(burnbox_test_support STATIC ${BURNBOX_WINDOWS_TEST_SUPPORT})
 target_include_directories(burnbox_test_support PUBLIC ${BURNBOX_TEST_ROOT})
 target_link_libraries(burnbox_test_support PUBLIC burnbox burnbox_sim_cli GTest_gmock)

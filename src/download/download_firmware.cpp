@@ -127,7 +127,7 @@ Result FirmwareServiceDownload::run() {
   if (through_loader) {
     families::flash_loader::LoaderRestart restart =
         families::flash_loader::restart_into_loader(fc_, job_, stage, variant);
-    if (restart.result != kOk) return finish(restart.result);
+    if (!restart.result.ok()) return finish(restart.result.prefixed("restarting into the loader"));
     type_ = restart.flash_type;
     link = fc_.link();
   }

@@ -40,8 +40,8 @@ Result run_stored_download(flash::FlashCamera& fc, bool operator_override) {
   return download_firmware(fc, job);
 }
 
-Status run_stored_mcm(flash::FlashCamera& fc) {
-  if (!fc.stored_job) return kFail;
+Result run_stored_mcm(flash::FlashCamera& fc) {
+  if (!fc.stored_job) return Result(kFail, "no job is stored for the camera");
   flash::DownloadJob job = job_of(*fc.stored_job);
   return families::parallel_flash::download_staged_parallel_flash(fc, job, fc.stored_job->first_mark,
                                                                   fc.stored_job->second_mark);

@@ -30,6 +30,6 @@ Result run_stored_download(flash::FlashCamera& fc, bool operator_override = fals
 
 // download_staged_parallel_flash with the stored job and its stage marks; 1 when no job is
 // stored.
-[[nodiscard]] Status run_stored_mcm(flash::FlashCamera& fc);
+Result run_stored_mcm(flash::FlashCamera& fc);
 
 }  // namespace burnbox::download

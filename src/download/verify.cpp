@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/text.h"
 #include "camera/family_facts.h"
 #include "flash/parallel_read.h"
 #include "flash/read_range.h"
@@ -47,12 +48,17 @@ int last_difference(std::span<const uint8_t> flash, std::span<const uint8_t> ima
   return -1;
 }
 
-int compare_with_flash(flash::XuLink& link, std::span<const uint8_t> image, std::span<uint8_t> work, uint32_t length,
-                       flash::FlashType flash_type, camera::FamilyCode family) {
-  if (work.size() < kCompared) return 0;
-  const bool read = camera::has_parallel_flash(family) ? flash::read_parallel(link, work, kCompared)
-                                                       : flash::read_range(link, work, flash_type, 0, kCompared) == kOk;
-  if (!read) return 0;
+Result compare_with_flash(flash::XuLink& link, std::span<const uint8_t> image, std::span<uint8_t> work, uint32_t length,
+                          flash::FlashType flash_type, camera::FamilyCode family) {
+  if (work.size() < kCompared) {
+    return Result(kFail,
+                  format("the work buffer of %zu bytes is smaller than the %u compared", work.size(), kCompared));
+  }
+  if (camera::has_parallel_flash(family)) {
+    if (!flash::read_parallel(link, work, kCompared)) return Result(kFail, "reading the parallel flash failed");
+  } else if (const Result read = flash::read_range(link, work, flash_type, 0, kCompared); !read.ok()) {
+    return read.prefixed("reading the flash");
+  }
   length = std::min({length, kCompared, static_cast<uint32_t>(image.size())});
   // The check after a burn starts the serial area one sector early.
   auto serial_area = [&] {
@@ -60,7 +66,9 @@ int compare_with_flash(flash::XuLink& link, std::span<const uint8_t> image, std:
     const uint32_t area = image::serial_area_address(reader);
     return area != image::kNoSerialArea ? area - kSectorSize : area;
   };
-  return last_difference(work, image, length, camera_own_areas(family, serial_area, length));
+  const int last = last_difference(work, image, length, camera_own_areas(family, serial_area, length));
+  if (last == -1) return kOk;
+  return Result(kFail, format("the flash differs from the image, last at 0x%X", static_cast<unsigned>(last)));
 }
 
 }  // namespace burnbox::download

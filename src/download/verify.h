@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "base/result.h"
 #include "camera/family_code.h"
 #include "flash/flash_type.h"
 
@@ -38,10 +39,10 @@ int last_difference(std::span<const uint8_t> flash, std::span<const uint8_t> ima
 // bytes of the image, with the areas that differ from camera to camera masked
 // in both (family 'h': 0x4000 to 0x4FFF and byte 0x501F; 'i': 0x5000 to
 // 0x5FFF and byte 0x6010; the others but 'l': byte 2 and the serial-number
-// area to the end). Returns -1 when equal, else the offset of the last
-// difference; 0 when the flash could not be read. `work` is a scratch buffer
-// of at least 64 KiB.
-int compare_with_flash(flash::XuLink& link, std::span<const uint8_t> image, std::span<uint8_t> work, uint32_t length,
-                       flash::FlashType flash_type, camera::FamilyCode family);
+// area to the end). kOk when equal; kFail naming the offset of the last
+// difference, or saying that the flash could not be read. `work` is a
+// scratch buffer of at least 64 KiB.
+Result compare_with_flash(flash::XuLink& link, std::span<const uint8_t> image, std::span<uint8_t> work, uint32_t length,
+                          flash::FlashType flash_type, camera::FamilyCode family);
 
 }  // namespace burnbox::download

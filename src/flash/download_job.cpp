@@ -5,16 +5,16 @@
 
 namespace burnbox::flash {
 
-bool stream_job_ready(const DownloadJob& job, const XuLink* link) {
+Result stream_job_ready(const DownloadJob& job, const XuLink* link) {
   if (job.image.empty()) {
     trace("Download Data is NULL!\r\n");
-    return false;
+    return Result(kFail, "the image is empty");
   }
   if (link == nullptr) {
     trace("NULL pExt Pointer fail.\r\n");
-    return false;
+    return Result(kFail, "the camera has no channel");
   }
-  return true;
+  return kOk;
 }
 
 void report(const DownloadJob& job, uint8_t status, uint8_t percentage) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 
+#include "base/result.h"
 #include "base/status.h"
 #include "flash/flash_type.h"
 #include "flash/polled_progress.h"
@@ -74,9 +75,9 @@ struct DownloadReport : PolledProgress {
 // A status with its percentage; entering the writing or checking phase also
 // marks the job's timeline.
 void report(const DownloadJob& job, uint8_t status, uint8_t percentage);
-// A loader stream needs an image and a camera to send it to; traces which is
-// missing.
-bool stream_job_ready(const DownloadJob& job, const XuLink* link);
+// A loader stream needs an image and a camera to send it to; kFail says
+// which is missing.
+Result stream_job_ready(const DownloadJob& job, const XuLink* link);
 void report_percentage(const DownloadJob& job, uint8_t percentage);
 // Status and percentage without marking the timeline (the procedures whose
 // phases are marked elsewhere).

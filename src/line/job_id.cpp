@@ -1,22 +1,16 @@
 #include "line/job_id.h"
 
-#include <sys/random.h>
-
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <stdexcept>
+
+#include "line/random_bytes.h"
 
 namespace burnbox::line {
 
 std::string make_job_id() {
   std::array<uint8_t, 16> bytes{};
-  size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-    if (got < 0) throw std::runtime_error("no random bytes for a job id");
-    filled += static_cast<size_t>(got);
-  }
+  fill_random_bytes(bytes);
   bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
   bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
   std::string id;

@@ -6,6 +6,7 @@
 #include "line/line_connection.h"
 #include "line/line_settings.h"
 #include "line/rule_counter.h"
+#include "line/transaction.h"
 #include "rules/rule_file.h"
 
 namespace burnbox::line {
@@ -51,15 +52,10 @@ std::string import_in_transaction(LineConnection& c, const config::StringRuleSet
 
 std::string import_rule_files(LineConnection& connection, const config::StringRuleSet& rules,
                               std::vector<std::string>& report) {
-  if (LineAnswer begin = connection.run("BEGIN"); !begin.ok()) return begin.error;
-  std::string error = import_in_transaction(connection, rules, report);
-  if (!error.empty()) {
-    report.clear();
-    (void)connection.run("ROLLBACK");
-    return error;
-  }
-  if (LineAnswer commit = connection.run("COMMIT"); !commit.ok()) return commit.error;
-  return {};
+  std::string error = in_one_transaction(connection, [&] { return import_in_transaction(connection, rules, report); });
+  // Nothing of a transaction that did not commit was imported.
+  if (!error.empty()) report.clear();
+  return error;
 }
 
 }  // namespace burnbox::line

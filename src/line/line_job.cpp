@@ -4,11 +4,13 @@
 #include <cstdint>
 
 #include "base/clock.h"
+#include "base/discard.h"
 #include "line/interrupted_jobs.h"
 #include "line/job_id.h"
 #include "line/line_connection.h"
 #include "line/rule_counter.h"
 #include "line/station_process.h"
+#include "line/transaction.h"
 
 namespace burnbox::line {
 namespace {
@@ -90,7 +92,10 @@ void LineJob::claim_record() {
     if (!connected(error)) continue;
     LineAnswer held = connection_->run("SELECT burnbox.hold_job($1, $2)", {job_id_, this_station_process()});
     if (held.lost) continue;
-    if (held.ok()) (void)mark_interrupted_jobs(*connection_, settings_.station, error);
+    if (held.ok()) {
+      discard(mark_interrupted_jobs(*connection_, settings_.station, error) >= 0,
+              "the marks are tidying: the station marks its dead jobs again at its next take");
+    }
     return;
   }
 }
@@ -102,7 +107,7 @@ LineJob::Attempt LineJob::try_take(const std::vector<LineRule>& rules, const std
   LineConnection& c = *connection_;
   auto failed = [&](const LineAnswer& answer) {
     error = answer.error;
-    if (!answer.lost) (void)c.run("ROLLBACK");
+    if (!answer.lost) roll_back(c);
     return answer.lost || transient(answer.sqlstate) ? Attempt::kRetry : Attempt::kFailed;
   };
   if (LineAnswer begin = c.run("BEGIN"); !begin.ok()) return failed(begin);
@@ -118,13 +123,13 @@ LineJob::Attempt LineJob::try_take(const std::vector<LineRule>& rules, const std
     if (type != rule.type) {
       error = c.name() + ": rule \"" + rule.name + "\" is " + held.rows.text(0, 3) + " on the line but " +
               rule_type_name(rule.type) + " in this station's settings";
-      (void)c.run("ROLLBACK");
+      roll_back(c);
       return Attempt::kFailed;
     }
     const CounterStep step = step_counter(rule.name, held.rows.text(0, 1), held.rows.text(0, 2), rule.type);
     if (!step.error.empty()) {
       error = c.name() + ": " + step.error;
-      (void)c.run("ROLLBACK");
+      roll_back(c);
       return Attempt::kFailed;
     }
     LineAnswer given = c.run("SELECT burnbox.commit_take($1, $2, $3, $4, $5, $6::jsonb)",

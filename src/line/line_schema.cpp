@@ -1,6 +1,7 @@
 #include "line/line_schema.h"
 
 #include "line/line_connection.h"
+#include "line/transaction.h"
 
 namespace burnbox::line {
 namespace {
@@ -377,15 +378,8 @@ int line_schema_version(LineConnection& connection, std::string& error) {
 }
 
 std::string init_line_schema(LineConnection& connection, int version) {
-  if (LineAnswer begin = connection.run("BEGIN"); !begin.ok()) return begin.error;
   int held = 0;
-  std::string error = run_in_transaction(connection, version, held);
-  if (!error.empty()) {
-    (void)connection.run("ROLLBACK");
-    return error;
-  }
-  if (LineAnswer commit = connection.run("COMMIT"); !commit.ok()) return commit.error;
-  return {};
+  return in_one_transaction(connection, [&] { return run_in_transaction(connection, version, held); });
 }
 
 }  // namespace burnbox::line

@@ -1,5 +1,6 @@
 #include "line/serial_reuse.h"
 
+#include "base/discard.h"
 #include "base/text.h"
 #include "line/line_connection.h"
 #include "line/line_history.h"
@@ -18,7 +19,7 @@ std::string line_serial_reuse_warning(const std::optional<LineSettings>& setting
   std::optional<LineRecord> other;
   LineFilter filter;
   filter.serial = serial->value;
-  (void)each_line_record(
+  const bool listed = each_line_record(
       *connection, filter,
       [&](const LineRecord& r) {
         if (r.job_id == job_id) return true;
@@ -26,6 +27,7 @@ std::string line_serial_reuse_warning(const std::optional<LineSettings>& setting
         return false;
       },
       error);
+  discard(listed, "the warning is a second look after the job; the line's counter already gave the serial once");
   if (!other) return {};
   return format(
       "Warning: serial number \"%s\" was recorded on the line for another camera too (job %s of station %s, started "

@@ -179,7 +179,8 @@ void MultiWindow::decide_mode_bytes(int row, const ParallelPrep& prep) {
     scratch.attach(boot_job);
     // The loader's checksum alone does not show that the boot block was
     // programmed: a failed download fails the port.
-    if (families::parallel_flash::download_staged_parallel_flash(fc, boot_job, marks.stage, marks.image) != kOk) {
+    if (to_code(families::parallel_flash::download_staged_parallel_flash(fc, boot_job, marks.stage, marks.image)) !=
+        kOk) {
       append_log("Port " + std::to_string(row + 1) + ": boot block download fail!\r\n");
       fail_prepared_row(row);
       return;

@@ -42,15 +42,15 @@ class FlashPortBurner final : public PortBurner {
 
   [[nodiscard]] Status download_parallel(PortJob& job) override {
     if (job.fc == nullptr) return kFail;
-    return download::run_stored_mcm(*job.fc);
+    return to_code(download::run_stored_mcm(*job.fc));
   }
 
   bool verify(PortJob& job, camera::FamilyCode family) override {
     flash::XuLink* link = job.fc != nullptr ? job.fc->link() : nullptr;
     if (link == nullptr || job.image_length <= 0) return false;
-    const int last_difference = download::compare_with_flash(
-        *link, prepared(job), job.read_back, static_cast<uint32_t>(job.image_length), job.flash_type, family);
-    return last_difference == -1;
+    return to_code(download::compare_with_flash(*link, prepared(job), job.read_back,
+                                                static_cast<uint32_t>(job.image_length), job.flash_type, family)) ==
+           kOk;
   }
 };
 

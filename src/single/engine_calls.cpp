@@ -44,14 +44,14 @@ Status download_firmware(WindowCamera& cam, const DownloadArgs& args, flash::Dow
 Status download_dfu_puma(WindowCamera& cam, std::span<uint8_t> image, flash::FlashType flash_type,
                          flash::DownloadReport& bytes) {
   flash::DownloadJob job = job_for(image, flash_type, bytes);
-  return families::dfu_stream::download_dfu_puma(*cam.fc, job);
+  return to_code(families::dfu_stream::download_dfu_puma(*cam.fc, job));
 }
 
 Status download_loader_stream(WindowCamera& cam, std::span<uint8_t> image, flash::FlashType flash_type,
                               flash::DownloadReport& bytes, int timeout_seconds) {
   flash::DownloadJob job = job_for(image, flash_type, bytes);
-  return families::loader_image::download_loader_stream(*cam.fc, job,
-                                                        static_cast<uint32_t>(std::max(timeout_seconds, 0)));
+  return to_code(families::loader_image::download_loader_stream(*cam.fc, job,
+                                                                static_cast<uint32_t>(std::max(timeout_seconds, 0))));
 }
 
 Status prepare_parallel_flash(WindowCamera& cam, flash::DownloadReport& bytes) {
@@ -66,8 +66,8 @@ Status clear_flash_header(WindowCamera& cam) { return download::clear_flash_head
 Status download_staged_parallel_flash(WindowCamera& cam, std::span<uint8_t> image, flash::DownloadReport& bytes,
                                       uint8_t stage_mark, uint8_t family_mark) {
   flash::DownloadJob job = job_for(image, flash::kFlashTypeParallel16, bytes);
-  return families::parallel_flash::download_staged_parallel_flash(*cam.fc, job, static_cast<char>(stage_mark),
-                                                                  static_cast<char>(family_mark));
+  return to_code(families::parallel_flash::download_staged_parallel_flash(*cam.fc, job, static_cast<char>(stage_mark),
+                                                                          static_cast<char>(family_mark)));
 }
 
 bool exposure_ok(WindowCamera& cam) { return download::exposure_ok(*cam.fc); }

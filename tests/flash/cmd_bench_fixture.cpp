@@ -1,5 +1,6 @@
 #include "cmd_bench_fixture.h"
 
+#include "base/discard.h"
 #include "camera/count_cameras.h"
 #include "definitions/custom_definition_list.h"
 #include "sim/bench_port.h"
@@ -32,8 +33,7 @@ bool FlashBench::open() {
   }
   list_ = std::make_unique<camera::CameraList>(*port_);
   uint32_t count = 0;
-  // The cameras the tests open are checked where they open.
-  (void)camera::count_cameras(*list_, count);
+  discard(camera::count_cameras(*list_, count), "the cameras the tests open are checked where they open");
   std::vector<camera::CameraListEntry> entries = list_->entries();
   for (size_t i = 0; i < entries.size(); ++i) {
     OpenCamera open;
@@ -50,8 +50,7 @@ bool FlashBench::open() {
 }
 
 void FlashBench::close() {
-  // close always succeeds.
-  for (auto& [port, open] : cameras_) (void)open.cam->close();
+  for (auto& [port, open] : cameras_) discard(open.cam->close(), "close always succeeds");
   cameras_.clear();
   list_.reset();
   port_.reset();

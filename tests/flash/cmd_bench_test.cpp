@@ -2,6 +2,7 @@
 
 #include <numeric>
 
+#include "base/discard.h"
 #include "cmd_bench_fixture.h"
 #include "flash/chip_reset.h"
 #include "flash/command_table_loader.h"
@@ -73,16 +74,14 @@ TEST_F(CommandsOnBench, ProtectionAndWriteEnableAreHonoured) {
     FlashType type = port == 1 ? FlashType{137} : FlashType{139};
     ASSERT_EQ(set_flash_type({camera, state(port), type}), kOk);
     std::vector<uint8_t> block(1024, 0x00);
-    // The read-back below shows whether the sector took the block.
-    (void)erase_sector(camera, 0);
-    (void)write_block(camera, 0, 1024, block.data());
+    discard(erase_sector(camera, 0), "the read-back below shows whether the sector took the block");
+    discard(write_block(camera, 0, 1024, block.data()), "the read-back below shows whether the sector took the block");
     std::vector<uint8_t> back(1024);
     ASSERT_EQ(read_block(camera, 0, 1024, back.data()), kOk);
     EXPECT_NE(back, block) << "a protected flash keeps its content";
 
     ASSERT_EQ(unprotect_flash({camera, state(port), type}), kOk) << port;
-    // The read-back below shows whether the sector took the block.
-    (void)erase_sector(camera, 0);
+    discard(erase_sector(camera, 0), "the read-back below shows whether the sector took the block");
     ASSERT_EQ(write_block(camera, 0, 1024, block.data()), kOk);
     ASSERT_EQ(read_block(camera, 0, 1024, back.data()), kOk);
     EXPECT_EQ(back, block) << port;
@@ -94,8 +93,7 @@ TEST_F(CommandsOnBench, ProtectionAndWriteEnableAreHonoured) {
 
   // A page program without write enable changes nothing.
   SpiRegisterRoute spi(link(1));
-  // Unprotects the part; the erase below is checked.
-  (void)write_status(link(1), 0x00, false);
+  discard(write_status(link(1), 0x00, false), "unprotects the part; the erase below is checked");
   ASSERT_EQ(erase_sector(link(1), 3), kOk);
   spi.take_master();
   spi.select();

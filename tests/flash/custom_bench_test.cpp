@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/discard.h"
 #include "cmd_bench_fixture.h"
 #include "definitions/custom_definition_list.h"
 #include "definitions/definition_cipher.h"
@@ -33,9 +34,8 @@ class CustomOnBench : public FlashBench {
   // tells whether it reads back.
   bool burn_last_sector(XuLink& camera) {
     std::vector<uint8_t> block(1024, 0x3C);
-    // The read-back shows whether the sector took the block.
-    (void)erase_sector(camera, 0x7F);
-    (void)write_block(camera, 0x7F000, 1024, block.data());
+    discard(erase_sector(camera, 0x7F), "the read-back shows whether the sector took the block");
+    discard(write_block(camera, 0x7F000, 1024, block.data()), "the read-back shows whether the sector took the block");
     std::vector<uint8_t> back(1024);
     return read_block(camera, 0x7F000, 1024, back.data()) == kOk && back == block;
   }
@@ -66,21 +66,18 @@ TEST_F(CustomOnBench, TheDefinitionsCommandsAreTheOnesUsed) {
   ASSERT_EQ(detect_flash_type(camera, state(1)), kFlashTypeCustom);
   ASSERT_EQ(set_flash_type({camera, state(1), kFlashTypeCustom}), kOk);
   std::vector<uint8_t> first(1024, 0x0F);
-  // The read-back shows whether the sector took the block.
-  (void)erase_sector(camera, 0);
-  (void)write_block(camera, 0, 1024, first.data());
+  discard(erase_sector(camera, 0), "the read-back shows whether the sector took the block");
+  discard(write_block(camera, 0, 1024, first.data()), "the read-back shows whether the sector took the block");
   std::vector<uint8_t> second(1024, 0xF0);
-  // The read-back shows whether the sector took the block.
-  (void)erase_sector(camera, 0);
-  (void)write_block(camera, 0, 1024, second.data());
+  discard(erase_sector(camera, 0), "the read-back shows whether the sector took the block");
+  discard(write_block(camera, 0, 1024, second.data()), "the read-back shows whether the sector took the block");
   std::vector<uint8_t> back(1024);
   ASSERT_EQ(read_block(camera, 0, 1024, back.data()), kOk);
   EXPECT_NE(back, second);
 
   ASSERT_EQ(load_command_table(camera, 137), kOk);
-  // The read-back shows whether the sector took the block.
-  (void)erase_sector(camera, 0);
-  (void)write_block(camera, 0, 1024, second.data());
+  discard(erase_sector(camera, 0), "the read-back shows whether the sector took the block");
+  discard(write_block(camera, 0, 1024, second.data()), "the read-back shows whether the sector took the block");
   ASSERT_EQ(read_block(camera, 0, 1024, back.data()), kOk);
   EXPECT_EQ(back, second) << "the built-in table erases this part";
 }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/byte_order.h"
+#include "base/discard.h"
 #include "camera/count_cameras.h"
 #include "dl_bench.h"
 #include "dl_images.h"
@@ -93,14 +94,13 @@ TEST_F(AssetsAndJobs, RealCamerasGetOnlyTheMakersFiles) {
   ASSERT_EQ(cam.open(camera::FamilyCode::kM, 0), kOk);
   FlashCamera fc(cam);
   uint8_t boot_bit = 0;
-  // The register's value is compared below; a failed read would differ.
-  (void)fc.link()->read_register(0x20EB, boot_bit);
+  discard(fc.link()->read_register(0x20EB, boot_bit), "the value is compared below; a failed read would differ");
   const Result preparation = download::prepare_parallel_flash(fc);
   EXPECT_EQ(preparation, kFail);
   EXPECT_FALSE(fc.refusal.empty());
   EXPECT_EQ(preparation.cause(), fc.refusal) << "the refusal is the cause the trace gets";
   uint8_t after = 0;
-  (void)fc.link()->read_register(0x20EB, after);
+  discard(fc.link()->read_register(0x20EB, after), "the value is compared below; a failed read would differ");
   EXPECT_EQ(after, boot_bit);
   EXPECT_EQ(download::download_loader_image(fc, 0), kFail);
   fc.assets.loader_image = good;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "base/discard.h"
 #include "camera/count_cameras.h"
 #include "sim/bench_port.h"
 #include "support/bench_verb.h"
@@ -53,8 +54,7 @@ void DownloadBench::close_bench() {
 
 std::unique_ptr<camera::Camera> DownloadBench::open_camera(uint32_t port, char family) {
   uint32_t count = 0;
-  // The cameras the tests open are checked where they open.
-  (void)camera::count_cameras(*list_, count);
+  discard(camera::count_cameras(*list_, count), "the cameras the tests open are checked where they open");
   std::vector<camera::CameraListEntry> entries = list_->entries();
   for (size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].identity.port != port) continue;
@@ -78,8 +78,7 @@ std::optional<camera::CameraListEntry> DownloadBench::wait_for(
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < give_up) {
     uint32_t count = 0;
-    // The cameras the tests open are checked where they open.
-    (void)camera::count_cameras(*list_, count);
+    discard(camera::count_cameras(*list_, count), "the cameras the tests open are checked where they open");
     for (const camera::CameraListEntry& entry : list_->entries()) {
       if (entry.identity.port == port && wanted(entry)) return entry;
     }
@@ -97,8 +96,8 @@ std::vector<std::string> DownloadBench::strings(uint32_t port) {
   std::unique_ptr<camera::Camera> cam = open_camera(port);
   if (!cam) return {};
   std::string manufacturer, product, serial;
-  // Strings that were not read stay empty, which the tests' checks show.
-  (void)cam->read_current_strings(&manufacturer, &product, &serial);
+  discard(cam->read_current_strings(&manufacturer, &product, &serial),
+          "strings that were not read stay empty, which the tests' checks show");
   return {manufacturer, product, serial};
 }
 

@@ -187,7 +187,7 @@ struct StreamFamily {
   char family;
   std::vector<std::string> plug;
   FlashType type;
-  Status (*download)(FlashCamera&, DownloadJob&);
+  Result (*download)(FlashCamera&, DownloadJob&);
   std::vector<uint8_t> (*old_flash)();
 };
 
@@ -232,7 +232,11 @@ TEST_P(StreamFaultMatrix, EveryTransferFailsInTurn) {
       FlashCamera fc(*cam);
       std::vector<uint8_t> image = fresh;
       DownloadJob job{.image = image, .flash_type = f.type};
-      if (f.download(fc, job) != kOk) continue;
+      const Result result = f.download(fc, job);
+      if (!result.ok()) {
+        EXPECT_NE(result.cause(), "failed") << "a failure says which step failed";
+        continue;
+      }
       const std::vector<uint8_t> flash = this->flash(1);
       EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin()))
           << "a download that passed must leave the image";

@@ -77,5 +77,27 @@ TEST_F(FirmwareServiceDownload, EachFamilyBurnsTheImageAndBootsIt) {
   }
 }
 
+// Family 'n' restarts into its loader only for an image that suits the
+// flash's layout: one that carries a loader stage of its own is refused
+// before the restart, the flash as it was, and the refusal says why.
+TEST_F(FirmwareServiceDownload, FamilyNRefusesAnImageThatDoesNotFitItsLayout) {
+  plug(1, {"--family", "n", "--flash-type", "145"});
+  open_bench();
+  const std::vector<uint8_t> before = this->flash(1);
+  std::vector<uint8_t> image = family_image('n', {0x1B40, 0x7001, 0x0101});
+  image[0x100] = 'D';
+  image[0x101] = 'Z';
+  auto cam = open_camera(1);
+  ASSERT_NE(cam, nullptr);
+  FlashCamera fc(*cam);
+  DownloadReport bytes;
+  DownloadJob job{.image = image, .flash_type = 145};
+  bytes.attach(job);
+  const Result result = download::download_firmware(fc, job);
+  EXPECT_EQ(result, kFail);
+  EXPECT_EQ(result.cause(), "restarting into the loader: the image does not fit the camera's flash layout");
+  EXPECT_EQ(this->flash(1), before);
+}
+
 }  // namespace
 }  // namespace burnbox::flash

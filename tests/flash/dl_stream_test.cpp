@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/discard.h"
 #include "base/protocol.h"
 #include "base/trace.h"
 #include "dl_bench.h"
@@ -95,8 +96,10 @@ TEST_F(StreamDownload, FamilyJFailsOnAChecksumMismatchOrARetry) {
     DownloadJob job = job_for(image, 134, bytes);
     job.reset_after = false;
     trace_capture_begin();
-    EXPECT_EQ(families::dfu_stream::download_dfu(fc, job), kFail);
+    const Result result = families::dfu_stream::download_dfu(fc, job);
     const std::string traced = trace_capture_end();
+    EXPECT_EQ(result, kFail);
+    EXPECT_EQ(result.cause(), "the loader's checksum 3A differs from the image's 3B");
     EXPECT_NE(traced.find("FW get checksum (3a) != Code checksum(3b) \r\n"), std::string::npos) << traced;
     EXPECT_EQ(bytes.status, kDownloadFinished);
   }
@@ -112,7 +115,9 @@ TEST_F(StreamDownload, FamilyJFailsOnAChecksumMismatchOrARetry) {
     DownloadReport bytes;
     DownloadJob job = job_for(image, 134, bytes);
     job.reset_after = false;
-    EXPECT_EQ(families::dfu_stream::download_dfu(fc, job), kFail) << "a recovered block still fails the download";
+    const Result result = families::dfu_stream::download_dfu(fc, job);
+    EXPECT_EQ(result, kFail) << "a recovered block still fails the download";
+    EXPECT_EQ(result.cause(), "requests to the loader sent again: 1");
   }
   fault(1, {"--bad-checksum"});
   FlashCamera fc(*cam);
@@ -174,8 +179,10 @@ TEST_F(StreamDownload, DownloadFwFailsWhenLeavingTheLoaderFails) {
   DownloadReport bytes;
   DownloadJob job = job_for(image, kFlashTypeParallel16, bytes);
   trace_capture_begin();
-  EXPECT_EQ(families::loader_image::download_loader_stream(fc, job, 30), kFail);
+  const Result result = families::loader_image::download_loader_stream(fc, job, 30);
   EXPECT_NE(trace_capture_end().find("0x800"), std::string::npos);
+  EXPECT_EQ(result, kFail);
+  EXPECT_EQ(result.cause(), "leaving the loader: status 0x8007001F");
   EXPECT_EQ(bytes.status, kDownloadFailed);
   EXPECT_EQ(bytes.percentage, kPercentDone);
 }
@@ -204,8 +211,8 @@ TEST_F(StreamDownload, FamilyLStreamsWholeImagesAndKeepsTheBootBlock) {
     auto cam = open_camera(1);
     ASSERT_NE(cam, nullptr);
     const uint8_t open = 1;
-    // The camera's restart below shows that it took the request.
-    (void)cam->engine->channel->put_Property(protocol::XU_ISP_ENABLE, std::span<const uint8_t>(&open, 1));
+    discard(cam->engine->channel->put_Property(protocol::XU_ISP_ENABLE, std::span<const uint8_t>(&open, 1)),
+            "the camera's restart below shows that it took the request");
   }
   ASSERT_TRUE(wait_for_ids(1, protocol::MakerVid, protocol::ReferencePid).has_value());
   const Ids second{0x1B40, 0x7202, 0x0302};
@@ -222,6 +229,83 @@ TEST_F(StreamDownload, FamilyLStreamsWholeImagesAndKeepsTheBootBlock) {
   EXPECT_TRUE(std::equal(image.begin(), image.begin() + 0x2000, flash.begin())) << "the boot block stays";
   EXPECT_TRUE(std::equal(update.begin() + 0x2000, update.end(), flash.begin() + 0x2000));
 }
+
+// A stream download that fails says at which step and with which answer of
+// the camera, for the trace; its number stays the one callers knew.
+struct StepFailure {
+  const char* name;
+  std::vector<std::string> plug;
+  FlashType type;
+  Result (*download)(FlashCamera&, DownloadJob&);
+  uint8_t failing_selector;
+  int first_failing_put;  // the puts on that selector from this one on fail
+  const char* cause;
+};
+
+class StreamStepFailure : public DownloadBench, public ::testing::WithParamInterface<StepFailure> {};
+
+TEST_P(StreamStepFailure, NamesTheStepThatFailed) {
+  const StepFailure& f = GetParam();
+  plug(1, f.plug);
+  open_bench();
+  auto cam = open_camera(1);
+  ASSERT_NE(cam, nullptr);
+  FlashCamera fc(*cam);
+  int puts = 0;
+  testing::spy_on(fc, [&](const SpiedTransfer& t, uint8_t*, uint32_t* size) -> std::optional<Status> {
+    if (t.kind == 's' && t.selector_or_register == protocol::XU_DFU_ACCESS_CONTROL) {
+      *size = 64;
+      return kOk;
+    }
+    if (t.kind == 'p' && t.selector_or_register == f.failing_selector && ++puts >= f.first_failing_put) {
+      return E_FAIL_STATUS;
+    }
+    return std::nullopt;
+  });
+  std::vector<uint8_t> image = testing::pattern(1000, 5);
+  DownloadReport bytes;
+  DownloadJob job{.image = image, .flash_type = f.type, .reset_after = false};
+  bytes.attach(job);
+  const Result result = f.download(fc, job);
+  EXPECT_EQ(result, kFail);
+  EXPECT_EQ(result.cause(), f.cause);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, StreamStepFailure,
+    ::testing::Values(StepFailure{"DfuBlock",
+                                  {"--family", "j", "--flash-type", "134"},
+                                  134,
+                                  families::dfu_stream::download_dfu,
+                                  protocol::XU_DFU_ACCESS_CONTROL,
+                                  3,
+                                  "writing block 2: status 0x80004005"},
+                      StepFailure{"DfuOpen",
+                                  {"--family", "j", "--flash-type", "134"},
+                                  134,
+                                  families::dfu_stream::download_dfu_puma,
+                                  protocol::XU_ISP_ENABLE,
+                                  1,
+                                  "opening the loader: status 0x80004005"},
+                      StepFailure{"LoaderStreamBlock",
+                                  {"--family", "m", "--flash-type", "254"},
+                                  kFlashTypeParallel16,
+                                  [](FlashCamera& fc, DownloadJob& job) {
+                                    return families::loader_image::download_loader_stream(fc, job, 30);
+                                  },
+                                  protocol::XU_DFU_ACCESS_CONTROL,
+                                  5,
+                                  "writing block 4: status 0x80004005"},
+                      StepFailure{"ParallelFlashSequence",
+                                  {"--family", "l", "--flash-type", "254"},
+                                  kFlashTypeParallel16,
+                                  [](FlashCamera& fc, DownloadJob& job) {
+                                    return families::parallel_flash::download_staged_parallel_flash(fc, job, 'P', 'R');
+                                  },
+                                  protocol::XU_PARALLEL_SEQUENCE,
+                                  1,
+                                  "sending the parallel flash's command sequences: status 0x80004005"}),
+    [](const ::testing::TestParamInfo<StepFailure>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace burnbox::flash

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/discard.h"
 #include "base/protocol.h"
 #include "dl_bench.h"
 #include "dl_images.h"
@@ -52,11 +53,10 @@ TEST_F(DumpEraseVerify, EraseCoversTheWholePartEvenAfterAProtectingDownload) {
     auto cam = open_camera(2);
     FlashCamera fc(*cam);
     uint8_t bank_before = 0xEE;
-    // The values are compared below; a failed read leaves 0xEE.
-    (void)fc.link()->read_register(0x2C09, bank_before);
+    discard(fc.link()->read_register(0x2C09, bank_before), "the values are compared below; a failed read leaves 0xEE");
     EXPECT_EQ(erase_flash(fc, 145), kOk);
     uint8_t bank_after = 0xEE;
-    (void)fc.link()->read_register(0x2C09, bank_after);
+    discard(fc.link()->read_register(0x2C09, bank_after), "the values are compared below; a failed read leaves 0xEE");
     EXPECT_EQ(bank_after, bank_before);
   }
   EXPECT_TRUE(all_erased(flash(2))) << "both banks";
@@ -133,14 +133,17 @@ TEST_F(DumpEraseVerify, ComparesMaskPerCameraAreas) {
   auto cam = open_camera(1);
   FlashCamera fc(*cam);
   std::vector<uint8_t> work(0x10000);
-  EXPECT_EQ(download::compare_with_flash(*fc.link(), image, work, 0x10000, 137, camera::FamilyCode::kH), -1);
+  EXPECT_EQ(download::compare_with_flash(*fc.link(), image, work, 0x10000, 137, camera::FamilyCode::kH), kOk);
   std::vector<uint8_t> other = image;
   other[0x4123] ^= 0xFF;
   other[0x501F] ^= 0xFF;
-  EXPECT_EQ(download::compare_with_flash(*fc.link(), other, work, 0x10000, 137, camera::FamilyCode::kH), -1)
+  EXPECT_EQ(download::compare_with_flash(*fc.link(), other, work, 0x10000, 137, camera::FamilyCode::kH), kOk)
       << "per-camera areas";
+  other[0x1000] ^= 0xFF;
   other[0x3000] ^= 0xFF;
-  EXPECT_EQ(download::compare_with_flash(*fc.link(), other, work, 0x10000, 137, camera::FamilyCode::kH), 0x3000);
+  const Result differs = download::compare_with_flash(*fc.link(), other, work, 0x10000, 137, camera::FamilyCode::kH);
+  EXPECT_EQ(differs, kFail);
+  EXPECT_EQ(differs.cause(), "the flash differs from the image, last at 0x3000");
 }
 
 // The range rewrite of the string block: erased and written in transfer
@@ -206,7 +209,7 @@ TEST_F(DumpEraseVerify, ParallelReadsReturnTheParallelFlash) {
     ASSERT_TRUE(read_parallel(*fc.link(), out, 0x10000));
     EXPECT_EQ(out, image);
     std::vector<uint8_t> work(0x10000);
-    EXPECT_EQ(download::compare_with_flash(*fc.link(), image, work, 0x10000, 254, camera::FamilyCode::kL), -1);
+    EXPECT_EQ(download::compare_with_flash(*fc.link(), image, work, 0x10000, 254, camera::FamilyCode::kL), kOk);
   }
   auto cam = open_camera(2);
   ASSERT_NE(cam, nullptr);

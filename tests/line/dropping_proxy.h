@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
+
+#include "support/socket_relay.h"
 
 // A relay between clients and the test server, on a Unix socket of its own
 // (FOLDER/.s.PGSQL.5432), that can lose one answer: once armed, the first
@@ -17,25 +17,21 @@ namespace burnbox::testing {
 class DroppingProxy {
  public:
   DroppingProxy(const std::filesystem::path& folder, const std::filesystem::path& server_socket);
-  ~DroppingProxy();
-  DroppingProxy(const DroppingProxy&) = delete;
-  DroppingProxy& operator=(const DroppingProxy&) = delete;
 
   void drop_answer_to(const std::string& marker);
   int dropped() const { return dropped_.load(); }
 
  private:
-  void accept_clients();
-  void relay(int client);
+  void carry(int client, int server, const std::atomic<bool>& stopping);
+  // The armed marker when `message` holds it, disarming it; else empty.
+  std::string take_marker(const char* message, size_t size);
+  // Waits for the server's answer and throws it away.
+  void drop_answer(int server, char* buffer, size_t size);
 
-  std::filesystem::path server_socket_;
-  int listener_ = -1;
-  std::atomic<bool> stopping_{false};
   std::mutex mutex_;
   std::string marker_;
   std::atomic<int> dropped_{0};
-  std::thread acceptor_;
-  std::vector<std::thread> relays_;
+  SocketRelay relay_;  // last: its carriers use the members above
 };
 
 }  // namespace burnbox::testing

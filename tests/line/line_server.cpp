@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "base/discard.h"
 #include "line/line_schema.h"
 
 namespace burnbox::testing {
@@ -63,8 +64,9 @@ LineDatabase::~LineDatabase() {
   admin_.reset();
   std::unique_ptr<line::LineConnection> server = server_admin();
   if (server == nullptr) return;
-  (void)server->run_script("DROP DATABASE IF EXISTS " + database_ + " WITH (FORCE)");
-  for (const std::string& role : roles_) (void)server->run_script("DROP ROLE IF EXISTS " + role);
+  constexpr const char* kLeftBehind = "a database or role left behind is the test's own";
+  discard(server->run_script("DROP DATABASE IF EXISTS " + database_ + " WITH (FORCE)").ok(), kLeftBehind);
+  for (const std::string& role : roles_) discard(server->run_script("DROP ROLE IF EXISTS " + role).ok(), kLeftBehind);
 }
 
 std::string LineDatabase::admin_conninfo() const { return connection_to(database_); }

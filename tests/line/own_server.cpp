@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "base/discard.h"
 #include "support/test_env.h"
 
 namespace burnbox::testing {
@@ -160,8 +161,9 @@ void OwnServer::kill_all() {
 
 void OwnServer::stop() {
   if (!started_) return;
-  (void)run_as_owner(shell_quoted((binaries_ / "pg_ctl").string()) + " -D " + shell_quoted(data_folder().string()) +
-                     " -m immediate -w -t 20 stop");
+  discard(run_as_owner(shell_quoted((binaries_ / "pg_ctl").string()) + " -D " + shell_quoted(data_folder().string()) +
+                       " -m immediate -w -t 20 stop") == 0,
+          "the stop ends the test's use of its own server; nothing after it asks the server");
   started_ = false;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/status.h"
+#include "base/result.h"
 #include "flash/download_job.h"
 
 namespace burnbox::flash {
@@ -15,12 +15,12 @@ namespace burnbox::families::dfu_stream {
 // retry counts as an error, and a download that needed one fails even when
 // the checksums match. With the reset-after flag the camera restarts at the
 // end. Results: kOk, kFail, kUnsupported when the command table could not be
-// set.
-[[nodiscard]] Status download_dfu(flash::FlashCamera& fc, flash::DownloadJob& job);
+// set; a failure says which step it was and why.
+Result download_dfu(flash::FlashCamera& fc, flash::DownloadJob& job);
 
 // The single-camera window's form: the loader is opened with 1 + 2 × the
 // camera's batch index, the failure mark goes to the camera's batch results
 // when it has them, and the camera always restarts at the end.
-[[nodiscard]] Status download_dfu_puma(flash::FlashCamera& fc, flash::DownloadJob& job);
+Result download_dfu_puma(flash::FlashCamera& fc, flash::DownloadJob& job);
 
 }  // namespace burnbox::families::dfu_stream

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "base/protocol.h"
+#include "base/text.h"
 #include "camera/register_map.h"
 #include "flash/chip_reset.h"
 #include "flash/xu_link.h"
@@ -23,16 +24,18 @@ constexpr camera::reg::RegisterWrite kTimerRestart[] = {
 
 }  // namespace
 
-Status after_download_settings(flash::XuLink& link) {
+Result after_download_settings(flash::XuLink& link) {
   uint8_t chip = 0;
-  Status status = link.read_register(camera::reg::kChipIdentity, chip);
+  Result last = Result(link.read_register(camera::reg::kChipIdentity, chip)).prefixed("reading the chip identity");
+  auto write = [&](uint16_t address, uint8_t value) {
+    last = Result(link.write_register(address, value)).prefixed(format("writing register 0x%04X", address));
+  };
   if (chip == 0x0E || chip == 0x0F) {
-    for (const camera::reg::RegisterWrite& write : kTimerRestart)
-      status = link.write_register(write.address, write.value);
+    for (const camera::reg::RegisterWrite& step : kTimerRestart) write(step.address, step.value);
   } else if (chip % 2 == 0) {
-    status = link.write_register(camera::reg::kModeRequest, camera::reg::kBootNewImage);
+    write(camera::reg::kModeRequest, camera::reg::kBootNewImage);
   }
-  return status;
+  return last;
 }
 
 }  // namespace burnbox::families::flash_loader

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/status.h"
+#include "base/result.h"
 
 namespace burnbox::flash {
 class XuLink;
@@ -12,7 +12,7 @@ namespace burnbox::families::flash_loader {
 // run the new image: chips 0x0E and 0x0F restart through the restart timer
 // in its post-download mode and pulse the control register; other chips with
 // an even identity get the mode request 0xA5. Returns the status of the last
-// register access.
-[[nodiscard]] Status after_download_settings(flash::XuLink& link);
+// register access, naming the register of a failure.
+Result after_download_settings(flash::XuLink& link);
 
 }  // namespace burnbox::families::flash_loader

@@ -1,8 +1,12 @@
 #include "families/flash_loader/loader_restart.h"
 
+#include <string>
+#include <utility>
+
 #include "base/clock.h"
 #include "base/discard.h"
 #include "base/protocol.h"
+#include "base/result.h"
 #include "base/trace.h"
 #include "camera/count_cameras.h"
 #include "camera/register_map.h"
@@ -72,9 +76,9 @@ Request choose_request(flash::XuLink& link, const flash::DownloadJob& job, uint8
   return kRomLoader;
 }
 
-LoaderRestart failed(const flash::DownloadJob& job) {
+LoaderRestart failed(const flash::DownloadJob& job, std::string why) {
   flash::report_bytes(job, flash::kDownloadFailed, flash::kPercentDone);
-  return {.result = kFail, .flash_type = job.flash_type};
+  return {.result = Result(kFail, std::move(why)), .flash_type = job.flash_type};
 }
 
 }  // namespace
@@ -92,14 +96,16 @@ LoaderRestart restart_into_loader(flash::FlashCamera& fc, const flash::DownloadJ
   if (request.refused) {
     trace("image does not fit the camera's flash layout\n");
     clock::sleep_ms(kRefusedSleep_ms);
-    return failed(job);
+    return failed(job, "the image does not fit the camera's flash layout");
   }
   discard(link->write_register(request.address, request.value),
           "a request not taken leaves the camera where it is, and it is not found as the loader");
   discard(fc.cam().close(), "close always succeeds");
   fc.rebind();
   clock::sleep_ms(kAfterRequest_ms);
-  if (flash::refind_by_location(fc, before) != kOk) return failed(job);
+  if (flash::refind_by_location(fc, before) != kOk) {
+    return failed(job, "the camera was not found at its location again after the restart into its loader");
+  }
 
   clock::sleep_ms(kAfterRefind_ms);
   LoaderRestart restart{.result = kOk, .flash_type = job.flash_type};

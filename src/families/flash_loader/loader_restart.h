@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "base/status.h"
+#include "base/result.h"
 #include "flash/download_job.h"
 #include "flash/flash_type.h"
 
@@ -14,8 +14,9 @@ namespace burnbox::families::flash_loader {
 
 struct LoaderRestart {
   // kOk when the camera runs its loader and is open again; otherwise the
-  // download's result (status 27 and percentage 100 already written).
-  Status result = kOk;
+  // download's result, saying why (status 27 and percentage 100 already
+  // written).
+  Result result;
   // The flash type for the rest of the download (the unknown type becomes the custom one).
   flash::FlashType flash_type{};
 };

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "base/status.h"
+#include "base/result.h"
 #include "flash/download_job.h"
 
 namespace burnbox::flash {
@@ -18,7 +18,7 @@ namespace burnbox::families::loader_image {
 // wrote; the engine waits for its busy flag at most `timeout_s` seconds.
 // The device checksum must equal the XOR of everything sent, and no transfer
 // may have needed a retry. kOk, kFail, kUnsupported when the command table
-// could not be set.
-[[nodiscard]] Status download_loader_stream(flash::FlashCamera& fc, flash::DownloadJob& job, uint32_t timeout_s);
+// could not be set; a failure says which step it was and why.
+Result download_loader_stream(flash::FlashCamera& fc, flash::DownloadJob& job, uint32_t timeout_s);
 
 }  // namespace burnbox::families::loader_image

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/status.h"
+#include "base/result.h"
 #include "flash/download_job.h"
 
 namespace burnbox::flash {
@@ -16,8 +16,8 @@ namespace burnbox::families::parallel_flash {
 // sent again after 5 s (up to seven times near the start of the stream, once
 // later on); a checksum mismatch repeats the whole transfer once. Every retry
 // counts as a failure. The camera must already run its loader. kOk or
-// kFail. The percentage runs 80 × bytes sent / length.
-[[nodiscard]] Status download_staged_parallel_flash(flash::FlashCamera& fc, flash::DownloadJob& job, char first_mark,
-                                                    char second_mark);
+// kFail, saying which step failed and why. The percentage runs 80 × bytes sent / length.
+Result download_staged_parallel_flash(flash::FlashCamera& fc, flash::DownloadJob& job, char first_mark,
+                                      char second_mark);
 
 }  // namespace burnbox::families::parallel_flash
