@@ -122,6 +122,16 @@ HRESULT CaptureGraph::render(const VideoFormat& format, ISampleGrabberCB* callba
   return result;
 }
 
+std::optional<VideoFormat> CaptureGraph::rendered_format() {
+  ComPtr<ISampleGrabber> grab;
+  if (!grabber_ || FAILED(query(grabber_.Get(), IID_ISampleGrabber, grab))) return std::nullopt;
+  AM_MEDIA_TYPE type{};
+  if (FAILED(grab->GetConnectedMediaType(&type))) return std::nullopt;
+  std::optional<VideoFormat> format = video_format_of(type);
+  clear_media_type(type);
+  return format;
+}
+
 HRESULT CaptureGraph::run() { return control_->Run(); }
 
 HRESULT CaptureGraph::stop() {

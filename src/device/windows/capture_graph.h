@@ -5,6 +5,7 @@
 #include <wrl/client.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ class CaptureGraph {
   // Connects capture pin, grabber (taking only `format`, its frames to
   // `callback`) and null renderer.
   HRESULT render(const VideoFormat& format, ISampleGrabberCB* callback);
+  // The format the grabber was connected with once rendered: what its frames
+  // are; nullopt when it cannot be read.
+  std::optional<VideoFormat> rendered_format();
   HRESULT run();
   // Stops the graph and takes the grabber and the renderer out again, so
   // that a later render starts afresh.

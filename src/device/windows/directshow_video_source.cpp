@@ -76,6 +76,9 @@ Status DirectShowVideoSource::start(FrameCallback on_frame) {
   if (format.fourcc == 0) return E_FAIL_STATUS;
   callback_ = new FrameGrabberCallback(format, std::move(on_frame));
   HRESULT result = graph_->render(format, callback_);
+  // The frames are what the grabber was connected with, which a converter
+  // the builder put in may have made of the capture pin's format.
+  if (SUCCEEDED(result)) callback_->set_format(graph_->rendered_format().value_or(format));
   ended_ = kOk;
   ::ResetEvent(stop_watching_);
   if (SUCCEEDED(result)) result = graph_->run();

@@ -25,6 +25,8 @@ class FrameGrabberCallback final : public ISampleGrabberCB {
   FrameGrabberCallback& operator=(const FrameGrabberCallback&) = delete;
 
   void close() { open_ = false; }
+  // The format the graph was connected with; set before it runs.
+  void set_format(const VideoFormat& format) { format_ = format; }
 
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
   STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++references_); }
@@ -36,7 +38,7 @@ class FrameGrabberCallback final : public ISampleGrabberCB {
  private:
   ~FrameGrabberCallback() = default;
 
-  const VideoFormat format_;
+  VideoFormat format_;
   const VideoSource::FrameCallback on_frame_;
   std::atomic<bool> open_{true};
   std::atomic<uint64_t> sequence_{0};
