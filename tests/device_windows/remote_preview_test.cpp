@@ -91,6 +91,23 @@ TEST_F(RemotePreviewTest, EveryServedCameraStreamsTheSizeAskedThroughTheEmulated
   }
 }
 
+// The multi-camera window previews its ports together.
+TEST_F(RemotePreviewTest, TheServedCamerasStreamAtOnceEachInItsOwnGraph) {
+  ASSERT_GE(entries_.size(), 2u);
+  std::vector<std::unique_ptr<DirectShowVideoSource>> sources;
+  std::vector<std::unique_ptr<FrameCount>> frames;
+  for (const VideoInputEntry& entry : entries_) {
+    sources.push_back(DirectShowVideoSource::open(entry));
+    ASSERT_NE(sources.back(), nullptr) << entry.device_path;
+    frames.push_back(std::make_unique<FrameCount>());
+    ASSERT_EQ(sources.back()->start(frames.back()->callback()), kOk) << entry.device_path;
+  }
+  for (size_t i = 0; i < sources.size(); ++i) {
+    EXPECT_TRUE(frames[i]->wait_for(5)) << entries_[i].device_path;
+    EXPECT_EQ(sources[i]->stop(), kOk) << entries_[i].device_path;
+  }
+}
+
 // Defined last: the cameras (on ports 1 and 2 of scripts/windows-device-e2e.sh's
 // preview bench) leave the bench for the rest of the run; the one previewed is
 // whichever the system lists first.
