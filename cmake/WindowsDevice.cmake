@@ -14,6 +14,8 @@ file(GLOB BURNBOX_DEVICE_WINDOWS_CORE CONFIGURE_DEPENDS
 list(APPEND BURNBOX_DEVICE_WINDOWS_CORE
      ${PROJECT_SOURCE_DIR}/src/camera/extension_unit_channel.cpp ${PROJECT_SOURCE_DIR}/src/camera/channel_binding.cpp
      ${PROJECT_SOURCE_DIR}/src/camera/tunnel_packet.cpp ${PROJECT_SOURCE_DIR}/src/camera/registers.cpp
+     ${PROJECT_SOURCE_DIR}/src/camera/capture_preview.cpp ${PROJECT_SOURCE_DIR}/src/camera/preview_notice.cpp
+     ${PROJECT_SOURCE_DIR}/src/camera/preview_tile.cpp
      ${PROJECT_SOURCE_DIR}/src/platform/windows/folders.cpp ${PROJECT_SOURCE_DIR}/src/platform/windows/posix_calls.cpp
      ${PROJECT_SOURCE_DIR}/src/app/burnbox-sim/sim_cli.cpp ${BURNBOX_ASSETS_CPP})
 foreach(source ${BURNBOX_DEVICE_WINDOWS_CORE})
@@ -64,6 +66,8 @@ add_dependencies(burnbox-emulated-bench burnbox-emulated-camera)
 
 add_executable(burnbox-filter-bench ${PROJECT_SOURCE_DIR}/bench/windows/filter_transfer_bench.cpp)
 target_link_libraries(burnbox-filter-bench PRIVATE burnbox_device_windows)
+add_executable(burnbox-preview-bench ${PROJECT_SOURCE_DIR}/bench/windows/preview_frame_bench.cpp)
+target_link_libraries(burnbox-preview-bench PRIVATE burnbox_device_windows)
 
 # burnbox.exe's port of the machine's cameras: the backend is in the engine,
 # the system's libraries here; the configuration descriptor's reading is the

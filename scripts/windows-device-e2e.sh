@@ -3,6 +3,7 @@
 # by the Linux burnbox-sim, its cameras registered under wine by
 # scripts/windows-run.sh BENCH --, the backend's remote tests (a camera
 # plugged and unplugged during the run) and the transfer benchmark's figure;
+# the preview of cameras that run their firmware, and its frame rate;
 # then burnbox.exe without --bench on the machine's cameras (DirectShow,
 # kernel streaming, SetupAPI): --list, an unattended burn and a multi-camera
 # batch, each camera checked from the bench with the Linux burnbox-sim.
@@ -27,6 +28,17 @@ remote_filter='RemoteBench*:-RemoteBenchTest.ACameraPluggedDuringTheRunIsDrivenA
 BURNBOX_TEST_BENCH=$(winepath -w "$bench") BURNBOX_TIME_SCALE=0.01 \
   scripts/windows-run.sh "$bench" -- build-windows/bin/test_device_windows.exe --gtest_filter="$remote_filter"
 BURNBOX_TIME_SCALE=0 scripts/windows-run.sh "$bench" -- build-windows/bin/burnbox-filter-bench.exe 500
+
+# The preview through the capture graph: two cameras that run their firmware
+# stream from ks-serve through the emulated filters' capture pins (the last
+# case unplugs them mid-preview), and the frame rate through the graph.
+"$sim" new "$work/preview" >/dev/null
+data/demo/make-sample-image.sh "$work/preview.bin" 1B40 C123 0102 "Burnbox Demo" "Demo Camera" DEMO000000 >/dev/null
+"$sim" plug "$work/preview" --port 1 --family k --image "$work/preview.bin" >/dev/null
+"$sim" plug "$work/preview" --port 2 --family m --transport tunnel --image "$work/preview.bin" >/dev/null
+BURNBOX_TIME_SCALE=0 scripts/windows-run.sh "$work/preview" -- build-windows/bin/burnbox-preview-bench.exe 3
+BURNBOX_TEST_BENCH=$(winepath -w "$work/preview") BURNBOX_TIME_SCALE=0.01 \
+  scripts/windows-run.sh "$work/preview" -- build-windows/bin/test_device_windows.exe --gtest_filter='RemotePreview*'
 
 passed=0
 failed=0

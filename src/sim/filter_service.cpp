@@ -12,6 +12,8 @@ using wire::Operation;
 using wire::Reader;
 using wire::Writer;
 
+constexpr std::chrono::milliseconds kFramePatience{50};
+
 std::vector<uint8_t> status_only(Status status) { return Writer().status(status).body(); }
 
 bool same_token(const std::string& given, const std::string& expected) {
@@ -117,14 +119,22 @@ std::vector<uint8_t> FilterSession::answer(std::span<const uint8_t> request) {
     case Operation::kClose: {
       uint32_t handle = in.u32();
       if (!in.at_end()) return status_only(kStatusInvalidArgument);
+      videos_.erase(handle);
+      paths_.erase(handle);
       return status_only(filters_.erase(handle) == 1 ? kOk : kStatusInvalidArgument);
     }
     default:
       break;
   }
-  std::shared_ptr<device::CaptureFilter> target = filter(in.u32());
+  const uint32_t handle = in.u32();
+  std::shared_ptr<device::CaptureFilter> target = filter(handle);
   if (!target) return status_only(kStatusInvalidArgument);
   switch (operation) {
+    case Operation::kVideoFormats:
+    case Operation::kVideoStart:
+    case Operation::kVideoFrame:
+    case Operation::kVideoStop:
+      return video_request(operation, handle, in);
     case Operation::kKsProperty:
       return ks_property(*target, in);
     case Operation::kNumNodes:
@@ -168,6 +178,7 @@ std::vector<uint8_t> FilterSession::open(const std::string& device_path) {
   if (bound->tunnel()) offers |= wire::kOffersTunnel;
   uint32_t handle = next_handle_++;
   filters_[handle] = std::move(bound);
+  paths_[handle] = device_path;
   return Writer().status(kOk).u32(handle).u8(offers).body();
 }
 
@@ -190,6 +201,47 @@ std::vector<uint8_t> FilterSession::node_place(const std::string& instance_id) {
   }
   const uint8_t flags = (parent ? wire::kPlaceHasParent : 0) | (address ? wire::kPlaceHasAddress : 0);
   return Writer().status(kOk).u8(flags).text(parent.value_or("")).u32(address.value_or(0)).body();
+}
+
+// The preview stream of an open filter's camera. A frame is waited for a
+// little on the bench's side, so that a peer does not ask again and again.
+std::vector<uint8_t> FilterSession::video_request(Operation operation, uint32_t handle, Reader& in) {
+  device::VideoFormat format;
+  uint32_t wanted = 0;
+  if (operation == Operation::kVideoStart) {
+    format.fourcc = in.u32();
+    format.width = in.u32();
+    format.height = in.u32();
+  } else if (operation == Operation::kVideoFrame) {
+    wanted = in.u32();
+  }
+  if (!in.at_end()) return status_only(kStatusInvalidArgument);
+  std::unique_ptr<VideoFeed>& feed = videos_[handle];
+  if (!feed) feed = std::make_unique<VideoFeed>(port_, paths_[handle]);
+  switch (operation) {
+    case Operation::kVideoFormats: {
+      std::vector<device::VideoFormat> formats;
+      Status status = feed->formats(formats);
+      Writer out;
+      out.status(status).u32(static_cast<uint32_t>(formats.size()));
+      for (const device::VideoFormat& f : formats) out.u32(f.fourcc).u32(f.width).u32(f.height);
+      return out.body();
+    }
+    case Operation::kVideoStart:
+      return status_only(feed->start(format));
+    case Operation::kVideoFrame: {
+      device::VideoFrame frame;
+      Status status = feed->next_frame(wanted, kFramePatience, frame);
+      if (status != kOk) return status_only(status);
+      if (frame.data.size() + 64 > wire::kMaxAnswerBody) return status_only(kStatusInsufficientBuffer);
+      Writer out;
+      out.status(kOk).u32(frame.format.fourcc).u32(frame.format.width).u32(frame.format.height);
+      out.u32(static_cast<uint32_t>(frame.sequence)).bytes(frame.data);
+      return out.body();
+    }
+    default:
+      return status_only(feed->stop());
+  }
 }
 
 std::shared_ptr<device::CaptureFilter> FilterSession::filter(uint32_t handle) const {

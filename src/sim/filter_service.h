@@ -9,6 +9,8 @@
 
 #include "device/capture_filter.h"
 #include "device/device_port.h"
+#include "sim/filter_wire.h"
+#include "sim/video_feed.h"
 
 namespace burnbox::sim {
 
@@ -33,12 +35,15 @@ class FilterSession {
   std::vector<uint8_t> list();
   std::vector<uint8_t> open(const std::string& device_path);
   std::vector<uint8_t> node_place(const std::string& instance_id);
+  std::vector<uint8_t> video_request(wire::Operation operation, uint32_t handle, wire::Reader& in);
   std::shared_ptr<device::CaptureFilter> filter(uint32_t handle) const;
 
   device::DevicePort& port_;
   std::string token_;
   bool greeted_ = false;
   std::map<uint32_t, std::shared_ptr<device::CaptureFilter>> filters_;
+  std::map<uint32_t, std::string> paths_;                  // of the open filters
+  std::map<uint32_t, std::unique_ptr<VideoFeed>> videos_;  // of the filters that asked for their stream
   uint32_t next_handle_ = 1;
 };
 

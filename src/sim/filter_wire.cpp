@@ -87,4 +87,10 @@ std::optional<uint32_t> body_length(std::span<const uint8_t, 4> header) {
   return length;
 }
 
+std::optional<uint32_t> answer_body_length(std::span<const uint8_t, 4> header) {
+  uint32_t length = get_le32(header.data());
+  if (length > kMaxAnswerBody) return std::nullopt;
+  return length;
+}
+
 }  // namespace burnbox::sim::wire

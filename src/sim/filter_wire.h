@@ -28,6 +28,10 @@ enum class Operation : uint8_t {
   kTunnelReceive = 9,  // handle, code, buffer size -> buffer
   kClose = 10,         // handle
   kNodePlace = 11,     // instance id -> place flags, parent's instance id, address
+  kVideoFormats = 12,  // handle -> count, then fourcc, width, height of each
+  kVideoStart = 13,    // handle, fourcc, width, height: the camera streams in that format
+  kVideoFrame = 14,    // handle, first wanted number -> fourcc, width, height, number, bytes
+  kVideoStop = 15,     // handle
 };
 
 // What the place answer of a device node carries, as bits of its flags.
@@ -42,6 +46,8 @@ constexpr uint8_t kOffersTunnel = 4;
 // Bodies are small (a 4096-byte control at most); anything much larger is a
 // peer that does not speak this protocol.
 constexpr uint32_t kMaxBody = 64 * 1024;
+// Answers may carry a video frame (640 x 480 YUY2 is 600 KiB).
+constexpr uint32_t kMaxAnswerBody = 2 * 1024 * 1024;
 
 // Builds a body.
 class Writer {
@@ -87,5 +93,7 @@ std::vector<uint8_t> message_of(std::span<const uint8_t> body);
 // The body length at the start of a message header (4 bytes); nullopt when
 // it exceeds kMaxBody.
 std::optional<uint32_t> body_length(std::span<const uint8_t, 4> header);
+// The same for an answer, up to kMaxAnswerBody.
+std::optional<uint32_t> answer_body_length(std::span<const uint8_t, 4> header);
 
 }  // namespace burnbox::sim::wire

@@ -84,7 +84,10 @@ void SyntheticVideo::run(FrameCallback on_frame) {
   uint64_t sequence = 0;
   while (running_) {
     auto snapshot = camera_->snapshot(clock::now());
-    if (!snapshot.present || snapshot.generation != generation_ || snapshot.state != BootState::kImage) break;
+    if (!snapshot.present || snapshot.generation != generation_ || snapshot.state != BootState::kImage) {
+      ended_ = true;
+      break;
+    }
     on_frame(make_frame(current_format(), sequence++));
     auto wait =
         std::max<clock::Duration>(clock::scaled(std::chrono::microseconds(33333)), std::chrono::milliseconds(2));

@@ -26,6 +26,9 @@ class SyntheticVideo final : public device::VideoSource {
   [[nodiscard]] Status stop() override;
 
   static device::VideoFrame make_frame(const device::VideoFormat& format, uint64_t sequence);
+  // True once the stream ended by itself: the camera left, restarted or
+  // left its firmware.
+  bool ended() const { return ended_; }
 
  private:
   void run(FrameCallback on_frame);
@@ -36,6 +39,7 @@ class SyntheticVideo final : public device::VideoSource {
   device::VideoFormat format_;
   std::thread thread_;
   std::atomic<bool> running_{false};
+  std::atomic<bool> ended_{false};
 };
 
 }  // namespace burnbox::sim

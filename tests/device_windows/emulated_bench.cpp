@@ -1,5 +1,6 @@
 #include "emulated_bench.h"
 
+#include "sim/remote_video.h"
 #include "sim/windows/emulated_camera_registration.h"
 #include "sim/windows/emulated_capture_filter.h"
 
@@ -29,10 +30,22 @@ void EmulatedBenchTest::start() {
   link_ = std::make_shared<sim::LocalFilterLink>(*port_, kToken);
   ASSERT_EQ(sim::greet(*link_, kToken), kOk);
   std::shared_ptr<sim::FilterLink> link = link_;
-  IClassFactory* factory = emulation::make_emulated_filter_factory([link](const emulation::BagReader& bag) {
+  sim::BenchPort* port = port_.get();
+  // The stream goes over a link of its own, as the DLL's does.
+  auto video = [port](const emulation::BagReader& bag) -> emulation::VideoOpener {
     std::optional<std::string> path = bag(L"DevicePath");
-    return path ? sim::open_remote_filter(link, *path) : nullptr;
-  });
+    if (!path) return {};
+    return [port, path = *path] {
+      auto own = std::make_shared<sim::LocalFilterLink>(*port, kToken);
+      return sim::greet(*own, kToken) == kOk ? sim::RemoteVideo::open(own, path) : nullptr;
+    };
+  };
+  IClassFactory* factory = emulation::make_emulated_filter_factory(
+      [link](const emulation::BagReader& bag) {
+        std::optional<std::string> path = bag(L"DevicePath");
+        return path ? sim::open_remote_filter(link, *path) : nullptr;
+      },
+      video);
   HRESULT registered = ::CoRegisterClassObject(emulation::kEmulatedFilterClsid, factory, CLSCTX_INPROC_SERVER,
                                                REGCLS_MULTIPLEUSE, &cookie_);
   factory->Release();

@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "base/trace.h"
 #include "device/linux/usb_descriptors.h"
+#include "device/windows/directshow_video_source.h"
 #include "device/windows/driver_hub.h"
 #include "device/windows/setup_class_devices.h"
 #include "device/windows/usb_instance_id.h"
@@ -143,6 +144,14 @@ std::shared_ptr<CaptureFilter> WindowsDevicePort::open_controls(const UsbVideoFu
   if (enumerate_video_inputs(entries) != kOk) return nullptr;
   const VideoInputEntry* entry = entry_with_path(entries, function.key);
   return entry == nullptr ? nullptr : bind_capture_filter(*entry);
+}
+
+std::unique_ptr<VideoSource> WindowsDevicePort::open_preview(const UsbVideoFunction& function) {
+  ComApartment apartment;
+  std::vector<VideoInputEntry> entries;
+  if (enumerate_video_inputs(entries) != kOk) return nullptr;
+  const VideoInputEntry* entry = entry_with_path(entries, function.key);
+  return entry == nullptr ? nullptr : DirectShowVideoSource::open(*entry);
 }
 
 Status WindowsDevicePort::open_root_hubs(std::vector<std::unique_ptr<Hub>>& out) {

@@ -29,8 +29,8 @@ class WindowsDevicePort final : public DevicePort {
 
   [[nodiscard]] Status list_video_functions(std::vector<UsbVideoFunction>& out) override;
   std::shared_ptr<CaptureFilter> open_controls(const UsbVideoFunction& function) override;
-  // The capture graph of the preview is not built: no stream.
-  std::unique_ptr<VideoSource> open_preview(const UsbVideoFunction&) override { return nullptr; }
+  // The preview through the capture graph of the function's video input.
+  std::unique_ptr<VideoSource> open_preview(const UsbVideoFunction& function) override;
   [[nodiscard]] Status open_root_hubs(std::vector<std::unique_ptr<Hub>>& out) override;
   void set_event_listener(DeviceEventListener listener) override;
   bool uses_real_hardware() const override { return true; }

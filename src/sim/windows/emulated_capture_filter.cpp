@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <string_view>
 
 #include "base/byte_order.h"
 #include "base/protocol.h"
 #include "base/text.h"
 #include "device/windows/kernel_streaming.h"
+#include "sim/windows/emulated_capture_pin.h"
+#include "sim/windows/pin_enumerators.h"
 
 namespace burnbox::sim::windows_emulation {
 namespace {
@@ -41,7 +44,10 @@ class EmulatedFilter final : public IBaseFilter,
                              public IKsTopologyInfo,
                              public IDriverXuTunnel {
  public:
-  explicit EmulatedFilter(FilterResolver resolve) : resolve_(std::move(resolve)) { ++live_objects; }
+  EmulatedFilter(FilterResolver resolve, VideoResolver resolve_video)
+      : resolve_(std::move(resolve)), resolve_video_(std::move(resolve_video)) {
+    ++live_objects;
+  }
   ~EmulatedFilter() { --live_objects; }
   EmulatedFilter(const EmulatedFilter&) = delete;
   EmulatedFilter& operator=(const EmulatedFilter&) = delete;
@@ -82,20 +88,23 @@ class EmulatedFilter final : public IBaseFilter,
     };
     std::shared_ptr<device::CaptureFilter> filter = resolve_(read);
     if (!filter) return kDeviceGone;
+    if (resolve_video_ && !pin_) pin_ = std::make_unique<EmulatedCapturePin>(*this, resolve_video_(read));
     std::lock_guard lock(mutex_);
     filter_ = std::move(filter);
     return S_OK;
   }
   STDMETHODIMP Save(IPropertyBag*, BOOL, BOOL) override { return E_NOTIMPL; }
 
-  // IMediaFilter and IBaseFilter: a filter without pins that keeps its state.
+  // IMediaFilter and IBaseFilter: a filter that keeps its state, and its
+  // capture pin when it has one.
   STDMETHODIMP Stop() override { return set_state(State_Stopped); }
   STDMETHODIMP Pause() override { return set_state(State_Paused); }
   STDMETHODIMP Run(REFERENCE_TIME) override { return set_state(State_Running); }
   STDMETHODIMP GetState(DWORD, FILTER_STATE* state) override {
     if (state == nullptr) return E_POINTER;
     *state = state_;
-    return S_OK;
+    // A live source has no frame to show before it runs.
+    return state_ == State_Paused && pin_ ? VFW_S_CANT_CUE : S_OK;
   }
   STDMETHODIMP SetSyncSource(IReferenceClock*) override { return S_OK; }
   STDMETHODIMP GetSyncSource(IReferenceClock** clock) override {
@@ -103,10 +112,18 @@ class EmulatedFilter final : public IBaseFilter,
     *clock = nullptr;
     return S_OK;
   }
-  STDMETHODIMP EnumPins(IEnumPins**) override { return E_NOTIMPL; }
-  STDMETHODIMP FindPin(LPCWSTR, IPin** pin) override {
-    if (pin != nullptr) *pin = nullptr;
-    return kVfwNotFound;
+  STDMETHODIMP EnumPins(IEnumPins** pins) override {
+    if (pins == nullptr) return E_POINTER;
+    *pins = make_pin_enumerator(pin_.get());
+    return S_OK;
+  }
+  STDMETHODIMP FindPin(LPCWSTR id, IPin** pin) override {
+    if (pin == nullptr) return E_POINTER;
+    *pin = nullptr;
+    if (!pin_ || id == nullptr || std::wstring_view(id) != L"Capture") return kVfwNotFound;
+    *pin = pin_.get();
+    pin_->AddRef();
+    return S_OK;
   }
   STDMETHODIMP QueryFilterInfo(FILTER_INFO* info) override {
     if (info == nullptr) return E_POINTER;
@@ -225,12 +242,17 @@ class EmulatedFilter final : public IBaseFilter,
     return filter_;
   }
   HRESULT set_state(FILTER_STATE state) {
+    if (pin_) {
+      if (HRESULT result = pin_->change_state(state); FAILED(result)) return result;
+    }
     state_ = state;
     return S_OK;
   }
 
   std::atomic<long> references_{1};
   FilterResolver resolve_;
+  VideoResolver resolve_video_;
+  std::unique_ptr<EmulatedCapturePin> pin_;  // made at Load, with the camera it names
   std::mutex mutex_;
   std::shared_ptr<device::CaptureFilter> filter_;
   size_t reply_bytes_ = 0;
@@ -240,7 +262,10 @@ class EmulatedFilter final : public IBaseFilter,
 
 class EmulatedFilterFactory final : public IClassFactory {
  public:
-  explicit EmulatedFilterFactory(FilterResolver resolve) : resolve_(std::move(resolve)) { ++live_objects; }
+  EmulatedFilterFactory(FilterResolver resolve, VideoResolver resolve_video)
+      : resolve_(std::move(resolve)), resolve_video_(std::move(resolve_video)) {
+    ++live_objects;
+  }
   ~EmulatedFilterFactory() { --live_objects; }
   EmulatedFilterFactory(const EmulatedFilterFactory&) = delete;
   EmulatedFilterFactory& operator=(const EmulatedFilterFactory&) = delete;
@@ -263,7 +288,7 @@ class EmulatedFilterFactory final : public IClassFactory {
     if (out == nullptr) return E_POINTER;
     *out = nullptr;
     if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-    auto* filter = new EmulatedFilter(resolve_);
+    auto* filter = new EmulatedFilter(resolve_, resolve_video_);
     HRESULT result = filter->QueryInterface(iid, out);
     filter->Release();
     return result;
@@ -276,14 +301,15 @@ class EmulatedFilterFactory final : public IClassFactory {
  private:
   std::atomic<long> references_{1};
   FilterResolver resolve_;
+  VideoResolver resolve_video_;
 };
 
 #pragma GCC diagnostic pop
 
 }  // namespace
 
-IClassFactory* make_emulated_filter_factory(FilterResolver resolve) {
-  return new EmulatedFilterFactory(std::move(resolve));
+IClassFactory* make_emulated_filter_factory(FilterResolver resolve, VideoResolver resolve_video) {
+  return new EmulatedFilterFactory(std::move(resolve), std::move(resolve_video));
 }
 
 bool emulated_filters_in_use() { return live_objects.load() != 0; }

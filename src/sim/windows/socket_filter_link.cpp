@@ -85,7 +85,7 @@ std::optional<std::vector<uint8_t>> SocketFilterLink::exchange(const std::vector
   std::optional<uint32_t> length;
   std::vector<uint8_t> answer;
   if (send_all(out.data(), out.size()) && receive_all(header.data(), header.size()) &&
-      (length = wire::body_length(header))) {
+      (length = wire::answer_body_length(header))) {
     answer.resize(*length);
     if (receive_all(answer.data(), answer.size())) return answer;
   }
