@@ -76,7 +76,7 @@ bool MultiWindow::unbound_ready_rows() {
 void MultiWindow::burn_multiple() {
   if (batch_.burning()) return;
   if (defer_burn()) return;
-  std::optional<fs::path> global_path = resolve_global_image(settings_.bin);
+  std::optional<fs::path> global_path = resolve_global_image(settings_.device_sets.bin);
   if (global_path && refuse_large_image(*global_path)) return;
   std::optional<std::vector<uint8_t>> global_image;
   if (global_path) global_image = read_image_file(*global_path, kGlobalImageSize);

@@ -65,7 +65,7 @@ void MultiWindow::on_init(ui::Window& window) {
     window.set_enabled(id, false);
   }
   window.set_enabled(ids::kBurn, false);
-  window.set_visible(ids::kToolSetting, settings_.show_setting == 1);
+  window.set_visible(ids::kToolSetting, settings_.batch.show_setting);
   window.set_columns(ids::kPortList, {"NO.", "Stat", "Progress", "Status", "Bin", "VID/PID", "iSerialNumber",
                                       "iManufacturer", "iProduct"});
   for (int i = 0; i < kPortCount; ++i) {
@@ -76,10 +76,10 @@ void MultiWindow::on_init(ui::Window& window) {
     log_.clear();
   }
   append_log(config::settings_file_notice(config::find_settings_file(config::SettingsReader::kMultiWindow)) +
-             config::device_set_count_notice(settings_.device_set_count));
+             config::device_set_count_notice(settings_.device_sets.count));
   mode_ = memory_.load(store_) ? kModeReady : kModeLearning;
-  window.set_title(std::string(settings_.pf_burn == 1 ? "Arvelon Parallel Flash Multi-Burning Tool "
-                                                      : "Arvelon Serial Flash Multi-Burning Tool ") +
+  window.set_title(std::string(settings_.parallel_flash.burn ? "Arvelon Parallel Flash Multi-Burning Tool "
+                                                             : "Arvelon Serial Flash Multi-Burning Tool ") +
                    "v2.0.3.3c");
   // Counting eight cameras takes seconds: the window is drawn meanwhile.
   auto count = std::make_shared<uint32_t>(0);
@@ -133,7 +133,8 @@ void MultiWindow::read_settings() {
     definition_key_ = *key;
   assets_ = {.loader_image = config::read_text(file.path, config::keys::LoaderImage),
              .boot_block = config::read_text(file.path, config::keys::BootBlock)};
-  config::apply_parallel_flash_rule(settings_.strings, settings_.pf_burn, settings_.pf_string_loc);
+  config::apply_parallel_flash_rule(settings_.strings, settings_.parallel_flash.burn ? 1 : 0,
+                                    settings_.parallel_flash.string_location);
 }
 
 uint32_t MultiWindow::enumerate() {
@@ -145,7 +146,7 @@ uint32_t MultiWindow::enumerate() {
 }
 
 void MultiWindow::show_camera_count(uint32_t found) {
-  window_->set_text(ids::kCameraCount, format("%02d/%02d", static_cast<int>(found), settings_.multi_device_count));
+  window_->set_text(ids::kCameraCount, format("%02d/%02d", static_cast<int>(found), settings_.batch.device_count));
 }
 
 std::string MultiWindow::log_text() const {
@@ -304,7 +305,7 @@ void MultiWindow::learn_ports(bool arrival) {
     (void)camera::count_cameras(list, count);
     expected_count_ = static_cast<int>(count);
     for (uint32_t i = 0; arrival && i < count && !batch_.stopping(); ++i) {
-      if (settings_.pf_burn == 1) clock::sleep_ms(kParallelOpenDelayMs);
+      if (settings_.parallel_flash.burn) clock::sleep_ms(kParallelOpenDelayMs);
       camera::Camera temporary(list);
       // A camera that does not open leaves its identity empty and binds to no port.
       (void)temporary.open(bind_family(), static_cast<int>(i));
@@ -372,7 +373,7 @@ void MultiWindow::device_change_ready(bool arrival) {
   // The rows are ready but their cameras are bound only by the scan: the
   // burn waits for it.
   window_->set_enabled(ids::kBurn, false);
-  if (static_cast<int>(count) == settings_.multi_device_count) {
+  if (static_cast<int>(count) == settings_.batch.device_count) {
     append_log("Re-Scanning...\r\n");
     show_log();
     window_->set_timer(ids::kScanTimer, kFullSetScanMs);
@@ -381,7 +382,7 @@ void MultiWindow::device_change_ready(bool arrival) {
 
 void MultiWindow::device_change_finished(bool arrival) {
   if (arrival) {
-    if (settings_.preview == 0) append_log("Please remove all camera!\r\n");
+    if (!settings_.preview.on) append_log("Please remove all camera!\r\n");
     return;
   }
   struct Still {
@@ -536,7 +537,7 @@ void MultiWindow::gather_row(int row, int k, ScanRow& found) {
   if (r == -1) return;  // a camera that did not open: see find_silent_cameras
   PortJob& job = rows_.jobs[static_cast<size_t>(row)];
   job.done = 0;
-  job.state = k < settings_.multi_device_count ? kPortReady : kPortEmpty;
+  job.state = k < settings_.batch.device_count ? kPortReady : kPortEmpty;
   job.port_index = row;
   job.remembered_index = r;
   job.hub_name = identity.hub_id;
@@ -546,17 +547,17 @@ void MultiWindow::gather_row(int row, int k, ScanRow& found) {
 
   std::string image_file;
   int set_index;
-  if (settings_.find_device_in_set == 0) {
-    if (settings_.device_sets.size() <= static_cast<size_t>(k))
-      settings_.device_sets.resize(static_cast<size_t>(k) + 1);
-    config::DeviceSet& set = settings_.device_sets[static_cast<size_t>(k)];
+  if (!settings_.device_sets.find_device_in_set) {
+    if (settings_.device_sets.sets.size() <= static_cast<size_t>(k))
+      settings_.device_sets.sets.resize(static_cast<size_t>(k) + 1);
+    config::DeviceSet& set = settings_.device_sets.sets[static_cast<size_t>(k)];
     set.vid = identity.vid;
     set.pid = identity.pid;
     set.bcd = identity.bcd_device;
     set.rev = 0;
-    if (settings_.device_sets.empty()) settings_.device_sets.resize(1);
+    if (settings_.device_sets.sets.empty()) settings_.device_sets.sets.resize(1);
     set_index = 0;
-    image_file = settings_.bin;
+    image_file = settings_.device_sets.bin;
   } else {
     set_index = device_set_for_camera(cam, settings_, image_file);
   }
@@ -567,7 +568,7 @@ void MultiWindow::gather_row(int row, int k, ScanRow& found) {
   found.bin_text = image_file;
   RowValues values;
   std::string log;
-  preview_job_values(settings_, settings_.device_sets[static_cast<size_t>(set_index)], row, values, log);
+  preview_job_values(settings_, settings_.device_sets.sets[static_cast<size_t>(set_index)], row, values, log);
   if (!log.empty()) append_log(log);
   found.values = std::move(values);
 }

@@ -120,7 +120,7 @@ class MultiWindow : public ui::Controller {
   void draw_rows();
   void make_row_camera(int row);
   camera::FamilyCode bind_family() const {
-    return settings_.pf_burn == 1 ? families::parallel_flash_family() : camera::FamilyCode::kAny;
+    return settings_.parallel_flash.burn ? families::parallel_flash_family() : camera::FamilyCode::kAny;
   }
 
   // Device changes wait on a timer for the bus to settle (the window stays

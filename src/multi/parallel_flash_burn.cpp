@@ -94,7 +94,8 @@ void MultiWindow::enter_loader(int row, ParallelPrep& prep) {
   prep.hub = identity.hub_id;
   prep.port = identity.port;
   const flash::FlashType type = job.flash_type;
-  if (settings_.pf_string_loc != 1 && type != flash::kFlashTypeUnknown && !loader_keeps_string_block(identity)) {
+  if (settings_.parallel_flash.string_location != 1 && type != flash::kFlashTypeUnknown &&
+      !loader_keeps_string_block(identity)) {
     const bool written = download::write_range(*link, job.second_image, type, kStringBlockStart, kStringBlockEnd,
                                                flash::ignored_progress()) == kOk;
     append_log(written ? "update flash ok\r\n" : "update flash fail!\r\n");
