@@ -151,14 +151,14 @@ void BatchRunner::start_downloads(const std::vector<uint8_t>& global_image) {
 
 bool BatchRunner::prepare_port(int row, const std::vector<uint8_t>& global_image) {
   PortJob& job = ports_.jobs[static_cast<size_t>(row)];
-  if (job.cam == nullptr || !ports_.cameras[static_cast<size_t>(row)]) {
+  if (job.cam == nullptr || ports_.scan.camera(row) == nullptr) {
     window_.log(format("Camera No. %.2d has no camera bound to its port.\r\n", row + 1));
     job.progress = 0;
     job.state = kPortError;
     job.done = 1;
     return false;
   }
-  camera::Camera& cam = *ports_.cameras[static_cast<size_t>(row)];
+  camera::Camera& cam = *ports_.scan.camera(row);
   auto fail = [&](const char* bin_text) {
     window_.show_cell(row, ids::kColBin, bin_text);
     job.progress = 0;
@@ -276,9 +276,8 @@ bool BatchRunner::recount_cameras(bool warn) {
   for (int r = 0; r < kRecountCycles; ++r) {
     window_.log(std::to_string(kRecountCycles - r));
     window_.show_log();
-    discard(camera::count_cameras(ports_.list, found),
-            "a failed count leaves the list empty, which the count below reports");
-    if (static_cast<int>(found) == ports_.expected_count.load()) {
+    discard(ports_.scan.recount(found), "a failed count leaves the list empty, which the count below reports");
+    if (static_cast<int>(found) == ports_.scan.expected_count()) {
       window_.log("\r\n\r\n");
       window_.show_log();
       return true;
@@ -321,13 +320,9 @@ void BatchRunner::supervise() {
   recount_cameras(true);
   if (stopping_.load()) return finish();
 
-  const size_t count = ports_.list.size();
-  std::array<bool, kPortCount> back{};
-  for (const camera::CameraListEntry& entry : ports_.list.entries()) {
-    int r = ports_.memory.find_remembered_port(entry.identity.hub_id, entry.identity.port);
-    if (r >= 0) back[static_cast<size_t>(r)] = true;
-  }
-  if (count == 0 || window_.bind_cameras() != kOk) {
+  const size_t count = ports_.scan.listed_count();
+  const std::array<bool, kPortCount> back = ports_.scan.listed_rows();
+  if (count == 0 || ports_.scan.bind_cameras_to_ports() != kOk) {
     window_.log("* device enumeration fail, stop progress.\r\n");
     return finish();
   }
