@@ -98,25 +98,25 @@ MultiWindowSettings read_multi_window_settings(const SettingsFile& settings) {
   const std::filesystem::path& f = settings.path;
   const SettingsCache burst(f);
   MultiWindowSettings s;
-  s.bin = read_text(f, keys::BIN);
-  s.device_set_count = read_int(f, keys::DeviceSetCount);
-  s.find_device_in_set = read_int(f, keys::FindDeviceInSet);
-  if (s.find_device_in_set == 1 && s.device_set_count > 0) {
-    s.device_sets = load_device_sets(f, s.device_set_count, s.bin, kMultiWindowHexChars);
+  s.device_sets.bin = read_text(f, keys::BIN);
+  s.device_sets.count = read_int(f, keys::DeviceSetCount);
+  s.device_sets.find_device_in_set = read_int(f, keys::FindDeviceInSet) == 1;
+  if (s.device_sets.find_device_in_set && s.device_sets.count > 0) {
+    s.device_sets.sets = load_device_sets(f, s.device_sets.count, s.device_sets.bin, kMultiWindowHexChars);
   }
-  s.auto_dl = read_int(f, keys::AutoDL);
-  s.show_setting = read_int(f, keys::ShowSetting);
-  s.multi_device_count = std::min(read_int(f, keys::MultiDeviceCount), kMaxMultiDevices);
-  s.verify_fw = read_int(f, keys::VerifyFW);
-  s.preview = read_int(f, keys::Preview);
-  s.preview_time_ms = preview_time_ms(read_text(f, keys::PreviewTime));
-  s.preview_popup = read_int(f, keys::PreviewPopup);
-  s.preview_width = read_int(f, keys::PreviewWidth);
-  s.preview_height = read_int(f, keys::PreviewHeightMulti);
-  s.pf_burn = read_int(f, keys::PF_Burn);
-  s.pf_string_loc = string_location(read_int(f, keys::PF_STRING_LOC));
+  s.batch.auto_download = read_int(f, keys::AutoDL) == 1;
+  s.batch.show_setting = read_int(f, keys::ShowSetting) == 1;
+  s.batch.device_count = std::min(read_int(f, keys::MultiDeviceCount), kMaxMultiDevices);
+  s.batch.verify = read_int(f, keys::VerifyFW) == 1;
+  s.preview.on = read_int(f, keys::Preview) == 1;
+  s.preview.time_ms = preview_time_ms(read_text(f, keys::PreviewTime));
+  s.preview.popup = read_int(f, keys::PreviewPopup) == 1;
+  s.preview.width = read_int(f, keys::PreviewWidth);
+  s.preview.height = read_int(f, keys::PreviewHeightMulti);
+  s.parallel_flash.burn = read_int(f, keys::PF_Burn) == 1;
+  s.parallel_flash.string_location = string_location(read_int(f, keys::PF_STRING_LOC));
   s.strings = load_string_rule_set(f);
-  apply_parallel_flash_rule(s.strings, s.pf_burn, s.pf_string_loc);
+  apply_parallel_flash_rule(s.strings, s.parallel_flash.burn ? 1 : 0, s.parallel_flash.string_location);
   return s;
 }
 

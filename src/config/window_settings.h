@@ -100,22 +100,40 @@ struct SingleWindowSettings {
 // 1 also turns "ShowRework" on and writes it back to the file.
 SingleWindowSettings read_single_window_settings(const SettingsFile& file);
 
+// The multi-camera window's settings, grouped by what they govern. A flag
+// is on when stored as 1; any other value is off.
 struct MultiWindowSettings {
-  std::string bin;  // the image the window burns
-  int device_set_count = 0;
-  int find_device_in_set = 0;
-  std::vector<DeviceSet> device_sets;  // read only with FindDeviceInSet 1
-  int auto_dl = 0;
-  int show_setting = 0;
-  int multi_device_count = 8;  // at most 8
-  int verify_fw = 0;
-  int preview = 0;
-  uint32_t preview_time_ms = 3000;
-  int preview_popup = 0;
-  int preview_width = 640;
-  int preview_height = 480;
-  int pf_burn = 0;
-  int pf_string_loc = 0;
+  // The image the window burns and the device sets that choose among images.
+  struct DeviceSets {
+    std::string bin;  // [SETTING] "BIN": the global image, and the sets' default
+    int count = 0;
+    bool find_device_in_set = false;
+    std::vector<DeviceSet> sets;  // read only with FindDeviceInSet 1
+  };
+  // The preview of each camera after its burn.
+  struct Preview {
+    bool on = false;
+    uint32_t time_ms = 3000;
+    bool popup = false;
+    int width = 640;
+    int height = 480;
+  };
+  struct ParallelFlash {
+    bool burn = false;
+    int string_location = 0;  // 0 to 2
+  };
+  // How a batch runs and what the window offers around it.
+  struct Batch {
+    bool auto_download = false;
+    bool show_setting = false;
+    int device_count = 8;  // at most 8
+    bool verify = false;
+  };
+
+  DeviceSets device_sets;
+  Preview preview;
+  ParallelFlash parallel_flash;
+  Batch batch;
   StringRuleSet strings;
 };
 

@@ -77,7 +77,7 @@ void BatchRunner::start(std::vector<uint8_t> global_image, size_t unknown_camera
     for (int column = ids::kColVidPid; column <= ids::kColSerial + 2; ++column) window_.show_cell(row, column, "");
   }
   unknown_at_burn_ = unknown_cameras;
-  ports_.mode = settings_.pf_burn == 1 ? kModeParallelBurning : kModeBurning;
+  ports_.mode = settings_.parallel_flash.burn ? kModeParallelBurning : kModeBurning;
   burning_ = true;
   window_.log("=== Operation : Download FW ===\r\n");
   for (int row = 0; row < kPortCount; ++row) {
@@ -89,7 +89,7 @@ void BatchRunner::start(std::vector<uint8_t> global_image, size_t unknown_camera
   // port by port, before it supervises, so that the window stays live.
   supervisor_ = std::thread([this, image = std::move(global_image)] {
     start_downloads(image);
-    if (settings_.pf_burn == 1 && !stopping_.load()) window_.start_parallel_preparation();
+    if (settings_.parallel_flash.burn && !stopping_.load()) window_.start_parallel_preparation();
     supervise();
   });
 }
@@ -129,7 +129,7 @@ void BatchRunner::start_downloads(const std::vector<uint8_t>& global_image) {
     start_port_record(row);
     if (!prepare_port(row, global_image)) continue;
     job.download_ended = false;
-    if (settings_.pf_burn == 1) continue;  // started together by timer 2309
+    if (settings_.parallel_flash.burn) continue;  // started together by timer 2309
     {
       std::lock_guard lock(workers_mutex_);
       workers_.emplace_back([this, &job] {
@@ -151,14 +151,14 @@ void BatchRunner::start_downloads(const std::vector<uint8_t>& global_image) {
 
 bool BatchRunner::prepare_port(int row, const std::vector<uint8_t>& global_image) {
   PortJob& job = ports_.jobs[static_cast<size_t>(row)];
-  if (job.cam == nullptr || !ports_.cameras[static_cast<size_t>(row)]) {
+  if (job.cam == nullptr || ports_.scan.camera(row) == nullptr) {
     window_.log(format("Camera No. %.2d has no camera bound to its port.\r\n", row + 1));
     job.progress = 0;
     job.state = kPortError;
     job.done = 1;
     return false;
   }
-  camera::Camera& cam = *ports_.cameras[static_cast<size_t>(row)];
+  camera::Camera& cam = *ports_.scan.camera(row);
   auto fail = [&](const char* bin_text) {
     window_.show_cell(row, ids::kColBin, bin_text);
     job.progress = 0;
@@ -168,7 +168,7 @@ bool BatchRunner::prepare_port(int row, const std::vector<uint8_t>& global_image
   };
   std::vector<uint8_t> image;
   const config::DeviceSet* set = nullptr;
-  if (settings_.find_device_in_set == 1) {
+  if (settings_.device_sets.find_device_in_set) {
     std::string file;
     int index = device_set_for_camera(cam, settings_, file);
     if (index == -1) return fail("Load bin fail.");
@@ -177,13 +177,13 @@ bool BatchRunner::prepare_port(int row, const std::vector<uint8_t>& global_image
     std::optional<std::vector<uint8_t>> bytes = read_image_file(*path, kSetImageSize);
     if (!bytes) return fail("Load bin fail.");
     image = std::move(*bytes);
-    set = &settings_.device_sets[static_cast<size_t>(index)];
+    set = &settings_.device_sets.sets[static_cast<size_t>(index)];
     job.image_file = file;
   } else {
-    if (settings_.device_sets.empty()) settings_.device_sets.resize(1);
+    if (settings_.device_sets.sets.empty()) settings_.device_sets.sets.resize(1);
     image = global_image;
-    set = &settings_.device_sets[0];
-    job.image_file = settings_.bin;
+    set = &settings_.device_sets.sets[0];
+    job.image_file = settings_.device_sets.bin;
   }
   if (!take_port_line_values(row)) return fail("Serial not taken");
   PortCamera port_camera;
@@ -206,7 +206,7 @@ bool BatchRunner::prepare_port(int row, const std::vector<uint8_t>& global_image
   int32_t length = prepare_job_image(settings_, *set, port_camera, std::move(image), job, values, log);
   note_port_camera(row, port_camera);
   if (!log.empty()) window_.log(log);
-  if (settings_.find_device_in_set == 1) {
+  if (settings_.device_sets.find_device_in_set) {
     window_.on_ui([this, row] { window_.empty_row_colour(row); });
     window_.show_cell(row, ids::kColBin, job.image_file);
   }
@@ -276,9 +276,8 @@ bool BatchRunner::recount_cameras(bool warn) {
   for (int r = 0; r < kRecountCycles; ++r) {
     window_.log(std::to_string(kRecountCycles - r));
     window_.show_log();
-    discard(camera::count_cameras(ports_.list, found),
-            "a failed count leaves the list empty, which the count below reports");
-    if (static_cast<int>(found) == ports_.expected_count.load()) {
+    discard(ports_.scan.recount(found), "a failed count leaves the list empty, which the count below reports");
+    if (static_cast<int>(found) == ports_.scan.expected_count()) {
       window_.log("\r\n\r\n");
       window_.show_log();
       return true;
@@ -317,23 +316,19 @@ void BatchRunner::supervise() {
   if (!pause_ms(kAfterDownloadsMs)) return finish();
   window_.log("Waiting devices ready...\r\n");
   window_.show_log();
-  if (settings_.pf_burn == 1 && !pause_ms(kParallelSettleMs)) return finish();
+  if (settings_.parallel_flash.burn && !pause_ms(kParallelSettleMs)) return finish();
   recount_cameras(true);
   if (stopping_.load()) return finish();
 
-  const size_t count = ports_.list.size();
-  std::array<bool, kPortCount> back{};
-  for (const camera::CameraListEntry& entry : ports_.list.entries()) {
-    int r = ports_.memory.find_remembered_port(entry.identity.hub_id, entry.identity.port);
-    if (r >= 0) back[static_cast<size_t>(r)] = true;
-  }
-  if (count == 0 || window_.bind_cameras() != kOk) {
+  const size_t count = ports_.scan.listed_count();
+  const std::array<bool, kPortCount> back = ports_.scan.listed_rows();
+  if (count == 0 || ports_.scan.bind_cameras_to_ports() != kOk) {
     window_.log("* device enumeration fail, stop progress.\r\n");
     return finish();
   }
-  if (settings_.preview == 1) window_.preview_ports();
+  if (settings_.preview.on) window_.preview_ports();
   if (stopping_.load()) return finish();
-  if (settings_.verify_fw == 1) verify_ports();
+  if (settings_.batch.verify) verify_ports();
   if (stopping_.load()) return finish();
   for (int row = 0; row < kPortCount; ++row) {
     if (!ports_.taking_part[static_cast<size_t>(row)]) continue;
@@ -358,7 +353,7 @@ void BatchRunner::verify_ports() {
       job.done = 1;
       continue;
     }
-    if (settings_.pf_burn == 1 && !pause_ms(1000)) return;
+    if (settings_.parallel_flash.burn && !pause_ms(1000)) return;
     job.state = kPortVerifying;
     job.done = 0;
     {
@@ -368,7 +363,7 @@ void BatchRunner::verify_ports() {
         timeline::enter(timeline::Phase::kReadBackVerify);
         camera::FamilyCode family = camera::FamilyCode::kUndecided;
         if (job.cam != nullptr) discard(job.cam->read_family(family), "an open camera always has a family");
-        bool equal = burner_.verify(job, settings_.pf_burn == 1 ? families::parallel_flash_family() : family);
+        bool equal = burner_.verify(job, settings_.parallel_flash.burn ? families::parallel_flash_family() : family);
         if (equal) job.progress = 100;
         job.state = equal ? kPortVerifyEqual : kPortVerifyDiffers;
       });

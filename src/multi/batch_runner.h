@@ -17,6 +17,7 @@
 #include "multi/port_burner.h"
 #include "multi/port_job.h"
 #include "multi/port_memory.h"
+#include "multi/port_scan.h"
 #include "multi/port_state.h"
 
 namespace burnbox::multi {
@@ -32,14 +33,12 @@ class BatchRunner {
   // The rows the batch works on; the window owns them.
   struct Ports {
     std::array<PortJob, kPortCount>& jobs;
-    std::array<std::unique_ptr<camera::Camera>, kPortCount>& cameras;
+    // The rows' cameras, and the count and binding after the restarts.
+    PortScan& scan;
     std::array<bool, kPortCount>& taking_part;
     const std::array<bool, kPortCount>& silent;
     const std::array<bool, kPortCount>& present;
     std::array<std::atomic<uint8_t>, kPortCount>& verdicts;
-    camera::CameraList& list;
-    const PortMemory& memory;
-    const std::atomic<int>& expected_count;
     std::atomic<int>& mode;
   };
   // What the batch uses of the window; any thread unless said.
@@ -50,7 +49,6 @@ class BatchRunner {
     std::function<void(std::function<void()>)> on_ui;
     // Redraws the rows; from a worker it pauses.
     std::function<void()> update_rows;
-    std::function<Status()> bind_cameras;
     // Supervisor thread: the previews of the ports, after their downloads.
     std::function<void()> preview_ports;
     // Supervisor thread: the parallel-flash preparation, after the downloads

@@ -109,8 +109,8 @@ int device_set_for_camera(camera::Camera& cam, const config::MultiWindowSettings
   camera::CameraIdentity identity;
   discard(cam.read_identity(identity), "an unread identity matches no device set");
   const config::CameraFacts facts = config::read_camera_facts(cam, identity);
-  if (settings.device_set_count < 1) return -1;
-  const config::DeviceSetMatch match = config::match_device_set(settings.device_sets, facts);
+  if (settings.device_sets.count < 1) return -1;
+  const config::DeviceSetMatch match = config::match_device_set(settings.device_sets.sets, facts);
   if (match.index >= 0) image_file = match.image;
   return match.index;
 }
@@ -133,7 +133,7 @@ bool preview_job_values(const config::MultiWindowSettings& settings, const confi
 }
 
 bool needs_flash_head(const config::MultiWindowSettings& settings, camera::FamilyCode family) {
-  return settings.pf_string_loc == image::kStringLocBlock && camera::has_parallel_flash(family);
+  return settings.parallel_flash.string_location == image::kStringLocBlock && camera::has_parallel_flash(family);
 }
 
 int32_t prepare_job_image(const config::MultiWindowSettings& settings, const config::DeviceSet& set,
@@ -141,7 +141,7 @@ int32_t prepare_job_image(const config::MultiWindowSettings& settings, const con
                           std::string& log) {
   if (image.empty() || !rule_files_present(settings.strings, values, job.line_job.get())) return 0;
   const image::ImageAnalysis analysis = image::analyse_image(
-      {.image = image, .flash_type = camera.flash_type, .string_location = settings.pf_string_loc});
+      {.image = image, .flash_type = camera.flash_type, .string_location = settings.parallel_flash.string_location});
   if (!analysis.located.ok()) {
     log += analysis.located.message + "\r\n";
     return 0;

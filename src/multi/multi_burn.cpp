@@ -63,20 +63,10 @@ bool MultiWindow::refuse_large_image(const fs::path& path) {
   return true;
 }
 
-// Rows made ready by a device change wait for the scan that binds their
-// cameras.
-bool MultiWindow::unbound_ready_rows() {
-  for (int row = 0; row < kPortCount; ++row) {
-    const PortJob& job = rows_.jobs[static_cast<size_t>(row)];
-    if (job.state.load() == kPortReady && (job.cam == nullptr || !cameras_[static_cast<size_t>(row)])) return true;
-  }
-  return false;
-}
-
 void MultiWindow::burn_multiple() {
   if (batch_.burning()) return;
   if (defer_burn()) return;
-  std::optional<fs::path> global_path = resolve_global_image(settings_.bin);
+  std::optional<fs::path> global_path = resolve_global_image(settings_.device_sets.bin);
   if (global_path && refuse_large_image(*global_path)) return;
   std::optional<std::vector<uint8_t>> global_image;
   if (global_path) global_image = read_image_file(*global_path, kGlobalImageSize);
@@ -84,7 +74,7 @@ void MultiWindow::burn_multiple() {
     window_->message_box("Open BIN file failed.", "Error", ui::MessageIcon::kError);
     return;
   }
-  if (expected_count_.load() < 1) {
+  if (scan_.expected_count() < 1) {
     window_->message_box("There is no camera, plug in or Re-Scan", "Error", ui::MessageIcon::kError);
     return;
   }
@@ -98,7 +88,7 @@ void MultiWindow::burn_multiple() {
     log_.clear();
   }
   show_log();
-  batch_.start(std::move(*global_image), unknown_port_cameras_.size());
+  batch_.start(std::move(*global_image), scan_.cameras_on_unknown_ports().size());
 }
 
 // A burn asked for while the cameras are being counted, or before the scan
@@ -106,7 +96,7 @@ void MultiWindow::burn_multiple() {
 // scan (again while cameras keep arriving, a few times at most).
 bool MultiWindow::defer_burn() {
   constexpr int kMostDeferrals = 8;
-  if (!bus_busy_.load() && !unbound_ready_rows()) {
+  if (!bus_.busy() && !scan_.unbound_ready_rows()) {
     burn_deferrals_ = 0;
     return false;
   }
@@ -119,19 +109,19 @@ bool MultiWindow::defer_burn() {
   }
   ++burn_deferrals_;
   burn_pending_ = true;
-  if (!bus_busy_.load()) {
+  if (!bus_.busy()) {
     window_->kill_timer(ids::kScanTimer);
     scan_in_background();
   }
   std::shared_ptr<std::atomic<bool>> alive = alive_;
-  on_bus([] {},
-         [this, alive] {
-           window_->post([this, alive] {
-             if (!*alive) return;
-             burn_pending_ = false;
-             burn_multiple();
+  bus_.run([] {},
+           [this, alive] {
+             window_->post([this, alive] {
+               if (!*alive) return;
+               burn_pending_ = false;
+               burn_multiple();
+             });
            });
-         });
   return true;
 }
 
@@ -144,8 +134,8 @@ void MultiWindow::stop_workers() {
   // The supervisor's thread starts the preparer: it ends first.
   batch_.join_supervisor();
   if (preparer_.joinable()) preparer_.join();
-  if (learner_.joinable()) learner_.join();
-  if (bus_worker_.joinable()) bus_worker_.join();
+  changes_.join();
+  bus_.join();
   batch_.join_workers();
 }
 

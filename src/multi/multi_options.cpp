@@ -40,9 +40,9 @@ const StringFlagBox* string_flag_box(int id) {
 }  // namespace
 
 void MultiWindow::show_options() {
-  window_->set_text(ids::kImageName, settings_.bin);
-  window_->set_checked(ids::kVerifyCheck, settings_.verify_fw == 1);
-  window_->set_checked(ids::kPreviewCheck, settings_.preview == 1);
+  window_->set_text(ids::kImageName, settings_.device_sets.bin);
+  window_->set_checked(ids::kVerifyCheck, settings_.batch.verify);
+  window_->set_checked(ids::kPreviewCheck, settings_.preview.on);
   for (const StringFlagBox& box : kStringFlagBoxes) {
     const config::StringRule& rule = settings_.strings[box.kind];
     window_->set_checked(box.id, box.auto_plus ? rule.auto_plus == 1 : config::rewrites_string(rule));
@@ -61,12 +61,12 @@ bool MultiWindow::on_option(int id) {
   }
   const bool on = window_->checked(id);
   if (id == ids::kVerifyCheck) {
-    settings_.verify_fw = on ? 1 : 0;
+    settings_.batch.verify = on;
     config::write_flag(settings_path_, config::keys::VerifyFW, on);
     return true;
   }
   if (id == ids::kPreviewCheck) {
-    settings_.preview = on ? 1 : 0;
+    settings_.preview.on = on;
     config::write_flag(settings_path_, config::keys::Preview, on);
     return true;
   }
@@ -77,7 +77,8 @@ bool MultiWindow::on_option(int id) {
   (box->auto_plus ? rule.auto_plus : rule.burn) = on ? 1 : 0;
   config::write_flag(settings_path_, box->auto_plus ? *info.auto_plus : *info.burn, on);
   // Parallel flash without a string location keeps the strings as they are.
-  config::apply_parallel_flash_rule(settings_.strings, settings_.pf_burn, settings_.pf_string_loc);
+  config::apply_parallel_flash_rule(settings_.strings, settings_.parallel_flash.burn ? 1 : 0,
+                                    settings_.parallel_flash.string_location);
   show_options();
   return true;
 }
@@ -98,9 +99,9 @@ void MultiWindow::choose_image() {
   std::error_code error;
   const bool in_program_folder = fs::equivalent(path.parent_path().empty() ? fs::path(".") : path.parent_path(),
                                                 platform::program_folder(), error);
-  settings_.bin = in_program_folder ? path.filename().string() : path.string();
-  config::write_text(settings_path_, config::keys::BIN, settings_.bin);
-  window_->set_text(ids::kImageName, settings_.bin);
+  settings_.device_sets.bin = in_program_folder ? path.filename().string() : path.string();
+  config::write_text(settings_path_, config::keys::BIN, settings_.device_sets.bin);
+  window_->set_text(ids::kImageName, settings_.device_sets.bin);
 }
 
 }  // namespace burnbox::multi

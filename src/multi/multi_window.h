@@ -2,7 +2,6 @@
 
 #include <array>
 #include <atomic>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -16,18 +15,18 @@
 #include "camera/camera_list.h"
 #include "camera/capture_preview.h"
 #include "config/window_settings.h"
-#include "definitions/definition_cipher.h"
 #include "device/device_event.h"
 #include "device/device_port.h"
-#include "families/facts_registry.h"
 #include "flash/flash_camera.h"
-#include "flash/maker_assets.h"
 #include "line/line_settings.h"
 #include "multi/batch_runner.h"
+#include "multi/bus_worker.h"
+#include "multi/device_changes.h"
 #include "multi/job_image.h"
 #include "multi/port_burner.h"
 #include "multi/port_job.h"
 #include "multi/port_memory.h"
+#include "multi/port_scan.h"
 #include "multi/port_setting_dialog.h"
 #include "multi/port_state.h"
 #include "multi/port_table.h"
@@ -59,9 +58,6 @@ class MultiWindow : public ui::Controller {
   // Scans on the calling thread, waiting for the cameras (for tests and
   // callers that wait anyway); the window's own scans run on its worker.
   int scan_and_assign();
-  // Opens each listed camera for the row of its remembered port; the status
-  // of the last camera opened.
-  [[nodiscard]] Status bind_cameras_to_ports(camera::FamilyCode family);
   void mark_present_ports();
   // Any thread; from a worker it redraws through the window thread and pauses.
   void update_port_rows();
@@ -80,14 +76,14 @@ class MultiWindow : public ui::Controller {
   bool camera_silent(int row) const { return rows_.silent[static_cast<size_t>(row)]; }
   // True while cameras are counted, opened or read for the window (its start,
   // a scan, a device change): the rows may change when it ends.
-  bool busy_with_cameras() const { return bus_busy_.load(); }
+  bool busy_with_cameras() const { return bus_.busy(); }
   // Hears the end of the window's start (its cameras counted); window thread.
   std::function<void()> start_observer;
   // The cameras the last scan met on hub ports that were never learned
   // ("hub H port P"): they take no part in a burn.
-  const std::vector<std::string>& cameras_on_unknown_ports() const { return unknown_port_cameras_; }
+  const std::vector<std::string>& cameras_on_unknown_ports() const { return scan_.cameras_on_unknown_ports(); }
   std::string log_text() const;
-  int expected_count() const { return expected_count_.load(); }
+  int expected_count() const { return scan_.expected_count(); }
   const PortMemory& port_memory() const { return memory_; }
   PortSettingDialog& port_dialog() { return port_dialog_; }
   const config::MultiWindowSettings& settings() const { return settings_; }
@@ -111,58 +107,27 @@ class MultiWindow : public ui::Controller {
   // The option controls; false for any other control.
   bool on_option(int id);
   void choose_image();
-  uint32_t enumerate();
   void show_camera_count(uint32_t found);
   void append_log(const std::string& text);
   void show_log();
   void on_ui(std::function<void()> task);
   bool on_ui_thread() const { return std::this_thread::get_id() == ui_thread_; }
   void draw_rows();
-  void make_row_camera(int row);
-  camera::FamilyCode bind_family() const {
-    return settings_.pf_burn == 1 ? families::parallel_flash_family() : camera::FamilyCode::kAny;
-  }
 
-  // Device changes wait on a timer for the bus to settle (the window stays
-  // live meanwhile) and are handled one after the other in their order.
-  void next_device_change();
-  // Runs `task` on the window thread `ms` later, without holding it.
-  void after_ms(uint32_t ms, std::function<void()> task);
-  uint64_t wait_timer_key() const;
-  void device_change_waited();
-  void learn_ports(bool arrival);
   void remember_learned_port(const camera::CameraIdentity& identity);
   void show_port_message(const std::string& text);
-  void device_change_ready(bool arrival);
-  void device_change_finished(bool arrival);
+  // What the rows show of a device change before a batch (`present`: the
+  // rows whose ports hold a camera), and of a removal after it (`still`:
+  // the rows whose cameras are still there).
+  void device_change_ready(bool arrival, const std::array<bool, kPortCount>& present);
+  void camera_left_after_batch(uint32_t count, const std::array<bool, kPortCount>& still);
   void ask_about_unknown_ports();
-
-  // Work on the cameras runs on the window's worker, one piece at a time in
-  // the order asked; `then` shows what it found, on the window thread.
-  void on_bus(std::function<void()> work, std::function<void()> then);
-  void next_bus_task();
   void start_counted(uint32_t count);
 
-  // What a scan found, gathered on the worker and shown on the window thread.
-  struct ScanRow {
-    bool present = false;
-    bool silent = false;
-    std::string where;  // "hub H port P"
-    std::optional<std::string> bin_text;
-    std::optional<RowValues> values;
-  };
-  struct ScanFindings {
-    uint32_t count = 0;
-    std::array<ScanRow, kPortCount> rows;
-    std::vector<std::pair<std::string, std::string>> unknown;  // friendly name, "hub H port P"
-    std::string log;
-  };
+  // The scan's cameras are counted, opened and read on the worker; meanwhile
+  // no burn starts.
   void scan_in_background();
-  ScanFindings gather_scan();
-  void gather_row(int row, int k, ScanRow& found);
-  void find_silent_cameras(ScanFindings& findings);
-  void apply_scan(const ScanFindings& findings);
-  std::array<bool, kPortCount> present_marks();
+  void apply_scan(const PortScan::Findings& findings);
   void show_present(const std::array<bool, kPortCount>& marks);
 
   void port_setting();
@@ -174,15 +139,14 @@ class MultiWindow : public ui::Controller {
   void burn_multiple();
   // Sets a cell of the port list from any thread.
   void show_cell(int row, int column, std::string text);
-  // Rows whose camera the last scan has not bound (ready since a device change).
-  bool unbound_ready_rows();
   bool defer_burn();
 
-  // What the batch runner and the preview tiles use of the window
-  // (batch_host.cpp).
+  // What the batch runner, the preview tiles and the device changes use of
+  // the window (batch_host.cpp).
   BatchRunner::Ports batch_ports();
   BatchRunner::Window batch_window();
   PreviewTiles::Window preview_window();
+  DeviceChanges::Window change_window();
 
   // The parallel-flash variant.
   struct ParallelPrep {
@@ -196,7 +160,7 @@ class MultiWindow : public ui::Controller {
   void start_parallel_preparation();
   void prepare_parallel_flash();
   void enter_loader(int row, ParallelPrep& prep);
-  bool refind_row_camera(int row, const ParallelPrep& prep, bool count_first);
+  bool rebind_prepared_row(int row, const ParallelPrep& prep, bool count_first);
   void fail_prepared_row(int row);
   void decide_mode_bytes(int row, const ParallelPrep& prep);
   void on_parallel_timer();
@@ -204,7 +168,6 @@ class MultiWindow : public ui::Controller {
   device::DevicePort& port_;
   PortBurner& burner_;
   platform::PortMemoryStore store_;
-  camera::CameraList list_;
   ui::Window* window_ = nullptr;
   std::thread::id ui_thread_;
   std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
@@ -213,37 +176,23 @@ class MultiWindow : public ui::Controller {
   std::filesystem::path settings_path_;
   line::LineSettingsRead line_settings_;
   std::atomic<int> mode_{kModeLearning};
-  std::atomic<int> expected_count_{0};
   PortMemory memory_;
   PortSettingDialog port_dialog_{memory_, mode_};
   bool port_dialog_open_ = false;
-
-  // Device changes not handled yet (true: an arrival), the mode the one
-  // being handled met, and the thread that learns the ports of its cameras.
-  std::deque<bool> pending_changes_;
-  bool change_running_ = false;
-  int change_mode_ = kModeReady;
-  std::thread learner_;
 
   PortTable rows_;
   bool learning_from_command_ = false;
   int burn_deferrals_ = 0;
   bool burn_pending_ = false;
-  std::vector<std::string> unknown_port_cameras_;
-  std::array<std::unique_ptr<camera::Camera>, kPortCount> cameras_;
-  // The flash layer's view of each row's camera; goes with the camera.
-  std::array<std::unique_ptr<flash::FlashCamera>, kPortCount> flash_cameras_;
-  flash::MakerAssets assets_;
-  definitions::DefinitionKey definition_key_ = definitions::kBuiltinDefinitionKey;
 
   mutable std::mutex log_mutex_;
   std::string log_;
 
   std::atomic<bool> rows_redraw_pending_{false};
   std::atomic<bool> log_show_pending_{false};
-  std::deque<std::pair<std::function<void()>, std::function<void()>>> bus_queue_;
-  std::atomic<bool> bus_busy_{false};
-  std::thread bus_worker_;
+  BusWorker bus_{alive_};
+  PortScan scan_{port_, memory_, rows_, settings_, [this](const std::string& text) { append_log(text); }};
+  DeviceChanges changes_{scan_, bus_, mode_, change_window(), alive_};
   std::thread preparer_;
   std::atomic<bool> preparing_{false};
   BatchRunner batch_{batch_ports(), batch_window(), burner_, settings_, line_settings_};

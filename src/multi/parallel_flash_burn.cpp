@@ -31,8 +31,6 @@ constexpr uint32_t kStringBlockEnd = 0xF000;
 constexpr uint16_t kOldLoaderBcd = 0xBEF0;
 constexpr uint32_t kAfterLoaderRequestMs = 100;
 constexpr uint32_t kBeforeRecountMs = 1000;
-constexpr int kRefindAttempts = 21;
-constexpr uint32_t kRefindGapMs = 100;
 constexpr uint32_t kAfterBootBlockMs = 1000;
 constexpr uint32_t kStartDelayMs = 1000;
 constexpr uint32_t kPollMs = 200;
@@ -69,7 +67,7 @@ void MultiWindow::prepare_parallel_flash() {
     if (batch_.stopping()) return;
     PortJob& job = rows_.jobs[static_cast<size_t>(row)];
     if (job.state.load() != kPortReady) continue;
-    if (!refind_row_camera(row, prep[static_cast<size_t>(row)], false)) {
+    if (!rebind_prepared_row(row, prep[static_cast<size_t>(row)], false)) {
       fail_prepared_row(row);
       continue;
     }
@@ -94,7 +92,8 @@ void MultiWindow::enter_loader(int row, ParallelPrep& prep) {
   prep.hub = identity.hub_id;
   prep.port = identity.port;
   const flash::FlashType type = job.flash_type;
-  if (settings_.pf_string_loc != 1 && type != flash::kFlashTypeUnknown && !loader_keeps_string_block(identity)) {
+  if (settings_.parallel_flash.string_location != 1 && type != flash::kFlashTypeUnknown &&
+      !loader_keeps_string_block(identity)) {
     const bool written = download::write_range(*link, job.second_image, type, kStringBlockStart, kStringBlockEnd,
                                                flash::ignored_progress()) == kOk;
     append_log(written ? "update flash ok\r\n" : "update flash fail!\r\n");
@@ -116,31 +115,11 @@ void MultiWindow::enter_loader(int row, ParallelPrep& prep) {
   clock::sleep_ms(kAfterLoaderRequestMs);
 }
 
-// The camera restarted as a new device: the one on the same hub port is the
-// row's camera again, now opened as family 'l'. The list the recount left is
-// searched first; each further attempt counts the cameras again.
-bool MultiWindow::refind_row_camera(int row, const ParallelPrep& prep, bool count_first) {
-  for (int attempt = 0; attempt < kRefindAttempts; ++attempt) {
-    if (attempt > 0 && !batch_.pause_ms(kRefindGapMs)) return false;
-    uint32_t count = static_cast<uint32_t>(list_.size());
-    if (attempt > 0 || count_first)
-      discard(camera::count_cameras(list_, count), "a failed count leaves the list empty: another attempt");
-    for (uint32_t i = 0; i < count; ++i) {
-      camera::Camera temporary(list_);
-      if (temporary.open(families::parallel_flash_family(), static_cast<int>(i)) != kOk) continue;
-      camera::CameraIdentity identity;
-      discard(temporary.read_identity(identity), "an unread identity matches no port: the next camera is tried");
-      discard(temporary.close(), "close always succeeds");
-      if (identity.hub_id != prep.hub || identity.port != prep.port) continue;
-      camera::Camera& cam = *cameras_[static_cast<size_t>(row)];
-      discard(cam.close(), "close always succeeds");
-      if (cam.open(families::parallel_flash_family(), static_cast<int>(i)) != kOk) continue;
-      cam.publish();
-      flash_cameras_[static_cast<size_t>(row)]->rebind();
-      return true;
-    }
-  }
-  return false;
+// The camera restarted as a new device: it is bound to its row again by its
+// hub port, the list the recount left searched first unless `count_first`.
+bool MultiWindow::rebind_prepared_row(int row, const ParallelPrep& prep, bool count_first) {
+  return scan_.rebind_after_restart(row, prep.hub, prep.port, count_first,
+                                    [this](uint32_t ms) { return batch_.pause_ms(ms); });
 }
 
 // The loader session's marks, decided as the single-camera window decides
@@ -186,7 +165,7 @@ void MultiWindow::decide_mode_bytes(int row, const ParallelPrep& prep) {
       return;
     }
     clock::sleep_ms(kAfterBootBlockMs);
-    if (!refind_row_camera(row, prep, true)) {
+    if (!rebind_prepared_row(row, prep, true)) {
       fail_prepared_row(row);
       return;
     }

@@ -42,7 +42,7 @@ void BatchRunner::note_port_camera(int row, const PortCamera& camera) {
   r.before.vid = camera.identity.vid;
   r.before.pid = camera.identity.pid;
   r.before.bcd = camera.identity.bcd_device;
-  if (camera::Camera* cam = ports_.cameras[static_cast<size_t>(row)].get()) {
+  if (camera::Camera* cam = ports_.scan.camera(row)) {
     discard(cam->read_current_strings(&r.before.manufacturer, &r.before.product, &r.before.serial),
             "the history keeps empty strings for a camera that did not answer");
   }

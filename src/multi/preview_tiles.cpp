@@ -34,7 +34,7 @@ void PreviewTiles::preview_ports() {
     }
     window_.on_ui([this, row] {
       attempts_[static_cast<size_t>(row)] = 0;
-      if (settings_.preview_popup == 0) {
+      if (!settings_.preview.popup) {
         view_->set_text_color(ids::kPreviewOutput + row, kWaitTextColour);
         view_->set_text(ids::kPreviewOutput + row, format("No. %d Wait", row + 1));
       }
@@ -68,19 +68,19 @@ void PreviewTiles::start(int row) {
   bool started = false;
   if (preview != nullptr) {
     preview->index = row;
-    preview->tile_width = settings_.preview_popup == 1 ? settings_.preview_width : kEmbeddedWidth;
-    preview->tile_height = settings_.preview_popup == 1 ? settings_.preview_height : kEmbeddedHeight;
+    preview->tile_width = settings_.preview.popup ? settings_.preview.width : kEmbeddedWidth;
+    preview->tile_height = settings_.preview.popup ? settings_.preview.height : kEmbeddedHeight;
     // The camera came back as a new device: its path now is the one to show.
     std::string path = cam != nullptr && cam->engine ? cam->engine->device_path : job.device_path;
     // The picture, or the verdict of a failed start, now covers the tile.
-    if (settings_.preview_popup == 0) view_->set_text(ids::kPreviewOutput + row, "");
+    if (!settings_.preview.popup) view_->set_text(ids::kPreviewOutput + row, "");
     started = preview->start_preview(path);
   }
   if (started) {
     ++running_;
     job.state = kPortPreview;
     job.done = 0;
-    view_->set_timer(ids::kPreviewEndTimer + static_cast<uint32_t>(row), settings_.preview_time_ms);
+    view_->set_timer(ids::kPreviewEndTimer + static_cast<uint32_t>(row), settings_.preview.time_ms);
   } else {
     window_.log(format("*Cannot preview Camera No. %.2d, retry %d/5 (0x%x)\r\n", row + 1, attempt,
                        static_cast<unsigned>(preview != nullptr ? preview->last_status() : kFail)));
@@ -124,7 +124,7 @@ void PreviewTiles::finished(int row) {
 camera::CapturePreview& PreviewTiles::tile(int row) {
   auto& preview = previews_[static_cast<size_t>(row)];
   if (!preview)
-    preview = std::make_unique<camera::CapturePreview>(port_, settings_.preview_popup != 0, ids::kPreviewOutput + row);
+    preview = std::make_unique<camera::CapturePreview>(port_, settings_.preview.popup, ids::kPreviewOutput + row);
   return *preview;
 }
 

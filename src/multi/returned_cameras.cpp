@@ -64,8 +64,9 @@ void BatchRunner::confirm_returned_cameras() {
   for (int row = 0; row < kPortCount; ++row) {
     const auto r = static_cast<size_t>(row);
     PortJob& job = ports_.jobs[r];
-    if (!ports_.taking_part[r] || !job.record.started() || !job.returned.load() || !ports_.cameras[r]) continue;
-    const std::optional<history::CameraIds> held = read_held(*ports_.cameras[r]);
+    if (!ports_.taking_part[r] || !job.record.started() || !job.returned.load() || ports_.scan.camera(row) == nullptr)
+      continue;
+    const std::optional<history::CameraIds> held = read_held(*ports_.scan.camera(row));
     if (held) job.record.record().after = *held;
     if (job.state.load() != kPortPassed || !left_during_batch_[r].load()) continue;
     const history::BurnRecord& record = job.record.record();

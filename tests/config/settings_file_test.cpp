@@ -73,8 +73,8 @@ TEST_F(SettingsFileTest, WithoutAFileEveryKeyTakesItsDefault) {
   EXPECT_FALSE(single.developer_mode);
 
   MultiWindowSettings multi = read_multi_window_settings(find_settings_file(SettingsReader::kMultiWindow));
-  EXPECT_EQ(multi.multi_device_count, 8);
-  EXPECT_EQ(multi.preview_height, 480);
+  EXPECT_EQ(multi.batch.device_count, 8);
+  EXPECT_EQ(multi.preview.height, 480);
   EXPECT_FALSE(std::filesystem::exists(env.home() / "setting.ini"));
 }
 
@@ -185,11 +185,31 @@ TEST_F(SettingsFileTest, StationsNameTheMakersIds) {
   EXPECT_EQ(load_maker_ids(find_settings_file(SettingsReader::kStartUp, env.root())).maker_vid, MakerIds{}.maker_vid);
 }
 
+// The multi-camera window's flags are on only when stored as 1.
+TEST_F(SettingsFileTest, MultiWindowFlagsAreOnOnlyWhenStoredAsOne) {
+  const std::pair<std::string, bool> cases[] = {{"1", true}, {"0", false}, {"2", false}, {"-1", false}, {"", false}};
+  for (const auto& [stored, on] : cases) {
+    env.write_file("home/setting.ini", "[SETTING]\nFindDeviceInSet=" + stored + "\nDeviceSetCount=1\nAutoDL=" + stored +
+                                           "\nShowSetting=" + stored + "\nVerifyFW=" + stored +
+                                           "\n[PREVIEW]\nPreview=" + stored + "\nPreviewPopup=" + stored +
+                                           "\n[PARALLEL_FLASH]\nPF_Burn=" + stored + "\n");
+    const MultiWindowSettings multi = read_multi_window_settings(find_settings_file(SettingsReader::kMultiWindow));
+    EXPECT_EQ(multi.device_sets.find_device_in_set, on) << stored;
+    EXPECT_EQ(multi.device_sets.sets.size(), on ? 1u : 0u) << stored;
+    EXPECT_EQ(multi.batch.auto_download, on) << stored;
+    EXPECT_EQ(multi.batch.show_setting, on) << stored;
+    EXPECT_EQ(multi.batch.verify, on) << stored;
+    EXPECT_EQ(multi.preview.on, on) << stored;
+    EXPECT_EQ(multi.preview.popup, on) << stored;
+    EXPECT_EQ(multi.parallel_flash.burn, on) << stored;
+  }
+}
+
 TEST_F(SettingsFileTest, MultiWindowStopsAtEightCameras) {
   env.write_file("home/setting.ini", "[SETTING]\nMultiDeviceCount=12\n[PREVIEW]\nPreviewHeight=600\n");
   MultiWindowSettings multi = read_multi_window_settings(find_settings_file(SettingsReader::kMultiWindow));
-  EXPECT_EQ(multi.multi_device_count, 8);
-  EXPECT_EQ(multi.preview_height, 600);
+  EXPECT_EQ(multi.batch.device_count, 8);
+  EXPECT_EQ(multi.preview.height, 600);
 }
 
 }  // namespace

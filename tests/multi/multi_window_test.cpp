@@ -157,6 +157,24 @@ TEST_F(MultiWindowTest, RowsShowTheValuesEachPortWillReceive) {
   EXPECT_EQ(cell(0, ids::kColBin), "sf.bin");
 }
 
+// Only 1 chooses images by device set; the rows show the image the batch
+// then burns whatever else the file holds.
+TEST_F(MultiWindowTest, ADeviceSetFlagOtherThanOneShowsTheGlobalImageTheBatchBurns) {
+  bench(2);
+  remember_ports();
+  settings("MultiDeviceCount=2\nFindDeviceInSet=2\n");
+  open();
+  ASSERT_EQ(dlg->scan_and_assign(), 2);
+  EXPECT_EQ(cell(0, ids::kColBin), "sf.bin");
+  EXPECT_EQ(cell(1, ids::kColBin), "sf.bin");
+  burn();
+  for (int row = 0; row < 2; ++row) {
+    EXPECT_EQ(dlg->job(row).state.load(), kPortPassed) << row;
+    EXPECT_EQ(dlg->job(row).image_file, "sf.bin") << row;
+    EXPECT_EQ(cell(row, ids::kColBin), "sf.bin") << row;
+  }
+}
+
 TEST_F(MultiWindowTest, VerifyFailsOnlyTheCorruptedPort) {
   bench(2);
   remember_ports();
@@ -376,9 +394,9 @@ TEST_F(MultiWindowTest, OptionsAreWrittenBackWhenTheyChange) {
   for (const char* line : {"VerifyFW=0", "Preview=1", "iSBurn=0", "iPAutoPlus=1", "BIN=other.bin"}) {
     EXPECT_NE(file.find(line), std::string::npos) << line << " in\n" << file;
   }
-  EXPECT_EQ(dlg->settings().verify_fw, 0);
-  EXPECT_EQ(dlg->settings().preview, 1);
-  EXPECT_EQ(dlg->settings().bin, "other.bin");
+  EXPECT_FALSE(dlg->settings().batch.verify);
+  EXPECT_TRUE(dlg->settings().preview.on);
+  EXPECT_EQ(dlg->settings().device_sets.bin, "other.bin");
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ class LearnPorts final : public ui::Controller {
 
   void on_init(ui::Window& window) override {
     dlg_.on_init(window);
-    wanted_ = requested_.value_or(dlg_.settings().multi_device_count);
+    wanted_ = requested_.value_or(dlg_.settings().batch.device_count);
     if (wanted_ < 1 || wanted_ > multi::kPortCount) {
       std::fprintf(out_, "burnbox: --learn-ports takes 1 to %d ports, not %d\n", multi::kPortCount, wanted_);
       window.end_dialog(kBadCount);
