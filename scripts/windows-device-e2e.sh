@@ -19,13 +19,8 @@ trap 'rm -rf "$bench" "$work"; wine reg delete "HKCU\\$memory_key" /f /reg:64 >/
 "$sim" plug "$bench" --port 2 --family m --transport tunnel >/dev/null
 "$sim" plug "$bench" --port 3 --family j --xu alternate --block 4096 >/dev/null
 
-# The plug-during-the-run case misses the watcher's arrival announcement in
-# a fresh wine session more often than not: it runs only when asked for
-# (BURNBOX_WINDOWS_PLUG_TEST=1) until that is found.
-remote_filter='RemoteBench*:-RemoteBenchTest.ACameraPluggedDuringTheRunIsDrivenAndItsUnplugFailsItsRequests'
-[ "${BURNBOX_WINDOWS_PLUG_TEST:-0}" = 1 ] && remote_filter='RemoteBench*'
 BURNBOX_TEST_BENCH=$(winepath -w "$bench") BURNBOX_TIME_SCALE=0.01 \
-  scripts/windows-run.sh "$bench" -- build-windows/bin/test_device_windows.exe --gtest_filter="$remote_filter"
+  scripts/windows-run.sh "$bench" -- build-windows/bin/test_device_windows.exe --gtest_filter='RemoteBench*'
 BURNBOX_TIME_SCALE=0 scripts/windows-run.sh "$bench" -- build-windows/bin/burnbox-filter-bench.exe 500
 
 passed=0
