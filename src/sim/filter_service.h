@@ -9,6 +9,7 @@
 
 #include "device/capture_filter.h"
 #include "device/device_port.h"
+#include "sim/filter_wire.h"
 
 namespace burnbox::sim {
 
@@ -33,6 +34,7 @@ class FilterSession {
   std::vector<uint8_t> list();
   std::vector<uint8_t> open(const std::string& device_path);
   std::vector<uint8_t> node_place(const std::string& instance_id);
+  std::vector<uint8_t> hub_request(wire::Operation operation, wire::Reader& in);
   std::shared_ptr<device::CaptureFilter> filter(uint32_t handle) const;
 
   device::DevicePort& port_;

@@ -28,6 +28,14 @@ enum class Operation : uint8_t {
   kTunnelReceive = 9,  // handle, code, buffer size -> buffer
   kClose = 10,         // handle
   kNodePlace = 11,     // instance id -> place flags, parent's instance id, address
+  // The bench's USB tree, for a system that has none for the emulated
+  // cameras (wine). A hub is named by its root hub's index and the ports
+  // that lead to it from there (bytes); its ports are numbered from 1.
+  kRootHubCount = 12,   // -> count
+  kHubPortCount = 13,   // root, ports -> count
+  kHubConnection = 14,  // root, ports, port -> connected, is a hub, device descriptor (18 bytes)
+  kHubAttached = 15,    // root, ports, port -> whether a hub is attached, its instance id
+  kHubDescriptor = 16,  // root, ports, port, value, index, length -> the device's bytes
 };
 
 // What the place answer of a device node carries, as bits of its flags.
