@@ -39,7 +39,9 @@ target_link_libraries(burnbox_bench_emulation PUBLIC burnbox_device_windows)
 
 if(BURNBOX_TESTS)
   file(GLOB BURNBOX_DEVICE_WINDOWS_TESTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/device_windows/*.cpp)
+  # The camera layer's hub walk, which the tests run through the port.
   add_executable(test_device_windows ${BURNBOX_DEVICE_WINDOWS_TESTS}
+                 ${PROJECT_SOURCE_DIR}/src/camera/hub_walk.cpp ${PROJECT_SOURCE_DIR}/src/camera/extension_unit_descriptor.cpp
                  ${PROJECT_SOURCE_DIR}/tests/support/bench_verb.cpp
                  ${PROJECT_SOURCE_DIR}/tests/support/windows/test_env.cpp)
   target_include_directories(test_device_windows PRIVATE ${PROJECT_SOURCE_DIR}/tests)

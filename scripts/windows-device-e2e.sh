@@ -5,8 +5,9 @@
 # plugged and unplugged during the run) and the transfer benchmark's figure;
 # the preview of cameras that run their firmware, and its frame rate;
 # then burnbox.exe without --bench on the machine's cameras (DirectShow,
-# kernel streaming, SetupAPI): --list, an unattended burn and a multi-camera
-# batch, each camera checked from the bench with the Linux burnbox-sim.
+# kernel streaming, SetupAPI, the hub drivers): --list, an unattended burn
+# and a multi-camera batch with a failing port, each camera checked from the
+# bench with the Linux burnbox-sim.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sim=build/bin/burnbox-sim
@@ -20,13 +21,8 @@ trap 'rm -rf "$bench" "$work"; wine reg delete "HKCU\\$memory_key" /f /reg:64 >/
 "$sim" plug "$bench" --port 2 --family m --transport tunnel >/dev/null
 "$sim" plug "$bench" --port 3 --family j --xu alternate --block 4096 >/dev/null
 
-# The plug-during-the-run case misses the watcher's arrival announcement in
-# a fresh wine session more often than not: it runs only when asked for
-# (BURNBOX_WINDOWS_PLUG_TEST=1) until that is found.
-remote_filter='RemoteBench*:-RemoteBenchTest.ACameraPluggedDuringTheRunIsDrivenAndItsUnplugFailsItsRequests'
-[ "${BURNBOX_WINDOWS_PLUG_TEST:-0}" = 1 ] && remote_filter='RemoteBench*'
 BURNBOX_TEST_BENCH=$(winepath -w "$bench") BURNBOX_TIME_SCALE=0.01 \
-  scripts/windows-run.sh "$bench" -- build-windows/bin/test_device_windows.exe --gtest_filter="$remote_filter"
+  scripts/windows-run.sh "$bench" -- build-windows/bin/test_device_windows.exe --gtest_filter='RemoteBench*'
 BURNBOX_TIME_SCALE=0 scripts/windows-run.sh "$bench" -- build-windows/bin/burnbox-filter-bench.exe 500
 
 # The preview through the capture graph: two cameras that run their firmware
@@ -73,6 +69,9 @@ build/bin/burnbox --bench "$work/bench" --list >"$work/bench-list.txt"
 burnbox "$work/bench" --list
 check "--list on the machine's cameras exits 0" exit_is 0
 check "--list shows what the bench's own port lists" diff -u "$work/bench-list.txt" "$out"
+build/bin/burnbox --bench "$work/bench" --list --json >"$work/bench-list.json"
+burnbox "$work/bench" --list --json
+check "--list --json shows what the bench's own port lists" diff -u "$work/bench-list.json" "$out"
 
 station=$work/station
 cp -r data/demo/station "$station"
@@ -86,34 +85,42 @@ check "-silent -s says the download completed" output_has "Download complete."
 check "the camera came back with its new identity" \
   output_has 'hub1 1 1b40:c123 bcdDevice 0102 "Burnbox Demo" "Demo Camera" "DEMO000041"'
 
-# A batch of three cameras on ports learned beforehand (the port memory of
-# a key of this run's own).
+# A batch of eight cameras on ports learned beforehand (the port memory of
+# a key of this run's own), the camera on port 5 failing every flash block
+# transfer of its burn. The batch checks each returned camera by the strings
+# it reads from it; the bench says what each camera holds.
 "$sim" new "$work/multi" >/dev/null
-for port in 1 2 3; do "$sim" plug "$work/multi" --port "$port" --family k >/dev/null; done
+for port in 1 2 3 4 5 6 7 8; do "$sim" plug "$work/multi" --port "$port" --family k >/dev/null; done
+"$sim" fault "$work/multi" --port 5 --selector 15 --fail-transfer 2 --count 100000 >/dev/null
 hub=$(build/bin/burnbox --bench "$work/multi" --list | awk -F'\t' 'NR == 2 { print $9 }')
-wine reg add "HKCU\\$memory_key" /v SavedCount /t REG_DWORD /d 3 /f /reg:64 >/dev/null
-for port in 1 2 3; do
+wine reg add "HKCU\\$memory_key" /v SavedCount /t REG_DWORD /d 8 /f /reg:64 >/dev/null
+for port in 1 2 3 4 5 6 7 8; do
   wine reg add "HKCU\\$memory_key" /v "0$port-HubName" /t REG_SZ /d "$hub" /f /reg:64 >/dev/null
   wine reg add "HKCU\\$memory_key" /v "0$port-RealNum" /t REG_DWORD /d "$port" /f /reg:64 >/dev/null
 done
-sed -i 's/^\[SETTING\]/&\nMultipleMode=1\nMultiDeviceCount=3/' "$station/setting.ini"
+sed -i 's/^\[SETTING\]/&\nMultipleMode=1\nMultiDeviceCount=8/' "$station/setting.ini"
 burnbox "$work/multi" --home "$home" --multi-once
-# The batch's check of what each returned camera holds reads the strings the
-# emulated registration still carries from before the burn, so it fails
-# ports whose cameras hold their new strings (checked below from the bench):
-# the verdict's checks run only when asked for (BURNBOX_WINDOWS_BATCH_VERDICT=1)
-# until the emulation re-registers a restarted camera's strings.
-if [ "${BURNBOX_WINDOWS_BATCH_VERDICT:-0}" = 1 ]; then
-  check "--multi-once of three cameras exits 0" exit_is 0
-  check "--multi-once passes every port" output_has "Batch: 3 passed, 0 failed, 0 left out."
-fi
-"$sim" show "$work/multi" >"$out"
-for port in 1 2 3; do
-  check "the batch's camera on port $port has its new identity" \
-    output_has "hub1 $port 1b40:c123 bcdDevice 0102 \"Burnbox Demo\" \"Demo Camera\""
+cp "$out" "$work/batch.txt"
+check "--multi-once with a failing port exits 1" exit_is 1
+check "--multi-once passes the seven good ports and fails the other" \
+  output_has "Batch: 7 passed, 1 failed, 0 left out."
+check "--multi-once fails port 5" output_has "port 05: state 39 fail"
+"$sim" show "$work/multi" >"$work/show.txt"
+# Each good port's line names the serial its camera holds.
+held_serial() { grep "^port 0$1: state 38 pass," "$work/batch.txt" | sed -n 's/.*iSerialNumber "\([^"]*\)".*/\1/p'; }
+camera_holds() {
+  local serial
+  serial=$(held_serial "$1")
+  [ -n "$serial" ] && grep -qF "hub1 $1 1b40:c123 bcdDevice 0102 \"Burnbox Demo\" \"Demo Camera\" \"$serial\"" "$work/show.txt"
+}
+cp "$work/show.txt" "$out"
+for port in 1 2 3 4 6 7 8; do
+  check "the batch's camera on port $port passed and holds the serial its port reports" camera_holds "$port"
 done
-check "the batch's cameras have three serials" \
-  test "$(grep -o '"DEMO0000[0-9]*"' "$out" | sort -u | wc -l)" = 3
+kept_old_identity() { ! grep -q "^hub1 $1 1b40:c123" "$work/show.txt"; }
+check "the failed port's camera did not get the new identity" kept_old_identity 5
+check "the seven good cameras hold seven serials" \
+  test "$(grep -o '"DEMO0000[0-9]*"' "$work/show.txt" | sort -u | wc -l)" = 7
 
 echo "windows-device-e2e: $passed passed, $failed failed"
 [ "$failed" = 0 ]

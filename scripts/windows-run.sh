@@ -62,9 +62,19 @@ address=127.0.0.1:$(cat "$work/port")
 export BURNBOX_KS_ADDRESS=$address
 
 wine "$helper" register "$address" </dev/null | sed -u 's/\r$//'
-# The watcher runs until the stop file exists.
-wine "$helper" watch "$address" "$(winepath -w "$work/stop")" </dev/null >/dev/null &
+# The watcher runs until the stop file exists. PROGRAM starts once it
+# follows the bench (the ready file), as a system follows its buses before
+# any program runs: a camera plugged earlier would come into its first
+# registration unannounced. Its start is wine's, slow in a fresh session on
+# a loaded machine, hence the generous bound.
+wine "$helper" watch "$address" "$(winepath -w "$work/stop")" "$(winepath -w "$work/ready")" </dev/null >/dev/null &
 watcher=$!
+for _ in $(seq 1 1200); do
+  [ -e "$work/ready" ] && break
+  kill -0 "$watcher" 2>/dev/null || break
+  sleep 0.1
+done
+[ -e "$work/ready" ] || { echo "windows-run.sh: burnbox-emulated-bench did not begin to follow the bench" >&2; exit 1; }
 
 status=0
 wine "$program" "$@" | sed -u 's/\r$//' || status=$?

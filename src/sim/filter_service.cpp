@@ -85,6 +85,29 @@ std::vector<uint8_t> tunnel_request(Operation operation, device::CaptureFilter& 
   return Writer().status(status).bytes(buffer).body();
 }
 
+// ERROR_DEVICE_NOT_CONNECTED: a hub of the request is no longer in the tree.
+constexpr Status kStatusDeviceNotConnected = hresult(0x8007048F);
+// Deeper than any USB tree (seven tiers).
+constexpr size_t kMaxHubDepth = 16;
+
+// The hub that `ports` lead to from root hub `root`, as the tree is now;
+// null when there is no such hub.
+std::unique_ptr<device::Hub> hub_at(device::DevicePort& port, uint32_t root, const std::vector<uint8_t>& ports) {
+  std::vector<std::unique_ptr<device::Hub>> roots;
+  // An error that ends the tree's walk leaves the roots opened before it.
+  (void)port.open_root_hubs(roots);
+  if (root >= roots.size()) return nullptr;
+  std::unique_ptr<device::Hub> hub = std::move(roots[root]);
+  for (size_t i = 0; hub && i < ports.size(); ++i) hub = hub->open_attached_hub(ports[i]);
+  return hub;
+}
+
+std::vector<uint8_t> root_hub_count(device::DevicePort& port) {
+  std::vector<std::unique_ptr<device::Hub>> roots;
+  const Status status = port.open_root_hubs(roots);
+  return Writer().status(status).u32(static_cast<uint32_t>(roots.size())).body();
+}
+
 void put_record(Writer& out, device::SetupClass setup_class, const device::DeviceRecord& record) {
   out.u8(setup_class == device::SetupClass::kImage ? 0 : 1).text(record.instance_id);
   out.u8(record.address ? 1 : 0).u32(record.address.value_or(0)).text(record.location);
@@ -116,6 +139,13 @@ std::vector<uint8_t> FilterSession::answer(std::span<const uint8_t> request) {
       std::string id = in.text();
       return in.at_end() ? node_place(id) : status_only(kStatusInvalidArgument);
     }
+    case Operation::kRootHubCount:
+      return in.at_end() ? root_hub_count(port_) : status_only(kStatusInvalidArgument);
+    case Operation::kHubPortCount:
+    case Operation::kHubConnection:
+    case Operation::kHubAttached:
+    case Operation::kHubDescriptor:
+      return hub_request(operation, in);
     case Operation::kClose: {
       uint32_t handle = in.u32();
       if (!in.at_end()) return status_only(kStatusInvalidArgument);
@@ -241,6 +271,54 @@ std::vector<uint8_t> FilterSession::video_request(Operation operation, uint32_t 
     }
     default:
       return status_only(feed->stop());
+  }
+}
+
+// What the hub driver of a system with the bench's tree would answer of a
+// hub's port, for a peer whose system has no USB tree (a program under
+// wine). Every request asks the tree as it is at that moment.
+std::vector<uint8_t> FilterSession::hub_request(Operation operation, Reader& in) {
+  const uint32_t root = in.u32();
+  const std::vector<uint8_t> ports = in.bytes();
+  const uint32_t port = operation == Operation::kHubPortCount ? 0 : in.u32();
+  uint32_t value = 0, index = 0, length = 0;
+  if (operation == Operation::kHubDescriptor) {
+    value = in.u32();
+    index = in.u32();
+    length = in.u32();
+  }
+  if (!in.at_end() || ports.size() > kMaxHubDepth || value > 0xFFFF || index > 0xFFFF || length > kMaxBuffer) {
+    return status_only(kStatusInvalidArgument);
+  }
+  std::unique_ptr<device::Hub> hub = hub_at(port_, root, ports);
+  if (!hub) return status_only(kStatusDeviceNotConnected);
+  switch (operation) {
+    case Operation::kHubPortCount: {
+      uint32_t count = 0;
+      const Status status = hub->port_count(count);
+      return Writer().status(status).u32(count).body();
+    }
+    case Operation::kHubConnection: {
+      device::PortConnection connection;
+      const Status status = hub->connection(port, connection);
+      return Writer()
+          .status(status)
+          .u8(connection.connected ? 1 : 0)
+          .u8(connection.is_hub ? 1 : 0)
+          .bytes(connection.device_descriptor)
+          .body();
+    }
+    case Operation::kHubAttached: {
+      std::unique_ptr<device::Hub> attached = hub->open_attached_hub(port);
+      return Writer().status(kOk).u8(attached ? 1 : 0).text(attached ? attached->instance_id() : "").body();
+    }
+    default: {
+      std::vector<uint8_t> data;
+      const Status status = hub->get_descriptor(port, static_cast<uint16_t>(value), static_cast<uint16_t>(index),
+                                                static_cast<uint16_t>(length), data);
+      if (data.size() > length) data.resize(length);
+      return Writer().status(status).bytes(data).body();
+    }
   }
 }
 

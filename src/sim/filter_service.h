@@ -36,6 +36,7 @@ class FilterSession {
   std::vector<uint8_t> open(const std::string& device_path);
   std::vector<uint8_t> node_place(const std::string& instance_id);
   std::vector<uint8_t> video_request(wire::Operation operation, uint32_t handle, wire::Reader& in);
+  std::vector<uint8_t> hub_request(wire::Operation operation, wire::Reader& in);
   std::shared_ptr<device::CaptureFilter> filter(uint32_t handle) const;
 
   device::DevicePort& port_;

@@ -32,6 +32,14 @@ enum class Operation : uint8_t {
   kVideoStart = 13,    // handle, fourcc, width, height: the camera streams in that format
   kVideoFrame = 14,    // handle, first wanted number -> fourcc, width, height, number, bytes
   kVideoStop = 15,     // handle
+  // The bench's USB tree, for a system that has none for the emulated
+  // cameras (wine). A hub is named by its root hub's index and the ports
+  // that lead to it from there (bytes); its ports are numbered from 1.
+  kRootHubCount = 16,   // -> count
+  kHubPortCount = 17,   // root, ports -> count
+  kHubConnection = 18,  // root, ports, port -> connected, is a hub, device descriptor (18 bytes)
+  kHubAttached = 19,    // root, ports, port -> whether a hub is attached, its instance id
+  kHubDescriptor = 20,  // root, ports, port, value, index, length -> the device's bytes
 };
 
 // What the place answer of a device node carries, as bits of its flags.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "base/protocol.h"
 #include "bench_fixture.h"
 #include "camera/channel_binding.h"
@@ -11,10 +13,14 @@
 #include "sim/bench_filter.h"
 #include "sim/chip_profile.h"
 #include "sim/filter_wire.h"
+#include "sim/remote_hub.h"
+#include "support/hub_tree_description.h"
+#include "test_images.h"
 
 namespace burnbox::sim {
 namespace {
 
+using burnbox::testing::described_roots;
 using testing::BenchTest;
 
 constexpr const char* kToken = "0123456789abcdef0123";
@@ -194,6 +200,36 @@ TEST_F(FilterLinkTest, NodePlacesWalkTheBenchsTreeWithTheirPorts) {
   EXPECT_EQ(unknown.address, std::nullopt);
 }
 
+// A peer without a USB tree of its own asks the bench's hubs what a hub
+// driver would tell; every answer is the tree as it is when asked.
+TEST_F(FilterLinkTest, TheHubTreeOverTheWireAnswersAsTheBenchsOwnAtEachRequest) {
+  auto image_with_serial = [&](const std::string& serial) {
+    const std::filesystem::path file = env.root() / (serial + ".bin");
+    std::ofstream out(file, std::ios::binary);
+    const std::vector<uint8_t> image = testing::header_image({0x1B40, 0x812C, 0x0305}, {"Maker", "Cam", serial});
+    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    return file.string();
+  };
+  ASSERT_EQ(sim({"plug", "--port", "1", "--family", "j", "--image", image_with_serial("SN1")}), 0);
+  ASSERT_EQ(sim({"plug", "--port", "3", "--family", "j", "--xu", "alternate", "--interfaces", "0,2"}), 0);
+  ASSERT_EQ(sim({"hub", "hub2", "--ports", "4"}), 0);
+  ASSERT_EQ(sim({"plug", "--hub", "hub2", "--port", "2", "--family", "m", "--transport", "tunnel"}), 0);
+  start();
+  std::vector<std::unique_ptr<device::Hub>> remote, own;
+  ASSERT_EQ(open_remote_root_hubs(link_, remote), kOk);
+  ASSERT_EQ(port_->open_root_hubs(own), kOk);
+  ASSERT_EQ(remote.size(), own.size());
+  const std::string before = described_roots(own);
+  EXPECT_EQ(described_roots(remote), before);
+
+  ASSERT_EQ(sim({"unplug", "--port", "1"}), 0);
+  ASSERT_EQ(sim({"plug", "--port", "4", "--family", "j", "--image", image_with_serial("SN4")}), 0);
+  static_cast<BenchPort&>(*port_).reload();
+  ASSERT_EQ(port_->open_root_hubs(own), kOk);
+  ASSERT_NE(described_roots(own), before);
+  EXPECT_EQ(described_roots(remote), described_roots(own)) << "the hubs opened before answer as the tree is now";
+}
+
 TEST_F(FilterLinkTest, ALostLinkReadsAsADeviceThatStoppedAnswering) {
   class BrokenLink final : public FilterLink {
    public:
@@ -203,6 +239,9 @@ TEST_F(FilterLinkTest, ALostLinkReadsAsADeviceThatStoppedAnswering) {
   EXPECT_EQ(greet(broken, kToken), kStatusDeviceNotFunctioning);
   BenchListing listing;
   EXPECT_EQ(list_bench(broken, listing), kStatusDeviceNotFunctioning);
+  std::vector<std::unique_ptr<device::Hub>> roots;
+  EXPECT_EQ(open_remote_root_hubs(std::make_shared<BrokenLink>(), roots), kStatusDeviceNotFunctioning);
+  EXPECT_TRUE(roots.empty());
 }
 
 TEST_F(FilterLinkTest, MalformedRequestsAreRefusedWithoutTouchingTheBench) {
@@ -231,6 +270,12 @@ TEST_F(FilterLinkTest, MalformedRequestsAreRefusedWithoutTouchingTheBench) {
                               .u32(1u << 20)
                               .bytes({})),
             kStatusInvalidArgument);
+  const std::vector<uint8_t> too_deep(17, 1);
+  EXPECT_EQ(answer_status(op(Operation::kHubPortCount).u32(0).bytes(too_deep)), kStatusInvalidArgument);
+  EXPECT_EQ(answer_status(op(Operation::kHubDescriptor).u32(0).bytes({}).u32(1).u32(0x0200).u32(0).u32(1u << 20)),
+            kStatusInvalidArgument)
+      << "a descriptor beyond any control";
+  EXPECT_EQ(answer_status(op(Operation::kHubPortCount).u32(7).bytes({})), hresult(0x8007048F)) << "no such root hub";
 }
 
 }  // namespace

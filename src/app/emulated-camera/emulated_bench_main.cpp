@@ -4,9 +4,11 @@
 //   register ADDRESS     the video input entries and device nodes of the
 //                        bench's cameras now, and the emulated filter's DLL
 //                        (beside this program)
-//   watch ADDRESS STOP   registers, then follows plugs, unplugs and restarts
-//                        (announcing each to the backend's device-change
-//                        windows) until the file STOP exists
+//   watch ADDRESS STOP READY
+//                        registers, makes the file READY, then follows plugs,
+//                        unplugs and restarts (announcing each to the
+//                        backend's device-change windows) until the file STOP
+//                        exists
 //   unregister           removes what register made
 // The token is read from BURNBOX_KS_TOKEN.
 #include <objbase.h>
@@ -68,7 +70,24 @@ bool register_listing(const burnbox::sim::BenchListing& listing, const std::stri
   return emulation::register_bench_cameras(listing, {{L"BenchAddress", address}, {L"BenchToken", token}}, error) == kOk;
 }
 
-int run(const std::string& verb, const std::string& address, const std::wstring& stop_file) {
+std::wstring wide_argument(const char* text) {
+  std::string narrow = text;
+  return std::wstring(narrow.begin(), narrow.end());
+}
+
+// The file that tells a waiting caller the watch has begun: a change from
+// then on is announced. (A camera plugged before it is in the first
+// registration and never announced, as a camera plugged before a program
+// listens is not.)
+bool make_ready_file(const std::wstring& path) {
+  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  ::CloseHandle(file);
+  return true;
+}
+
+int run(const std::string& verb, const std::string& address, const std::wstring& stop_file,
+        const std::wstring& ready_file) {
   const char* token = std::getenv("BURNBOX_KS_TOKEN");
   if (token == nullptr) return fail("BURNBOX_KS_TOKEN must hold the bench's token");
   std::string error;
@@ -83,6 +102,7 @@ int run(const std::string& verb, const std::string& address, const std::wstring&
 
   std::string registered = listing_key(listing);
   std::set<std::string> announced = input_paths(listing);
+  if (!make_ready_file(ready_file)) return fail("cannot make the file that tells the watch has begun");
   while (::GetFileAttributesW(stop_file.c_str()) == INVALID_FILE_ATTRIBUTES) {
     ::Sleep(200);
     if (burnbox::sim::list_bench(*link, listing) != kOk) break;
@@ -107,15 +127,11 @@ int main(int argc, char** argv) {
     emulation::unregister_filter_server();
     return 0;
   }
-  if ((verb == "register" && argc == 3) || (verb == "watch" && argc == 4)) {
+  if ((verb == "register" && argc == 3) || (verb == "watch" && argc == 5)) {
     ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    std::wstring stop_file;
-    if (argc == 4) {
-      std::string stop = argv[3];
-      stop_file.assign(stop.begin(), stop.end());
-    }
-    return run(verb, argv[2], stop_file);
+    const bool watch = verb == "watch";
+    return run(verb, argv[2], watch ? wide_argument(argv[3]) : L"", watch ? wide_argument(argv[4]) : L"");
   }
-  std::fprintf(stderr, "usage: burnbox-emulated-bench register HOST:PORT | watch HOST:PORT STOP | unregister\n");
+  std::fprintf(stderr, "usage: burnbox-emulated-bench register HOST:PORT | watch HOST:PORT STOP READY | unregister\n");
   return 2;
 }

@@ -19,11 +19,6 @@ class RemoteDeviceTopology final : public device::windows_backend::DeviceTopolog
   std::optional<std::string> parent_instance_id(const std::string& instance_id) override;
   std::optional<uint32_t> address(const std::string& instance_id) override;
 
-  // A greeted link to the bench at "127.0.0.1:PORT"; null with `error`
-  // naming the address or the refusal. Only the loopback address is taken.
-  static std::unique_ptr<RemoteDeviceTopology> connect(const std::string& address, const std::string& token,
-                                                       std::string& error);
-
  private:
   std::shared_ptr<FilterLink> link_;
 };
