@@ -92,7 +92,9 @@ class MultiWindowView : public GuiTest {
     dialog_ = &dialog;
     window_ = &window;
     constexpr uint64_t kWatchTimer = 0xFFFF0003;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    // A bound for a hang, not a measure: under the thread sanitizer on a
+    // loaded machine a batch of eight with its previews takes over a minute.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(4);
     bool closing = false;
     loop.set_timer(kWatchTimer, 20, [&] {
       if (closing || view() == nullptr) return;
