@@ -47,11 +47,11 @@ void SingleWindow::refresh_devices(bool arrival) {
   if (!idle_) {
     // A preview may be stopped by plugging; a running job keeps the
     // cameras to itself until it has ended.
-    if (!job_.running()) busy_ = false;
+    if (!job_runner_.running()) busy_ = false;
     return;
   }
   driver_connected_ = false;
-  if (preview_setting_ == 1 && previewed_once_) job_succeeded_ = false;
+  if (preview_setting_ == 1 && previewed_once_) job_runner_.forget_success();
   window_->clear_rows(ids::kCameraList);
   if (preview_setting_ == 1 && preview_ && preview_->running()) stop_preview();
   sequence_.after_pause(kAfterRemovalMs, [this, listed_before = listed_ports_] {
@@ -98,7 +98,7 @@ void SingleWindow::refresh_after_arrival(int remembered) {
     if (const int row = walk_row({.hub_id = selection_.identity.hub_id, .port = selection_.identity.port}); row >= 0)
       selection_.row = row;
   }
-  if (job_succeeded_ && preview_setting_ == 1 && !previewed_once_ &&
+  if (job_runner_.succeeded() && preview_setting_ == 1 && !previewed_once_ &&
       selection_.row < static_cast<int>(cameras_.size())) {
     previewed_once_ = true;
     selection_.camera = cameras_[static_cast<size_t>(selection_.row)].get();

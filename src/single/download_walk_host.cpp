@@ -23,8 +23,8 @@ WindowDownloadWalk::Window SingleWindow::download_walk_window() {
               },
           .start_job =
               [this] {
-                const int started = start_job();
-                return started == kExitSuccess || started == kJobWaits;
+                const int started = job_runner_.start();
+                return started == kExitSuccess || started == SingleJobRunner::kWaits;
               },
           .tick_later = [this] { window_->set_timer(timers::kDispatch, kWalkPollMs); },
           .set_last_job = [this](bool last) { last_device_ = last; },

@@ -211,8 +211,8 @@ void SingleWindow::show_camera_flash(const SelectionReading& reading) {
 bool SingleWindow::identify_selected(const SelectionReading& reading, bool last_row, std::string& set_image,
                                      const Step& then) {
   selection_.identity = reading.identity;
-  last_camera_status_ = reading.identity_status;
-  const bool identity_read = last_camera_status_ == kOk;
+  job_runner_.note_camera_status(reading.identity_status);
+  const bool identity_read = reading.identity_status == kOk;
   const config::CameraFacts& facts = reading.facts;
   selection_.bank_layout = facts.bank_layout;
   selection_.chip_identity = facts.chip_identity;

@@ -74,10 +74,9 @@ SingleWindow::~SingleWindow() {
 
 void SingleWindow::join_threads() {
   sequence_.join();
-  job_.join();
+  job_runner_.join();
   if (dump_thread_.joinable()) dump_thread_.join();
   flash_head_read_.finish();
-  line_take_.join();
 }
 
 config::RecordMode SingleWindow::record_mode() const {
@@ -133,6 +132,7 @@ void SingleWindow::on_init(ui::Window& window) {
   window_ = &window;
   sequence_.attach(window, alive_);
   stress_.attach(window);
+  job_runner_.attach(window);
   ui_thread_ = std::this_thread::get_id();
   window.set_title(kCaption);
   for (int id : kHiddenAtStart) window.set_visible(id, false);
@@ -313,7 +313,7 @@ void SingleWindow::log_cameras_gone(const std::vector<HubPort>& now) {
 void SingleWindow::read_settings() {
   config::set_burn_log_enabled(false);
   settings_ = config::read_single_window_settings(settings_file_);
-  line_take_.read_settings(settings_file_.path);
+  job_runner_.read_line_settings(settings_file_.path);
   append_log(config::device_set_count_notice(settings_.images.device_set_count));
   config::set_burn_log_enabled(settings_.command_line.write_log == 1);
   auto_download_check_version_ = settings_.start.auto_dl_check_ver;
@@ -530,10 +530,10 @@ void SingleWindow::on_timer(ui::Window& window, uint32_t timer_id) {
       update_title();
       break;
     case timers::kProgress:
-      on_progress_timer();
+      job_runner_.on_progress_timer();
       break;
     case timers::kSettle:
-      on_settle_timer();
+      job_runner_.on_settle_timer();
       break;
     case timers::kDispatch:
       on_dispatch_timer();
@@ -571,7 +571,7 @@ void SingleWindow::on_close(ui::Window& window) {
   // A job's end or a refresh under way finishes first: its result files
   // and burn record are written as they would be without the close.
   if (sequence_.defer([this, &window] { on_close(window); })) return;
-  if (job_record_.writing()) return close_after_job();
+  if (job_runner_.close_after_job()) return;
   end_process(exit_code_, cameras_.empty() ? "stopped while waiting for a camera, no camera was found" : "stopped");
 }
 
