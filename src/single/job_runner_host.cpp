@@ -59,7 +59,7 @@ void SingleWindow::job_settled(bool succeeded) {
   append_log("=======================================\r\n");
   show_log();
   busy_ = false;
-  refresh_devices(true);
+  device_changes_.refresh(true);
 }
 
 void SingleWindow::result_written(bool passed) {

@@ -48,6 +48,7 @@
 #include "single/loaded_image.h"
 #include "single/selection_reading.h"
 #include "single/window_camera.h"
+#include "single/window_device_changes.h"
 #include "single/window_download_walk.h"
 #include "single/window_sequence.h"
 #include "single/window_stress_test.h"
@@ -60,7 +61,7 @@
 // happened.
 namespace burnbox::single {
 
-class SingleWindow : public ui::Controller, private JobRunnerHost {
+class SingleWindow : public ui::Controller, private JobRunnerHost, private DeviceChangeHost {
  public:
   SingleWindow(device::DevicePort& port, CommandLineState command_line);
   ~SingleWindow() override;
@@ -74,7 +75,7 @@ class SingleWindow : public ui::Controller, private JobRunnerHost {
   void on_close(ui::Window& window) override;
 
   // A device arrival or removal (on the UI thread). True when taken.
-  bool on_device_change(const device::DeviceEvent& event);
+  bool on_device_change(const device::DeviceEvent& event) { return device_changes_.on_device_change(event); }
 
   // The answer to a window message another program sends (WM_APP + n), on
   // the UI thread.
@@ -101,7 +102,7 @@ class SingleWindow : public ui::Controller, private JobRunnerHost {
   // Runs once the window's first list of cameras is built (on the UI thread).
   void set_on_cameras_listed(std::function<void()> listed) { on_cameras_listed_ = std::move(listed); }
   // No camera is listed: the window waits for one to arrive.
-  bool waiting_for_camera() const { return cameras_listed_ && cameras_.empty(); }
+  bool waiting_for_camera() const { return cameras_listed_ && device_changes_.cameras().empty(); }
   // The preview of the selected camera; null when previews are off.
   const camera::CapturePreview* preview() const { return preview_.get(); }
 
@@ -112,7 +113,7 @@ class SingleWindow : public ui::Controller, private JobRunnerHost {
   void select_camera();
   // Selects the camera of the list's selected row, read beside the window;
   // `then` runs on the window's thread once the selection is over.
-  void select_camera_then(std::function<void()> then);
+  void select_camera_then(std::function<void()> then) override;
   bool load_image(const std::string& path);
   void show_status(int picture);
   void append_log(const std::string& text);
@@ -128,7 +129,7 @@ class SingleWindow : public ui::Controller, private JobRunnerHost {
   void apply_settings();
   void apply_visibility();
   void show_start_preview();
-  void family_m_start_up_check();
+  void family_m_start_up_check() override;
   void update_title();
   void update_colours();
   void show_log() override;
@@ -154,8 +155,8 @@ class SingleWindow : public ui::Controller, private JobRunnerHost {
   void start_automatic_download();
   void start_background_flash_read();
   // Runs `then` once the background read has ended, polled on a timer.
-  void after_background_read(Step then);
-  bool hwid_accepts(const camera::CameraIdentity& id) const;
+  void after_background_read(Step then) override;
+  bool hwid_accepts(const camera::CameraIdentity& id) const override;
 
   // Image (load_image.cpp).
   void find_image_ids();
@@ -169,10 +170,6 @@ class SingleWindow : public ui::Controller, private JobRunnerHost {
   void wait_for_flash_info(AfterFlashInfo then);
   void on_flash_info_timer();
   void start_walk();
-  int walk_row(const HubPort& where) const;
-  // The first listed camera whose identity is `wanted`; -1 when none is.
-  int first_row_where(const std::function<bool(const camera::CameraIdentity&)>& wanted) const;
-  int first_row_not_burned() const;
   // A command-line run whose -HWID camera another process burns ends at
   // once; true when it ended (camera_in_use.cpp).
   bool refuse_chosen_camera_held_elsewhere();
@@ -194,32 +191,23 @@ class SingleWindow : public ui::Controller, private JobRunnerHost {
   image::UsbIds ids_image_gives(std::span<const uint8_t> bytes) const override;
   void worker_began() override;
   void camera_restarts() override;
-  int listed_cameras() const override { return static_cast<int>(cameras_.size()); }
+  int listed_cameras() const override { return static_cast<int>(device_changes_.cameras().size()); }
   WindowCamera& replacement_camera() override;
 
-  // Plugging (device_change.cpp).
-  void refresh_devices(bool arrival);
-  void refresh_after_arrival(int remembered);
-  void refresh_arrival_selection(int remembered);
-  void refresh_arrival_end();
-  void refresh_after_removal();
-  // True when a camera of `listed_before` is not in the rebuilt list.
-  bool left_the_bus(const std::vector<HubPort>& listed_before) const;
-  void report_plug_out();
-  void refresh_end();
-  // Opens the listed cameras (on any thread); applied to the window by
-  // show_camera_list.
-  struct CameraListing {
-    std::vector<std::unique_ptr<WindowCamera>> cameras;
-    std::vector<camera::CameraListEntry> entries;
-    std::vector<std::string> names;
-  };
-  std::shared_ptr<CameraListing> open_camera_list();
-  void show_camera_list(CameraListing& listing);
-  void log_cameras_gone(const std::vector<HubPort>& now);
-  // Rebuilds the list on a worker, then runs `then`.
-  void rebuild_camera_list_then(Step then);
-  void clear_removed_camera_texts();
+  // The window's side of plugging (device_change_host.cpp).
+  WindowDeviceChanges::WindowState device_change_state();
+  bool ended() const override { return ended_; }
+  bool busy() const override { return busy_; }
+  bool dumping() const override { return dump_running_; }
+  bool idle() const override { return idle_; }
+  void removal_while_busy() override;
+  void removal_begins() override;
+  void clear_camera_texts() override;
+  bool previews_burned_camera() const override;
+  void begin_burned_camera_preview(WindowCamera& camera) override;
+  bool reads_selection_after_arrival() const override;
+  void arrival_handled() override;
+  std::unique_ptr<WindowCamera> new_camera() override;
 
   // Commands (window_commands.cpp).
   void choose_image();
@@ -235,7 +223,7 @@ class SingleWindow : public ui::Controller, private JobRunnerHost {
   void toggle_string_only();
   void open_custom_flash();
   void open_settings_file();
-  void start_preview();
+  void start_preview() override;
   void stop_preview();
   void on_preview_end_timer();
   bool read_whole_flash(WindowCamera& cam, std::span<uint8_t> buffer, flash::FlashType type);
@@ -253,7 +241,7 @@ class SingleWindow : public ui::Controller, private JobRunnerHost {
   void show_job_verdict();
   void clear_job_verdict();
   void show_selection_status();
-  void note_verdict_camera_presence();
+  void note_verdict_camera_presence() override;
 
   // Power (window_queries.cpp).
   int power_check();
@@ -276,12 +264,8 @@ class SingleWindow : public ui::Controller, private JobRunnerHost {
   definitions::DefinitionKey definition_key_ = definitions::kBuiltinDefinitionKey;
   flash::MakerAssets assets_;
 
-  // Cameras: one object per listed camera, in list order.
-  std::vector<std::unique_ptr<WindowCamera>> cameras_;
   bool cameras_listed_ = false;
   std::function<void()> on_cameras_listed_;
-  // Where the listed cameras are plugged in, row by row.
-  std::vector<HubPort> listed_ports_;
   // A camera object made by a job to replace the selected one after a reset.
   std::unique_ptr<WindowCamera> replacement_camera_;
   CameraSelection selection_;
@@ -317,9 +301,9 @@ class SingleWindow : public ui::Controller, private JobRunnerHost {
   uint32_t flash_info_polls_ = 0;
 
   SingleJobRunner job_runner_{*this, job_runner_state(), sequence_, walk_};
+  WindowDeviceChanges device_changes_{*this, device_change_state(), sequence_};
   std::thread dump_thread_;
   std::atomic<bool> dump_running_{false};
-  bool event_missed_ = false;
   std::vector<uint8_t> dump_buffer_;
 
   WindowSequence sequence_{[this] { return ended_; }, [this](uint32_t timer_id) { on_timer(*window_, timer_id); }};

@@ -13,7 +13,7 @@ WindowStressTest::Window SingleWindow::stress_test_window() {
                 job_runner_.log_cleared();
               },
           .idle = [this] { return idle_.load(); },
-          .row_of = [this](const HubPort& where) { return walk_row(where); },
+          .row_of = [this](const HubPort& where) { return device_changes_.row_of(where); },
           .select_row_then =
               [this](int row, Step then) {
                 window_->select_row(ids::kCameraList, row);

@@ -79,7 +79,7 @@ void SingleWindow::start_download_all() {
 
 void SingleWindow::start_walk() {
   std::vector<HubPort> listed;
-  for (auto& cam : cameras_) {
+  for (auto& cam : device_changes_.cameras()) {
     camera::CameraIdentity id;
     if (cam->opened() && cam->cam->read_identity(id) == kOk) listed.push_back({.hub_id = id.hub_id, .port = id.port});
   }
@@ -117,12 +117,6 @@ void SingleWindow::on_dispatch_timer() {
     return;
   }
   walk_.next();
-}
-
-// The row of the camera plugged into this hub port, -1 when none is.
-int SingleWindow::walk_row(const HubPort& where) const {
-  return first_row_where(
-      [&](const camera::CameraIdentity& id) { return id.hub_id == where.hub_id && id.port == where.port; });
 }
 
 // Polls the family 'l' flash read every 100 ms, 30 times at most, on a

@@ -45,7 +45,7 @@ void SingleWindow::show_selection_status() {
 // The panel keeps showing a verdict whose camera has left the bus (nothing
 // else is selected then); the camera next listed on its port is another.
 void SingleWindow::note_verdict_camera_presence() {
-  if (verdict_.given() && walk_row(verdict_.camera()) < 0) verdict_.camera_left();
+  if (verdict_.given() && device_changes_.row_of(verdict_.camera()) < 0) verdict_.camera_left();
 }
 
 }  // namespace burnbox::single
