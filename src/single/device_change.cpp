@@ -98,7 +98,7 @@ void WindowDeviceChanges::after_arrival(int remembered) {
   }
   if (host_.previews_burned_camera() && selection.row < static_cast<int>(cameras_.size())) {
     selection.camera = cameras_[static_cast<size_t>(selection.row)].get();
-    host_.begin_burned_camera_preview(*selection.camera);
+    host_.begin_burned_camera_preview();
     sequence_.after_pause(kBeforePreviewMs, [this, remembered] {
       host_.start_preview();
       arrival_selection(remembered);

@@ -42,11 +42,11 @@ bool SingleWindow::previews_burned_camera() const {
   return job_runner_.succeeded() && preview_setting_ == 1 && !previewed_once_;
 }
 
-void SingleWindow::begin_burned_camera_preview(WindowCamera& camera) {
+void SingleWindow::begin_burned_camera_preview() {
   previewed_once_ = true;
   // With the LED test on, the camera that passed lights up for the
   // operator's look at its picture.
-  if (settings_.after_download.led_test == 1) write_leds(camera, true);
+  if (settings_.after_download.led_test == 1) write_leds(*selection_.camera, true);
 }
 
 bool SingleWindow::reads_selection_after_arrival() const {

@@ -204,7 +204,7 @@ class SingleWindow : public ui::Controller, private JobRunnerHost, private Devic
   void removal_begins() override;
   void clear_camera_texts() override;
   bool previews_burned_camera() const override;
-  void begin_burned_camera_preview(WindowCamera& camera) override;
+  void begin_burned_camera_preview() override;
   bool reads_selection_after_arrival() const override;
   void arrival_handled() override;
   std::unique_ptr<WindowCamera> new_camera() override;

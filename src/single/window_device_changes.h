@@ -47,10 +47,10 @@ class DeviceChangeHost {
 
   // The panel's verdict stays with its camera while that camera is listed.
   virtual void note_verdict_camera_presence() = 0;
-  // The camera just burned is to be previewed now it is back; `camera`, the
-  // selected one, is that camera.
+  // The camera just burned is to be previewed now it is back (selected
+  // again).
   virtual bool previews_burned_camera() const = 0;
-  virtual void begin_burned_camera_preview(WindowCamera& camera) = 0;
+  virtual void begin_burned_camera_preview() = 0;
   virtual void start_preview() = 0;
   // After an arrival the selection is read again (else a running preview
   // keeps it).
