@@ -149,7 +149,8 @@ class SingleJobRunner : private JobHost {
 
   // The last job passed (also read on the job's thread).
   bool succeeded() const { return succeeded_; }
-  // A burned camera that left with its preview no longer counts as passed.
+  // A removal after the passed camera's preview: the next arrival previews
+  // nothing.
   void forget_success() { succeeded_ = false; }
   // The running job's download status byte (flash::DownloadStatus).
   uint8_t status() const { return worker_.status(); }
@@ -161,7 +162,7 @@ class SingleJobRunner : private JobHost {
   void log_cleared() { log_from_ = 0; }
 
  private:
-  // Start (job_runner.cpp).
+  // The checks before a job writes its camera (job_start.cpp).
   void refuse_in_command_line(int code, const std::string& reason);
   bool check_pid_vid();
   void continue_when_rules_free();
@@ -174,12 +175,16 @@ class SingleJobRunner : private JobHost {
   void refuse(const std::string& cause) { host_.show_verdict(false, cause); }
   BurnMode burn_mode() const;
   void announce_burn_mode();
+
+  // The job's begin and its worker (job_runner.cpp).
   void begin();
   void start_worker();
   void run_worker();
   JobSetup job_setup();
   void take_back_results();
   WindowJobRecord::Window record_window();
+  // A failure's detail: what failed, then why.
+  std::string failure_detail(const std::string& outcome, const std::string& job_lines) const;
 
   // Image preparation (prepare_image.cpp).
   bool prepare_image();
@@ -200,10 +205,8 @@ class SingleJobRunner : private JobHost {
   void show_end_box(bool succeeded);
   void go_on_after(bool succeeded, bool retry);
   void end_after_last_job();
-  // A failure's detail: what failed, then why.
-  std::string failure_detail(const std::string& outcome, const std::string& job_lines) const;
 
-  // The worker's side (job_runner.cpp), on the job's thread.
+  // What the worker reports, on the job's thread.
   void job_log(const std::string& text) override { host_.log(text); }
   void job_began() override { host_.worker_began(); }
   void camera_restarts() override { host_.camera_restarts(); }
