@@ -1,23 +1,9 @@
 // A camera that another process of the station is burning is not taken: its
 // lock is held by that process from its job's start until the job settled.
-#include "config/stress_log.h"
 #include "single/exit_codes.h"
 #include "single/single_window.h"
 
 namespace burnbox::single {
-
-bool SingleWindow::take_job_camera_lock() {
-  job_camera_lock_ = platform::CameraLock::try_take(selection_.identity.hub_id, selection_.identity.port);
-  if (job_camera_lock_) return true;
-  const std::string reason = "the camera on " +
-                             platform::camera_place(selection_.identity.hub_id, selection_.identity.port) + " (" +
-                             selection_.identity.device_id + ") is being burned by another process; it is not taken";
-  append_log("\r\n *** " + reason + "\r\n");
-  config::write_status_line(" " + reason + ".", record_mode());
-  show_job_refused("Camera in use by another process");
-  refuse_in_command_line(kExitNoCamera, reason);
-  return false;
-}
 
 bool SingleWindow::refuse_chosen_camera_held_elsewhere() {
   if (!cmd_.command_line_mode || !cmd_.hardware_id_given) return false;

@@ -1,8 +1,8 @@
 #include <algorithm>
 
 #include "config/burn_log.h"
-#include "flash/chip_reset.h"
-#include "single/single_window.h"
+#include "single/dialog_ids.h"
+#include "single/window_device_changes.h"
 
 namespace burnbox::single {
 namespace {
@@ -17,56 +17,53 @@ constexpr uint32_t kWalkReselectMs = 200;
 
 // Every video device arrival or removal restarts a short timer, so that a
 // burst of notifications leads to one rebuild.
-bool SingleWindow::on_device_change(const device::DeviceEvent& event) {
-  if (ended_) return false;
+bool WindowDeviceChanges::on_device_change(const device::DeviceEvent& event) {
+  if (host_.ended()) return false;
   if (sequence_.defer([this, event] { on_device_change(event); })) return true;
-  if (busy_ || dump_running_) {
+  if (host_.busy() || host_.dumping()) {
     event_missed_ = true;
     return false;
   }
   if (event.kind == device::DeviceEvent::Kind::kArrival) {
-    window_->set_timer(timers::kArrival, kArrivalMs);
+    view_->set_timer(timers::kArrival, kArrivalMs);
   } else {
-    window_->set_timer(timers::kRemoval, kRemovalMs);
+    view_->set_timer(timers::kRemoval, kRemovalMs);
   }
-  show_log();
+  host_.show_log();
   return true;
 }
 
 // The list is rebuilt beside the window and the specified pauses run on
 // its timers; each step goes on from where the one before left off.
-void SingleWindow::refresh_devices(bool arrival) {
-  if (ended_ || dump_running_) return;
+void WindowDeviceChanges::refresh(bool arrival) {
+  if (host_.ended() || host_.dumping()) return;
+  CameraSelection& selection = state_.selection;
   if (arrival) {
-    if (busy_) return;
-    const int remembered = window_->selected_row(ids::kCameraList);
-    selection_.camera = nullptr;
-    rebuild_camera_list_then([this, remembered] { refresh_after_arrival(remembered); });
+    if (host_.busy()) return;
+    const int remembered = view_->selected_row(ids::kCameraList);
+    selection.camera = nullptr;
+    rebuild_then([this, remembered] { after_arrival(remembered); });
     return;
   }
-  if (!idle_) {
-    // A preview may be stopped by plugging; a running job keeps the
-    // cameras to itself until it has ended.
-    if (!job_.running()) busy_ = false;
+  if (!host_.idle()) {
+    host_.removal_while_busy();
     return;
   }
-  driver_connected_ = false;
-  if (preview_setting_ == 1 && previewed_once_) job_succeeded_ = false;
-  window_->clear_rows(ids::kCameraList);
-  if (preview_setting_ == 1 && preview_ && preview_->running()) stop_preview();
-  sequence_.after_pause(kAfterRemovalMs, [this, listed_before = listed_ports_] {
-    selection_.row = 0;
-    selection_.camera = nullptr;
-    rebuild_camera_list_then([this, listed_before] {
+  host_.removal_begins();
+  view_->clear_rows(ids::kCameraList);
+  sequence_.after_pause(kAfterRemovalMs, [this, &selection, listed_before = listed_ports_] {
+    selection.row = 0;
+    selection.camera = nullptr;
+    rebuild_then([this, &selection, listed_before] {
       if (left_the_bus(listed_before)) {
         report_plug_out();
-      } else if (settings_.start.download_all != 1) {
+      } else if (state_.settings.start.download_all != 1) {
         // A late report of a restart: the camera the operator chose since
         // stays selected, and a click on Download burns that one.
-        const int row = walk_row({.hub_id = selection_.identity.hub_id, .port = selection_.identity.port});
-        if (row >= 0) selection_.row = row;
+        const int row = row_of({.hub_id = selection.identity.hub_id, .port = selection.identity.port});
+        if (row >= 0) selection.row = row;
       }
-      refresh_after_removal();
+      after_removal();
     });
   });
 }
@@ -74,7 +71,7 @@ void SingleWindow::refresh_devices(bool arrival) {
 // A removal can reach the window late (the bus reports a camera's restart
 // during a job after the job has settled): when every camera listed before
 // it is listed again, none was plugged out, and the panel keeps its verdict.
-bool SingleWindow::left_the_bus(const std::vector<HubPort>& listed_before) const {
+bool WindowDeviceChanges::left_the_bus(const std::vector<HubPort>& listed_before) const {
   if (listed_before.empty()) return true;
   return std::any_of(listed_before.begin(), listed_before.end(), [&](const HubPort& was) {
     return std::none_of(listed_ports_.begin(), listed_ports_.end(),
@@ -82,111 +79,83 @@ bool SingleWindow::left_the_bus(const std::vector<HubPort>& listed_before) const
   });
 }
 
-void SingleWindow::report_plug_out() {
-  clear_removed_camera_texts();
-  append_log("Camera Plug Out\r\n");
-  append_log("====================================\r\n");
+void WindowDeviceChanges::report_plug_out() {
+  host_.clear_camera_texts();
+  host_.log("Camera Plug Out\r\n");
+  host_.log("====================================\r\n");
   config::write_burn_log("Camera Plug Out");
   config::write_burn_log("====================================");
 }
 
-void SingleWindow::refresh_after_arrival(int remembered) {
-  note_verdict_camera_presence();
+void WindowDeviceChanges::after_arrival(int remembered) {
+  CameraSelection& selection = state_.selection;
+  host_.note_verdict_camera_presence();
   // A camera that restarted (after its burn) may come back at another row:
   // the selection, and the preview of a burned camera, follow the camera.
-  if (settings_.start.download_all != 1) {
-    if (const int row = walk_row({.hub_id = selection_.identity.hub_id, .port = selection_.identity.port}); row >= 0)
-      selection_.row = row;
+  if (state_.settings.start.download_all != 1) {
+    if (const int row = row_of({.hub_id = selection.identity.hub_id, .port = selection.identity.port}); row >= 0)
+      selection.row = row;
   }
-  if (job_succeeded_ && preview_setting_ == 1 && !previewed_once_ &&
-      selection_.row < static_cast<int>(cameras_.size())) {
-    previewed_once_ = true;
-    selection_.camera = cameras_[static_cast<size_t>(selection_.row)].get();
-    // With the LED test on, the camera that passed lights up for the
-    // operator's look at its picture.
-    if (settings_.after_download.led_test == 1) write_leds(*selection_.camera, true);
+  if (host_.previews_burned_camera() && selection.row < static_cast<int>(cameras_.size())) {
+    selection.camera = cameras_[static_cast<size_t>(selection.row)].get();
+    host_.begin_burned_camera_preview();
     sequence_.after_pause(kBeforePreviewMs, [this, remembered] {
-      start_preview();
-      refresh_arrival_selection(remembered);
+      host_.start_preview();
+      arrival_selection(remembered);
     });
     return;
   }
-  refresh_arrival_selection(remembered);
+  arrival_selection(remembered);
 }
 
-void SingleWindow::refresh_arrival_selection(int remembered) {
-  if (remembered < 0) selection_.row = 0;
-  if (settings_.start.download_all == 1 && remembered >= 0 && remembered < static_cast<int>(cameras_.size())) {
-    selection_.row = remembered;
-    sequence_.after_pause(kWalkReselectMs, [this] { refresh_arrival_end(); });
+void WindowDeviceChanges::arrival_selection(int remembered) {
+  CameraSelection& selection = state_.selection;
+  if (remembered < 0) selection.row = 0;
+  if (state_.settings.start.download_all == 1 && remembered >= 0 && remembered < static_cast<int>(cameras_.size())) {
+    selection.row = remembered;
+    sequence_.after_pause(kWalkReselectMs, [this] { arrival_end(); });
     return;
   }
-  refresh_arrival_end();
+  arrival_end();
 }
 
-void SingleWindow::refresh_arrival_end() {
+void WindowDeviceChanges::arrival_end() {
+  CameraSelection& selection = state_.selection;
   // The automatic download turns to a newly plugged camera, not to one
   // it has burned already.
-  if (settings_.start.auto_dl == 1 && !cmd_.command_line_mode) {
+  if (state_.settings.start.auto_dl == 1 && !state_.command_line.command_line_mode) {
     const int fresh = first_row_not_burned();
-    if (fresh >= 0) selection_.row = fresh;
+    if (fresh >= 0) selection.row = fresh;
   }
-  window_->set_enabled(ids::kRework, true);
-  window_->select_row(ids::kCameraList, selection_.row);
-  const Step end = [this] {
-    if (auto_download_check_version_ == 2) auto_download_check_version_ = 0;
-    refresh_end();
+  view_->set_enabled(ids::kRework, true);
+  view_->select_row(ids::kCameraList, selection.row);
+  const WindowSequence::Step end = [this] {
+    host_.arrival_handled();
+    this->end();
   };
-  if (!preview_ || (!preview_->running() && preview_setting_ == 1)) {
-    select_camera_then(end);
+  if (host_.reads_selection_after_arrival()) {
+    host_.select_camera_then(end);
     return;
   }
   end();
 }
 
-void SingleWindow::refresh_after_removal() {
-  note_verdict_camera_presence();
-  if (settings_.start.auto_dl == 1 && !cmd_.command_line_mode) selection_.row = std::max(0, first_row_not_burned());
+void WindowDeviceChanges::after_removal() {
+  CameraSelection& selection = state_.selection;
+  host_.note_verdict_camera_presence();
+  if (state_.settings.start.auto_dl == 1 && !state_.command_line.command_line_mode)
+    selection.row = std::max(0, first_row_not_burned());
   if (!cameras_.empty()) {
-    window_->select_row(ids::kCameraList, selection_.row);
-    select_camera_then([this] { refresh_end(); });
+    view_->select_row(ids::kCameraList, selection.row);
+    host_.select_camera_then([this] { end(); });
     return;
   }
-  refresh_end();
+  end();
 }
 
-void SingleWindow::refresh_end() {
-  family_m_start_up_check();
-  show_log();
-}
-
-int SingleWindow::first_row_where(const std::function<bool(const camera::CameraIdentity&)>& wanted) const {
-  for (size_t row = 0; row < cameras_.size(); ++row) {
-    camera::CameraIdentity id;
-    if (cameras_[row]->opened() && cameras_[row]->cam->read_identity(id) == kOk && wanted(id)) {
-      return static_cast<int>(row);
-    }
-  }
-  return -1;
-}
-
-int SingleWindow::first_row_not_burned() const {
-  return first_row_where([&](const camera::CameraIdentity& id) { return !burned_ports_.holds(id.hub_id, id.port); });
-}
-
-void SingleWindow::clear_removed_camera_texts() {
-  ui::Window& w = *window_;
-  w.set_enabled(ids::kDownload, false);
-  w.set_enabled(ids::kDump, false);
-  w.set_text(ids::kFlashName, "");
-  image_.path.clear();
-  clear_job_verdict();
-  status_state_ = kStateIdle;
-  show_status(pictures::kNeutral);
-  for (int id : {ids::kDevPid, ids::kDevVid, ids::kDevBcd}) w.set_text(id, " ____ ");
-  for (int id : {ids::kCurManufacturer, ids::kCurProduct, ids::kCurSerial}) w.set_text(id, "____________________");
-  w.set_text(ids::kFlashId, "");
-  show_log();
+void WindowDeviceChanges::end() {
+  host_.family_m_start_up_check();
+  host_.show_log();
 }
 
 }  // namespace burnbox::single

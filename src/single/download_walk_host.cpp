@@ -14,7 +14,7 @@ constexpr uint32_t kWalkPollMs = 500;
 WindowDownloadWalk::Window SingleWindow::download_walk_window() {
   return {.log = [this](const std::string& text) { append_log(text); },
           .status_line = [this](const std::string& text) { config::write_status_line(text, record_mode()); },
-          .row_of = [this](const HubPort& where) { return walk_row(where); },
+          .row_of = [this](const HubPort& where) { return device_changes_.row_of(where); },
           .selected_row = [this] { return selection_.camera == nullptr ? -1 : selection_.row; },
           .select_row_then =
               [this](int row, Step then) {
@@ -23,8 +23,8 @@ WindowDownloadWalk::Window SingleWindow::download_walk_window() {
               },
           .start_job =
               [this] {
-                const int started = start_job();
-                return started == kExitSuccess || started == kJobWaits;
+                const int started = job_runner_.start();
+                return started == kExitSuccess || started == SingleJobRunner::kWaits;
               },
           .tick_later = [this] { window_->set_timer(timers::kDispatch, kWalkPollMs); },
           .set_last_job = [this](bool last) { last_device_ = last; },

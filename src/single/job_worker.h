@@ -20,10 +20,10 @@
 
 namespace burnbox::single {
 
-// What a job works with, fixed by the window when the job starts. The worker
-// reads nothing else of the window while it runs; what the job changes here
-// (the camera object after a restart, the flash type it settled on) the
-// window takes back once the job has ended.
+// What a job works with, fixed by the job runner when the job starts. The
+// worker reads nothing else of the window while it runs; what the job
+// changes here (the camera object after a restart, the flash type it settled
+// on) the runner gives back to the window once the job has ended.
 struct JobSetup {
   WindowCamera* camera = nullptr;
   std::vector<uint8_t> image;  // the prepared image, the job's own copy
@@ -41,7 +41,7 @@ struct JobSetup {
   int64_t start_time = 0;  // wall seconds when the operator started the job
 };
 
-// The window's side of a running job, called from the worker's thread.
+// The job runner's side of a running job, called from the worker's thread.
 class JobHost {
  public:
   virtual ~JobHost() = default;

@@ -87,7 +87,7 @@ void SingleWindow::select_camera() { select_camera_then({}); }
 // it is over, whether or not a camera was selected, unless the run ended.
 void SingleWindow::select_camera_then(Step then) {
   if (ended_) return;
-  if (!idle_ || dump_running_ || (cameras_.empty() && selection_.camera == nullptr)) {
+  if (!idle_ || dump_running_ || (device_changes_.cameras().empty() && selection_.camera == nullptr)) {
     if (then) then();
     return;
   }
@@ -102,13 +102,13 @@ void SingleWindow::select_camera_then(Step then) {
 
   const int row = window_->selected_row(ids::kCameraList);
   selection_.row = row < 0 ? 0 : row;
-  if (selection_.row >= static_cast<int>(cameras_.size())) {
+  if (selection_.row >= static_cast<int>(device_changes_.cameras().size())) {
     selection_.camera = nullptr;
     if (then) then();
     return;
   }
-  const bool last_row = selection_.row + 1 >= static_cast<int>(cameras_.size());
-  selection_.camera = cameras_[static_cast<size_t>(selection_.row)].get();
+  const bool last_row = selection_.row + 1 >= static_cast<int>(device_changes_.cameras().size());
+  selection_.camera = device_changes_.cameras()[static_cast<size_t>(selection_.row)].get();
   // With -HWID the camera is chosen by its device id, which its list entry
   // has also when the camera could not be opened (another process may hold
   // it): another camera's failure must not stop the search.
@@ -211,8 +211,8 @@ void SingleWindow::show_camera_flash(const SelectionReading& reading) {
 bool SingleWindow::identify_selected(const SelectionReading& reading, bool last_row, std::string& set_image,
                                      const Step& then) {
   selection_.identity = reading.identity;
-  last_camera_status_ = reading.identity_status;
-  const bool identity_read = last_camera_status_ == kOk;
+  job_runner_.note_camera_status(reading.identity_status);
+  const bool identity_read = reading.identity_status == kOk;
   const config::CameraFacts& facts = reading.facts;
   selection_.bank_layout = facts.bank_layout;
   selection_.chip_identity = facts.chip_identity;

@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include "base/text.h"
-#include "base/trace.h"
-#include "camera/count_cameras.h"
 #include "camera/family_facts.h"
 #include "camera/register_map.h"
 #include "config/burn_log.h"
@@ -24,7 +22,6 @@
 namespace burnbox::single {
 namespace {
 
-constexpr int kMaxOpenAttempts = 10;
 constexpr uint32_t kTitlePeriodMs = 1000;
 constexpr uint32_t kFamilyMResetMs = 500;
 constexpr ui::Rgb kRed{255, 0, 0};
@@ -74,10 +71,9 @@ SingleWindow::~SingleWindow() {
 
 void SingleWindow::join_threads() {
   sequence_.join();
-  job_.join();
+  job_runner_.join();
   if (dump_thread_.joinable()) dump_thread_.join();
   flash_head_read_.finish();
-  line_take_.join();
 }
 
 config::RecordMode SingleWindow::record_mode() const {
@@ -133,6 +129,8 @@ void SingleWindow::on_init(ui::Window& window) {
   window_ = &window;
   sequence_.attach(window, alive_);
   stress_.attach(window);
+  device_changes_.attach(window);
+  job_runner_.attach(window);
   ui_thread_ = std::this_thread::get_id();
   window.set_title(kCaption);
   for (int id : kHiddenAtStart) window.set_visible(id, false);
@@ -178,13 +176,13 @@ void SingleWindow::start_devices() {
              .boot_block = config::read_text(settings_file_.path, config::keys::BootBlock)};
 
   // The window is drawn and answers while its first list is built.
-  rebuild_camera_list_then([this] { start_with_cameras(); });
+  device_changes_.rebuild_then([this] { start_with_cameras(); });
 }
 
 void SingleWindow::start_with_cameras() {
   cameras_listed_ = true;
-  if (cameras_.empty() && refuse_chosen_camera_held_elsewhere()) return;
-  if (cameras_.empty() && (cmd_.silent_mode || cmd_.dump_mode)) {
+  if (device_changes_.cameras().empty() && refuse_chosen_camera_held_elsewhere()) return;
+  if (device_changes_.cameras().empty() && (cmd_.silent_mode || cmd_.dump_mode)) {
     append_log("No camera found.\r\n");
     config::write_burn_log("No camera found.");
     std::string reason = "no camera was found";
@@ -219,101 +217,10 @@ void SingleWindow::start_with_cameras() {
   });
 }
 
-// The cameras are counted and opened beside the window (with their
-// pauses and not-ready retries, seconds for a full hub); meanwhile the list
-// is empty and no camera object of the window is in use.
-void SingleWindow::rebuild_camera_list_then(Step then) {
-  if (!flash_head_read_.over()) {
-    after_background_read([this, then = std::move(then)] { rebuild_camera_list_then(then); });
-    return;
-  }
-  flash_head_read_.finish();
-  selection_.camera = nullptr;
-  window_->clear_rows(ids::kCameraList);
-  cameras_.clear();
-  sequence_.after_work([this, then = std::move(then)]() -> Step {
-    std::shared_ptr<CameraListing> listing = open_camera_list();
-    return [this, listing, then] {
-      show_camera_list(*listing);
-      then();
-    };
-  });
-}
-
-// Counts the cameras and opens one object per camera, in list order. Only
-// positions inside the list are tried: a position past its end would open
-// the first camera a second time, and a row would then program another
-// row's camera.
-std::shared_ptr<SingleWindow::CameraListing> SingleWindow::open_camera_list() {
-  auto listing = std::make_shared<CameraListing>();
-  uint32_t count = 0;
-  // A failed count leaves the list empty: no camera to show. With -HWID
-  // only the chosen camera is counted (and so opened).
-  if (cmd_.hardware_id_given) {
-    (void)camera::count_cameras(list_, count, [this](const camera::CameraIdentity& id) { return hwid_accepts(id); });
-  } else {
-    (void)camera::count_cameras(list_, count);
-  }
-  for (uint32_t i = 0; i < count; ++i)
-    listing->cameras.push_back(std::make_unique<WindowCamera>(list_, definition_key_, assets_));
-  size_t filled = 0;
-  const int tries = std::min<int>(kMaxOpenAttempts, static_cast<int>(count));
-  for (int index = 0; index < tries && filled < listing->cameras.size(); ++index) {
-    const bool ok = listing->cameras[filled]->open(camera::kFamilyAny, index) == kOk;
-    trace("init %d %s\n", index, ok ? "ok" : "fail");
-    if (ok) ++filled;
-  }
-  listing->entries = list_.entries();
-  for (size_t row = 0; row < listing->cameras.size(); ++row) {
-    WindowCamera& cam = *listing->cameras[row];
-    camera::CameraIdentity id;
-    std::string name;
-    if (cam.opened() && cam.cam->read_identity(id) == kOk) name = id.friendly_name;
-    if (name.empty() && row < listing->entries.size()) name = listing->entries[row].friendly_name;
-    listing->names.push_back(name);
-  }
-  return listing;
-}
-
-void SingleWindow::show_camera_list(CameraListing& listing) {
-  window_->clear_rows(ids::kCameraList);
-  cameras_ = std::move(listing.cameras);
-  std::vector<ListedPort> listed;
-  for (const camera::CameraListEntry& entry : listing.entries) {
-    listed.push_back(
-        {.hub_id = entry.identity.hub_id, .port = entry.identity.port, .device_id = entry.identity.device_id});
-  }
-  burned_ports_.update(listed);
-  std::vector<HubPort> ports;
-  for (const ListedPort& entry : listed) ports.push_back({.hub_id = entry.hub_id, .port = entry.port});
-  log_cameras_gone(ports);
-  listed_ports_ = std::move(ports);
-  for (size_t row = 0; row < listing.names.size(); ++row) {
-    window_->add_row(ids::kCameraList, {format("%zu:%s", row, listing.names[row].c_str())});
-  }
-}
-
-// A camera that failed and did not come back, or was unplugged, leaves the
-// list, and the cameras after it move up a row: the operator must not take
-// the camera now in its row for it.
-void SingleWindow::log_cameras_gone(const std::vector<HubPort>& now) {
-  auto same = [](const HubPort& a, const HubPort& b) { return a.hub_id == b.hub_id && a.port == b.port; };
-  for (size_t row = 0; row < listed_ports_.size(); ++row) {
-    const HubPort& was = listed_ports_[row];
-    if (std::any_of(now.begin(), now.end(), [&](const HubPort& is) { return same(was, is); })) continue;
-    std::string text = format("Camera on hub %s port %d is no longer listed", was.hub_id.c_str(), was.port);
-    if (row < now.size()) {
-      text += format("; row %zu is now the camera on hub %s port %d", row, now[row].hub_id.c_str(), now[row].port);
-    }
-    append_log("\r\n *** " + text + "\r\n");
-    config::write_burn_log(text);
-  }
-}
-
 void SingleWindow::read_settings() {
   config::set_burn_log_enabled(false);
   settings_ = config::read_single_window_settings(settings_file_);
-  line_take_.read_settings(settings_file_.path);
+  job_runner_.read_line_settings(settings_file_.path);
   append_log(config::device_set_count_notice(settings_.images.device_set_count));
   config::set_burn_log_enabled(settings_.command_line.write_log == 1);
   auto_download_check_version_ = settings_.start.auto_dl_check_ver;
@@ -394,7 +301,7 @@ void SingleWindow::apply_visibility() {
 // restart before they can be programmed.
 void SingleWindow::family_m_start_up_check() {
   bool handled = false;
-  for (auto& cam : cameras_) {
+  for (auto& cam : device_changes_.cameras()) {
     if (!cam->opened() || !camera::facts_of(cam->family()).start_up_may_need_boot_bit) continue;
     uint8_t value = 0;
     if (cam->cam->read_register(camera::reg::kStartUpState, value) != kOk || value != camera::reg::kNeedsBootBit)
@@ -464,10 +371,10 @@ void SingleWindow::on_command(ui::Window& window, int control_id) {
       toggle_preview();
       break;
     case ids::kTest:
-      refresh_devices(true);
+      device_changes_.refresh(true);
       break;
     case ids::kTest2:
-      refresh_devices(false);
+      device_changes_.refresh(false);
       break;
     case ids::kLedOn:
       set_leds(true);
@@ -530,10 +437,10 @@ void SingleWindow::on_timer(ui::Window& window, uint32_t timer_id) {
       update_title();
       break;
     case timers::kProgress:
-      on_progress_timer();
+      job_runner_.on_progress_timer();
       break;
     case timers::kSettle:
-      on_settle_timer();
+      job_runner_.on_settle_timer();
       break;
     case timers::kDispatch:
       on_dispatch_timer();
@@ -544,16 +451,16 @@ void SingleWindow::on_timer(ui::Window& window, uint32_t timer_id) {
       break;
     case timers::kArrival:
       window.kill_timer(timer_id);
-      refresh_devices(true);
+      device_changes_.refresh(true);
       break;
     case timers::kRemoval:
       window.kill_timer(timer_id);
-      refresh_devices(false);
+      device_changes_.refresh(false);
       break;
     case timers::kFamilyMReset:
       window.kill_timer(timer_id);
       busy_ = false;
-      refresh_devices(true);
+      device_changes_.refresh(true);
       break;
     case timers::kFlashInfoWait:
       on_flash_info_timer();
@@ -571,8 +478,9 @@ void SingleWindow::on_close(ui::Window& window) {
   // A job's end or a refresh under way finishes first: its result files
   // and burn record are written as they would be without the close.
   if (sequence_.defer([this, &window] { on_close(window); })) return;
-  if (job_record_.writing()) return close_after_job();
-  end_process(exit_code_, cameras_.empty() ? "stopped while waiting for a camera, no camera was found" : "stopped");
+  if (job_runner_.close_after_job()) return;
+  end_process(exit_code_, device_changes_.cameras().empty() ? "stopped while waiting for a camera, no camera was found"
+                                                            : "stopped");
 }
 
 // Ends the window with `code`, which the process then exits with. Handlers
@@ -598,8 +506,8 @@ void SingleWindow::end_process(int code, const std::string& reason) {
 
 void SingleWindow::release_all() {
   selection_.camera = nullptr;
-  for (auto& cam : cameras_) cam->release();
-  cameras_.clear();
+  for (auto& cam : device_changes_.cameras()) cam->release();
+  device_changes_.cameras().clear();
   replacement_camera_.reset();
 }
 

@@ -43,15 +43,13 @@
 #include "single/camera_selection.h"
 #include "single/command_line_info.h"
 #include "single/dialog_ids.h"
-#include "single/job_line_take.h"
-#include "single/job_rule_values.h"
+#include "single/job_runner.h"
 #include "single/job_verdict.h"
-#include "single/job_worker.h"
 #include "single/loaded_image.h"
 #include "single/selection_reading.h"
 #include "single/window_camera.h"
+#include "single/window_device_changes.h"
 #include "single/window_download_walk.h"
-#include "single/window_job_record.h"
 #include "single/window_sequence.h"
 #include "single/window_stress_test.h"
 #include "ui/window.h"
@@ -63,7 +61,7 @@
 // happened.
 namespace burnbox::single {
 
-class SingleWindow : public ui::Controller, private JobHost {
+class SingleWindow : public ui::Controller, private JobRunnerHost, private DeviceChangeHost {
  public:
   SingleWindow(device::DevicePort& port, CommandLineState command_line);
   ~SingleWindow() override;
@@ -77,7 +75,7 @@ class SingleWindow : public ui::Controller, private JobHost {
   void on_close(ui::Window& window) override;
 
   // A device arrival or removal (on the UI thread). True when taken.
-  bool on_device_change(const device::DeviceEvent& event);
+  bool on_device_change(const device::DeviceEvent& event) { return device_changes_.on_device_change(event); }
 
   // The answer to a window message another program sends (WM_APP + n), on
   // the UI thread.
@@ -98,13 +96,13 @@ class SingleWindow : public ui::Controller, private JobHost {
   int focused_control() const { return focused_control_; }
   std::string log_text() const;
   // The log's lines from byte `from` on, trimmed and joined with "; ".
-  std::string log_lines_since(size_t from) const;
+  std::string log_lines_since(size_t from) const override;
   // The running job's download status byte (flash::DownloadStatus).
-  uint8_t job_status() const { return job_.status(); }
+  uint8_t job_status() const { return job_runner_.status(); }
   // Runs once the window's first list of cameras is built (on the UI thread).
   void set_on_cameras_listed(std::function<void()> listed) { on_cameras_listed_ = std::move(listed); }
   // No camera is listed: the window waits for one to arrive.
-  bool waiting_for_camera() const { return cameras_listed_ && cameras_.empty(); }
+  bool waiting_for_camera() const { return cameras_listed_ && device_changes_.cameras().empty(); }
   // The preview of the selected camera; null when previews are off.
   const camera::CapturePreview* preview() const { return preview_.get(); }
 
@@ -115,7 +113,7 @@ class SingleWindow : public ui::Controller, private JobHost {
   void select_camera();
   // Selects the camera of the list's selected row, read beside the window;
   // `then` runs on the window's thread once the selection is over.
-  void select_camera_then(std::function<void()> then);
+  void select_camera_then(std::function<void()> then) override;
   bool load_image(const std::string& path);
   void show_status(int picture);
   void append_log(const std::string& text);
@@ -131,13 +129,13 @@ class SingleWindow : public ui::Controller, private JobHost {
   void apply_settings();
   void apply_visibility();
   void show_start_preview();
-  void family_m_start_up_check();
+  void family_m_start_up_check() override;
   void update_title();
   void update_colours();
-  void show_log();
+  void show_log() override;
   // Ends the window with `code`. A command-line run that ends without a
   // pass leaves "TestResult = fail" and `reason` in the command log.
-  void end_process(int code, const std::string& reason = {});
+  void end_process(int code, const std::string& reason = {}) override;
   void release_all();
   void join_threads();
 
@@ -157,115 +155,59 @@ class SingleWindow : public ui::Controller, private JobHost {
   void start_automatic_download();
   void start_background_flash_read();
   // Runs `then` once the background read has ended, polled on a timer.
-  void after_background_read(Step then);
-  bool hwid_accepts(const camera::CameraIdentity& id) const;
+  void after_background_read(Step then) override;
+  bool hwid_accepts(const camera::CameraIdentity& id) const override;
 
   // Image (load_image.cpp).
   void find_image_ids();
-  image::UsbIds ids_image_gives(std::span<const uint8_t> bytes) const;
 
-  // Job (download_job.cpp).
+  // The Download button and the dispatch of its jobs (window_download.cpp).
   void download_all();
   void start_download_all();
-  int start_job();
   void on_dispatch_timer();
-  void on_progress_timer();
-  void on_settle_timer();
-  int continue_job();
-  void start_job_worker();
-  void run_job_worker();
   // What waits for the family 'l' flash read beside the window.
   enum class AfterFlashInfo { kDownloadAll, kContinueJob };
   void wait_for_flash_info(AfterFlashInfo then);
   void on_flash_info_timer();
-  // start_job's answer while the job waits for that read or for another
-  // station's lock on a rule file; a refusal after the wait reaches the walk
-  // by its job_refused.
-  static constexpr int kJobWaits = -1;
-  // Runs continue_job once no other station holds a rule file this job
-  // takes a value from, waited for beside the window.
-  void continue_job_when_rules_free();
-  // A station of a line takes its counting rules' values from the line's
-  // server (line_values.cpp).
-  void refuse_line_take(const std::string& cause);
-  void abandon_line_job();
-  // The checks before a job starts, each ending it with its exit code.
-  int refuse_unparsed_image(size_t logged);
-  int refuse_unready_camera(WindowCamera& cam);
-  // The selected camera's lock for the job (camera_in_use.cpp): false, with
-  // the refusal said and a command-line run ended, when another process
-  // burns it.
-  bool take_job_camera_lock();
-  // A command-line run whose -HWID camera another process burns ends at
-  // once; true when it ended.
-  bool refuse_chosen_camera_held_elsewhere();
-  void show_job_refused(const std::string& cause);
-  void announce_burn_mode();
-  void begin_job();
-  void complete_job();
-  void after_job_pause(uint32_t ms, Step then);
-  void complete_job_report(bool succeeded);
-  void complete_job_end(bool succeeded, bool retry);
-  void report_job_success();
-  void report_job_failure();
-  void show_job_end_box(bool succeeded);
-  void go_on_after_job(bool succeeded, bool retry);
-  void end_after_last_job();
-  void refuse_in_command_line(int code, const std::string& reason);
   void start_walk();
-  int walk_row(const HubPort& where) const;
-  // The first listed camera whose identity is `wanted`; -1 when none is.
-  int first_row_where(const std::function<bool(const camera::CameraIdentity&)>& wanted) const;
-  int first_row_not_burned() const;
-  BurnMode burn_mode() const;
-  JobSetup job_setup();
-  // Takes back what the ended job changed: its camera object, flash type and
-  // the camera's identity.
-  void take_back_job_results();
-  void reread_rule(config::StringKind kind);
-  bool check_pid_vid();
+  // A command-line run whose -HWID camera another process burns ends at
+  // once; true when it ended (camera_in_use.cpp).
+  bool refuse_chosen_camera_held_elsewhere();
 
-  // The window closes while its job runs: the job and its record are
-  // finished first (job_record_host.cpp).
-  void close_after_job();
-  WindowJobRecord::Window job_record_window();
-
-  // The window's side of a running job (job_host.cpp), on the job's thread.
-  void job_log(const std::string& text) override { append_log(text); }
-  void job_began() override;
+  // The window's side of its jobs (job_runner_host.cpp).
+  SingleJobRunner::WindowState job_runner_state();
+  void log(const std::string& text) override { append_log(text); }
+  size_t log_size() const override { return log_text().size(); }
+  config::RecordMode record_mode() const override;
+  void wait_for_flash_read() override;
+  void job_begins() override;
+  void show_progress(int percent) override;
+  void show_verdict(bool passed, const std::string& detail) override { give_job_verdict(passed, detail); }
+  void clear_verdict() override { clear_job_verdict(); }
+  void hide_preview() override;
+  void job_settled(bool succeeded) override;
+  void result_written(bool passed) override;
+  history::CameraIds camera_texts() const override;
+  image::UsbIds ids_image_gives(std::span<const uint8_t> bytes) const override;
+  void worker_began() override;
   void camera_restarts() override;
-  int listed_cameras() const override { return static_cast<int>(cameras_.size()); }
-  void camera_opened(Status status) override { last_camera_status_ = status; }
+  int listed_cameras() const override { return static_cast<int>(device_changes_.cameras().size()); }
   WindowCamera& replacement_camera() override;
-  void job_ended(bool succeeded) override { job_succeeded_ = succeeded; }
 
-  // Image preparation (prepare_image.cpp).
-  bool prepare_image();
-  image::UsbIds device_set_new_ids() const;
-
-  // Plugging (device_change.cpp).
-  void refresh_devices(bool arrival);
-  void refresh_after_arrival(int remembered);
-  void refresh_arrival_selection(int remembered);
-  void refresh_arrival_end();
-  void refresh_after_removal();
-  // True when a camera of `listed_before` is not in the rebuilt list.
-  bool left_the_bus(const std::vector<HubPort>& listed_before) const;
-  void report_plug_out();
-  void refresh_end();
-  // Opens the listed cameras (on any thread); applied to the window by
-  // show_camera_list.
-  struct CameraListing {
-    std::vector<std::unique_ptr<WindowCamera>> cameras;
-    std::vector<camera::CameraListEntry> entries;
-    std::vector<std::string> names;
-  };
-  std::shared_ptr<CameraListing> open_camera_list();
-  void show_camera_list(CameraListing& listing);
-  void log_cameras_gone(const std::vector<HubPort>& now);
-  // Rebuilds the list on a worker, then runs `then`.
-  void rebuild_camera_list_then(Step then);
-  void clear_removed_camera_texts();
+  // The window's side of plugging (device_change_host.cpp).
+  WindowDeviceChanges::WindowState device_change_state();
+  bool ended() const override { return ended_; }
+  bool busy() const override { return busy_; }
+  bool dumping() const override { return dump_running_; }
+  bool idle() const override { return idle_; }
+  void removal_while_busy() override;
+  void removal_begins() override;
+  void clear_camera_texts() override;
+  bool previews_burned_camera() const override;
+  void begin_burned_camera_preview() override;
+  bool reads_selection_after_arrival() const override;
+  void arrival_handled() override;
+  std::unique_ptr<WindowCamera> new_camera() override;
 
   // Commands (window_commands.cpp).
   void choose_image();
@@ -281,7 +223,7 @@ class SingleWindow : public ui::Controller, private JobHost {
   void toggle_string_only();
   void open_custom_flash();
   void open_settings_file();
-  void start_preview();
+  void start_preview() override;
   void stop_preview();
   void on_preview_end_timer();
   bool read_whole_flash(WindowCamera& cam, std::span<uint8_t> buffer, flash::FlashType type);
@@ -299,13 +241,11 @@ class SingleWindow : public ui::Controller, private JobHost {
   void show_job_verdict();
   void clear_job_verdict();
   void show_selection_status();
-  void note_verdict_camera_presence();
-  std::string job_failure_detail(const std::string& outcome, const std::string& job_lines) const;
+  void note_verdict_camera_presence() override;
 
   // Power (window_queries.cpp).
   int power_check();
 
-  config::RecordMode record_mode() const;
   WindowCamera* selected() const { return selection_.camera; }
 
   // --- the window's state ---
@@ -324,18 +264,11 @@ class SingleWindow : public ui::Controller, private JobHost {
   definitions::DefinitionKey definition_key_ = definitions::kBuiltinDefinitionKey;
   flash::MakerAssets assets_;
 
-  // Cameras: one object per listed camera, in list order.
-  std::vector<std::unique_ptr<WindowCamera>> cameras_;
   bool cameras_listed_ = false;
   std::function<void()> on_cameras_listed_;
-  // Where the listed cameras are plugged in, row by row.
-  std::vector<HubPort> listed_ports_;
   // A camera object made by a job to replace the selected one after a reset.
   std::unique_ptr<WindowCamera> replacement_camera_;
   CameraSelection selection_;
-  // Held from a job's start until it has settled: no other process takes
-  // the camera meanwhile.
-  std::optional<platform::CameraLock> job_camera_lock_;
   // A run waiting for the camera -HWID names says so once.
   bool hwid_wait_said_ = false;
 
@@ -346,26 +279,17 @@ class SingleWindow : public ui::Controller, private JobHost {
   camera::FamilyCode family_code_ = camera::FamilyCode::kUndecided;
   bool driver_connected_ = true;
   bool last_device_ = true;
-  std::atomic<Status> last_camera_status_{kOk};
 
   std::atomic<bool> idle_{false};
   std::atomic<bool> busy_{false};
-  std::atomic<bool> job_succeeded_{false};
   std::atomic<bool> previewed_once_{false};
   std::atomic<int> exit_code_{0};
   std::atomic<int> auto_download_check_version_{1};
   std::atomic<uint8_t> status_state_{kStateIdle};
   JobVerdict verdict_;
-  // Where the running job's own lines begin in the log.
-  size_t job_log_from_ = 0;
-  int retry_count_ = 0;
   // The next dispatch is the command line's automatic start: it passes the
   // checks of Download ALL first.
   bool command_line_start_ = false;
-  std::string serial_text_;
-  std::string result_line_;
-  int64_t job_start_time_ = 0;
-  WindowJobRecord job_record_{job_record_window(), sequence_, line_take_};
   bool rework_ = false;
 
   WindowDownloadWalk walk_{download_walk_window()};
@@ -376,22 +300,10 @@ class SingleWindow : public ui::Controller, private JobHost {
   AfterFlashInfo after_flash_info_ = AfterFlashInfo::kDownloadAll;
   uint32_t flash_info_polls_ = 0;
 
-  JobWorker job_;
-  // The image the last job wrote into its camera, as it went to the camera;
-  // empty from the start of the next job's checks.
-  std::vector<uint8_t> burned_image_;
-  // The values the prepared image holds; spent only once nothing refuses
-  // the job any more.
-  JobRuleValues rule_values_{[this](const std::string& text) { append_log(text); },
-                             [this](config::StringKind kind, const config::StringRule& rule, const std::string& value) {
-                               job_record_.note_rule_value(kind, rule, value);
-                             }};
-  // [LINE] of the settings, and the running job's part on the line: taken
-  // on a worker before the job's image is prepared, finished with its record.
-  JobLineTake line_take_;
+  SingleJobRunner job_runner_{*this, job_runner_state(), sequence_, walk_};
+  WindowDeviceChanges device_changes_{*this, device_change_state(), sequence_};
   std::thread dump_thread_;
   std::atomic<bool> dump_running_{false};
-  bool event_missed_ = false;
   std::vector<uint8_t> dump_buffer_;
 
   WindowSequence sequence_{[this] { return ended_; }, [this](uint32_t timer_id) { on_timer(*window_, timer_id); }};

@@ -10,10 +10,10 @@ WindowStressTest::Window SingleWindow::stress_test_window() {
               [this] {
                 std::lock_guard lock(log_mutex_);
                 log_text_.clear();
-                job_log_from_ = 0;
+                job_runner_.log_cleared();
               },
           .idle = [this] { return idle_.load(); },
-          .row_of = [this](const HubPort& where) { return walk_row(where); },
+          .row_of = [this](const HubPort& where) { return device_changes_.row_of(where); },
           .select_row_then =
               [this](int row, Step then) {
                 window_->select_row(ids::kCameraList, row);
@@ -21,7 +21,7 @@ WindowStressTest::Window SingleWindow::stress_test_window() {
               },
           .start_job =
               [this] {
-                start_job();
+                job_runner_.start();
                 return !ended_;
               },
           .fail_verdict = [this](const std::string& detail) { give_job_verdict(false, detail); },
@@ -30,7 +30,7 @@ WindowStressTest::Window SingleWindow::stress_test_window() {
           .record_mode = [this] { return record_mode(); },
           .selection = &selection_,
           .job_flash_type = &job_flash_type_,
-          .burned_image = &burned_image_,
+          .burned_image = &job_runner_.burned_image(),
           .program_folder = &program_folder_};
 }
 

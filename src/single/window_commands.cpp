@@ -147,10 +147,7 @@ void SingleWindow::dump_flash_to_file(std::string path) {
     show_status(picture);
     window_->set_progress(ids::kProgress, 100);
     dump_running_ = false;
-    if (event_missed_) {
-      event_missed_ = false;
-      window_->set_timer(timers::kArrival, 100);
-    }
+    if (device_changes_.take_missed_event()) window_->set_timer(timers::kArrival, 100);
   });
 }
 
@@ -168,10 +165,7 @@ void SingleWindow::erase() {
       if (!alive.lock()) return;
       dump_running_ = false;
       show_log();
-      if (event_missed_) {
-        event_missed_ = false;
-        window_->set_timer(timers::kArrival, 100);
-      }
+      if (device_changes_.take_missed_event()) window_->set_timer(timers::kArrival, 100);
     });
   });
 }

@@ -1,4 +1,3 @@
-#include "base/text.h"
 #include "single/single_window.h"
 
 // The status panel's verdict: the last job's, shown for its camera until the
@@ -46,15 +45,7 @@ void SingleWindow::show_selection_status() {
 // The panel keeps showing a verdict whose camera has left the bus (nothing
 // else is selected then); the camera next listed on its port is another.
 void SingleWindow::note_verdict_camera_presence() {
-  if (verdict_.given() && walk_row(verdict_.camera()) < 0) verdict_.camera_left();
-}
-
-// A failure's detail: what failed, then the last of the lines the job itself
-// logged (why), or where its progress stopped when it logged nothing.
-std::string SingleWindow::job_failure_detail(const std::string& outcome, const std::string& lines) const {
-  if (lines.empty()) return outcome + format("\nstopped at %d%%", job_.percentage());
-  const size_t last = lines.rfind("; ");
-  return outcome + "\n" + (last == std::string::npos ? lines : lines.substr(last + 2));
+  if (verdict_.given() && device_changes_.row_of(verdict_.camera()) < 0) verdict_.camera_left();
 }
 
 }  // namespace burnbox::single
