@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/clock.h"
 #include "camera/camera.h"
 #include "camera/camera_identity.h"
 #include "camera/camera_list.h"
@@ -299,6 +300,7 @@ class SingleWindow : public ui::Controller, private JobRunnerHost, private Devic
   BackgroundFlashRead flash_head_read_;
   AfterFlashInfo after_flash_info_ = AfterFlashInfo::kDownloadAll;
   uint32_t flash_info_polls_ = 0;
+  clock::TimePoint flash_info_wait_start_;
 
   SingleJobRunner job_runner_{*this, job_runner_state(), sequence_, walk_};
   WindowDeviceChanges device_changes_{*this, device_change_state(), sequence_};

@@ -1,3 +1,6 @@
+#include <chrono>
+
+#include "base/clock.h"
 #include "camera/firmware_protection.h"
 #include "config/stress_log.h"
 #include "flash/command_table_loader.h"
@@ -15,6 +18,10 @@ constexpr uint32_t kDispatchMs = 200;
 constexpr uint32_t kWalkPollMs = 500;
 constexpr uint32_t kFlashInfoPolls = 30;
 constexpr uint32_t kFlashInfoPollMs = 100;
+// The polls' time, also in real time: on a bench's shortened clock the polls
+// pass in microseconds, and a read slowed only by the machine's load would
+// be given up.
+constexpr auto kFlashInfoPatience = std::chrono::milliseconds(kFlashInfoPolls * kFlashInfoPollMs);
 
 }  // namespace
 
@@ -124,11 +131,15 @@ void SingleWindow::on_dispatch_timer() {
 void SingleWindow::wait_for_flash_info(AfterFlashInfo then) {
   after_flash_info_ = then;
   flash_info_polls_ = 0;
+  flash_info_wait_start_ = clock::now();
   window_->set_timer(timers::kFlashInfoWait, kFlashInfoPollMs);
 }
 
 void SingleWindow::on_flash_info_timer() {
-  if (!flash_head_read_.ready() && ++flash_info_polls_ < kFlashInfoPolls) return;
+  if (!flash_head_read_.ready()) {
+    const bool polled_out = ++flash_info_polls_ >= kFlashInfoPolls;
+    if (!polled_out || clock::now() - flash_info_wait_start_ < kFlashInfoPatience) return;
+  }
   window_->kill_timer(timers::kFlashInfoWait);
   if (!flash_head_read_.ready()) {
     append_log("\r\n Internal Error, cannot get SF information.\r\n\r\n");

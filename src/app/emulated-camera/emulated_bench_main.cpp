@@ -103,8 +103,11 @@ int run(const std::string& verb, const std::string& address, const std::wstring&
   std::string registered = listing_key(listing);
   std::set<std::string> announced = input_paths(listing);
   if (!make_ready_file(ready_file)) return fail("cannot make the file that tells the watch has begun");
+  // The bench is looked at often: a program under a scaled clock looks for a
+  // restarted camera only for a short real time, and a change must be
+  // registered within it.
   while (::GetFileAttributesW(stop_file.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    ::Sleep(200);
+    ::Sleep(50);
     if (burnbox::sim::list_bench(*link, listing) != kOk) break;
     std::string now = listing_key(listing);
     if (now == registered) continue;
