@@ -41,14 +41,20 @@ class MultiWindowDialog : public Win32GuiTest {
     loop.set_timer(kWatchTimer, 20, [&] {
       if (closing_) return;
       const bool late = std::chrono::steady_clock::now() > limit;
-      if (!late && (hwnd() == nullptr || !IsWindowVisible(hwnd()))) return;
-      if (late) ADD_FAILURE() << "the script stopped at step " << script.next;
-      if (!late && !script()) return;
+      const bool not_made = window_not_made() || (late && hwnd() == nullptr);
+      if (!late && !not_made && (hwnd() == nullptr || !IsWindowVisible(hwnd()))) return;
+      if (late) ADD_FAILURE() << "the script stopped at step " << script.next << (not_made ? "; window not made" : "");
+      if (!late && !not_made && !script()) return;
       closing_ = true;
       if (DialogView* top = presenter->top_view(); top != nullptr && top->hwnd() != hwnd()) {
         PostMessageW(top->hwnd(), WM_CLOSE, 0, 0);
       }
-      PostMessageW(hwnd(), WM_CLOSE, 0, 0);
+      // Without its dialog, the window ends as its close button ends it.
+      if (hwnd() == nullptr) {
+        dialog.on_close(window);
+      } else {
+        PostMessageW(hwnd(), WM_CLOSE, 0, 0);
+      }
     });
     window.run_modal(dialog);
     loop.kill_timer(kWatchTimer);

@@ -31,20 +31,26 @@ class SingleWindowDialog : public Win32GuiTest {
     const auto limit = std::chrono::steady_clock::now() + kScriptLimit;
     session.loop().set_timer(kWatchTimer, 20, [&] {
       if (closing) return;
+      const bool not_made = window_not_made();
+      if (not_made || dialog() == nullptr) {
+        if (!not_made && std::chrono::steady_clock::now() <= limit) return;
+        if (!not_made) ADD_FAILURE() << "the script stopped at step " << script.next << "; window not made";
+        // No dialog to close: the window ends as its close button ends it.
+        closing = true;
+        close_dialog_over_window();
+        session.request_close();
+        return;
+      }
       const bool late = std::chrono::steady_clock::now() > limit;
       if (!late && (dialog() == nullptr || !IsWindowVisible(dialog()))) return;
       if (late)
         ADD_FAILURE() << "the script stopped at step " << script.next << "; window "
-                      << (dialog() == nullptr         ? "not made"
-                          : IsWindowVisible(dialog()) ? "shown"
-                                                      : "hidden");
+                      << (IsWindowVisible(dialog()) ? "shown" : "hidden");
       if (!late) note_progress();
       if (late || script()) {
         closing = true;
         // A dialog still open ends first, then the window.
-        if (DialogView* top = presenter->top_view(); top != nullptr && top->hwnd() != dialog()) {
-          PostMessageW(top->hwnd(), WM_CLOSE, 0, 0);
-        }
+        close_dialog_over_window();
         PostMessageW(dialog(), WM_CLOSE, 0, 0);
       }
     });
@@ -54,6 +60,11 @@ class SingleWindowDialog : public Win32GuiTest {
     return code;
   }
 
+  void close_dialog_over_window() const {
+    if (DialogView* top = presenter->top_view(); top != nullptr && top->hwnd() != dialog()) {
+      PostMessageW(top->hwnd(), WM_CLOSE, 0, 0);
+    }
+  }
   HWND dialog() const {
     DialogView* view = session_ == nullptr ? nullptr : presenter->view_of(session_->window());
     return view == nullptr ? nullptr : view->hwnd();

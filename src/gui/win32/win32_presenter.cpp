@@ -7,6 +7,7 @@
 #include "base/trace.h"
 #include "definitions/custom_flash_dialog.h"
 #include "gui/win32/dialog_templates.h"
+#include "gui/win32/wide_text.h"
 #include "multi/multi_window.h"
 #include "multi/multi_window_ids.h"
 #include "multi/port_setting_dialog.h"
@@ -97,6 +98,20 @@ Choice choose(ui::Window& window, ui::Controller& controller) {
   return choice;
 }
 
+std::string not_made(int resource_id, DWORD error) {
+  wchar_t* message = nullptr;
+  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                 error, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+  std::string text = "dialog " + std::to_string(resource_id) + " could not be made (error " + std::to_string(error);
+  if (message != nullptr) {
+    std::string said = narrow(message);
+    LocalFree(message);
+    while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' ')) said.pop_back();
+    if (!said.empty()) text += ": " + said;
+  }
+  return text + ")";
+}
+
 }  // namespace
 
 Win32Presenter::Win32Presenter() {
@@ -118,7 +133,8 @@ void Win32Presenter::opened(ui::Window& window, ui::Controller& controller) {
   auto view =
       std::make_unique<DialogView>(window, controller, choice.resource_id, *layout, std::move(choice.hooks), owner);
   if (view->hwnd() == nullptr) {
-    trace("front end: dialog %d could not be made (error %lu)\n", choice.resource_id, GetLastError());
+    failure_ = not_made(choice.resource_id, GetLastError());
+    trace("front end: %s\n", failure_.c_str());
     return;
   }
   if (owner != nullptr) EnableWindow(owner, FALSE);

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "gui/win32/dialog_view.h"
@@ -33,6 +34,9 @@ class Win32Presenter : public ui::Presenter {
   HWND owner_window() const;
   // For the loop driver: a dialog's keyboard handling of a queued message.
   bool pre_translate(MSG& message);
+  // Why the last window that could not be made was not (the dialog and the
+  // system's error); empty while every window was made.
+  const std::string& failure() const { return failure_; }
 
   // Called with every view once it is shown (tests and screenshots watch
   // the dialogs a click opens).
@@ -47,6 +51,7 @@ class Win32Presenter : public ui::Presenter {
   };
   std::vector<Open> open_;
   std::function<void(DialogView&)> open_listener_;
+  std::string failure_;
 };
 
 }  // namespace burnbox::gui::win32
