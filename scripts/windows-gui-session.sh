@@ -6,7 +6,8 @@
 # starts it so for the engine's tests), and a window made on its desktop fails
 # (error 1400). So the windows get a prefix of their own,
 # build-windows/wine-gui, whose desktop is a wine desktop window of
-# 1280 x 960 (title bars drawn by wine, no window manager needed), and each
+# 1600 x 1000 (title bars drawn by wine, no window manager needed; under wine
+# the multi-camera window is about 1,290 pixels wide), and each
 # run gets a fresh session of it on a private Xvfb display, one run at a time.
 #
 # gui_session_start: after it, WINEPREFIX and DISPLAY name that prefix and
@@ -19,7 +20,7 @@ gui_session_work=""
 
 # Makes the prefix once, under the lock of its own making.
 gui_prefix_ready() {
-  local ready="$WINEPREFIX/.burnbox-gui-prefix-ready"
+  local ready="$WINEPREFIX/.burnbox-gui-desktop-1600x1000"
   [ -f "$ready" ] && return 0
   # shellcheck source=scripts/wine-prefix.sh
   source "$gui_session_root/scripts/wine-prefix.sh"
@@ -28,7 +29,7 @@ gui_prefix_ready() {
     flock 9
     if [ ! -f "$ready" ]; then
       wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f </dev/null >/dev/null 2>&1
-      wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x960 /f </dev/null >/dev/null 2>&1
+      wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1600x1000 /f </dev/null >/dev/null 2>&1
       wineserver -w </dev/null >/dev/null 2>&1 || true
       : >"$ready"
     fi
@@ -39,7 +40,7 @@ gui_prefix_ready() {
 # with other displays started at the same time on this machine).
 gui_display_start() {
   gui_session_work=$(mktemp -d -t burnbox-gui-session.XXXXXX)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$gui_session_work/display" </dev/null \
+  Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$gui_session_work/display" </dev/null \
     >"$gui_session_work/xvfb.log" 2>&1 8>&- &
   gui_session_xvfb=$!
   for _ in $(seq 1 300); do

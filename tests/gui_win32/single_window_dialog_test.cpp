@@ -375,5 +375,74 @@ TEST_F(SingleWindowDialog, StringRulesOpensItsDialog) {
   EXPECT_EQ(script.next, script.steps.size()) << log_;
 }
 
+// After a burn the camera's picture shows, in the window's frame in place
+// of the log or in a pop-up window of its own: frames arrive while the
+// preview runs, and stop with it; the frame then gives the log back.
+struct PreviewMode {
+  const char* name;
+  const char* settings;
+  bool popup;
+};
+
+class SingleWindowPreview : public SingleWindowDialog, public ::testing::WithParamInterface<PreviewMode> {};
+
+TEST_P(SingleWindowPreview, FramesArriveWhileThePreviewRunsAndStopWithIt) {
+  plug(1, "k");
+  sample_image("SF.bin");
+  // 100 s of preview, one second at the tests' time scale: time for frames
+  // on a slow machine.
+  settings(std::string("[SETTING]\nBIN=SF.bin\n[PREVIEW]\nPreview=1\nPreviewTime=100\n") + GetParam().settings);
+  const bool popup = GetParam().popup;
+  auto frames = [&] {
+    const DialogView* view = presenter->view_of(session_->window());
+    return view != nullptr && view->previews() != nullptr ? view->previews()->frames_shown(0) : 0;
+  };
+  auto picture_window = [&]() -> HWND {
+    if (!popup) return item(ids::kPreviewFrame);
+    return presenter->view_of(session_->window())->previews()->popup(0);
+  };
+  auto shown = [&] { return picture_window() != nullptr && IsWindowVisible(picture_window()) != FALSE; };
+  uint64_t frames_at_end = 0;
+  int ticks_after_end = 0;
+  Script script;
+  script.steps = {
+      {[&] { return logged("USB Driver Connected") && download_enabled(); },
+       [&] {
+         EXPECT_FALSE(IsWindowVisible(item(ids::kPreviewFrame)));
+         click(ids::kDownload);
+       }},
+      {[&] { return frames() >= 3 && shown(); },
+       [&] {
+         EXPECT_TRUE(session_->dialog().preview()->running());
+         EXPECT_EQ(IsWindowVisible(item(ids::kLog)) != FALSE, popup) << "the frame takes the log's place";
+         EXPECT_EQ(IsWindowVisible(item(ids::kPreviewFrame)) != FALSE, !popup);
+         if (popup) {
+           EXPECT_EQ(text_of(picture_window()), "Camera NO. 01");
+         }
+         screenshot(dialog(), popup ? "single-previewed-popup-window" : "single-previewed");
+         if (popup) screenshot(picture_window(), "single-preview-popup");
+       }},
+      // The pop-up window goes once the window has heard of the stop.
+      {[&] { return logged("Preview finished.") && !(popup && shown()); },
+       [&] {
+         frames_at_end = frames();
+         EXPECT_FALSE(session_->dialog().preview()->running());
+         EXPECT_TRUE(IsWindowVisible(item(ids::kLog)));
+         EXPECT_FALSE(IsWindowVisible(item(ids::kPreviewFrame))) << "the frame covers the log";
+         EXPECT_EQ(verdict(), "Success");
+       }},
+      // Fifty more looks of the watch: no picture arrives after the stop.
+      {[&] { return ++ticks_after_end >= 50; }, [&] { EXPECT_EQ(frames(), frames_at_end); }},
+  };
+  run(script);
+  EXPECT_EQ(script.next, script.steps.size()) << log_;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SingleWindowPreview,
+                         ::testing::Values(PreviewMode{"Embedded", "", false},
+                                           PreviewMode{"Popup", "PreviewPopup=1\nPreviewWidth=320\nPreviewHeight=240\n",
+                                                       true}),
+                         [](const ::testing::TestParamInfo<PreviewMode>& mode) { return mode.param.name; });
+
 }  // namespace
 }  // namespace burnbox::gui::win32::testing

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
+#include "camera/capture_preview.h"
 #include "gui/win32/dialog_templates.h"
 #include "gui/win32/status_picture_painter.h"
 #include "gui/win32/wide_text.h"
@@ -53,8 +55,10 @@ DialogView::DialogView(ui::Window& window, ui::Controller& controller, int resou
   CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(resource_id), owner, dialog_proc,
                      reinterpret_cast<LPARAM>(this));
   if (hwnd_ == nullptr) return;
+  show_icon();
   prepare_controls();
   seed_from_resource();
+  make_previews();
   refresh_all();
   window_.set_view([this](int id) { refresh(id); });
 }
@@ -82,6 +86,62 @@ INT_PTR CALLBACK DialogView::dialog_proc(HWND hwnd, UINT message, WPARAM wparam,
   }
   auto* view = reinterpret_cast<DialogView*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   return view == nullptr ? FALSE : view->handle(message, wparam, lparam);
+}
+
+// The program's icon in the title bar and the task bar, at both sizes.
+void DialogView::show_icon() {
+  HINSTANCE module = GetModuleHandleW(nullptr);
+  for (const auto& [which, metric] : {std::pair{ICON_BIG, SM_CXICON}, std::pair{ICON_SMALL, SM_CXSMICON}}) {
+    const int size = GetSystemMetrics(metric);
+    auto* icon =
+        static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(kProgramIcon), IMAGE_ICON, size, size, LR_SHARED));
+    if (icon != nullptr) SendMessageW(hwnd_, WM_SETICON, static_cast<WPARAM>(which), reinterpret_cast<LPARAM>(icon));
+  }
+}
+
+void DialogView::make_previews() {
+  const ViewHooks::Previews& look = hooks_.previews;
+  if (look.count <= 0 || look.worker == nullptr || !look.source) return;
+  PreviewPane::NoteOf note;
+  if (look.first_note != 0) {
+    note = [this, first = look.first_note](int index) {
+      const ui::Control* state = window_.find(first + index);
+      if (state == nullptr) return PreviewPane::Note{};
+      return PreviewPane::Note{state->text, colour(state->text_color)};
+    };
+  }
+  previews_ = std::make_unique<PreviewPane>(look.count, look.tiled, look.source, std::move(note), *look.worker, hwnd_,
+                                            GetDlgItem(hwnd_, look.control));
+}
+
+void DialogView::preview_changed() {
+  if (!previews_) return;
+  // The frame shows only while there is a picture or a verdict to show.
+  if (kind_of(hooks_.previews.control) == ControlKind::kPreviewFrame) refresh(hooks_.previews.control);
+  previews_->preview_changed();
+}
+
+void DialogView::pictures_ready() {
+  if (previews_) previews_->take_pictures();
+}
+
+// The preview frame shows only when there is a picture or a verdict to
+// show, and never over a log the window shows: the log is where the
+// operator reads what happened.
+bool DialogView::preview_showing() const {
+  const camera::CapturePreview* preview = hooks_.previews.source ? hooks_.previews.source(0) : nullptr;
+  if (!previews_ || preview == nullptr || preview->popup() || (!preview->running() && !preview->verdict())) {
+    return false;
+  }
+  for (const auto& [id, layout] : layouts_) {
+    if (layout->kind == ControlKind::kLog && window_.visible(id)) return false;
+  }
+  return true;
+}
+
+bool DialogView::is_preview_note(int id) const {
+  const ViewHooks::Previews& look = hooks_.previews;
+  return previews_ && look.first_note != 0 && id >= look.first_note && id < look.first_note + look.count;
 }
 
 // The ids and flash name are read from a distance: a bold, larger font. A
@@ -141,8 +201,26 @@ ControlKind DialogView::kind_of(int id) const {
 
 void DialogView::show() {
   if (hwnd_ == nullptr) return;
+  keep_on_screen();
   ShowWindow(hwnd_, SW_SHOW);
   SetForegroundWindow(hwnd_);
+}
+
+// A window centred on a screen smaller than itself would have its title bar
+// and left edge off the screen: its top left corner stays on the screen's
+// work area, so that the operator can reach its caption and move it.
+void DialogView::keep_on_screen() {
+  RECT frame{};
+  GetWindowRect(hwnd_, &frame);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &monitor)) return;
+  const RECT& work = monitor.rcWork;
+  const LONG left = std::max(work.left, std::min(frame.left, work.right - (frame.right - frame.left)));
+  const LONG top = std::max(work.top, std::min(frame.top, work.bottom - (frame.bottom - frame.top)));
+  if (left != frame.left || top != frame.top) {
+    SetWindowPos(hwnd_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
 }
 
 void DialogView::refresh_all() {
@@ -163,6 +241,11 @@ void DialogView::refresh(int id) {
     if (window_text(hwnd_) != wanted) SetWindowTextW(hwnd_, wanted.c_str());
     return;
   }
+  // A tile's text is drawn in the previews' control.
+  if (is_preview_note(id)) {
+    InvalidateRect(GetDlgItem(hwnd_, hooks_.previews.control), nullptr, FALSE);
+    return;
+  }
   HWND item = GetDlgItem(hwnd_, id);
   if (item == nullptr || layouts_.count(id) == 0) return;
   const ui::Control* state = window_.find(id);
@@ -170,14 +253,16 @@ void DialogView::refresh(int id) {
   mirroring_ = true;
   apply(id, item, state != nullptr ? *state : kUntouched);
   mirroring_ = was_mirroring;
+  // Whether the preview frame may show depends on the log's visibility.
+  if (previews_ && kind_of(id) == ControlKind::kLog && kind_of(hooks_.previews.control) == ControlKind::kPreviewFrame) {
+    refresh(hooks_.previews.control);
+  }
 }
 
 void DialogView::apply(int id, HWND item, const ui::Control& state) {
   const ControlKind kind = kind_of(id);
   Shown& shown = shown_[id];
-  // This front end draws no camera picture yet: the frame stays hidden and
-  // the log keeps its place.
-  const bool visible = state.visible && kind != ControlKind::kPreviewFrame;
+  const bool visible = state.visible && (kind != ControlKind::kPreviewFrame || preview_showing());
   if (((GetWindowLongW(item, GWL_STYLE) & WS_VISIBLE) != 0) != visible) ShowWindow(item, visible ? SW_SHOWNA : SW_HIDE);
   if ((IsWindowEnabled(item) != FALSE) != state.enabled) EnableWindow(item, state.enabled ? TRUE : FALSE);
   apply_text(id, item, kind, state);
@@ -526,6 +611,10 @@ void DialogView::on_draw_item(const DRAWITEMSTRUCT& item) {
   const int id = static_cast<int>(item.CtlID);
   const ui::Control* state = window_.find(id);
   const ui::Control& shown = state != nullptr ? *state : kUntouched;
+  if (previews_ && id == hooks_.previews.control) {
+    previews_->paint(item.hDC, item.rcItem);
+    return;
+  }
   if (kind_of(id) == ControlKind::kStatusPicture) {
     paint_status_picture(item.hDC, item.rcItem, shown.picture, with_crlf(shown.text));
     return;

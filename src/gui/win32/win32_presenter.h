@@ -1,11 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "gui/win32/dialog_view.h"
+#include "gui/win32/picture_worker.h"
 #include "gui/win32/windows_api.h"
 #include "ui/presenter.h"
 
@@ -44,6 +46,7 @@ class Win32Presenter : public ui::Presenter {
 
  private:
   void show(const ui::Window* window);
+  static LRESULT CALLBACK notice_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
   struct Open {
     ui::Window* window;
@@ -52,6 +55,12 @@ class Win32Presenter : public ui::Presenter {
   std::vector<Open> open_;
   std::function<void(DialogView&)> open_listener_;
   std::string failure_;
+  // The previews' news reach the window thread as messages to this window,
+  // one waiting at a time of each kind.
+  HWND notices_ = nullptr;
+  std::atomic<bool> preview_pending_{false};
+  std::atomic<bool> pictures_pending_{false};
+  std::unique_ptr<PictureWorker> pictures_;
 };
 
 }  // namespace burnbox::gui::win32
