@@ -159,13 +159,16 @@ TEST_F(MultiWindowDialog, EveryRowIsDrawnInItsVerdictColour) {
          burning_seen = true;
          screenshot(hwnd(), "multi-burning");
        }},
-      {[&] { return finished() && logged("All Operation Finished"); },
+      // The log box has what the window logged.
+      {[&] {
+         return finished() && logged("All Operation Finished") &&
+                text_of(GetDlgItem(hwnd(), ids::kLog)) == narrow(with_crlf(dialog_->log_text()));
+       },
        [&] {
          for (int row = 0; row < 3; ++row) {
            EXPECT_EQ(cell(row, ids::kColStatus), row == 2 ? "FAIL" : "PASS") << row;
            EXPECT_EQ(drawn_colour(row), row == 2 ? kRed : kGreen) << row;
          }
-         EXPECT_EQ(text_of(GetDlgItem(hwnd(), ids::kLog)), narrow(with_crlf(dialog_->log_text())));
          screenshot(hwnd(), "multi-finished");
        }},
   };

@@ -109,12 +109,9 @@ TEST_F(SingleWindowDialog, DownloadAllBurnsTheSelectedCameraAndShowsSuccess) {
        [&] { screenshot(dialog(), "single-mid-burn"); }},
       {[&] { return verdict() == "Success"; }, [&] { screenshot(dialog(), "single-success"); }},
       // The camera comes back with the image's strings and is selected again.
-      {[&] { return text(ids::kCurSerial) == "SN0042"; },
-       [&] {
-         std::string model = session_->window().text(ids::kLog);
-         EXPECT_NE(model.find("Download complete."), std::string::npos);
-         EXPECT_EQ(text(ids::kLog), model);
-       }},
+      // The log box has what the window logged.
+      {[&] { return text(ids::kCurSerial) == "SN0042" && text(ids::kLog) == session_->window().text(ids::kLog); },
+       [&] { EXPECT_NE(text(ids::kLog).find("Download complete."), std::string::npos); }},
   };
   run(script);
   EXPECT_EQ(script.next, script.steps.size()) << log_;
@@ -238,27 +235,35 @@ TEST_F(SingleWindowDialog, EnterAndEscAreSwallowed) {
 }
 
 // The log box shows the whole log, however long (an edit box keeps 32 K
-// characters unless told otherwise), and stays at its last line.
+// characters unless told otherwise), and stays at its last line. A long
+// text goes in a part at a time on the window's turns: the box has it all
+// soon after.
 TEST_F(SingleWindowDialog, LongLogIsShownWholeAtItsEnd) {
   settings("[SETTING]\nBIN=SF.bin\n");
   std::string long_log;
-  for (int i = 0; i < 3000; ++i) long_log += "line " + std::to_string(i) + " of a long log\r\n";
+  // A character of two bytes in every line: no part may end inside one.
+  for (int i = 0; i < 3000; ++i) long_log += "line " + std::to_string(i) + " of a long log \xC2\xB5\r\n";
+  std::string model;
+  std::string expected;
   Script script;
   script.steps = {
       {[&] { return dialog() != nullptr; },
        [&] {
          session_->window().set_text(ids::kLog, session_->window().text(ids::kLog) + long_log);
-         const std::string model = session_->window().text(ids::kLog);
+         model = session_->window().text(ids::kLog);
          EXPECT_GT(model.size(), 32768u);
-         EXPECT_EQ(text(ids::kLog), model);
+       }},
+      {[&] { return text(ids::kLog) == model; },
+       [&] {
          const auto lines = SendMessageW(item(ids::kLog), EM_GETLINECOUNT, 0, 0);
          const auto first = SendMessageW(item(ids::kLog), EM_GETFIRSTVISIBLELINE, 0, 0);
          EXPECT_GT(first, lines - 30) << "the box is not at its last line";
          // A line end split between two appends, and a bare line feed.
          session_->window().set_text(ids::kLog, model + "split\r");
          session_->window().set_text(ids::kLog, model + "split\r\nbare\nend\r\n");
-         EXPECT_EQ(text(ids::kLog), model + "split\r\nbare\r\nend\r\n");
+         expected = model + "split\r\nbare\r\nend\r\n";
        }},
+      {[&] { return text(ids::kLog) == expected; }, [] {}},
   };
   run(script);
   EXPECT_EQ(script.next, script.steps.size()) << log_;

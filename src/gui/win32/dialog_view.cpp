@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <utility>
 
 #include "camera/capture_preview.h"
@@ -17,6 +18,40 @@ const ui::Control kUntouched;
 // The view's own messages, in the range a dialog leaves to its window.
 constexpr UINT kRefreshMessage = WM_USER + 100;  // wparam: the control id
 constexpr UINT kFocusMessage = WM_USER + 101;    // wparam: the control id
+
+constexpr UINT kLogMessage = WM_USER + 102;  // wparam: the log's id; its next part goes in
+
+// How much of a log goes into its box at once: a few milliseconds of the
+// box's layout.
+constexpr size_t kLogPart = 4096;
+
+// Where the part of `text` that starts at `from` ends: at most kLogPart
+// bytes on, after a line end when there is one, never inside a character.
+size_t log_part_end(const std::string& text, size_t from) {
+  if (text.size() - from <= kLogPart) return text.size();
+  const size_t line_end = text.rfind('\n', from + kLogPart - 1);
+  if (line_end != std::string::npos && line_end >= from) return line_end + 1;
+  size_t end = from + kLogPart;
+  while (end > from + 1 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return end;
+}
+
+// Wine draws an edit box's scroll bars and scrolled lines at once with each
+// change of its text, several milliseconds each time. With its visible mark
+// off the box only takes the change, and is drawn once, on the window's
+// next paint. (Not for list views: wine's answers their style change by
+// laying them out again, and its custom-drawn lists then never settle.)
+void change_undrawn(HWND box, const std::function<void()>& change) {
+  const LONG_PTR style = GetWindowLongPtrW(box, GWL_STYLE);
+  if ((style & WS_VISIBLE) == 0) {
+    change();
+    return;
+  }
+  SetWindowLongPtrW(box, GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_VISIBLE));
+  change();
+  SetWindowLongPtrW(box, GWL_STYLE, style);
+  RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+}
 
 // The window messages another program may send the single-camera window.
 bool is_query(UINT message) { return (message >= WM_APP && message <= WM_APP + 5) || message == 0x95BE; }
@@ -309,7 +344,7 @@ void DialogView::apply_text(int id, HWND item, ControlKind kind, const ui::Contr
   Shown& shown = shown_[id];
   switch (kind) {
     case ControlKind::kLog:
-      apply_log(item, state.text, shown);
+      apply_log(id, item, state.text, shown);
       return;
     case ControlKind::kMultiLineText:
       if (shown.text != state.text) SetWindowTextW(item, with_crlf(state.text).c_str());
@@ -338,28 +373,36 @@ void DialogView::apply_text(int id, HWND item, ControlKind kind, const ui::Contr
 }
 
 // The log only grows: its new text is appended, so that a long log is not
-// set again on every line, and the box stays at its last line.
-void DialogView::apply_log(HWND item, const std::string& text, Shown& shown) {
+// set again on every line, and the box stays at its last line. A long text
+// goes in a part at a time, the rest on the window's next turns, so that no
+// append holds the window thread (the box lays out every line it takes).
+void DialogView::apply_log(int id, HWND item, const std::string& text, Shown& shown) {
   if (text == shown.text) return;
   const bool grows = text.size() > shown.text.size() && text.compare(0, shown.text.size(), shown.text) == 0 &&
                      static_cast<size_t>(GetWindowTextLengthW(item)) == shown.wide_length;
-  if (grows) {
+  const size_t from = grows ? shown.text.size() : 0;
+  const size_t upto = log_part_end(text, from);
+  change_undrawn(item, [&] {
+    if (!grows) {
+      SetWindowTextW(item, L"");
+      shown.wide_length = 0;
+    }
     // Only the new text is converted: a long log costs no more per line.
-    std::wstring added = with_crlf(std::string_view(text).substr(shown.text.size()));
+    std::wstring added = with_crlf(std::string_view(text).substr(from, upto - from));
     // A line end split between two appends is one "\r\n" already.
-    if (!shown.text.empty() && shown.text.back() == '\r' && text[shown.text.size()] == '\n') added.erase(0, 1);
+    if (from > 0 && text[from - 1] == '\r' && text[from] == '\n') added.erase(0, 1);
     const auto end = static_cast<WPARAM>(shown.wide_length);
     SendMessageW(item, EM_SETSEL, end, static_cast<LPARAM>(end));
     SendMessageW(item, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(added.c_str()));
     shown.wide_length += added.size();
-  } else {
-    const std::wstring wide = with_crlf(text);
-    SetWindowTextW(item, wide.c_str());
-    shown.wide_length = wide.size();
+    const LRESULT lines = SendMessageW(item, EM_GETLINECOUNT, 0, 0);
+    SendMessageW(item, EM_LINESCROLL, 0, lines);
+  });
+  shown.text = text.substr(0, upto);
+  if (upto < text.size() && !shown.log_pending) {
+    shown.log_pending = true;
+    PostMessageW(hwnd_, kLogMessage, static_cast<WPARAM>(id), 0);
   }
-  shown.text = text;
-  const LRESULT lines = SendMessageW(item, EM_GETLINECOUNT, 0, 0);
-  SendMessageW(item, EM_LINESCROLL, 0, lines);
 }
 
 void DialogView::apply_list_box(HWND item, const ui::Control& state, Shown& shown, bool combo) {
@@ -454,6 +497,10 @@ INT_PTR DialogView::handle(UINT message, WPARAM wparam, LPARAM lparam) {
   }
   switch (message) {
     case kRefreshMessage:
+      refresh(static_cast<int>(wparam));
+      return TRUE;
+    case kLogMessage:
+      shown_[static_cast<int>(wparam)].log_pending = false;
       refresh(static_cast<int>(wparam));
       return TRUE;
     case kFocusMessage:

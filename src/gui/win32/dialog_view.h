@@ -102,7 +102,8 @@ class DialogView {
     int progress = -1;
     int picture = -1;
     ui::Rgb background{1, 2, 3};
-    size_t wide_length = 0;  // of the log's text in its box
+    size_t wide_length = 0;    // of the log's text in its box
+    bool log_pending = false;  // the rest of a long log is yet to go in
   };
 
   static INT_PTR CALLBACK dialog_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
@@ -115,7 +116,7 @@ class DialogView {
   ControlKind kind_of(int id) const;
   void apply(int id, HWND control, const ui::Control& state);
   void apply_text(int id, HWND control, ControlKind kind, const ui::Control& state);
-  void apply_log(HWND control, const std::string& text, Shown& shown);
+  void apply_log(int id, HWND control, const std::string& text, Shown& shown);
   void apply_list_box(HWND control, const ui::Control& state, Shown& shown, bool combo);
   void apply_list_view(int id, HWND control, const ui::Control& state, Shown& shown);
   bool on_command(int id, int code, HWND control);
