@@ -100,6 +100,8 @@ DialogView::DialogView(ui::Window& window, ui::Controller& controller, int resou
 
 DialogView::~DialogView() {
   window_.set_view({});
+  // The pop-up previews go before the window that owns them.
+  previews_.reset();
   if (editor_.hwnd != nullptr) {
     RemoveWindowSubclass(editor_.hwnd, cell_editor_proc, 0);
     editor_ = {};
