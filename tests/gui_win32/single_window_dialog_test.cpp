@@ -253,17 +253,19 @@ TEST_F(SingleWindowDialog, LongLogIsShownWholeAtItsEnd) {
          model = session_->window().text(ids::kLog);
          EXPECT_GT(model.size(), 32768u);
        }},
-      {[&] { return text(ids::kLog) == model; },
+      // The window may log more meanwhile: the box has the long log first.
+      {[&] { return text(ids::kLog).starts_with(model); },
        [&] {
          const auto lines = SendMessageW(item(ids::kLog), EM_GETLINECOUNT, 0, 0);
          const auto first = SendMessageW(item(ids::kLog), EM_GETFIRSTVISIBLELINE, 0, 0);
          EXPECT_GT(first, lines - 30) << "the box is not at its last line";
          // A line end split between two appends, and a bare line feed.
-         session_->window().set_text(ids::kLog, model + "split\r");
-         session_->window().set_text(ids::kLog, model + "split\r\nbare\nend\r\n");
-         expected = model + "split\r\nbare\r\nend\r\n";
+         const std::string now = session_->window().text(ids::kLog);
+         session_->window().set_text(ids::kLog, now + "split\r");
+         session_->window().set_text(ids::kLog, now + "split\r\nbare\nend\r\n");
+         expected = now + "split\r\nbare\r\nend\r\n";
        }},
-      {[&] { return text(ids::kLog) == expected; }, [] {}},
+      {[&] { return text(ids::kLog).starts_with(expected); }, [] {}},
   };
   run(script);
   EXPECT_EQ(script.next, script.steps.size()) << log_;
