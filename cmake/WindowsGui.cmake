@@ -35,14 +35,15 @@ add_custom_target(burnbox-dialog-templates DEPENDS ${BURNBOX_RESOURCES_DIR}/dial
 add_library(burnbox_win32_resources OBJECT ${PROJECT_SOURCE_DIR}/src/gui/win32/burnbox.rc)
 add_dependencies(burnbox_win32_resources burnbox-dialog-templates)
 set_source_files_properties(${PROJECT_SOURCE_DIR}/src/gui/win32/burnbox.rc PROPERTIES
-  OBJECT_DEPENDS "${BURNBOX_RESOURCES_DIR}/dialogs.rc;${PROJECT_SOURCE_DIR}/src/gui/win32/burnbox.exe.manifest")
+  OBJECT_DEPENDS
+  "${BURNBOX_RESOURCES_DIR}/dialogs.rc;${PROJECT_SOURCE_DIR}/src/gui/win32/burnbox.exe.manifest;${PROJECT_SOURCE_DIR}/data/windows/burnbox.ico")
 target_include_directories(burnbox_win32_resources PRIVATE ${BURNBOX_RESOURCES_DIR}
-                           ${PROJECT_SOURCE_DIR}/src/gui/win32)
+                           ${PROJECT_SOURCE_DIR}/src/gui/win32 ${PROJECT_SOURCE_DIR}/data/windows)
 
 file(GLOB BURNBOX_WIN32_GUI_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/gui/win32/*.cpp)
 list(FILTER BURNBOX_WIN32_GUI_SOURCES EXCLUDE REGEX "/make_dialog_resources\\.cpp$")
 add_library(burnbox_win32_gui STATIC ${BURNBOX_WIN32_GUI_SOURCES} ${BURNBOX_GUI_LAYOUTS})
-target_link_libraries(burnbox_win32_gui PUBLIC burnbox comctl32 comdlg32 gdi32 user32 shell32 ole32)
+target_link_libraries(burnbox_win32_gui PUBLIC burnbox comctl32 comdlg32 gdi32 user32 shell32 ole32 windowscodecs uuid)
 
 # burnbox.exe shows its windows when it runs without switches.
 target_link_libraries(burnbox-tool PRIVATE burnbox_win32_gui)

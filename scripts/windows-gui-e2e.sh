@@ -4,17 +4,17 @@
 # drives it (build-windows/bin/burnbox-window-driver.exe): the window opens on
 # the bench's camera with its image, answers WM_APP + 2 and + 3, burns it to
 # "Success" on a click, shows "Fail" for a burn whose transfers fail, and ends
-# when closed. Needs build-windows/ and build/ (burnbox-sim, which makes
-# the bench). Usage: scripts/windows-gui-e2e.sh
+# when closed. It runs in a wine session of the windows' own prefix on a
+# private display (scripts/windows-gui-session.sh). Needs build-windows/ and
+# build/ (burnbox-sim, which makes the bench). Usage: scripts/windows-gui-e2e.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
-fi
 exe="$root/build-windows/bin"
 sim="$root/build/bin/burnbox-sim"
-export WINEPREFIX="${WINEPREFIX:-$root/build-windows/wine}" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# shellcheck source=scripts/windows-gui-session.sh
+source scripts/windows-gui-session.sh
+gui_session_start
 export BURNBOX_TIME_SCALE=0.01
 
 work=$(mktemp -d -t burnbox-windows-gui-e2e.XXXXXX)
@@ -22,6 +22,7 @@ window_pid=""
 cleanup() {
   [ -n "$window_pid" ] && kill "$window_pid" 2>/dev/null || true
   rm -rf "$work"
+  gui_session_end
 }
 trap cleanup EXIT
 station="$work/station"
@@ -47,10 +48,10 @@ check() {
     sed 's/^/     | /' "$work/step.txt" | head -n 20
   fi
 }
-drive() { wine "$exe/burnbox-window-driver.exe" --window "USB Burnbox Tool" "$@"; }
+drive() { wine "$exe/burnbox-window-driver.exe" --window "USB Burnbox Tool" "$@" 8>&-; }
 
 wine "$exe/burnbox-exit-code.exe" "$exe/burnbox.exe" --home "$(windows_path "$station")" \
-  --bench "$(windows_path "$bench")" </dev/null >"$work/window.txt" 2>&1 &
+  --bench "$(windows_path "$bench")" </dev/null >"$work/window.txt" 2>&1 8>&- &
 window_pid=$!
 
 # 1003 Download, 1005 camera list, 1006 status panel, 1015/1107/1108 the

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Runs a Windows executable that shows windows (the Win32 front end's tests)
-# under wine as scripts/windows-run.sh does, on the display given, or on a
-# private Xvfb desktop when there is none (wine makes no window without
-# one). Listing the tests needs no desktop.
+# under wine in a fresh session of the windows' own prefix on a private Xvfb
+# display (scripts/windows-gui-session.sh says why), and ends with its exit
+# status. Listing the tests needs no desktop: it runs in the build's prefix.
 # Usage: scripts/windows-gui-run.sh PROGRAM.exe [ARGUMENTS...]
 set -euo pipefail
-run=$(dirname "$0")/windows-run.sh
-if [ -n "${DISPLAY:-}" ] || [[ " $* " == *" --gtest_list_tests "* ]]; then
-  exec "$run" "$@"
+root=$(cd "$(dirname "$0")/.." && pwd)
+if [[ " $* " == *" --gtest_list_tests "* ]]; then
+  exec "$root/scripts/windows-run.sh" "$@"
 fi
-exec xvfb-run -a -s "-screen 0 1280x1024x24" "$run" "$@"
+# shellcheck source=scripts/windows-gui-session.sh
+source "$root/scripts/windows-gui-session.sh"
+gui_session_start
+status=0
+"$root/scripts/windows-run.sh" "$@" 8>&- || status=$?
+exit "$status"

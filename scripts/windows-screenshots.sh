@@ -1,17 +1,15 @@
 #!/usr/bin/env bash
 # Builds the Win32 front end's tests and writes a PNG of every native window
 # and dialog in its main states into build-windows/screenshots/ (a camera
-# selected with its image, mid-burn, success, failure, ...). The windows are
-# drawn by wine on a private Xvfb display, in a wine desktop window that
+# selected with its image, mid-burn, success, failure, previewed, ...). The
+# windows are drawn by wine in the windows' own session on a private Xvfb
+# display (scripts/windows-gui-session.sh), in the wine desktop window that
 # gives them their title bars; the tests write .bmp pictures, which are
-# turned into PNG here. Usage: scripts/windows-screenshots.sh
+# turned into PNG here. A failing test fails the script.
+# Usage: scripts/windows-screenshots.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-if [ -z "${DISPLAY:-}" ]; then
-  scripts/windows-deps.sh
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
-fi
 
 scripts/windows-deps.sh
 [ -f build-windows/build.ninja ] || scripts/windows-build.sh
@@ -20,17 +18,19 @@ cmake --build build-windows --target test_gui_win32
 out="$root/build-windows/screenshots"
 rm -rf "$out"
 mkdir -p "$out"
-export WINEPREFIX="$root/build-windows/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+tests=$(scripts/windows-run.sh build-windows/bin/test_gui_win32.exe --gtest_list_tests |
+  awk '/^[^ ]/ {suite = $1} /^  / {print suite $1}')
+# shellcheck source=scripts/windows-gui-session.sh
+source scripts/windows-gui-session.sh
+gui_session_start
 # A slower clock than the tests' lets the pictures catch the burn midway.
 export BURNBOX_TIME_SCALE=0.01 BURNBOX_SCREENSHOTS="Z:${out//\//\\}"
 # Each test in a process of its own, as CTest runs them (the Windows test
 # environment of one test is not undone for the next in the same process).
-tests=$(scripts/windows-run.sh build-windows/bin/test_gui_win32.exe --gtest_list_tests |
-  awk '/^[^ ]/ {suite = $1} /^  / {print suite $1}')
 for test in $tests; do
-  wine explorer /desktop=burnbox,1280x960 build-windows/bin/test_gui_win32.exe --gtest_filter="$test" \
-    >>"$out/tests.log" 2>&1 || {
+  wine build-windows/bin/test_gui_win32.exe --gtest_filter="$test" >>"$out/tests.log" 2>&1 8>&- || {
     tail -n 30 "$out/tests.log" >&2
+    echo "windows-screenshots: $test failed" >&2
     exit 1
   }
 done

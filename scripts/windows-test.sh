@@ -20,16 +20,11 @@ wineserver -p </dev/null >/dev/null 2>&1 || true
 wine wineboot </dev/null >/dev/null 2>&1
 trap 'wineserver -k </dev/null >/dev/null 2>&1 || true' EXIT
 
-# The native windows' tests on Xvfb run only when asked for
-# (BURNBOX_WINDOWS_GUI_TESTS=1): on this tree their windows are not made
-# under a fresh wine session, and each would wait out its bound.
-gui_tests=()
-[ "${BURNBOX_WINDOWS_GUI_TESTS:-0}" = 1 ] || gui_tests=(-E '^(SingleWindowDialog|MultiWindowDialog)\.')
-
 # The end-to-end checks run whatever the unit tests gave.
 status=0
-ctest --test-dir build-windows -j"${BURNBOX_TEST_JOBS:-6}" --output-on-failure "${gui_tests[@]}" "$@" || status=1
+ctest --test-dir build-windows -j"${BURNBOX_TEST_JOBS:-6}" --output-on-failure "$@" || status=1
 scripts/windows-e2e.sh || status=1
 scripts/windows-device-e2e.sh || status=1
-if [ "${BURNBOX_WINDOWS_GUI_TESTS:-0}" = 1 ]; then scripts/windows-gui-e2e.sh || status=1; fi
+# The native windows run in a session of their own on a display of their own.
+scripts/windows-gui-e2e.sh || status=1
 exit "$status"

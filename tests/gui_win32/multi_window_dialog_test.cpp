@@ -41,14 +41,20 @@ class MultiWindowDialog : public Win32GuiTest {
     loop.set_timer(kWatchTimer, 20, [&] {
       if (closing_) return;
       const bool late = std::chrono::steady_clock::now() > limit;
-      if (!late && (hwnd() == nullptr || !IsWindowVisible(hwnd()))) return;
-      if (late) ADD_FAILURE() << "the script stopped at step " << script.next;
-      if (!late && !script()) return;
+      const bool not_made = window_not_made() || (late && hwnd() == nullptr);
+      if (!late && !not_made && (hwnd() == nullptr || !IsWindowVisible(hwnd()))) return;
+      if (late) ADD_FAILURE() << "the script stopped at step " << script.next << (not_made ? "; window not made" : "");
+      if (!late && !not_made && !script()) return;
       closing_ = true;
       if (DialogView* top = presenter->top_view(); top != nullptr && top->hwnd() != hwnd()) {
         PostMessageW(top->hwnd(), WM_CLOSE, 0, 0);
       }
-      PostMessageW(hwnd(), WM_CLOSE, 0, 0);
+      // Without its dialog, the window ends as its close button ends it.
+      if (hwnd() == nullptr) {
+        dialog.on_close(window);
+      } else {
+        PostMessageW(hwnd(), WM_CLOSE, 0, 0);
+      }
     });
     window.run_modal(dialog);
     loop.kill_timer(kWatchTimer);
@@ -98,7 +104,7 @@ class MultiWindowDialog : public Win32GuiTest {
 
   // Cameras on hub1's ports 1..count holding the sample image, remembered
   // in port order.
-  void station(int count) {
+  void station(int count, const std::string& more_settings = "") {
     const std::filesystem::path image = sample_image("cam.bin");
     open_port();  // a new bench
     for (int p = 1; p <= count; ++p) {
@@ -109,7 +115,11 @@ class MultiWindowDialog : public Win32GuiTest {
     ASSERT_TRUE(burnbox::testing::remember_ports_in_order(*port));
     env.write_file("home/iSerialNumber.txt", "LINE-****\r\nLINE-0007\r\n");
     settings("[SETTING]\nBIN=cam.bin\nVerifyFW=1\nMultiDeviceCount=" + std::to_string(count) +
-             "\n[STRING]\niSBurn=1\niSAutoPlus=1\niSBurnRuleType=1\n");
+             "\n[STRING]\niSBurn=1\niSAutoPlus=1\niSBurnRuleType=1\n" + more_settings);
+  }
+  uint64_t frames_shown(int row) const {
+    const DialogView* view = window_ == nullptr ? nullptr : presenter->view_of(*window_);
+    return view != nullptr && view->previews() != nullptr ? view->previews()->frames_shown(row) : 0;
   }
 
   multi::MultiWindow* dialog_ = nullptr;
@@ -149,19 +159,60 @@ TEST_F(MultiWindowDialog, EveryRowIsDrawnInItsVerdictColour) {
          burning_seen = true;
          screenshot(hwnd(), "multi-burning");
        }},
-      {[&] { return finished() && logged("All Operation Finished"); },
+      // The log box has what the window logged.
+      {[&] {
+         return finished() && logged("All Operation Finished") &&
+                text_of(GetDlgItem(hwnd(), ids::kLog)) == narrow(with_crlf(dialog_->log_text()));
+       },
        [&] {
          for (int row = 0; row < 3; ++row) {
            EXPECT_EQ(cell(row, ids::kColStatus), row == 2 ? "FAIL" : "PASS") << row;
            EXPECT_EQ(drawn_colour(row), row == 2 ? kRed : kGreen) << row;
          }
-         EXPECT_EQ(text_of(GetDlgItem(hwnd(), ids::kLog)), narrow(with_crlf(dialog_->log_text())));
          screenshot(hwnd(), "multi-finished");
        }},
   };
   run(burner, script);
   EXPECT_EQ(script.next, script.steps.size()) << log_;
   EXPECT_TRUE(burning_seen);
+}
+
+// After the burn each port's camera shows in its tile: frames arrive while
+// its preview runs, and stop with it, leaving the tile's verdict.
+TEST_F(MultiWindowDialog, PreviewTilesShowEachCameraThenItsVerdict) {
+  // 100 s of preview, one second at the tests' time scale.
+  station(2, "[PREVIEW]\nPreview=1\nPreviewTime=100\n");
+  burnbox::testing::SteppingBurner burner;
+  uint64_t frames_at_end[2] = {};
+  int ticks_after_end = 0;
+  auto running = [&](int row) { return dialog_->preview(row) != nullptr && dialog_->preview(row)->running(); };
+  Script script;
+  script.steps = {
+      {[&] { return IsWindowEnabled(GetDlgItem(hwnd(), ids::kBurn)) && cell(1, ids::kColStatus) == "Ready"; },
+       [&] {
+         EXPECT_TRUE(IsWindowVisible(GetDlgItem(hwnd(), ids::kPreviewArea)));
+         click_later(GetDlgItem(hwnd(), ids::kBurn));
+       }},
+      {[&] { return running(0) && frames_shown(0) >= 3; }, [&] { screenshot(hwnd(), "multi-preview"); }},
+      {[&] { return finished() && logged("All Operation Finished"); },
+       [&] {
+         for (int row = 0; row < 2; ++row) {
+           EXPECT_FALSE(running(row)) << row;
+           EXPECT_GT(frames_shown(row), 0u) << row;
+           ASSERT_TRUE(dialog_->preview(row)->verdict().has_value()) << row;
+           EXPECT_EQ(dialog_->preview(row)->verdict()->text, "No. " + std::to_string(row + 1) + " OK");
+           frames_at_end[row] = frames_shown(row);
+         }
+         screenshot(hwnd(), "multi-preview-finished");
+       }},
+      // Fifty more looks of the watch: no picture arrives after the stops.
+      {[&] { return ++ticks_after_end >= 50; },
+       [&] {
+         for (int row = 0; row < 2; ++row) EXPECT_EQ(frames_shown(row), frames_at_end[row]) << row;
+       }},
+  };
+  run(burner, script);
+  EXPECT_EQ(script.next, script.steps.size()) << log_;
 }
 
 // Port Setting opens over the window, which waits disabled: the ports are

@@ -31,20 +31,26 @@ class SingleWindowDialog : public Win32GuiTest {
     const auto limit = std::chrono::steady_clock::now() + kScriptLimit;
     session.loop().set_timer(kWatchTimer, 20, [&] {
       if (closing) return;
+      const bool not_made = window_not_made();
+      if (not_made || dialog() == nullptr) {
+        if (!not_made && std::chrono::steady_clock::now() <= limit) return;
+        if (!not_made) ADD_FAILURE() << "the script stopped at step " << script.next << "; window not made";
+        // No dialog to close: the window ends as its close button ends it.
+        closing = true;
+        close_dialog_over_window();
+        session.request_close();
+        return;
+      }
       const bool late = std::chrono::steady_clock::now() > limit;
       if (!late && (dialog() == nullptr || !IsWindowVisible(dialog()))) return;
       if (late)
         ADD_FAILURE() << "the script stopped at step " << script.next << "; window "
-                      << (dialog() == nullptr         ? "not made"
-                          : IsWindowVisible(dialog()) ? "shown"
-                                                      : "hidden");
+                      << (IsWindowVisible(dialog()) ? "shown" : "hidden");
       if (!late) note_progress();
       if (late || script()) {
         closing = true;
         // A dialog still open ends first, then the window.
-        if (DialogView* top = presenter->top_view(); top != nullptr && top->hwnd() != dialog()) {
-          PostMessageW(top->hwnd(), WM_CLOSE, 0, 0);
-        }
+        close_dialog_over_window();
         PostMessageW(dialog(), WM_CLOSE, 0, 0);
       }
     });
@@ -54,6 +60,11 @@ class SingleWindowDialog : public Win32GuiTest {
     return code;
   }
 
+  void close_dialog_over_window() const {
+    if (DialogView* top = presenter->top_view(); top != nullptr && top->hwnd() != dialog()) {
+      PostMessageW(top->hwnd(), WM_CLOSE, 0, 0);
+    }
+  }
   HWND dialog() const {
     DialogView* view = session_ == nullptr ? nullptr : presenter->view_of(session_->window());
     return view == nullptr ? nullptr : view->hwnd();
@@ -98,12 +109,9 @@ TEST_F(SingleWindowDialog, DownloadAllBurnsTheSelectedCameraAndShowsSuccess) {
        [&] { screenshot(dialog(), "single-mid-burn"); }},
       {[&] { return verdict() == "Success"; }, [&] { screenshot(dialog(), "single-success"); }},
       // The camera comes back with the image's strings and is selected again.
-      {[&] { return text(ids::kCurSerial) == "SN0042"; },
-       [&] {
-         std::string model = session_->window().text(ids::kLog);
-         EXPECT_NE(model.find("Download complete."), std::string::npos);
-         EXPECT_EQ(text(ids::kLog), model);
-       }},
+      // The log box has what the window logged.
+      {[&] { return text(ids::kCurSerial) == "SN0042" && text(ids::kLog) == session_->window().text(ids::kLog); },
+       [&] { EXPECT_NE(text(ids::kLog).find("Download complete."), std::string::npos); }},
   };
   run(script);
   EXPECT_EQ(script.next, script.steps.size()) << log_;
@@ -227,27 +235,37 @@ TEST_F(SingleWindowDialog, EnterAndEscAreSwallowed) {
 }
 
 // The log box shows the whole log, however long (an edit box keeps 32 K
-// characters unless told otherwise), and stays at its last line.
+// characters unless told otherwise), and stays at its last line. A long
+// text goes in a part at a time on the window's turns: the box has it all
+// soon after.
 TEST_F(SingleWindowDialog, LongLogIsShownWholeAtItsEnd) {
   settings("[SETTING]\nBIN=SF.bin\n");
   std::string long_log;
-  for (int i = 0; i < 3000; ++i) long_log += "line " + std::to_string(i) + " of a long log\r\n";
+  // A character of two bytes in every line: no part may end inside one.
+  for (int i = 0; i < 3000; ++i) long_log += "line " + std::to_string(i) + " of a long log \xC2\xB5\r\n";
+  std::string model;
+  std::string expected;
   Script script;
   script.steps = {
       {[&] { return dialog() != nullptr; },
        [&] {
          session_->window().set_text(ids::kLog, session_->window().text(ids::kLog) + long_log);
-         const std::string model = session_->window().text(ids::kLog);
+         model = session_->window().text(ids::kLog);
          EXPECT_GT(model.size(), 32768u);
-         EXPECT_EQ(text(ids::kLog), model);
+       }},
+      // The window may log more meanwhile: the box has the long log first.
+      {[&] { return text(ids::kLog).starts_with(model); },
+       [&] {
          const auto lines = SendMessageW(item(ids::kLog), EM_GETLINECOUNT, 0, 0);
          const auto first = SendMessageW(item(ids::kLog), EM_GETFIRSTVISIBLELINE, 0, 0);
          EXPECT_GT(first, lines - 30) << "the box is not at its last line";
          // A line end split between two appends, and a bare line feed.
-         session_->window().set_text(ids::kLog, model + "split\r");
-         session_->window().set_text(ids::kLog, model + "split\r\nbare\nend\r\n");
-         EXPECT_EQ(text(ids::kLog), model + "split\r\nbare\r\nend\r\n");
+         const std::string now = session_->window().text(ids::kLog);
+         session_->window().set_text(ids::kLog, now + "split\r");
+         session_->window().set_text(ids::kLog, now + "split\r\nbare\nend\r\n");
+         expected = now + "split\r\nbare\r\nend\r\n";
        }},
+      {[&] { return text(ids::kLog).starts_with(expected); }, [] {}},
   };
   run(script);
   EXPECT_EQ(script.next, script.steps.size()) << log_;
@@ -363,6 +381,75 @@ TEST_F(SingleWindowDialog, StringRulesOpensItsDialog) {
   run(script);
   EXPECT_EQ(script.next, script.steps.size()) << log_;
 }
+
+// After a burn the camera's picture shows, in the window's frame in place
+// of the log or in a pop-up window of its own: frames arrive while the
+// preview runs, and stop with it; the frame then gives the log back.
+struct PreviewMode {
+  const char* name;
+  const char* settings;
+  bool popup;
+};
+
+class SingleWindowPreview : public SingleWindowDialog, public ::testing::WithParamInterface<PreviewMode> {};
+
+TEST_P(SingleWindowPreview, FramesArriveWhileThePreviewRunsAndStopWithIt) {
+  plug(1, "k");
+  sample_image("SF.bin");
+  // 100 s of preview, one second at the tests' time scale: time for frames
+  // on a slow machine.
+  settings(std::string("[SETTING]\nBIN=SF.bin\n[PREVIEW]\nPreview=1\nPreviewTime=100\n") + GetParam().settings);
+  const bool popup = GetParam().popup;
+  auto frames = [&] {
+    const DialogView* view = presenter->view_of(session_->window());
+    return view != nullptr && view->previews() != nullptr ? view->previews()->frames_shown(0) : 0;
+  };
+  auto picture_window = [&]() -> HWND {
+    if (!popup) return item(ids::kPreviewFrame);
+    return presenter->view_of(session_->window())->previews()->popup(0);
+  };
+  auto shown = [&] { return picture_window() != nullptr && IsWindowVisible(picture_window()) != FALSE; };
+  uint64_t frames_at_end = 0;
+  int ticks_after_end = 0;
+  Script script;
+  script.steps = {
+      {[&] { return logged("USB Driver Connected") && download_enabled(); },
+       [&] {
+         EXPECT_FALSE(IsWindowVisible(item(ids::kPreviewFrame)));
+         click(ids::kDownload);
+       }},
+      {[&] { return frames() >= 3 && shown(); },
+       [&] {
+         EXPECT_TRUE(session_->dialog().preview()->running());
+         EXPECT_EQ(IsWindowVisible(item(ids::kLog)) != FALSE, popup) << "the frame takes the log's place";
+         EXPECT_EQ(IsWindowVisible(item(ids::kPreviewFrame)) != FALSE, !popup);
+         if (popup) {
+           EXPECT_EQ(text_of(picture_window()), "Camera NO. 01");
+         }
+         screenshot(dialog(), popup ? "single-previewed-popup-window" : "single-previewed");
+         if (popup) screenshot(picture_window(), "single-preview-popup");
+       }},
+      // The pop-up window goes once the window has heard of the stop.
+      {[&] { return logged("Preview finished.") && !(popup && shown()); },
+       [&] {
+         frames_at_end = frames();
+         EXPECT_FALSE(session_->dialog().preview()->running());
+         EXPECT_TRUE(IsWindowVisible(item(ids::kLog)));
+         EXPECT_FALSE(IsWindowVisible(item(ids::kPreviewFrame))) << "the frame covers the log";
+         EXPECT_EQ(verdict(), "Success");
+       }},
+      // Fifty more looks of the watch: no picture arrives after the stop.
+      {[&] { return ++ticks_after_end >= 50; }, [&] { EXPECT_EQ(frames(), frames_at_end); }},
+  };
+  run(script);
+  EXPECT_EQ(script.next, script.steps.size()) << log_;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SingleWindowPreview,
+                         ::testing::Values(PreviewMode{"Embedded", "", false},
+                                           PreviewMode{"Popup", "PreviewPopup=1\nPreviewWidth=320\nPreviewHeight=240\n",
+                                                       true}),
+                         [](const ::testing::TestParamInfo<PreviewMode>& mode) { return mode.param.name; });
 
 }  // namespace
 }  // namespace burnbox::gui::win32::testing

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "gui/win32/wide_text.h"
@@ -38,6 +39,18 @@ void Win32GuiTest::attach(ui::EventLoop& loop) {
   }
   keep_stall();
   stall_meter_->restart();
+}
+
+void Win32GuiTest::SetUp() {
+  BenchStationTest::SetUp();
+  if (const std::string problem = desktop_problem(); !problem.empty()) GTEST_FAIL() << problem;
+}
+
+bool Win32GuiTest::window_not_made() {
+  if (presenter->failure().empty()) return false;
+  if (!not_made_reported_) ADD_FAILURE() << "a window of the test was not made: " << presenter->failure();
+  not_made_reported_ = true;
+  return true;
 }
 
 void Win32GuiTest::TearDown() {
@@ -79,6 +92,19 @@ std::filesystem::path Win32GuiTest::sample_image(const std::string& name) {
   std::filesystem::copy_file(BURNBOX_WIN32_TEST_IMAGE, out, std::filesystem::copy_options::overwrite_existing, error);
   EXPECT_FALSE(error) << BURNBOX_WIN32_TEST_IMAGE << ": " << error.message();
   return out;
+}
+
+std::string desktop_problem() {
+  SetLastError(0);
+  HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  if (probe != nullptr) {
+    DestroyWindow(probe);
+    return {};
+  }
+  const DWORD error = GetLastError();
+  return "no window can be made on this desktop" + (error != 0 ? " (error " + std::to_string(error) + ")" : "") +
+         ": the wine session's desktop has no display; run the test through scripts/windows-gui-run.sh, which "
+         "gives it a session of its own on a display";
 }
 
 std::string text_of(HWND control) {

@@ -26,6 +26,8 @@ class Win32GuiTest : public burnbox::testing::BenchStationTest {
  protected:
   Win32GuiTest();
   ~Win32GuiTest() override;
+  // Fails at once where no window can be made (a desktop without a display).
+  void SetUp() override;
   void TearDown() override;
 
   // Puts the front end on a window's loop. With BURNBOX_WINDOW_STALLS set
@@ -37,6 +39,10 @@ class Win32GuiTest : public burnbox::testing::BenchStationTest {
   // NAME in the program folder; made on the build machine, since its maker
   // is a shell script.
   std::filesystem::path sample_image(const std::string& name);
+  // Whether a window of the test could not be made; the first time, the test
+  // fails saying why, so that it ends rather than wait for a window nobody
+  // can see.
+  bool window_not_made();
 
   std::unique_ptr<Win32LoopDriver> driver;
   std::unique_ptr<Win32Presenter> presenter;
@@ -46,6 +52,7 @@ class Win32GuiTest : public burnbox::testing::BenchStationTest {
   void keep_stall();
   void report_stalls();
 
+  bool not_made_reported_ = false;
   std::unique_ptr<WindowStallMeter> stall_meter_;
   // Each window's longest stall, in the order the test ran them.
   std::vector<std::string> stalls_;
@@ -68,6 +75,9 @@ struct Script {
 // How long a script may take at most before its window is closed and the
 // test fails: generous, since it only ends a test that is stuck.
 inline constexpr std::chrono::seconds kScriptLimit{120};
+
+// Why no window can be made on this process's desktop; empty when one can.
+std::string desktop_problem();
 
 // A control's text, as a driving program reads it (WM_GETTEXT).
 std::string text_of(HWND control);

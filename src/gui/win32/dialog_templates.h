@@ -8,6 +8,9 @@
 // the control table it is made from (the one the Qt front end lays out).
 namespace burnbox::gui::win32 {
 
+// The program's icon resource (burnbox.rc).
+inline constexpr int kProgramIcon = 1;
+
 inline constexpr int kSingleWindowDialog = 102;
 inline constexpr int kPortSettingDialog = 104;
 inline constexpr int kMultiWindowDialog = 105;

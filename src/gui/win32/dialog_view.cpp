@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <utility>
 
+#include "camera/capture_preview.h"
 #include "gui/win32/dialog_templates.h"
 #include "gui/win32/status_picture_painter.h"
 #include "gui/win32/wide_text.h"
@@ -15,6 +18,40 @@ const ui::Control kUntouched;
 // The view's own messages, in the range a dialog leaves to its window.
 constexpr UINT kRefreshMessage = WM_USER + 100;  // wparam: the control id
 constexpr UINT kFocusMessage = WM_USER + 101;    // wparam: the control id
+
+constexpr UINT kLogMessage = WM_USER + 102;  // wparam: the log's id; its next part goes in
+
+// How much of a log goes into its box at once: a few milliseconds of the
+// box's layout.
+constexpr size_t kLogPart = 4096;
+
+// Where the part of `text` that starts at `from` ends: at most kLogPart
+// bytes on, after a line end when there is one, never inside a character.
+size_t log_part_end(const std::string& text, size_t from) {
+  if (text.size() - from <= kLogPart) return text.size();
+  const size_t line_end = text.rfind('\n', from + kLogPart - 1);
+  if (line_end != std::string::npos && line_end >= from) return line_end + 1;
+  size_t end = from + kLogPart;
+  while (end > from + 1 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return end;
+}
+
+// Wine draws an edit box's scroll bars and scrolled lines at once with each
+// change of its text, several milliseconds each time. With its visible mark
+// off the box only takes the change, and is drawn once, on the window's
+// next paint. (Not for list views: wine's answers their style change by
+// laying them out again, and its custom-drawn lists then never settle.)
+void change_undrawn(HWND box, const std::function<void()>& change) {
+  const LONG_PTR style = GetWindowLongPtrW(box, GWL_STYLE);
+  if ((style & WS_VISIBLE) == 0) {
+    change();
+    return;
+  }
+  SetWindowLongPtrW(box, GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_VISIBLE));
+  change();
+  SetWindowLongPtrW(box, GWL_STYLE, style);
+  RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+}
 
 // The window messages another program may send the single-camera window.
 bool is_query(UINT message) { return (message >= WM_APP && message <= WM_APP + 5) || message == 0x95BE; }
@@ -53,14 +90,18 @@ DialogView::DialogView(ui::Window& window, ui::Controller& controller, int resou
   CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(resource_id), owner, dialog_proc,
                      reinterpret_cast<LPARAM>(this));
   if (hwnd_ == nullptr) return;
+  show_icon();
   prepare_controls();
   seed_from_resource();
+  make_previews();
   refresh_all();
   window_.set_view([this](int id) { refresh(id); });
 }
 
 DialogView::~DialogView() {
   window_.set_view({});
+  // The pop-up previews go before the window that owns them.
+  previews_.reset();
   if (editor_.hwnd != nullptr) {
     RemoveWindowSubclass(editor_.hwnd, cell_editor_proc, 0);
     editor_ = {};
@@ -82,6 +123,62 @@ INT_PTR CALLBACK DialogView::dialog_proc(HWND hwnd, UINT message, WPARAM wparam,
   }
   auto* view = reinterpret_cast<DialogView*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   return view == nullptr ? FALSE : view->handle(message, wparam, lparam);
+}
+
+// The program's icon in the title bar and the task bar, at both sizes.
+void DialogView::show_icon() {
+  HINSTANCE module = GetModuleHandleW(nullptr);
+  for (const auto& [which, metric] : {std::pair{ICON_BIG, SM_CXICON}, std::pair{ICON_SMALL, SM_CXSMICON}}) {
+    const int size = GetSystemMetrics(metric);
+    auto* icon =
+        static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(kProgramIcon), IMAGE_ICON, size, size, LR_SHARED));
+    if (icon != nullptr) SendMessageW(hwnd_, WM_SETICON, static_cast<WPARAM>(which), reinterpret_cast<LPARAM>(icon));
+  }
+}
+
+void DialogView::make_previews() {
+  const ViewHooks::Previews& look = hooks_.previews;
+  if (look.count <= 0 || look.worker == nullptr || !look.source) return;
+  PreviewPane::NoteOf note;
+  if (look.first_note != 0) {
+    note = [this, first = look.first_note](int index) {
+      const ui::Control* state = window_.find(first + index);
+      if (state == nullptr) return PreviewPane::Note{};
+      return PreviewPane::Note{state->text, colour(state->text_color)};
+    };
+  }
+  previews_ = std::make_unique<PreviewPane>(look.count, look.tiled, look.source, std::move(note), *look.worker, hwnd_,
+                                            GetDlgItem(hwnd_, look.control));
+}
+
+void DialogView::preview_changed() {
+  if (!previews_) return;
+  // The frame shows only while there is a picture or a verdict to show.
+  if (kind_of(hooks_.previews.control) == ControlKind::kPreviewFrame) refresh(hooks_.previews.control);
+  previews_->preview_changed();
+}
+
+void DialogView::pictures_ready() {
+  if (previews_) previews_->take_pictures();
+}
+
+// The preview frame shows only when there is a picture or a verdict to
+// show, and never over a log the window shows: the log is where the
+// operator reads what happened.
+bool DialogView::preview_showing() const {
+  const camera::CapturePreview* preview = hooks_.previews.source ? hooks_.previews.source(0) : nullptr;
+  if (!previews_ || preview == nullptr || preview->popup() || (!preview->running() && !preview->verdict())) {
+    return false;
+  }
+  for (const auto& [id, layout] : layouts_) {
+    if (layout->kind == ControlKind::kLog && window_.visible(id)) return false;
+  }
+  return true;
+}
+
+bool DialogView::is_preview_note(int id) const {
+  const ViewHooks::Previews& look = hooks_.previews;
+  return previews_ && look.first_note != 0 && id >= look.first_note && id < look.first_note + look.count;
 }
 
 // The ids and flash name are read from a distance: a bold, larger font. A
@@ -141,8 +238,26 @@ ControlKind DialogView::kind_of(int id) const {
 
 void DialogView::show() {
   if (hwnd_ == nullptr) return;
+  keep_on_screen();
   ShowWindow(hwnd_, SW_SHOW);
   SetForegroundWindow(hwnd_);
+}
+
+// A window centred on a screen smaller than itself would have its title bar
+// and left edge off the screen: its top left corner stays on the screen's
+// work area, so that the operator can reach its caption and move it.
+void DialogView::keep_on_screen() {
+  RECT frame{};
+  GetWindowRect(hwnd_, &frame);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &monitor)) return;
+  const RECT& work = monitor.rcWork;
+  const LONG left = std::max(work.left, std::min(frame.left, work.right - (frame.right - frame.left)));
+  const LONG top = std::max(work.top, std::min(frame.top, work.bottom - (frame.bottom - frame.top)));
+  if (left != frame.left || top != frame.top) {
+    SetWindowPos(hwnd_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
 }
 
 void DialogView::refresh_all() {
@@ -163,6 +278,11 @@ void DialogView::refresh(int id) {
     if (window_text(hwnd_) != wanted) SetWindowTextW(hwnd_, wanted.c_str());
     return;
   }
+  // A tile's text is drawn in the previews' control.
+  if (is_preview_note(id)) {
+    InvalidateRect(GetDlgItem(hwnd_, hooks_.previews.control), nullptr, FALSE);
+    return;
+  }
   HWND item = GetDlgItem(hwnd_, id);
   if (item == nullptr || layouts_.count(id) == 0) return;
   const ui::Control* state = window_.find(id);
@@ -170,14 +290,16 @@ void DialogView::refresh(int id) {
   mirroring_ = true;
   apply(id, item, state != nullptr ? *state : kUntouched);
   mirroring_ = was_mirroring;
+  // Whether the preview frame may show depends on the log's visibility.
+  if (previews_ && kind_of(id) == ControlKind::kLog && kind_of(hooks_.previews.control) == ControlKind::kPreviewFrame) {
+    refresh(hooks_.previews.control);
+  }
 }
 
 void DialogView::apply(int id, HWND item, const ui::Control& state) {
   const ControlKind kind = kind_of(id);
   Shown& shown = shown_[id];
-  // This front end draws no camera picture yet: the frame stays hidden and
-  // the log keeps its place.
-  const bool visible = state.visible && kind != ControlKind::kPreviewFrame;
+  const bool visible = state.visible && (kind != ControlKind::kPreviewFrame || preview_showing());
   if (((GetWindowLongW(item, GWL_STYLE) & WS_VISIBLE) != 0) != visible) ShowWindow(item, visible ? SW_SHOWNA : SW_HIDE);
   if ((IsWindowEnabled(item) != FALSE) != state.enabled) EnableWindow(item, state.enabled ? TRUE : FALSE);
   apply_text(id, item, kind, state);
@@ -224,7 +346,7 @@ void DialogView::apply_text(int id, HWND item, ControlKind kind, const ui::Contr
   Shown& shown = shown_[id];
   switch (kind) {
     case ControlKind::kLog:
-      apply_log(item, state.text, shown);
+      apply_log(id, item, state.text, shown);
       return;
     case ControlKind::kMultiLineText:
       if (shown.text != state.text) SetWindowTextW(item, with_crlf(state.text).c_str());
@@ -253,28 +375,36 @@ void DialogView::apply_text(int id, HWND item, ControlKind kind, const ui::Contr
 }
 
 // The log only grows: its new text is appended, so that a long log is not
-// set again on every line, and the box stays at its last line.
-void DialogView::apply_log(HWND item, const std::string& text, Shown& shown) {
+// set again on every line, and the box stays at its last line. A long text
+// goes in a part at a time, the rest on the window's next turns, so that no
+// append holds the window thread (the box lays out every line it takes).
+void DialogView::apply_log(int id, HWND item, const std::string& text, Shown& shown) {
   if (text == shown.text) return;
   const bool grows = text.size() > shown.text.size() && text.compare(0, shown.text.size(), shown.text) == 0 &&
                      static_cast<size_t>(GetWindowTextLengthW(item)) == shown.wide_length;
-  if (grows) {
+  const size_t from = grows ? shown.text.size() : 0;
+  const size_t upto = log_part_end(text, from);
+  change_undrawn(item, [&] {
+    if (!grows) {
+      SetWindowTextW(item, L"");
+      shown.wide_length = 0;
+    }
     // Only the new text is converted: a long log costs no more per line.
-    std::wstring added = with_crlf(std::string_view(text).substr(shown.text.size()));
+    std::wstring added = with_crlf(std::string_view(text).substr(from, upto - from));
     // A line end split between two appends is one "\r\n" already.
-    if (!shown.text.empty() && shown.text.back() == '\r' && text[shown.text.size()] == '\n') added.erase(0, 1);
+    if (from > 0 && text[from - 1] == '\r' && text[from] == '\n') added.erase(0, 1);
     const auto end = static_cast<WPARAM>(shown.wide_length);
     SendMessageW(item, EM_SETSEL, end, static_cast<LPARAM>(end));
     SendMessageW(item, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(added.c_str()));
     shown.wide_length += added.size();
-  } else {
-    const std::wstring wide = with_crlf(text);
-    SetWindowTextW(item, wide.c_str());
-    shown.wide_length = wide.size();
+    const LRESULT lines = SendMessageW(item, EM_GETLINECOUNT, 0, 0);
+    SendMessageW(item, EM_LINESCROLL, 0, lines);
+  });
+  shown.text = text.substr(0, upto);
+  if (upto < text.size() && !shown.log_pending) {
+    shown.log_pending = true;
+    PostMessageW(hwnd_, kLogMessage, static_cast<WPARAM>(id), 0);
   }
-  shown.text = text;
-  const LRESULT lines = SendMessageW(item, EM_GETLINECOUNT, 0, 0);
-  SendMessageW(item, EM_LINESCROLL, 0, lines);
 }
 
 void DialogView::apply_list_box(HWND item, const ui::Control& state, Shown& shown, bool combo) {
@@ -369,6 +499,10 @@ INT_PTR DialogView::handle(UINT message, WPARAM wparam, LPARAM lparam) {
   }
   switch (message) {
     case kRefreshMessage:
+      refresh(static_cast<int>(wparam));
+      return TRUE;
+    case kLogMessage:
+      shown_[static_cast<int>(wparam)].log_pending = false;
       refresh(static_cast<int>(wparam));
       return TRUE;
     case kFocusMessage:
@@ -526,6 +660,10 @@ void DialogView::on_draw_item(const DRAWITEMSTRUCT& item) {
   const int id = static_cast<int>(item.CtlID);
   const ui::Control* state = window_.find(id);
   const ui::Control& shown = state != nullptr ? *state : kUntouched;
+  if (previews_ && id == hooks_.previews.control) {
+    previews_->paint(item.hDC, item.rcItem);
+    return;
+  }
   if (kind_of(id) == ControlKind::kStatusPicture) {
     paint_status_picture(item.hDC, item.rcItem, shown.picture, with_crlf(shown.text));
     return;

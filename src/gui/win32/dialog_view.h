@@ -2,11 +2,13 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "gui/dialog_layout.h"
+#include "gui/win32/preview_pane.h"
 #include "gui/win32/windows_api.h"
 #include "ui/window.h"
 
@@ -43,6 +45,18 @@ struct ViewHooks {
   // text, or none when cancelled), and Delete with no editor open.
   std::function<void(int row, int column, const std::optional<std::string>& text)> end_cell_edit;
   std::function<void()> delete_key;
+  // The window's camera previews (none while `count` is 0), drawn in
+  // control `control`: one tile filling it, or `tiled` as the previews place
+  // their video, each with the text of control `first_note` + its index.
+  struct Previews {
+    int count = 0;
+    int control = 0;
+    bool tiled = false;
+    int first_note = 0;
+    PreviewPane::Source source;
+    PictureWorker* worker = nullptr;
+  };
+  Previews previews;
 };
 
 // One window or dialog as a modeless Win32 dialog made from its resource
@@ -72,6 +86,11 @@ class DialogView {
   // A message of the thread's queue for this window or one of its
   // controls, before it is dispatched; true when it was handled here.
   bool pre_translate(MSG& message);
+  // A preview of the window has news; the worker has made pictures.
+  void preview_changed();
+  void pictures_ready();
+  // The window's previews; null when it has none.
+  const PreviewPane* previews() const { return previews_.get(); }
 
  private:
   // What a control shows now, so that a refresh changes only what differs.
@@ -83,17 +102,21 @@ class DialogView {
     int progress = -1;
     int picture = -1;
     ui::Rgb background{1, 2, 3};
-    size_t wide_length = 0;  // of the log's text in its box
+    size_t wide_length = 0;    // of the log's text in its box
+    bool log_pending = false;  // the rest of a long log is yet to go in
   };
 
   static INT_PTR CALLBACK dialog_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   INT_PTR handle(UINT message, WPARAM wparam, LPARAM lparam);
+  void show_icon();
+  void keep_on_screen();
   void prepare_controls();
+  void make_previews();
   void seed_from_resource();
   ControlKind kind_of(int id) const;
   void apply(int id, HWND control, const ui::Control& state);
   void apply_text(int id, HWND control, ControlKind kind, const ui::Control& state);
-  void apply_log(HWND control, const std::string& text, Shown& shown);
+  void apply_log(int id, HWND control, const std::string& text, Shown& shown);
   void apply_list_box(HWND control, const ui::Control& state, Shown& shown, bool combo);
   void apply_list_view(int id, HWND control, const ui::Control& state, Shown& shown);
   bool on_command(int id, int code, HWND control);
@@ -110,6 +133,8 @@ class DialogView {
                                            DWORD_PTR view);
   void command(int id);
   void close_as_operator();
+  bool preview_showing() const;
+  bool is_preview_note(int id) const;
 
   ui::Window& window_;
   ui::Controller& controller_;
@@ -133,6 +158,7 @@ class DialogView {
     int right_edge = 0;
   };
   CellEditor editor_;
+  std::unique_ptr<PreviewPane> previews_;
 };
 
 }  // namespace burnbox::gui::win32

@@ -5,8 +5,10 @@
 #include <algorithm>
 
 #include "base/trace.h"
+#include "camera/preview_notice.h"
 #include "definitions/custom_flash_dialog.h"
 #include "gui/win32/dialog_templates.h"
+#include "gui/win32/wide_text.h"
 #include "multi/multi_window.h"
 #include "multi/multi_window_ids.h"
 #include "multi/port_setting_dialog.h"
@@ -18,6 +20,10 @@
 
 namespace burnbox::gui::win32 {
 namespace {
+
+constexpr wchar_t kNoticeClass[] = L"BurnboxPreviewNotices";
+constexpr UINT kPreviewChangedMessage = WM_APP + 0x20;
+constexpr UINT kPicturesReadyMessage = WM_APP + 0x21;
 
 struct Choice {
   int resource_id = 0;
@@ -32,6 +38,9 @@ ViewHooks single_window_hooks(single::SingleWindow& single) {
     return single.focused_control();
   };
   hooks.hidden = [&single] { return single.keeps_window_hidden(); };
+  hooks.previews.count = 1;
+  hooks.previews.control = single::ids::kPreviewFrame;
+  hooks.previews.source = [&single](int) { return single.preview(); };
   hooks.query = [&single](UINT message) -> std::optional<LRESULT> {
     switch (message) {
       case single::kWmAppPowerCheck:
@@ -65,6 +74,11 @@ ViewHooks multi_window_hooks(multi::MultiWindow& dialog, ui::Window& window) {
     return column == multi::ids::kColStatus && row >= 0 && row < multi::kPortCount &&
            dialog.verdict(row) != multi::RowVerdict::kNone;
   };
+  hooks.previews.count = multi::kPortCount;
+  hooks.previews.control = multi::ids::kPreviewArea;
+  hooks.previews.tiled = true;
+  hooks.previews.first_note = multi::ids::kPreviewOutput;
+  hooks.previews.source = [&dialog](int row) { return dialog.preview(row); };
   return hooks;
 }
 
@@ -97,14 +111,66 @@ Choice choose(ui::Window& window, ui::Controller& controller) {
   return choice;
 }
 
+std::string not_made(int resource_id, DWORD error) {
+  wchar_t* message = nullptr;
+  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                 error, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+  std::string text = "dialog " + std::to_string(resource_id) + " could not be made (error " + std::to_string(error);
+  if (message != nullptr) {
+    std::string said = narrow(message);
+    LocalFree(message);
+    while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' ')) said.pop_back();
+    if (!said.empty()) text += ": " + said;
+  }
+  return text + ")";
+}
+
 }  // namespace
 
 Win32Presenter::Win32Presenter() {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
+  WNDCLASSW notice_class{};
+  notice_class.lpfnWndProc = &Win32Presenter::notice_procedure;
+  notice_class.hInstance = GetModuleHandleW(nullptr);
+  notice_class.lpszClassName = kNoticeClass;
+  RegisterClassW(&notice_class);  // fails harmlessly once the class exists
+  notices_ =
+      CreateWindowExW(0, kNoticeClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, notice_class.hInstance, nullptr);
+  SetWindowLongPtrW(notices_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  pictures_ = std::make_unique<PictureWorker>([this] {
+    if (!pictures_pending_.exchange(true)) PostMessageW(notices_, kPicturesReadyMessage, 0, 0);
+  });
+  // Called on the stream's thread for every frame: only a message is posted.
+  camera::set_preview_listener([this] {
+    if (!preview_pending_.exchange(true)) PostMessageW(notices_, kPreviewChangedMessage, 0, 0);
+  });
 }
 
-Win32Presenter::~Win32Presenter() { open_.clear(); }
+Win32Presenter::~Win32Presenter() {
+  camera::set_preview_listener({});
+  open_.clear();
+  pictures_.reset();
+  SetWindowLongPtrW(notices_, GWLP_USERDATA, 0);
+  DestroyWindow(notices_);
+}
+
+LRESULT CALLBACK Win32Presenter::notice_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto* presenter = reinterpret_cast<Win32Presenter*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (presenter == nullptr || (message != kPreviewChangedMessage && message != kPicturesReadyMessage)) {
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+  }
+  const bool pictures = message == kPicturesReadyMessage;
+  (pictures ? presenter->pictures_pending_ : presenter->preview_pending_) = false;
+  for (const Open& open : presenter->open_) {
+    if (pictures) {
+      open.view->pictures_ready();
+    } else {
+      open.view->preview_changed();
+    }
+  }
+  return 0;
+}
 
 void Win32Presenter::opened(ui::Window& window, ui::Controller& controller) {
   Choice choice = choose(window, controller);
@@ -113,12 +179,14 @@ void Win32Presenter::opened(ui::Window& window, ui::Controller& controller) {
     trace("front end: no window for this dialog; it runs without one\n");
     return;
   }
+  choice.hooks.previews.worker = pictures_.get();
   DialogView* parent = top_view();
   HWND owner = parent != nullptr ? parent->hwnd() : nullptr;
   auto view =
       std::make_unique<DialogView>(window, controller, choice.resource_id, *layout, std::move(choice.hooks), owner);
   if (view->hwnd() == nullptr) {
-    trace("front end: dialog %d could not be made (error %lu)\n", choice.resource_id, GetLastError());
+    failure_ = not_made(choice.resource_id, GetLastError());
+    trace("front end: %s\n", failure_.c_str());
     return;
   }
   if (owner != nullptr) EnableWindow(owner, FALSE);

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "gui/win32/dialog_view.h"
+#include "gui/win32/picture_worker.h"
 #include "gui/win32/windows_api.h"
 #include "ui/presenter.h"
 
@@ -33,6 +36,9 @@ class Win32Presenter : public ui::Presenter {
   HWND owner_window() const;
   // For the loop driver: a dialog's keyboard handling of a queued message.
   bool pre_translate(MSG& message);
+  // Why the last window that could not be made was not (the dialog and the
+  // system's error); empty while every window was made.
+  const std::string& failure() const { return failure_; }
 
   // Called with every view once it is shown (tests and screenshots watch
   // the dialogs a click opens).
@@ -40,6 +46,7 @@ class Win32Presenter : public ui::Presenter {
 
  private:
   void show(const ui::Window* window);
+  static LRESULT CALLBACK notice_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
   struct Open {
     ui::Window* window;
@@ -47,6 +54,13 @@ class Win32Presenter : public ui::Presenter {
   };
   std::vector<Open> open_;
   std::function<void(DialogView&)> open_listener_;
+  std::string failure_;
+  // The previews' news reach the window thread as messages to this window,
+  // one waiting at a time of each kind.
+  HWND notices_ = nullptr;
+  std::atomic<bool> preview_pending_{false};
+  std::atomic<bool> pictures_pending_{false};
+  std::unique_ptr<PictureWorker> pictures_;
 };
 
 }  // namespace burnbox::gui::win32
