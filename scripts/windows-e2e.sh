@@ -167,7 +167,22 @@ else
   "$sim" show "$demo/bench" >"$out"
   check "the demo's first camera has the new strings" output_has '"Burnbox Demo" "Demo Camera" "DEMO000041"'
   check "the demo's second camera has the next serial" output_has '"Burnbox Demo" "Demo Camera" "DEMO000042"'
+  check "no camera of the demo is left in its boot code" test "$(grep -c 'boot-code$' "$out")" = 0
   check "the installed demo is left as installed" diff -r "$installed/demo" "$(dirname "$msi")/msi/stage/demo"
+
+  # The installed demo beside a burnbox.exe that ends as a program ended by
+  # an access violation does (its exit code negative as a signed number):
+  # the demo fails and says so, and shows no earlier burn's result.
+  crashing="$work/crashing"
+  mkdir -p "$crashing"
+  cp "$installed/demo.cmd" "$crashing/"
+  cp -r "$installed/demo" "$crashing/demo"
+  printf '#include <windows.h>\nint main(void) { ExitProcess(0xC0000005u); }\n' >"$work/crash.c"
+  x86_64-w64-mingw32-gcc -o "$crashing/burnbox.exe" "$work/crash.c"
+  windows cmd /c "$(windows_path "$crashing/demo.cmd")" "$(windows_path "$work/crash-demo")"
+  check "a demo whose burns end by an exception fails" test "$code" != 0
+  check "the demo names the burn's exit code" output_has "ended with exit code -1073741819"
+  check "the demo shows no result of a burn that wrote none" output_has "demo: the burn wrote no Result.txt"
 
   windows msiexec /x "$(windows_path "$msi")" /qn
   check "msiexec /x uninstalls" exit_is 0

@@ -7,6 +7,7 @@
 #include <array>
 
 #include "base/text.h"
+#include "camera/hub_walk.h"
 #include "multi/batch_runner.h"
 #include "platform/camera_lock.h"
 
@@ -18,18 +19,23 @@ bool written(const std::string& value) { return !value.empty() && value != "*NO 
 std::string quoted(const std::string& value) { return "\"" + value + "\""; }
 
 // What the camera on the port holds now, as its record keeps it; nullopt
-// when it could not be read.
+// when it could not be read. A walk of the hubs that finds no device with
+// the camera's ids on its port ends without an error but reads nothing:
+// that camera could not be read either.
 std::optional<history::CameraIds> read_held(camera::Camera& cam) {
   camera::CameraIdentity now;
-  history::CameraIds held;
-  if (cam.read_identity(now) != kOk ||
-      cam.read_current_strings(&held.manufacturer, &held.product, &held.serial) != kOk) {
+  if (cam.read_identity(now) != kOk) return std::nullopt;
+  camera::HubWalkResult found;
+  if (camera::read_device_strings_via_hub(cam.list().port(), now.port, now.vid, now.pid, now.hub_id, found) != kOk ||
+      (found.vid == 0 && found.pid == 0)) {
     return std::nullopt;
   }
-  held.vid = now.vid;
-  held.pid = now.pid;
-  held.bcd = now.bcd_device;
-  return held;
+  return history::CameraIds{.vid = now.vid,
+                            .pid = now.pid,
+                            .bcd = now.bcd_device,
+                            .manufacturer = found.manufacturer,
+                            .product = found.product,
+                            .serial = found.serial};
 }
 
 // The strings the job wrote that the camera does not hold, quoted; empty
@@ -68,20 +74,24 @@ void BatchRunner::confirm_returned_cameras() {
       continue;
     const std::optional<history::CameraIds> held = read_held(*ports_.scan.camera(row));
     if (held) job.record.record().after = *held;
-    if (job.state.load() != kPortPassed || !left_during_batch_[r].load()) continue;
+    const bool passed = job.state.load() == kPortPassed;
     const history::BurnRecord& record = job.record.record();
     const std::string place = platform::camera_place(record.hub, record.port);
     std::string why;
     if (!held) {
+      // Nothing the camera holds is known: a pass would be unconfirmed.
       why = "cannot be read back";
+    } else if (!passed || !left_during_batch_[r].load()) {
+      continue;
     } else if (const std::string missing = missing_from(job, *held); !missing.empty()) {
       why = "does not hold " + missing +
             ", which its job wrote (it left its port during the batch, or its burn did "
             "not hold)";
     }
     if (why.empty()) continue;
-    job.state = kPortFailed;
-    window_.log(format("Camera No. %.2d on %s %s; it fails.\r\n", row + 1, place.c_str(), why.c_str()));
+    if (passed) job.state = kPortFailed;
+    window_.log(
+        format("Camera No. %.2d on %s %s%s.\r\n", row + 1, place.c_str(), why.c_str(), passed ? "; it fails" : ""));
   }
   window_.show_log();
 }

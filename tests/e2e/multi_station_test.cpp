@@ -71,6 +71,40 @@ TEST_F(MultiStation, AFailedPortFailsTheBatch) {
   EXPECT_TRUE(contains(output, "port 02: state 39 fail")) << output;
 }
 
+// A port whose camera fails every flash block it is sent: the serial its
+// job took is in its failed record and the spent values, and every serial
+// the rule file moved past is on a camera or there.
+TEST_F(MultiStation, TheSerialOfAPortWhoseBlocksAllFailIsInItsRecord) {
+  serial_station(4);
+  learn({1, 2, 3, 4});
+  for (int port = 1; port <= 4; ++port) plug(port, "k");
+  // The first selector-15 transfers open the camera and read its flash; the
+  // ninth is the first block written.
+  sim("fault", {"--port", "3", "--selector", "15", "--fail-transfer", "9", "--count", "100000"});
+  std::string output;
+  EXPECT_EQ(burnbox({"--multi-once"}, &output), 1) << output;
+  EXPECT_TRUE(contains(output, "Camera No. 03 Download Fail.")) << output;
+  EXPECT_TRUE(contains(output, "Batch: 3 passed, 1 failed, 0 left out.")) << output;
+  ASSERT_EQ(home_file("iSerialNumber.txt"), "LINE-****\r\nLINE-0011\r\n");
+  std::string history;
+  ASSERT_EQ(burnbox({"--history", "--json"}, &history), 0) << history;
+  const std::string spent = home_file("spent_values.txt");
+  std::string failed_record;
+  std::istringstream records(history);
+  for (std::string line; std::getline(records, line);) {
+    if (contains(line, "\"port\":3,")) failed_record = line;
+  }
+  EXPECT_TRUE(contains(failed_record, "\"result\":\"fail\"")) << failed_record;
+  for (int serial = 7; serial <= 10; ++serial) {
+    const std::string value = "LINE-00" + std::string(serial < 10 ? "0" : "") + std::to_string(serial);
+    EXPECT_TRUE(contains(spent, value)) << value << "\n" << spent;
+    bool on_a_camera = false;
+    for (int port : {1, 2, 4}) on_a_camera = on_a_camera || contains(shown(port), "\"" + value + "\"");
+    EXPECT_TRUE(on_a_camera || contains(failed_record, "\"value\":\"" + value + "\"")) << value << "\n" << history;
+  }
+  EXPECT_FALSE(contains(shown(3), "LINE-")) << shown(3);
+}
+
 // The transfer that restarts the camera at the end of its download, in a
 // trace of one batch: the last one before the first length query of the
 // camera that came back.

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 #include "bench_station.h"
+#include "device/usb_hub.h"
 #include "multi/multi_window_ids.h"
 #include "multi/port_state.h"
+#include "sim/bench_port.h"
 
 // Burns on benches through the flash layer: what each camera holds and
 // reports afterwards, and how a port that fails stays in its row.
@@ -177,6 +180,93 @@ TEST_F(BenchFailures, APreviewThatFailsFiveTimesSkipsTheVerify) {
   EXPECT_FALSE(burner.verified(1).has_value());
   EXPECT_EQ(dlg->job(1).state.load(), kPortFailed);
   EXPECT_EQ(dlg->job(0).state.load(), kPortPassed);
+}
+
+// A hub of the bench on which the device on one port no longer answers
+// (from when `hidden_port` is set), as a hub walk finds a camera that left
+// or whose hub stopped answering.
+class HubWithoutPort final : public device::Hub {
+ public:
+  HubWithoutPort(std::unique_ptr<device::Hub> hub, const std::atomic<uint32_t>& hidden_port)
+      : hub_(std::move(hub)), hidden_port_(hidden_port) {}
+  std::string instance_id() const override { return hub_->instance_id(); }
+  Status port_count(uint32_t& ports) override { return hub_->port_count(ports); }
+  Status connection(uint32_t port, device::PortConnection& out) override {
+    const Status status = hub_->connection(port, out);
+    if (port == hidden_port_.load() && !out.is_hub) out = device::PortConnection{};
+    return status;
+  }
+  std::unique_ptr<device::Hub> open_attached_hub(uint32_t port) override {
+    std::unique_ptr<device::Hub> child = hub_->open_attached_hub(port);
+    return child ? std::make_unique<HubWithoutPort>(std::move(child), hidden_port_) : nullptr;
+  }
+  Status get_descriptor(uint32_t port, uint16_t value, uint16_t index, uint16_t length,
+                        std::vector<uint8_t>& out) override {
+    return hub_->get_descriptor(port, value, index, length, out);
+  }
+
+ private:
+  std::unique_ptr<device::Hub> hub_;
+  const std::atomic<uint32_t>& hidden_port_;
+};
+
+// The bench, its hubs wrapped so.
+class BenchWithoutPort final : public device::DevicePort {
+ public:
+  explicit BenchWithoutPort(std::unique_ptr<device::DevicePort> bench) : bench_(std::move(bench)) {}
+  Status list_video_functions(std::vector<device::UsbVideoFunction>& out) override {
+    return bench_->list_video_functions(out);
+  }
+  std::shared_ptr<device::CaptureFilter> open_controls(const device::UsbVideoFunction& function) override {
+    return bench_->open_controls(function);
+  }
+  std::unique_ptr<device::VideoSource> open_preview(const device::UsbVideoFunction& function) override {
+    return bench_->open_preview(function);
+  }
+  Status open_root_hubs(std::vector<std::unique_ptr<device::Hub>>& out) override {
+    const Status status = bench_->open_root_hubs(out);
+    for (std::unique_ptr<device::Hub>& hub : out) hub = std::make_unique<HubWithoutPort>(std::move(hub), hidden_port);
+    return status;
+  }
+  void set_event_listener(device::DeviceEventListener listener) override {
+    bench_->set_event_listener(std::move(listener));
+  }
+  bool uses_real_hardware() const override { return bench_->uses_real_hardware(); }
+
+  std::atomic<uint32_t> hidden_port{0};
+
+ private:
+  std::unique_ptr<device::DevicePort> bench_;
+};
+
+// A camera that came back but that the walk of the hubs does not find on
+// its port after the batch: nothing it holds is known, so its port fails
+// saying so, and its record does not take empty strings for what it holds.
+TEST_F(BenchFailures, ACameraThatCannotBeReadBackFailsAndKeepsNoEmptyStrings) {
+  for (int p = 1; p <= 2; ++p) plug(p, "h");
+  std::string error;
+  auto bench = std::make_unique<BenchWithoutPort>(sim::open_bench(env.bench(), error));
+  BenchWithoutPort& hubs = *bench;
+  bench_port = std::move(bench);
+  remember_ports();
+  sample_image("cam.bin");
+  serial_rule("LINE-0007");
+  settings("[SETTING]\nBIN=cam.bin\nMultiDeviceCount=2\n[STRING]\niSBurn=1\niSAutoPlus=1\niSBurnRuleType=1\n");
+  burner.after_download = [&hubs](PortJob& job) {
+    if (job.port_index == 1) hubs.hidden_port = 2;
+  };
+  open();
+  burn();
+  const std::string log = dlg->log_text();
+  EXPECT_TRUE(contains(log, " port 2 cannot be read back; it fails.\r\n")) << log;
+  EXPECT_FALSE(contains(log, "does not hold")) << log;
+  EXPECT_EQ(dlg->job(0).state.load(), kPortPassed);
+  EXPECT_EQ(dlg->job(1).state.load(), kPortFailed);
+  EXPECT_EQ(dlg->job(0).record.record().after.serial, serial(7));
+  // The camera does hold its serial: what was not read is not recorded as empty.
+  EXPECT_TRUE(contains(shown(2), "\"" + serial(8) + "\"")) << shown(2);
+  const history::CameraIds& after = dlg->job(1).record.record().after;
+  EXPECT_FALSE(after.serial.empty() && after.manufacturer.empty() && after.product.empty());
 }
 
 }  // namespace
