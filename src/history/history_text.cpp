@@ -44,8 +44,10 @@ std::string record_text(const BurnRecord& r) {
   text += format("  camera   %s port %d, family %c, flash type %d, %s\n", plain(r.hub).c_str(), r.port, r.family,
                  r.flash_type, plain(r.device_id).c_str());
   text += "  before   " + ids_text(r.before) + "\n";
-  text += "  after    " + ids_text(r.after) + "\n";
-  text += "  serial   " + (r.after.serial.empty() ? std::string("-") : plain(r.after.serial)) + "\n";
+  // What a job that did not pass gave its camera may not be on it.
+  const std::string unconfirmed = r.passed ? "" : " (given, not confirmed)";
+  text += "  after    " + ids_text(r.after) + unconfirmed + "\n";
+  text += "  serial   " + (r.after.serial.empty() ? std::string("-") : plain(r.after.serial) + unconfirmed) + "\n";
   text += "  image    " + plain(r.image_file) + " sha256 " + r.image_sha256 + "\n";
   for (const RuleValue& value : r.rule_values) {
     text += "  rule     " + value.kind + " " + quoted(value.value) + " from " + plain(value.file) + "\n";

@@ -544,6 +544,10 @@ TEST_F(History, FailedBurnIsRecordedAsAFailureWithItsExitCode) {
   const std::vector<json> summary = history_json({"--summary"});
   ASSERT_EQ(of_type(summary, "yield_day").size(), 1u);
   EXPECT_EQ(of_type(summary, "yield_day")[0]["failed"], 1);
+  // The serial the failed job gave is not told as the camera's.
+  std::string shown;
+  ASSERT_EQ(burnbox({"--history"}, &shown), 0) << shown;
+  EXPECT_TRUE(contains(shown, "serial   LINE-0007 (given, not confirmed)\n")) << shown;
 }
 
 // Each command's JSON, line by line, against docs/json-schema.json; without
