@@ -139,7 +139,13 @@ long virtual_kib_of_process_naming(const std::string& marker) {
 // Every filter a program opens is a connection: a long run makes thousands.
 TEST_F(FilterServerTest, ConnectionsThatEndedLeaveNothingBehindInTheServer) {
   uint16_t port = 0;
+  // The C library gives a thread that meets another in the allocator an
+  // arena of its own, 64 MiB of address space kept for good, as often as the
+  // machine's load makes them meet: with one arena the address space grows
+  // only by what the server keeps.
+  ::setenv("MALLOC_ARENA_MAX", "1", 1);
   auto server = serve(port);
+  ::unsetenv("MALLOC_ARENA_MAX");
   ASSERT_NE(port, 0);
   auto one_connection = [&] {
     TcpLink link(port);

@@ -115,9 +115,9 @@ void serve_peer(int fd, device::DevicePort& port, const std::string& token) {
 }
 
 // The peers' sockets and threads, ended together when the server stops. A
-// peer's thread is joined once it has ended (at the next connection): every
-// filter a program opens is a connection, and an ended thread keeps its stack
-// until it is joined.
+// peer's thread is joined once it has ended (at the next connection, or when
+// the server has been idle a moment): every filter a program opens is a
+// connection, and an ended thread keeps its stack until it is joined.
 class Peers {
  public:
   void start(int fd, device::DevicePort& port, const std::string& token) {
@@ -142,6 +142,10 @@ class Peers {
       all.swap(threads_);
     }
     for (Peer& peer : all) peer.thread.join();
+  }
+  void join_those_ended() {
+    std::lock_guard lock(mutex_);
+    join_ended();
   }
 
  private:
@@ -205,12 +209,20 @@ bool write_port_file(const fs::path& file, uint16_t port) {
 }
 
 void accept_until_stopped(int listener, device::DevicePort& port, const std::string& token) {
+  // Threads that ended after the last connection are joined while no new
+  // one comes.
+  constexpr int kIdleJoinMs = 200;
   Peers peers;
   while (true) {
     std::array<pollfd, 2> watched{{{listener, POLLIN, 0}, {stop_pipe[0], POLLIN, 0}}};
-    if (::poll(watched.data(), watched.size(), -1) < 0) {
+    const int ready = ::poll(watched.data(), watched.size(), kIdleJoinMs);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
+    }
+    if (ready == 0) {
+      peers.join_those_ended();
+      continue;
     }
     if (watched[1].revents != 0) break;
     int peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
