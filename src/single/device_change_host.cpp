@@ -46,7 +46,7 @@ void SingleWindow::begin_burned_camera_preview() {
   previewed_once_ = true;
   // With the LED test on, the camera that passed lights up for the
   // operator's look at its picture.
-  if (settings_.after_download.led_test == 1) write_leds(*selection_.camera, true);
+  if (settings_.after_download.led_test == 1) WindowFlashCommands::write_leds(*selection_.camera, true);
 }
 
 bool SingleWindow::reads_selection_after_arrival() const {

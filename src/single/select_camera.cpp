@@ -87,7 +87,7 @@ void SingleWindow::select_camera() { select_camera_then({}); }
 // it is over, whether or not a camera was selected, unless the run ended.
 void SingleWindow::select_camera_then(Step then) {
   if (ended_) return;
-  if (!idle_ || dump_running_ || (device_changes_.cameras().empty() && selection_.camera == nullptr)) {
+  if (!idle_ || flash_commands_.running() || (device_changes_.cameras().empty() && selection_.camera == nullptr)) {
     if (then) then();
     return;
   }
@@ -363,7 +363,7 @@ bool SingleWindow::dump_mode_read() {
   const flash::FlashType type = flash::detect_flash_type(link, cam.state());
   const uint32_t size = flash::flash_size_for_type({link, cam.state(), type});
   std::vector<uint8_t> buffer(size, 0xFF);
-  const bool read = read_whole_flash(cam, buffer, type);
+  const bool read = WindowFlashCommands::read_whole_flash(cam, buffer, type);
   if (camera::runs_flash_loader(cam.family())) busy_ = false;
   if (!read) {
     append_log("Read flash fail.\r\n");

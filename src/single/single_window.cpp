@@ -62,7 +62,7 @@ constexpr int kHiddenAtStart[] = {ids::kCombo,
 }  // namespace
 
 SingleWindow::SingleWindow(device::DevicePort& port, CommandLineState command_line)
-    : port_(port), list_(port), cmd_(std::move(command_line)), dump_buffer_(image::kMaxImageSize, 0xFF) {}
+    : port_(port), list_(port), cmd_(std::move(command_line)) {}
 
 SingleWindow::~SingleWindow() {
   port_.set_event_listener({});
@@ -72,7 +72,7 @@ SingleWindow::~SingleWindow() {
 void SingleWindow::join_threads() {
   sequence_.join();
   job_runner_.join();
-  if (dump_thread_.joinable()) dump_thread_.join();
+  flash_commands_.join();
   flash_head_read_.finish();
 }
 
@@ -131,6 +131,8 @@ void SingleWindow::on_init(ui::Window& window) {
   stress_.attach(window);
   device_changes_.attach(window);
   job_runner_.attach(window);
+  flash_commands_.attach(window, alive_);
+  dialogs_.attach(window);
   ui_thread_ = std::this_thread::get_id();
   window.set_title(kCaption);
   for (int id : kHiddenAtStart) window.set_visible(id, false);
@@ -338,7 +340,7 @@ void SingleWindow::on_command(ui::Window& window, int control_id) {
   // camera: none of them while a job works with both.
   const bool needs_idle = control_id == ids::kConfig || control_id == ids::kStringRules ||
                           control_id == ids::kCustomFlash || control_id == ids::kErase || control_id == ids::kIni;
-  if (needs_idle && (!idle_ || dump_running_)) return;
+  if (needs_idle && (!idle_ || flash_commands_.running())) return;
   // The family 'l' flash read beside the window ends first, waited for on
   // the window's timer; Download ALL waits for it in its own way.
   if (control_id != ids::kDownload && !flash_head_read_.over()) {
@@ -359,10 +361,10 @@ void SingleWindow::on_command(ui::Window& window, int control_id) {
       select_camera();
       break;
     case ids::kDump:
-      start_dump();
+      flash_commands_.dump();
       break;
     case ids::kErase:
-      erase();
+      flash_commands_.erase();
       break;
     case ids::kRework:
       toggle_rework();
@@ -377,29 +379,29 @@ void SingleWindow::on_command(ui::Window& window, int control_id) {
       device_changes_.refresh(false);
       break;
     case ids::kLedOn:
-      set_leds(true);
+      flash_commands_.set_leds(true);
       break;
     case ids::kLedOff:
-      set_leds(false);
+      flash_commands_.set_leds(false);
       break;
     case ids::kStressCheck:
       stress_checked_ = window_->checked(ids::kStressCheck);
       stress_button_caption();
       break;
     case ids::kConfig:
-      open_config();
+      dialogs_.open_config();
       break;
     case ids::kStringRules:
-      open_string_rules();
+      dialogs_.open_string_rules();
       break;
     case ids::kStringOnly:
-      toggle_string_only();
+      dialogs_.toggle_string_only();
       break;
     case ids::kCustomFlash:
-      open_custom_flash();
+      dialogs_.open_custom_flash();
       break;
     case ids::kIni:
-      open_settings_file();
+      dialogs_.open_settings_file();
       break;
     case ids::kExit:
       end_process(exit_code_, "the window was closed");
@@ -421,7 +423,7 @@ bool SingleWindow::on_key(int key) {
   constexpr int kEscape = 0x1B;
   if (key == kEnter || key == kEscape) return true;
   if (key == '8' && platform::key_held(platform::Key::kG)) {
-    if (!sequence_.defer([this] { open_custom_flash(); })) open_custom_flash();
+    if (!sequence_.defer([this] { dialogs_.open_custom_flash(); })) dialogs_.open_custom_flash();
     return true;
   }
   return false;

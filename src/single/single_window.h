@@ -50,7 +50,9 @@
 #include "single/selection_reading.h"
 #include "single/window_camera.h"
 #include "single/window_device_changes.h"
+#include "single/window_dialogs.h"
 #include "single/window_download_walk.h"
+#include "single/window_flash_commands.h"
 #include "single/window_sequence.h"
 #include "single/window_stress_test.h"
 #include "ui/window.h"
@@ -199,7 +201,7 @@ class SingleWindow : public ui::Controller, private JobRunnerHost, private Devic
   WindowDeviceChanges::WindowState device_change_state();
   bool ended() const override { return ended_; }
   bool busy() const override { return busy_; }
-  bool dumping() const override { return dump_running_; }
+  bool dumping() const override { return flash_commands_.running(); }
   bool idle() const override { return idle_; }
   void removal_while_busy() override;
   void removal_begins() override;
@@ -212,23 +214,16 @@ class SingleWindow : public ui::Controller, private JobRunnerHost, private Devic
 
   // Commands (window_commands.cpp).
   void choose_image();
-  void start_dump();
-  void dump_flash_to_file(std::string path);
-  void erase();
   void toggle_rework();
   void toggle_preview();
-  void set_leds(bool on);
-  void write_leds(WindowCamera& cam, bool on);
-  void open_config();
-  void open_string_rules();
-  void toggle_string_only();
-  void open_custom_flash();
-  void open_settings_file();
   void start_preview() override;
   void stop_preview();
   void on_preview_end_timer();
-  bool read_whole_flash(WindowCamera& cam, std::span<uint8_t> buffer, flash::FlashType type);
-  int run_dialog(ui::Controller& dialog);
+
+  // The window's side of the Dump, Erase and LED buttons and of its dialogs
+  // (window_tools_host.cpp).
+  WindowFlashCommands::Window flash_commands_window();
+  WindowDialogs::Window dialogs_window();
 
   // The window's side of the Download ALL walk (download_walk_host.cpp).
   WindowDownloadWalk::Window download_walk_window();
@@ -304,11 +299,10 @@ class SingleWindow : public ui::Controller, private JobRunnerHost, private Devic
 
   SingleJobRunner job_runner_{*this, job_runner_state(), sequence_, walk_};
   WindowDeviceChanges device_changes_{*this, device_change_state(), sequence_};
-  std::thread dump_thread_;
-  std::atomic<bool> dump_running_{false};
-  std::vector<uint8_t> dump_buffer_;
 
   WindowSequence sequence_{[this] { return ended_; }, [this](uint32_t timer_id) { on_timer(*window_, timer_id); }};
+  WindowFlashCommands flash_commands_{flash_commands_window(), settings_};
+  WindowDialogs dialogs_{dialogs_window(), settings_file_, settings_, program_folder_, sequence_};
 
   std::filesystem::path power_supply_root_ = platform::kPowerSupplyRoot;
 

@@ -34,7 +34,7 @@ void SingleWindow::download_all() {
     return;
   }
   // A dump drives the camera from its own thread; a job must not join in.
-  if (selection_.camera == nullptr || dump_running_) return;
+  if (selection_.camera == nullptr || flash_commands_.running()) return;
   // The camera is driven by one thread at a time: the family 'l' flash read
   // beside the window ends first, waited for without holding the window.
   if (!flash_head_read_.ready()) {
