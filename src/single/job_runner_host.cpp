@@ -24,7 +24,7 @@ SingleJobRunner::WindowState SingleWindow::job_runner_state() {
           .ended = ended_};
 }
 
-void SingleWindow::wait_for_flash_read() { wait_for_flash_info(AfterFlashInfo::kContinueJob); }
+void SingleWindow::wait_for_flash_read() { download_dispatch_.continue_job_after_flash_read(); }
 
 void SingleWindow::job_begins() {
   status_state_ = kStateRunning;

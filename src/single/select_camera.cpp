@@ -444,8 +444,7 @@ void SingleWindow::fill_new_strings() {
 
 void SingleWindow::start_automatic_download() {
   if (cmd_.command_line_mode && selection_.device_matched) {
-    command_line_start_ = true;
-    window_->set_timer(timers::kDispatch, kCommandLineStartMs);
+    download_dispatch_.start_for_command_line(kCommandLineStartMs);
     return;
   }
   if (settings_.start.auto_dl != 1 || selection_.camera == nullptr) return;

@@ -133,6 +133,7 @@ void SingleWindow::on_init(ui::Window& window) {
   job_runner_.attach(window);
   flash_commands_.attach(window, alive_);
   dialogs_.attach(window);
+  download_dispatch_.attach(window);
   ui_thread_ = std::this_thread::get_id();
   window.set_title(kCaption);
   for (int id : kHiddenAtStart) window.set_visible(id, false);
@@ -352,7 +353,7 @@ void SingleWindow::on_command(ui::Window& window, int control_id) {
     case ids::kDownload:
       // A click that waited for a sequence's end reaches a button the job
       // disabled meanwhile: as on a disabled button, nothing happens.
-      if (window_->enabled(ids::kDownload)) download_all();
+      if (window_->enabled(ids::kDownload)) download_dispatch_.download();
       break;
     case ids::kChooseImage:
       choose_image();
@@ -445,11 +446,11 @@ void SingleWindow::on_timer(ui::Window& window, uint32_t timer_id) {
       job_runner_.on_settle_timer();
       break;
     case timers::kDispatch:
-      on_dispatch_timer();
+      download_dispatch_.on_dispatch_timer();
       break;
     case timers::kAutoDownload:
       window.kill_timer(timer_id);
-      download_all();
+      download_dispatch_.download();
       break;
     case timers::kArrival:
       window.kill_timer(timer_id);
@@ -465,7 +466,7 @@ void SingleWindow::on_timer(ui::Window& window, uint32_t timer_id) {
       device_changes_.refresh(true);
       break;
     case timers::kFlashInfoWait:
-      on_flash_info_timer();
+      download_dispatch_.on_flash_info_timer();
       break;
     case timers::kPreviewEnd:
       on_preview_end_timer();

@@ -51,6 +51,7 @@
 #include "single/window_camera.h"
 #include "single/window_device_changes.h"
 #include "single/window_dialogs.h"
+#include "single/window_download_dispatch.h"
 #include "single/window_download_walk.h"
 #include "single/window_flash_commands.h"
 #include "single/window_sequence.h"
@@ -164,15 +165,8 @@ class SingleWindow : public ui::Controller, private JobRunnerHost, private Devic
   // Image (load_image.cpp).
   void find_image_ids();
 
-  // The Download button and the dispatch of its jobs (window_download.cpp).
-  void download_all();
-  void start_download_all();
-  void on_dispatch_timer();
-  // What waits for the family 'l' flash read beside the window.
-  enum class AfterFlashInfo { kDownloadAll, kContinueJob };
-  void wait_for_flash_info(AfterFlashInfo then);
-  void on_flash_info_timer();
-  void start_walk();
+  // The window's side of the Download button's dispatch (download_dispatch_host.cpp).
+  WindowDownloadDispatch::Window download_dispatch_window();
   // A command-line run whose -HWID camera another process burns ends at
   // once; true when it ended (camera_in_use.cpp).
   bool refuse_chosen_camera_held_elsewhere();
@@ -283,9 +277,6 @@ class SingleWindow : public ui::Controller, private JobRunnerHost, private Devic
   std::atomic<int> auto_download_check_version_{1};
   std::atomic<uint8_t> status_state_{kStateIdle};
   JobVerdict verdict_;
-  // The next dispatch is the command line's automatic start: it passes the
-  // checks of Download ALL first.
-  bool command_line_start_ = false;
   bool rework_ = false;
 
   WindowDownloadWalk walk_{download_walk_window()};
@@ -293,16 +284,11 @@ class SingleWindow : public ui::Controller, private JobRunnerHost, private Devic
   BurnedPorts burned_ports_;
 
   BackgroundFlashRead flash_head_read_;
-  AfterFlashInfo after_flash_info_ = AfterFlashInfo::kDownloadAll;
-  uint32_t flash_info_polls_ = 0;
-  clock::TimePoint flash_info_wait_start_;
 
   SingleJobRunner job_runner_{*this, job_runner_state(), sequence_, walk_};
   WindowDeviceChanges device_changes_{*this, device_change_state(), sequence_};
 
   WindowSequence sequence_{[this] { return ended_; }, [this](uint32_t timer_id) { on_timer(*window_, timer_id); }};
-  WindowFlashCommands flash_commands_{flash_commands_window(), settings_};
-  WindowDialogs dialogs_{dialogs_window(), settings_file_, settings_, program_folder_, sequence_};
 
   std::filesystem::path power_supply_root_ = platform::kPowerSupplyRoot;
 
@@ -313,6 +299,18 @@ class SingleWindow : public ui::Controller, private JobRunnerHost, private Devic
   // records.
   std::atomic<bool> stress_checked_{false};
   WindowStressTest stress_{stress_test_window(), sequence_};
+
+  // The window's commands beside its jobs.
+  WindowFlashCommands flash_commands_{flash_commands_window(), settings_};
+  WindowDownloadDispatch download_dispatch_{
+      download_dispatch_window(),
+      {.settings = settings_,
+       .command_line = cmd_,
+       .flash_type = flash_type_,
+       .job_flash_type = job_flash_type_,
+       .last_device = last_device_},
+      {.job_runner = job_runner_, .walk = walk_, .stress = stress_, .flash_head_read = flash_head_read_}};
+  WindowDialogs dialogs_{dialogs_window(), settings_file_, settings_, program_folder_, sequence_};
 
   mutable std::mutex log_mutex_;
   std::string log_text_;
