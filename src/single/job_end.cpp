@@ -134,7 +134,7 @@ void SingleJobRunner::report_success() {
 // log line and the exit code.
 void SingleJobRunner::report_failure() {
   // What the job logged, before the window adds its own lines.
-  const std::string job_lines = host_.log_lines_since(log_from_);
+  const std::string job_lines = state_.log.lines_since(log_from_);
   rule_values_.log_spent();
   const config::RecordMode mode = host_.record_mode();
   const config::StringRuleSet& s = state_.settings.strings;

@@ -69,7 +69,7 @@ void SingleJobRunner::begin() {
   host_.show_log();
   // The last job's verdict, and the preview's after it, are not this one's.
   host_.clear_verdict();
-  log_from_ = host_.log_size();
+  log_from_ = state_.log.size();
   host_.job_begins();
   succeeded_ = false;
   after_pause(kJobStartPauseMs, [this] { start_worker(); });

@@ -32,6 +32,7 @@
 #include "single/window_camera.h"
 #include "single/window_download_walk.h"
 #include "single/window_job_record.h"
+#include "single/window_log.h"
 #include "single/window_sequence.h"
 #include "ui/window.h"
 
@@ -43,12 +44,9 @@ class JobRunnerHost {
  public:
   virtual ~JobRunnerHost() = default;
 
-  // The log box: a line for it (from any thread), its size, and its lines
-  // from byte `from` on, trimmed and joined with "; ".
+  // The log box: a line for it (from any thread), and the box shown again.
   virtual void log(const std::string& text) = 0;
   virtual void show_log() = 0;
-  virtual size_t log_size() const = 0;
-  virtual std::string log_lines_since(size_t from) const = 0;
   virtual config::RecordMode record_mode() const = 0;
 
   // The family 'l' flash read beside the window is not over: the job goes
@@ -116,6 +114,8 @@ class SingleJobRunner : private JobHost {
     // after it).
     const bool& last_device;
     const bool& ended;
+    // The log box's text, which a job's failure quotes from.
+    const WindowLog& log;
   };
 
   SingleJobRunner(JobRunnerHost& host, WindowState state, WindowSequence& sequence, WindowDownloadWalk& walk);

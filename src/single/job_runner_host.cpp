@@ -21,7 +21,8 @@ SingleJobRunner::WindowState SingleWindow::job_runner_state() {
           .burned_ports = burned_ports_,
           .exit_code = exit_code_,
           .last_device = last_device_,
-          .ended = ended_};
+          .ended = ended_,
+          .log = log_};
 }
 
 void SingleWindow::wait_for_flash_read() { download_dispatch_.continue_job_after_flash_read(); }

@@ -187,7 +187,7 @@ int SingleJobRunner::continue_start() {
   if (state_.selection.camera == nullptr) return kExitNoCamera;  // the list was rebuilt meanwhile
   WindowCamera& cam = *state_.selection.camera;
   state_.flash_head_read.finish();
-  const size_t logged = host_.log_size();
+  const size_t logged = state_.log.size();
   // Values taken for the image and not spent when the job does not start
   // go back: their files stay as they were.
   struct DropUnspent {
@@ -209,7 +209,7 @@ int SingleJobRunner::continue_start() {
   announce_burn_mode();
   if (const int refused = refuse_unready_camera(cam); refused != kExitSuccess) return refused;
   if (!rule_values_.spend()) {
-    const std::string cause = host_.log_lines_since(logged);
+    const std::string cause = state_.log.lines_since(logged);
     config::write_burn_log("  " + cause);
     refuse("A rule file could not be advanced\n" + cause);
     refuse_in_command_line(kExitNoImage, "a rule file could not be advanced: " + cause);
@@ -223,7 +223,7 @@ int SingleJobRunner::continue_start() {
 // The log box has the cause; the log files and the run's end line get it
 // too, so that a script's log says what to mend.
 int SingleJobRunner::refuse_unparsed_image(size_t logged) {
-  const std::string cause = host_.log_lines_since(logged);
+  const std::string cause = state_.log.lines_since(logged);
   if (!cause.empty()) config::write_burn_log("  " + cause);
   host_.log("Binary file parse Fail\r\n");
   config::write_burn_log("  Binary file parse Fail.");

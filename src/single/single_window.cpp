@@ -80,33 +80,11 @@ config::RecordMode SingleWindow::record_mode() const {
   return {.stress_test = stress_checked_.load(), .command_line = cmd_.command_line_mode, .silent = cmd_.silent_mode};
 }
 
-std::string SingleWindow::log_text() const {
-  std::lock_guard lock(log_mutex_);
-  return log_text_;
-}
-
-std::string SingleWindow::log_lines_since(size_t from) const {
-  const std::string text = log_text();
-  std::string lines;
-  std::string line;
-  for (char c : from <= text.size() ? text.substr(from) : text) {
-    if (c != '\r' && c != '\n') {
-      line += c;
-      continue;
-    }
-    if (line.find_first_not_of(' ') != std::string::npos) lines += (lines.empty() ? "" : "; ") + trim(line);
-    line.clear();
-  }
-  if (line.find_first_not_of(' ') != std::string::npos) lines += (lines.empty() ? "" : "; ") + trim(line);
-  return lines;
-}
+std::string SingleWindow::log_text() const { return log_.text(); }
 
 // The worker appends too; the box itself is only touched on the UI thread.
 void SingleWindow::append_log(const std::string& text) {
-  {
-    std::lock_guard lock(log_mutex_);
-    log_text_ += text;
-  }
+  log_.append(text);
   if (std::this_thread::get_id() == ui_thread_) {
     show_log();
   } else if (window_ != nullptr) {

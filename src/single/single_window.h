@@ -54,6 +54,7 @@
 #include "single/window_download_dispatch.h"
 #include "single/window_download_walk.h"
 #include "single/window_flash_commands.h"
+#include "single/window_log.h"
 #include "single/window_sequence.h"
 #include "single/window_stress_test.h"
 #include "ui/window.h"
@@ -99,8 +100,6 @@ class SingleWindow : public ui::Controller, private JobRunnerHost, private Devic
   bool keeps_window_hidden() const { return cmd_.command_line_mode || cmd_.silent_mode || cmd_.dump_mode; }
   int focused_control() const { return focused_control_; }
   std::string log_text() const;
-  // The log's lines from byte `from` on, trimmed and joined with "; ".
-  std::string log_lines_since(size_t from) const override;
   // The running job's download status byte (flash::DownloadStatus).
   uint8_t job_status() const { return job_runner_.status(); }
   // Runs once the window's first list of cameras is built (on the UI thread).
@@ -174,7 +173,6 @@ class SingleWindow : public ui::Controller, private JobRunnerHost, private Devic
   // The window's side of its jobs (job_runner_host.cpp).
   SingleJobRunner::WindowState job_runner_state();
   void log(const std::string& text) override { append_log(text); }
-  size_t log_size() const override { return log_text().size(); }
   config::RecordMode record_mode() const override;
   void wait_for_flash_read() override;
   void job_begins() override;
@@ -312,8 +310,7 @@ class SingleWindow : public ui::Controller, private JobRunnerHost, private Devic
       {.job_runner = job_runner_, .walk = walk_, .stress = stress_, .flash_head_read = flash_head_read_}};
   WindowDialogs dialogs_{dialogs_window(), settings_file_, settings_, program_folder_, sequence_};
 
-  mutable std::mutex log_mutex_;
-  std::string log_text_;
+  WindowLog log_;
   bool ended_ = false;
   // What this run last wrote into Result.txt.
   enum class WrittenResult { kNone, kPass, kFail };
