@@ -27,6 +27,7 @@
 #include "single/dialog_ids.h"
 #include "single/job_line_take.h"
 #include "single/job_rule_values.h"
+#include "single/job_start_checks.h"
 #include "single/job_worker.h"
 #include "single/loaded_image.h"
 #include "single/window_camera.h"
@@ -123,7 +124,10 @@ class SingleJobRunner : private JobHost {
   SingleJobRunner(const SingleJobRunner&) = delete;
   SingleJobRunner& operator=(const SingleJobRunner&) = delete;
 
-  void attach(ui::Window& view) { view_ = &view; }
+  void attach(ui::Window& view) {
+    view_ = &view;
+    checks_.attach(view);
+  }
   // [LINE] of the settings file.
   void read_line_settings(const std::filesystem::path& settings_file) { line_take_.read_settings(settings_file); }
 
@@ -162,19 +166,9 @@ class SingleJobRunner : private JobHost {
   void log_cleared() { log_from_ = 0; }
 
  private:
-  // The checks before a job writes its camera (job_start.cpp).
-  void refuse_in_command_line(int code, const std::string& reason);
-  bool check_pid_vid();
+  // The start, its checks and the waits between them (job_start.cpp).
   void continue_when_rules_free();
   int continue_start();
-  int refuse_unparsed_image(size_t logged);
-  int refuse_unready_camera(WindowCamera& cam);
-  // The selected camera's lock for the job: false, with the refusal said
-  // and a command-line run ended, when another process burns it.
-  bool take_camera_lock();
-  void refuse(const std::string& cause) { host_.show_verdict(false, cause); }
-  BurnMode burn_mode() const;
-  void announce_burn_mode();
 
   // The job's begin and its worker (job_runner.cpp).
   void begin();
@@ -221,6 +215,13 @@ class SingleJobRunner : private JobHost {
   WindowDownloadWalk& walk_;
   ui::Window* view_ = nullptr;
 
+  JobStartChecks checks_{host_,
+                         {.settings = state_.settings,
+                          .command_line = state_.command_line,
+                          .selection = state_.selection,
+                          .image = state_.image,
+                          .rework = state_.rework,
+                          .log = state_.log}};
   JobWorker worker_;
   std::atomic<bool> succeeded_{false};
   std::atomic<Status> last_camera_status_{kOk};

@@ -10,8 +10,8 @@ void SingleJobRunner::refuse_line_take(const std::string& cause) {
   const std::string text = "No value could be taken from the line: " + cause;
   host_.log(text + "\r\n");
   config::write_burn_log("  " + text);
-  refuse(text);
-  refuse_in_command_line(kExitNoImage, text);
+  checks_.refuse(text);
+  checks_.refuse_in_command_line(kExitNoImage, text);
 }
 
 // The job took its values and then did not start: its record on the line
