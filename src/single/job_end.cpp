@@ -31,14 +31,14 @@ void SingleJobRunner::complete() {
   worker_.join();
   take_back_results();
   record_.note_result(worker_.setup(), state_.image.string_block);
-  walk_.progress().current_done(succeeded_);
+  walk_.progress().current_done(reports_.succeeded());
   timeline::ThreadTimeline timed(&record_.timeline());
   timeline::enter(timeline::Phase::kFinish);
 
   config::write_status_line(" Download Progress end.", host_.record_mode());
   result_line_ = format("%32s,    ", serial_text_.c_str());
   if (state_.last_device) view_->set_enabled(ids::kCameraList, true);
-  const bool succeeded = succeeded_;
+  const bool succeeded = reports_.succeeded();
   after_pause(kBeforeVerdictMs, [this, succeeded] { complete_report(succeeded); });
 }
 

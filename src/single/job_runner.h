@@ -29,6 +29,7 @@
 #include "single/job_rule_values.h"
 #include "single/job_start_checks.h"
 #include "single/job_worker.h"
+#include "single/job_worker_reports.h"
 #include "single/loaded_image.h"
 #include "single/window_camera.h"
 #include "single/window_download_walk.h"
@@ -89,7 +90,7 @@ class JobRunnerHost {
 // thread, and its end with the verdict, the result files and what the run
 // does next. The window starts a job on its selected camera and loaded
 // image, forwards the job's timers, and asks whether one is under way.
-class SingleJobRunner : private JobHost {
+class SingleJobRunner {
  public:
   // The window's state a job works with: read when it starts, and given
   // back what the ended job changed (the camera object, flash type and
@@ -120,7 +121,7 @@ class SingleJobRunner : private JobHost {
   };
 
   SingleJobRunner(JobRunnerHost& host, WindowState state, WindowSequence& sequence, WindowDownloadWalk& walk);
-  ~SingleJobRunner() override;
+  ~SingleJobRunner();
   SingleJobRunner(const SingleJobRunner&) = delete;
   SingleJobRunner& operator=(const SingleJobRunner&) = delete;
 
@@ -152,14 +153,14 @@ class SingleJobRunner : private JobHost {
   void on_settle_timer();
 
   // The last job passed (also read on the job's thread).
-  bool succeeded() const { return succeeded_; }
+  bool succeeded() const { return reports_.succeeded(); }
   // A removal after the passed camera's preview: the next arrival previews
   // nothing.
-  void forget_success() { succeeded_ = false; }
+  void forget_success() { reports_.set_succeeded(false); }
   // The running job's download status byte (flash::DownloadStatus).
   uint8_t status() const { return worker_.status(); }
   // The status of the selected camera's last opening, which a job checks.
-  void note_camera_status(Status status) { last_camera_status_ = status; }
+  void note_camera_status(Status status) { reports_.camera_opened(status); }
   // The image the last job wrote into its camera, as it went to the camera.
   const std::vector<uint8_t>& burned_image() const { return burned_image_; }
   // The log box was emptied.
@@ -185,7 +186,6 @@ class SingleJobRunner : private JobHost {
   image::UsbIds device_set_new_ids() const;
 
   // The line (line_values.cpp).
-  void refuse_line_take(const std::string& cause);
   void abandon_line_job();
 
   // End (job_end.cpp).
@@ -199,15 +199,6 @@ class SingleJobRunner : private JobHost {
   void show_end_box(bool succeeded);
   void go_on_after(bool succeeded, bool retry);
   void end_after_last_job();
-
-  // What the worker reports, on the job's thread.
-  void job_log(const std::string& text) override { host_.log(text); }
-  void job_began() override { host_.worker_began(); }
-  void camera_restarts() override { host_.camera_restarts(); }
-  int listed_cameras() const override { return host_.listed_cameras(); }
-  void camera_opened(Status status) override { last_camera_status_ = status; }
-  WindowCamera& replacement_camera() override { return host_.replacement_camera(); }
-  void job_ended(bool succeeded) override { succeeded_ = succeeded; }
 
   JobRunnerHost& host_;
   WindowState state_;
@@ -223,8 +214,8 @@ class SingleJobRunner : private JobHost {
                           .rework = state_.rework,
                           .log = state_.log}};
   JobWorker worker_;
-  std::atomic<bool> succeeded_{false};
-  std::atomic<Status> last_camera_status_{kOk};
+  // What the worker reports, on the job's thread.
+  JobWorkerReports reports_{host_};
   // Held from a job's start until it has settled: no other process takes
   // the camera meanwhile.
   std::optional<platform::CameraLock> camera_lock_;

@@ -50,7 +50,7 @@ int SingleJobRunner::start() {
   }
   if (selection.camera == nullptr) {
     host_.log("\r\n *** Device not found! ***\r\n\r\n");
-    if (settings.retries.fail_retry == 1 && retry_count_ < settings.retries.retry_times && !succeeded_) {
+    if (settings.retries.fail_retry == 1 && retry_count_ < settings.retries.retry_times && !reports_.succeeded()) {
       host_.log(format("Retry after 3 seconds... (%d/%d) \r\n", retry_count_ + 1, settings.retries.retry_times));
       view_->set_timer(timers::kDispatch, kRetryMs);
     } else if (cmd.silent_mode || cmd.dump_mode) {
@@ -125,7 +125,7 @@ void SingleJobRunner::continue_when_rules_free() {
     const std::string line_refusal = line_take_.take(line_request);
     return [this, line_refusal] {
       if (!line_refusal.empty()) {
-        refuse_line_take(line_refusal);
+        checks_.refuse_line_take(line_refusal);
         walk_.job_refused();
       } else if (continue_start() != kExitSuccess) {
         abandon_line_job();
@@ -162,7 +162,7 @@ int SingleJobRunner::continue_start() {
   } release_unless_begun{camera_lock_};
   if (state_.settings.burn.is_mcm != 1 && !prepare_image()) return checks_.refuse_unparsed_image(logged);
   checks_.announce_burn_mode();
-  if (const int refused = checks_.refuse_unready_camera(cam, last_camera_status_); refused != kExitSuccess)
+  if (const int refused = checks_.refuse_unready_camera(cam, reports_.last_camera_status()); refused != kExitSuccess)
     return refused;
   if (!rule_values_.spend()) return checks_.refuse_unadvanced_rules(logged);
   release_unless_begun.begun = true;

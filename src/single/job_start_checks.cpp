@@ -116,6 +116,16 @@ int JobStartChecks::refuse_unadvanced_rules(size_t logged) {
   return kExitNoImage;
 }
 
+// As a rule file that cannot be read: the job is refused with nothing
+// written, the server named.
+void JobStartChecks::refuse_line_take(const std::string& cause) {
+  const std::string text = "No value could be taken from the line: " + cause;
+  host_.log(text + "\r\n");
+  config::write_burn_log("  " + text);
+  refuse(text);
+  refuse_in_command_line(kExitNoImage, text);
+}
+
 void JobStartChecks::announce_burn_mode() {
   const BurnMode mode = burn_mode();
   host_.log(std::string(start_text(mode)));

@@ -52,6 +52,8 @@ class JobStartChecks {
   // lines since `logged` say why.
   int refuse_unparsed_image(size_t logged);
   int refuse_unadvanced_rules(size_t logged);
+  // No value could be taken from the line's server.
+  void refuse_line_take(const std::string& cause);
   // The log says what the job is about to write; the preview gives way.
   void announce_burn_mode();
 
