@@ -20,6 +20,7 @@
 #include "single/exit_codes.h"
 #include "single/selection_reading.h"
 #include "single/single_window.h"
+#include "single/window_controls.h"
 
 namespace burnbox::single {
 namespace {
@@ -184,7 +185,7 @@ void SingleWindow::show_selection(const SelectionReading& reading, bool last_row
   show_log();
   window_->set_title(std::string(settings_.parallel_flash.pf_burn == 1 ? "USB Pyrobox Tool " : "USB Burnbox Tool ") +
                      kToolVersion);
-  update_colours();
+  colour_mismatches(*window_, flash_type_, image_, selection_);
 
   if (!selection_.device_matched && refuse_unmatched_camera()) return;
 

@@ -18,14 +18,13 @@
 #include "platform/process_memory.h"
 #include "single/exit_codes.h"
 #include "single/title_text.h"
+#include "single/window_controls.h"
 
 namespace burnbox::single {
 namespace {
 
 constexpr uint32_t kTitlePeriodMs = 1000;
 constexpr uint32_t kFamilyMResetMs = 500;
-constexpr ui::Rgb kRed{255, 0, 0};
-constexpr ui::Rgb kBlack{0, 0, 0};
 
 // Controls hidden until the settings show them.
 constexpr int kHiddenAtStart[] = {ids::kCombo,
@@ -192,7 +191,7 @@ void SingleWindow::start_with_cameras() {
   }
   select_camera_then([this] {
     if (settings_file_.kind == config::kCedarIni) show_start_preview();
-    apply_visibility();
+    show_controls_for_settings(*window_, settings_);
     family_m_start_up_check();
     window_->set_timer(timers::kTitle, kTitlePeriodMs);
   });
@@ -249,35 +248,6 @@ void SingleWindow::show_start_preview() {
   if (on) start_preview();
 }
 
-void SingleWindow::apply_visibility() {
-  ui::Window& w = *window_;
-  const config::StringRuleSet& s = settings_.strings;
-  w.set_visible(ids::kLedOn, settings_.after_download.led_test == 1);
-  w.set_visible(ids::kLedOff, settings_.after_download.led_test == 1);
-  w.set_visible(ids::kDump, settings_.window.show_dump == 1);
-  w.set_visible(ids::kErase, settings_.burn.erase == 1);
-  for (int id : {ids::kStringsCurLabel, ids::kManufacturerLabel, ids::kProductLabel, ids::kSerialLabel, ids::kNewLabel,
-                 ids::kCurManufacturer, ids::kNewManufacturer, ids::kCurProduct, ids::kNewProduct, ids::kCurSerial,
-                 ids::kNewSerial}) {
-    w.set_visible(id, settings_.window.show_sn == 1);
-  }
-  const bool any_string = config::rewrites_string(s[config::StringKind::kSerialNumber]) ||
-                          config::rewrites_string(s[config::StringKind::kManufacturer]) ||
-                          config::rewrites_string(s[config::StringKind::kProduct]);
-  w.set_visible(ids::kStringOnly, settings_.window.show_string_rule == 1);
-  w.set_enabled(ids::kStringOnly, any_string);
-  w.set_checked(ids::kStringOnly, any_string && settings_.burn.download_string_only == 1);
-  w.set_visible(ids::kStringRules, settings_.window.show_string_rule == 1);
-  w.set_visible(ids::kConfig, settings_.window.show_setting == 1);
-  w.set_visible(ids::kCustomFlash, settings_.flash.enable_extension == 1);
-  for (int id : {ids::kStressCheck, ids::kStressTimes, ids::kStressProgress}) {
-    w.set_visible(id, settings_.window.stress_test == 1);
-  }
-  w.set_visible(ids::kFlashId, settings_.window.show_flash_id == 1);
-  w.set_visible(ids::kTest, settings_.developer_mode);
-  w.set_visible(ids::kTest2, settings_.developer_mode);
-}
-
 // Family 'm' controllers that come up with register 0x2517 at 4 need a
 // restart before they can be programmed.
 void SingleWindow::family_m_start_up_check() {
@@ -302,14 +272,6 @@ void SingleWindow::family_m_start_up_check() {
 void SingleWindow::update_title() {
   window_->set_title(window_title(settings_.parallel_flash.pf_burn == 1, window_->checked(ids::kRework),
                                   platform::process_working_set_bytes()));
-}
-
-void SingleWindow::update_colours() {
-  ui::Window& w = *window_;
-  w.set_text_color(ids::kFlashName, flash_type_ == flash::kFlashTypeUnknown ? kRed : kBlack);
-  w.set_text_color(ids::kFileVid, image_.vid != selection_.vid ? kRed : kBlack);
-  w.set_text_color(ids::kFilePid, image_.pid != selection_.pid ? kRed : kBlack);
-  w.set_text_color(ids::kFileBcd, image_.bcd != selection_.bcd ? kRed : kBlack);
 }
 
 void SingleWindow::on_command(ui::Window& window, int control_id) {

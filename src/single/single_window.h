@@ -130,11 +130,9 @@ class SingleWindow : public ui::Controller, private JobRunnerHost, private Devic
   void start_with_cameras();
   void read_settings();
   void apply_settings();
-  void apply_visibility();
   void show_start_preview();
   void family_m_start_up_check() override;
   void update_title();
-  void update_colours();
   void show_log() override;
   // Ends the window with `code`. A command-line run that ends without a
   // pass leaves "TestResult = fail" and `reason` in the command log.

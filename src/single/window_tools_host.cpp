@@ -1,5 +1,6 @@
 #include "families/facts_registry.h"
 #include "single/single_window.h"
+#include "single/window_controls.h"
 
 // The window's side of the Dump, Erase and LED buttons and of its dialogs:
 // what they use of the window.
@@ -43,7 +44,7 @@ WindowDialogs::Window SingleWindow::dialogs_window() {
               [this] {
                 read_settings();
                 apply_settings();
-                apply_visibility();
+                show_controls_for_settings(*window_, settings_);
                 select_camera();
               },
           .rules_changed = [this] { select_camera(); },
