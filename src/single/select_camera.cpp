@@ -97,7 +97,7 @@ void SingleWindow::select_camera_then(Step then) {
     return;
   }
   flash_head_read_.finish();
-  if (preview_ && preview_->running()) preview_->stop_preview();
+  if (preview_.running()) preview_.end();
   window_->set_enabled(ids::kDownload, false);
   window_->set_enabled(ids::kDump, false);
 

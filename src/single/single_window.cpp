@@ -108,6 +108,7 @@ void SingleWindow::on_init(ui::Window& window) {
   stress_.attach(window);
   device_changes_.attach(window);
   job_runner_.attach(window);
+  preview_.attach(window);
   flash_commands_.attach(window, alive_);
   dialogs_.attach(window);
   download_dispatch_.attach(window);
@@ -181,16 +182,9 @@ void SingleWindow::start_with_cameras() {
 
   read_settings();
   apply_settings();
-  if (preview_setting_ == 1) {
-    preview_ = std::make_unique<camera::CapturePreview>(port_, settings_.after_download.preview_popup != 0,
-                                                        ids::kPreviewFrame);
-    if (preview_->popup()) {
-      preview_->tile_width = settings_.after_download.preview_width;
-      preview_->tile_height = settings_.after_download.preview_height;
-    }
-  }
+  preview_.create();
   select_camera_then([this] {
-    if (settings_file_.kind == config::kCedarIni) show_start_preview();
+    if (settings_file_.kind == config::kCedarIni) preview_.show_at_start();
     show_controls_for_settings(*window_, settings_);
     family_m_start_up_check();
     window_->set_timer(timers::kTitle, kTitlePeriodMs);
@@ -204,7 +198,7 @@ void SingleWindow::read_settings() {
   append_log(config::device_set_count_notice(settings_.images.device_set_count));
   config::set_burn_log_enabled(settings_.command_line.write_log == 1);
   auto_download_check_version_ = settings_.start.auto_dl_check_ver;
-  preview_setting_ = settings_.after_download.preview;
+  preview_.set_setting(settings_.after_download.preview);
 }
 
 void SingleWindow::apply_settings() {
@@ -215,14 +209,14 @@ void SingleWindow::apply_settings() {
   w.set_text(ids::kDownload, rework_ ? "Re-Work" : "Download");
   if (settings_.start.download_all == 1) {
     w.set_text(ids::kDownload, "Download All");
-    preview_setting_ = 0;
+    preview_.set_setting(0);
     w.set_checked(ids::kPreview, false);
     w.set_enabled(ids::kPreview, false);
     last_device_ = false;
   } else {
     last_device_ = true;
   }
-  if (preview_setting_ == 1) {
+  if (preview_.on()) {
     w.set_checked(ids::kPreview, true);
     w.set_visible(ids::kPreview, true);
   }
@@ -236,16 +230,6 @@ void SingleWindow::apply_settings() {
     rework_ = false;
   }
   if (image_.path.empty()) image_.path = (program_folder_ / settings_.images.start_image).string();
-}
-
-// A cedar.ini station shows the selected camera's picture from the start,
-// in place of the log, when its settings ask for the preview.
-void SingleWindow::show_start_preview() {
-  const bool on = preview_setting_ == 1 && preview_ != nullptr;
-  window_->set_checked(ids::kPreview, preview_setting_ == 1);
-  window_->set_visible(ids::kLog, !on);
-  window_->set_visible(ids::kPreviewLabel, on);
-  if (on) start_preview();
 }
 
 // Family 'm' controllers that come up with register 0x2517 at 4 need a
@@ -311,7 +295,7 @@ void SingleWindow::on_command(ui::Window& window, int control_id) {
       toggle_rework();
       break;
     case ids::kPreview:
-      toggle_preview();
+      preview_.set_setting(window_->checked(ids::kPreview) ? 1 : 0);
       break;
     case ids::kTest:
       device_changes_.refresh(true);
@@ -443,7 +427,7 @@ void SingleWindow::end_process(int code, const std::string& reason) {
     written_result_ = WrittenResult::kFail;
   }
   port_.set_event_listener({});
-  if (preview_) preview_->stop_preview();
+  preview_.end();
   window_->end_dialog(code);
 }
 

@@ -55,6 +55,7 @@
 #include "single/window_download_walk.h"
 #include "single/window_flash_commands.h"
 #include "single/window_log.h"
+#include "single/window_preview.h"
 #include "single/window_sequence.h"
 #include "single/window_stress_test.h"
 #include "ui/window.h"
@@ -107,7 +108,7 @@ class SingleWindow : public ui::Controller, private JobRunnerHost, private Devic
   // No camera is listed: the window waits for one to arrive.
   bool waiting_for_camera() const { return cameras_listed_ && device_changes_.cameras().empty(); }
   // The preview of the selected camera; null when previews are off.
-  const camera::CapturePreview* preview() const { return preview_.get(); }
+  const camera::CapturePreview* preview() const { return preview_.capture(); }
 
   // The operations other parts of the window use.
   // Where the power-source check reads the machine's supplies.
@@ -130,7 +131,6 @@ class SingleWindow : public ui::Controller, private JobRunnerHost, private Devic
   void start_with_cameras();
   void read_settings();
   void apply_settings();
-  void show_start_preview();
   void family_m_start_up_check() override;
   void update_title();
   void show_log() override;
@@ -205,9 +205,7 @@ class SingleWindow : public ui::Controller, private JobRunnerHost, private Devic
   // Commands (window_commands.cpp).
   void choose_image();
   void toggle_rework();
-  void toggle_preview();
   void start_preview() override;
-  void stop_preview();
   void on_preview_end_timer();
 
   // The window's side of the Dump, Erase and LED buttons and of its dialogs
@@ -268,7 +266,6 @@ class SingleWindow : public ui::Controller, private JobRunnerHost, private Devic
 
   std::atomic<bool> idle_{false};
   std::atomic<bool> busy_{false};
-  std::atomic<bool> previewed_once_{false};
   std::atomic<int> exit_code_{0};
   std::atomic<int> auto_download_check_version_{1};
   std::atomic<uint8_t> status_state_{kStateIdle};
@@ -281,15 +278,18 @@ class SingleWindow : public ui::Controller, private JobRunnerHost, private Devic
 
   BackgroundFlashRead flash_head_read_;
 
+  // Before the job runner, which reads its setting.
+  WindowPreview preview_{
+      {.log = [this](const std::string& text) { append_log(text); }, .show_log = [this] { show_log(); }},
+      port_,
+      settings_,
+      selection_};
   SingleJobRunner job_runner_{*this, job_runner_state(), sequence_, walk_};
   WindowDeviceChanges device_changes_{*this, device_change_state(), sequence_};
 
   WindowSequence sequence_{[this] { return ended_; }, [this](uint32_t timer_id) { on_timer(*window_, timer_id); }};
 
   std::filesystem::path power_supply_root_ = platform::kPowerSupplyRoot;
-
-  std::unique_ptr<camera::CapturePreview> preview_;
-  int preview_setting_ = 0;  // [PREVIEW] Preview as the window holds it (in memory)
 
   // Stress test. The check box's state is kept here too, for the worker's
   // records.

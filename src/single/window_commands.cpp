@@ -28,40 +28,16 @@ void SingleWindow::toggle_rework() {
   window_->set_text(ids::kDownload, rework_ ? "Re-Work" : "Download");
 }
 
-void SingleWindow::toggle_preview() { preview_setting_ = window_->checked(ids::kPreview) ? 1 : 0; }
-
-void SingleWindow::start_preview() {
-  if (!preview_) return;
-  preview_->index = selection_.row;
-  // The picture takes the log's place while it runs: the tile never covers
-  // the log.
-  if (!preview_->popup()) {
-    window_->set_visible(ids::kLog, false);
-    window_->set_visible(ids::kPreviewLabel, true);
-  }
-  std::optional<std::string> path;
-  if (selection_.camera != nullptr && selection_.camera->opened()) path = selection_.camera->cam->engine->device_path;
-  if (!preview_->start_preview(path)) append_log("Preview fail.\r\n");
-  show_log();
-  window_->set_timer(timers::kPreviewEnd, settings_.after_download.preview_time_ms);
-}
-
-void SingleWindow::stop_preview() {
-  if (!preview_) return;
-  preview_->index = selection_.row;
-  if (preview_->running()) preview_->stop_preview();
-  show_log();
-}
+void SingleWindow::start_preview() { preview_.start(); }
 
 void SingleWindow::on_preview_end_timer() {
   window_->kill_timer(timers::kPreviewEnd);
-  if (preview_setting_ != 1) return;
-  window_->set_visible(ids::kPreviewLabel, false);
-  window_->set_visible(ids::kLog, true);
-  stop_preview();
+  if (!preview_.on()) return;
+  preview_.give_way_to_log();
   // The tile's verdict goes with the job's into the status panel, which
   // the log does not hide.
-  if (preview_ && preview_->verdict() && verdict_.given()) verdict_.set_detail(preview_->verdict()->text);
+  if (const camera::CapturePreview* capture = preview_.capture(); capture && capture->verdict() && verdict_.given())
+    verdict_.set_detail(capture->verdict()->text);
   config::write_status_line(" Preview finished.", record_mode());
   append_log("Preview finished.\r\n");
   window_->set_enabled(ids::kCameraList, true);
