@@ -303,7 +303,7 @@ void SingleWindow::choose_image_path(const std::string& set_image) {
   bool found = false;
   if (settings_.images.find_device_in_set == 1) {
     if (!set_image.empty()) {
-      std::string resolved = resolve_image(set_image, true, true);
+      std::string resolved = image_lookup_.resolve(set_image, true, true);
       found = !resolved.empty();
       if (found) image_.path = resolved;
     }
@@ -316,46 +316,14 @@ void SingleWindow::choose_image_path(const std::string& set_image) {
     if (settings_.images.bin.empty()) {
       image_.path = (program_folder_ / settings_.images.start_image).string();
     } else {
-      image_.path = resolve_image(settings_.images.bin, false, true);
+      image_.path = image_lookup_.resolve(settings_.images.bin, false, true);
     }
   }
   if (!cmd_.image_argument.empty() && cmd_.image_argument != "TRUE") {
     cmd_.command_line_mode = true;
     settings_.command_line.cmd_line_mode = 1;
-    image_.path = resolve_image(cmd_.image_argument, false, true);
+    image_.path = image_lookup_.resolve(cmd_.image_argument, false, true);
   }
-}
-
-// `name` in the program folder, else as given, else (when asked) in the
-// temporary folder; empty, with the name logged as not found, when none
-// exists.
-std::string SingleWindow::resolve_image(const std::string& name, bool also_temp, bool log_not_found) {
-  if (file_exists(program_folder_ / name)) return (program_folder_ / name).string();
-  if (file_exists(name)) return name;
-  if (also_temp && file_exists(temp_folder_ / name)) return (temp_folder_ / name).string();
-  if (log_not_found) {
-    append_log("\"" + name + "\"\r\nNot found.\r\n");
-    append_log(image_search_text(name, also_temp));
-  }
-  return {};
-}
-
-// Where a missing image was looked for, so that the operator can tell a
-// mistyped name from an image left in the wrong folder.
-std::string SingleWindow::image_search_text(const std::string& name, bool also_temp) const {
-  std::vector<std::string> tried{(program_folder_ / name).string()};
-  std::error_code ec;
-  const fs::path here = fs::absolute(name, ec);
-  if (!ec) tried.push_back(here.string());
-  if (also_temp) tried.push_back((temp_folder_ / name).string());
-  std::string text = "Looked for it at";
-  for (size_t i = 0; i < tried.size(); ++i) {
-    if (std::find(tried.begin(), tried.begin() + static_cast<std::ptrdiff_t>(i), tried[i]) !=
-        tried.begin() + static_cast<std::ptrdiff_t>(i))
-      continue;
-    text += (i == 0 ? " " : ", ") + tried[i];
-  }
-  return text + "\r\n";
 }
 
 bool SingleWindow::dump_mode_read() {

@@ -132,7 +132,7 @@ void SingleWindow::on_init(ui::Window& window) {
   });
   idle_ = true;
   program_folder_ = platform::program_folder();
-  temp_folder_ = platform::temp_folder();
+  image_lookup_.set_temp_folder(platform::temp_folder());
   start_devices();
 }
 

@@ -44,6 +44,7 @@
 #include "single/camera_selection.h"
 #include "single/command_line_info.h"
 #include "single/dialog_ids.h"
+#include "single/image_lookup.h"
 #include "single/job_runner.h"
 #include "single/job_verdict.h"
 #include "single/loaded_image.h"
@@ -150,8 +151,6 @@ class SingleWindow : public ui::Controller, private JobRunnerHost, private Devic
   bool refuse_unmatched_camera();
   bool dump_mode_read();
   void choose_image_path(const std::string& set_image);
-  std::string resolve_image(const std::string& name, bool also_temp, bool log_not_found);
-  std::string image_search_text(const std::string& name, bool also_temp) const;
   void fill_new_strings();
   void start_automatic_download();
   void start_background_flash_read();
@@ -244,7 +243,7 @@ class SingleWindow : public ui::Controller, private JobRunnerHost, private Devic
   config::SettingsFile settings_file_;
   config::SingleWindowSettings settings_;
   std::filesystem::path program_folder_;
-  std::filesystem::path temp_folder_;
+  ImageLookup image_lookup_{[this](const std::string& text) { append_log(text); }, program_folder_};
   definitions::DefinitionKey definition_key_ = definitions::kBuiltinDefinitionKey;
   flash::MakerAssets assets_;
 
