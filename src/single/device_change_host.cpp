@@ -19,8 +19,8 @@ void SingleWindow::removal_while_busy() {
 
 void SingleWindow::removal_begins() {
   driver_connected_ = false;
-  if (preview_setting_ == 1 && previewed_once_) job_runner_.forget_success();
-  if (preview_setting_ == 1 && preview_ && preview_->running()) stop_preview();
+  if (preview_.on() && preview_.previewed_once()) job_runner_.forget_success();
+  if (preview_.on() && preview_.running()) preview_.stop();
 }
 
 void SingleWindow::clear_camera_texts() {
@@ -39,18 +39,18 @@ void SingleWindow::clear_camera_texts() {
 }
 
 bool SingleWindow::previews_burned_camera() const {
-  return job_runner_.succeeded() && preview_setting_ == 1 && !previewed_once_;
+  return job_runner_.succeeded() && preview_.on() && !preview_.previewed_once();
 }
 
 void SingleWindow::begin_burned_camera_preview() {
-  previewed_once_ = true;
+  preview_.set_previewed_once(true);
   // With the LED test on, the camera that passed lights up for the
   // operator's look at its picture.
-  if (settings_.after_download.led_test == 1) write_leds(*selection_.camera, true);
+  if (settings_.after_download.led_test == 1) WindowFlashCommands::write_leds(*selection_.camera, true);
 }
 
 bool SingleWindow::reads_selection_after_arrival() const {
-  return !preview_ || (!preview_->running() && preview_setting_ == 1);
+  return preview_.capture() == nullptr || (!preview_.running() && preview_.on());
 }
 
 void SingleWindow::arrival_handled() {

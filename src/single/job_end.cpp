@@ -31,14 +31,14 @@ void SingleJobRunner::complete() {
   worker_.join();
   take_back_results();
   record_.note_result(worker_.setup(), state_.image.string_block);
-  walk_.progress().current_done(succeeded_);
+  walk_.progress().current_done(reports_.succeeded());
   timeline::ThreadTimeline timed(&record_.timeline());
   timeline::enter(timeline::Phase::kFinish);
 
   config::write_status_line(" Download Progress end.", host_.record_mode());
   result_line_ = format("%32s,    ", serial_text_.c_str());
   if (state_.last_device) view_->set_enabled(ids::kCameraList, true);
-  const bool succeeded = succeeded_;
+  const bool succeeded = reports_.succeeded();
   after_pause(kBeforeVerdictMs, [this, succeeded] { complete_report(succeeded); });
 }
 
@@ -134,7 +134,7 @@ void SingleJobRunner::report_success() {
 // log line and the exit code.
 void SingleJobRunner::report_failure() {
   // What the job logged, before the window adds its own lines.
-  const std::string job_lines = host_.log_lines_since(log_from_);
+  const std::string job_lines = state_.log.lines_since(log_from_);
   rule_values_.log_spent();
   const config::RecordMode mode = host_.record_mode();
   const config::StringRuleSet& s = state_.settings.strings;

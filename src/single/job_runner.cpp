@@ -69,9 +69,9 @@ void SingleJobRunner::begin() {
   host_.show_log();
   // The last job's verdict, and the preview's after it, are not this one's.
   host_.clear_verdict();
-  log_from_ = host_.log_size();
+  log_from_ = state_.log.size();
   host_.job_begins();
-  succeeded_ = false;
+  reports_.set_succeeded(false);
   after_pause(kJobStartPauseMs, [this] { start_worker(); });
 }
 
@@ -85,7 +85,7 @@ void SingleJobRunner::run_worker() {
   // The worker books its phases and sleeps on the job's timeline as well as
   // on the run's.
   timeline::ThreadTimeline timed(&record_.timeline());
-  worker_.start(job_setup(), *this);
+  worker_.start(job_setup(), reports_);
   for (int id : {ids::kDownload, ids::kPreview, ids::kRework, ids::kCameraList, ids::kDump}) {
     view_->set_enabled(id, false);
   }
@@ -105,7 +105,7 @@ void SingleJobRunner::on_settle_timer() {
   view_->kill_timer(timers::kSettle);
   // The job is over and its camera back: another process may take it now.
   camera_lock_.reset();
-  host_.job_settled(succeeded_);
+  host_.job_settled(reports_.succeeded());
 }
 
 bool SingleJobRunner::close_after_job() {

@@ -27,11 +27,14 @@
 #include "single/dialog_ids.h"
 #include "single/job_line_take.h"
 #include "single/job_rule_values.h"
+#include "single/job_start_checks.h"
 #include "single/job_worker.h"
+#include "single/job_worker_reports.h"
 #include "single/loaded_image.h"
 #include "single/window_camera.h"
 #include "single/window_download_walk.h"
 #include "single/window_job_record.h"
+#include "single/window_log.h"
 #include "single/window_sequence.h"
 #include "ui/window.h"
 
@@ -43,12 +46,9 @@ class JobRunnerHost {
  public:
   virtual ~JobRunnerHost() = default;
 
-  // The log box: a line for it (from any thread), its size, and its lines
-  // from byte `from` on, trimmed and joined with "; ".
+  // The log box: a line for it (from any thread), and the box shown again.
   virtual void log(const std::string& text) = 0;
   virtual void show_log() = 0;
-  virtual size_t log_size() const = 0;
-  virtual std::string log_lines_since(size_t from) const = 0;
   virtual config::RecordMode record_mode() const = 0;
 
   // The family 'l' flash read beside the window is not over: the job goes
@@ -90,7 +90,7 @@ class JobRunnerHost {
 // thread, and its end with the verdict, the result files and what the run
 // does next. The window starts a job on its selected camera and loaded
 // image, forwards the job's timers, and asks whether one is under way.
-class SingleJobRunner : private JobHost {
+class SingleJobRunner {
  public:
   // The window's state a job works with: read when it starts, and given
   // back what the ended job changed (the camera object, flash type and
@@ -116,14 +116,19 @@ class SingleJobRunner : private JobHost {
     // after it).
     const bool& last_device;
     const bool& ended;
+    // The log box's text, which a job's failure quotes from.
+    const WindowLog& log;
   };
 
   SingleJobRunner(JobRunnerHost& host, WindowState state, WindowSequence& sequence, WindowDownloadWalk& walk);
-  ~SingleJobRunner() override;
+  ~SingleJobRunner();
   SingleJobRunner(const SingleJobRunner&) = delete;
   SingleJobRunner& operator=(const SingleJobRunner&) = delete;
 
-  void attach(ui::Window& view) { view_ = &view; }
+  void attach(ui::Window& view) {
+    view_ = &view;
+    checks_.attach(view);
+  }
   // [LINE] of the settings file.
   void read_line_settings(const std::filesystem::path& settings_file) { line_take_.read_settings(settings_file); }
 
@@ -148,33 +153,23 @@ class SingleJobRunner : private JobHost {
   void on_settle_timer();
 
   // The last job passed (also read on the job's thread).
-  bool succeeded() const { return succeeded_; }
+  bool succeeded() const { return reports_.succeeded(); }
   // A removal after the passed camera's preview: the next arrival previews
   // nothing.
-  void forget_success() { succeeded_ = false; }
+  void forget_success() { reports_.set_succeeded(false); }
   // The running job's download status byte (flash::DownloadStatus).
   uint8_t status() const { return worker_.status(); }
   // The status of the selected camera's last opening, which a job checks.
-  void note_camera_status(Status status) { last_camera_status_ = status; }
+  void note_camera_status(Status status) { reports_.camera_opened(status); }
   // The image the last job wrote into its camera, as it went to the camera.
   const std::vector<uint8_t>& burned_image() const { return burned_image_; }
   // The log box was emptied.
   void log_cleared() { log_from_ = 0; }
 
  private:
-  // The checks before a job writes its camera (job_start.cpp).
-  void refuse_in_command_line(int code, const std::string& reason);
-  bool check_pid_vid();
+  // The start, its checks and the waits between them (job_start.cpp).
   void continue_when_rules_free();
   int continue_start();
-  int refuse_unparsed_image(size_t logged);
-  int refuse_unready_camera(WindowCamera& cam);
-  // The selected camera's lock for the job: false, with the refusal said
-  // and a command-line run ended, when another process burns it.
-  bool take_camera_lock();
-  void refuse(const std::string& cause) { host_.show_verdict(false, cause); }
-  BurnMode burn_mode() const;
-  void announce_burn_mode();
 
   // The job's begin and its worker (job_runner.cpp).
   void begin();
@@ -191,7 +186,6 @@ class SingleJobRunner : private JobHost {
   image::UsbIds device_set_new_ids() const;
 
   // The line (line_values.cpp).
-  void refuse_line_take(const std::string& cause);
   void abandon_line_job();
 
   // End (job_end.cpp).
@@ -206,24 +200,22 @@ class SingleJobRunner : private JobHost {
   void go_on_after(bool succeeded, bool retry);
   void end_after_last_job();
 
-  // What the worker reports, on the job's thread.
-  void job_log(const std::string& text) override { host_.log(text); }
-  void job_began() override { host_.worker_began(); }
-  void camera_restarts() override { host_.camera_restarts(); }
-  int listed_cameras() const override { return host_.listed_cameras(); }
-  void camera_opened(Status status) override { last_camera_status_ = status; }
-  WindowCamera& replacement_camera() override { return host_.replacement_camera(); }
-  void job_ended(bool succeeded) override { succeeded_ = succeeded; }
-
   JobRunnerHost& host_;
   WindowState state_;
   WindowSequence& sequence_;
   WindowDownloadWalk& walk_;
   ui::Window* view_ = nullptr;
 
+  JobStartChecks checks_{host_,
+                         {.settings = state_.settings,
+                          .command_line = state_.command_line,
+                          .selection = state_.selection,
+                          .image = state_.image,
+                          .rework = state_.rework,
+                          .log = state_.log}};
   JobWorker worker_;
-  std::atomic<bool> succeeded_{false};
-  std::atomic<Status> last_camera_status_{kOk};
+  // What the worker reports, on the job's thread.
+  JobWorkerReports reports_{host_};
   // Held from a job's start until it has settled: no other process takes
   // the camera meanwhile.
   std::optional<platform::CameraLock> camera_lock_;

@@ -16,15 +16,16 @@ SingleJobRunner::WindowState SingleWindow::job_runner_state() {
           .job_flash_type = job_flash_type_,
           .family = family_code_,
           .rework = rework_,
-          .preview_setting = preview_setting_,
+          .preview_setting = preview_.setting(),
           .flash_head_read = flash_head_read_,
           .burned_ports = burned_ports_,
           .exit_code = exit_code_,
           .last_device = last_device_,
-          .ended = ended_};
+          .ended = ended_,
+          .log = log_};
 }
 
-void SingleWindow::wait_for_flash_read() { wait_for_flash_info(AfterFlashInfo::kContinueJob); }
+void SingleWindow::wait_for_flash_read() { download_dispatch_.continue_job_after_flash_read(); }
 
 void SingleWindow::job_begins() {
   status_state_ = kStateRunning;
@@ -48,14 +49,11 @@ void SingleWindow::show_progress(int percent) {
 }
 
 void SingleWindow::hide_preview() {
-  if (preview_setting_ != 1) return;
-  window_->set_visible(ids::kPreviewLabel, false);
-  window_->set_visible(ids::kLog, true);
-  stop_preview();
+  if (preview_.on()) preview_.give_way_to_log();
 }
 
 void SingleWindow::job_settled(bool succeeded) {
-  if (preview_setting_ == 0 || !succeeded) idle_ = true;
+  if (preview_.setting() == 0 || !succeeded) idle_ = true;
   append_log("=======================================\r\n");
   show_log();
   busy_ = false;
@@ -74,14 +72,11 @@ history::CameraIds SingleWindow::camera_texts() const {
 
 void SingleWindow::worker_began() {
   busy_ = true;
-  previewed_once_ = false;
+  preview_.set_previewed_once(false);
   exit_code_ = kExitJobRunning;
-  if (preview_setting_ == 1) {
+  if (preview_.on()) {
     window_->post([this, alive = std::weak_ptr<bool>(alive_)] {
-      if (!alive.lock()) return;
-      window_->set_visible(ids::kPreviewLabel, false);
-      window_->set_visible(ids::kLog, true);
-      stop_preview();
+      if (alive.lock()) preview_.give_way_to_log();
     });
   }
   if (auto_download_check_version_ == 0) auto_download_check_version_ = 2;

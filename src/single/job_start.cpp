@@ -4,7 +4,6 @@
 #include "base/job_timeline.h"
 #include "base/text.h"
 #include "camera/family_facts.h"
-#include "camera/register_map.h"
 #include "config/burn_log.h"
 #include "config/stress_log.h"
 #include "image/image_fits_camera.h"
@@ -12,8 +11,8 @@
 #include "single/exit_codes.h"
 #include "single/job_runner.h"
 
-// The checks before a job writes its camera, each refusing it with its exit
-// code, and the waits between them that run beside the window.
+// A job's start: its checks in their order (each refusing it with its exit
+// code) and the waits between them that run beside the window.
 namespace burnbox::single {
 namespace {
 
@@ -28,52 +27,6 @@ bool takes_rule_values(const config::StringRuleSet& rules) {
 int64_t wall_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
 
 }  // namespace
-
-BurnMode SingleJobRunner::burn_mode() const {
-  const config::StringRuleSet& s = state_.settings.strings;
-  if (state_.settings.burn.burn_sn == 1 || config::rewrites_string(s[config::StringKind::kProduct]) ||
-      config::rewrites_string(s[config::StringKind::kManufacturer]) ||
-      config::rewrites_string(s[config::StringKind::kSerialNumber])) {
-    return BurnMode::kChangeStrings;
-  }
-  return state_.rework ? BurnMode::kRework : BurnMode::kDownload;
-}
-
-// A refusal before the job in command-line mode ends the process, so that
-// an unattended station never waits on a camera it will not program.
-void SingleJobRunner::refuse_in_command_line(int code, const std::string& reason) {
-  if (state_.command_line.command_line_mode) host_.end_process(code, reason);
-}
-
-bool SingleJobRunner::check_pid_vid() {
-  const CameraSelection& selection = state_.selection;
-  const LoadedImage& image = state_.image;
-  config::write_burn_log(
-      format("Device VID:0x%04x  PID:0x%04x  SN:%su.", selection.vid, selection.pid, serial_text_.c_str()));
-  if (selection.pid == image.pid && selection.vid == image.vid) return true;
-  std::string text = "Please check pid/vid !\r\n Device PID\t | Device VID\r\n";
-  text += format(" 0x%04x \t\t | 0x%04x \r\n", selection.pid, selection.vid);
-  text += "------------------------------------ \r\n File PID\t\t | File VID\r\n";
-  if (image.pid != selection.pid && image.vid != selection.vid) {
-    text += format(" 0x%04x (x)\t | 0x%04x (x)", image.pid, image.vid);
-  } else if (image.pid != selection.pid) {
-    text += format(" 0x%04x (x)\t | 0x%04x    ", image.pid, image.vid);
-  } else {
-    text += format(" 0x%04x \t\t | 0x%04x (x)", image.pid, image.vid);
-  }
-  text += "\r\n";
-  config::write_burn_log(text);
-  if (state_.command_line.command_line_mode) {
-    config::write_burn_log(text);
-    if (state_.command_line.message_boxes) view_->message_box(text, "Error", ui::MessageIcon::kError);
-    host_.end_process(kExitDeviceNotMatch, "Please check pid/vid !");
-    return false;
-  }
-  host_.log(text);
-  view_->message_box(text, "Error", ui::MessageIcon::kError);
-  refuse("Please check pid/vid !");
-  return false;
-}
 
 int SingleJobRunner::start() {
   if (state_.ended) return kExitJobFailed;
@@ -97,7 +50,7 @@ int SingleJobRunner::start() {
   }
   if (selection.camera == nullptr) {
     host_.log("\r\n *** Device not found! ***\r\n\r\n");
-    if (settings.retries.fail_retry == 1 && retry_count_ < settings.retries.retry_times && !succeeded_) {
+    if (settings.retries.fail_retry == 1 && retry_count_ < settings.retries.retry_times && !reports_.succeeded()) {
       host_.log(format("Retry after 3 seconds... (%d/%d) \r\n", retry_count_ + 1, settings.retries.retry_times));
       view_->set_timer(timers::kDispatch, kRetryMs);
     } else if (cmd.silent_mode || cmd.dump_mode) {
@@ -115,11 +68,12 @@ int SingleJobRunner::start() {
     (void)cam.cam->read_current_manufacturer(&text);
   }
   serial_text_ = text.substr(0, kSerialTextChars);
-  if (state_.rework && settings.burn.check_pid_vid == 1 && !check_pid_vid()) return kExitDeviceNotMatch;
+  if (state_.rework && settings.burn.check_pid_vid == 1 && !checks_.pid_vid_match(serial_text_))
+    return kExitDeviceNotMatch;
   if (!image.loaded) {
     view_->message_box("Please load file first!", "Error", ui::MessageIcon::kError);
     const std::string missing = image.path.empty() ? cmd.image_argument : image.path;
-    refuse_in_command_line(kExitNoImage, "Please load file first! (\"" + missing + "\" not loaded)");
+    checks_.refuse_in_command_line(kExitNoImage, "Please load file first! (\"" + missing + "\" not loaded)");
     return kExitNoImage;
   }
   const image::ImageCode code =
@@ -130,7 +84,7 @@ int SingleJobRunner::start() {
     if (view_->message_box("It seems that the bincode is NOT for the IC\nDo you really want to download?", "Warning",
                            ui::MessageIcon::kWarning, ui::MessageButtons::kYesNo) != ui::Answer::kYes) {
       host_.log("\"" + image.path + "\" is not for this camera's chip.\r\n");
-      refuse_in_command_line(kExitNoImage, "\"" + image.path + "\" is not for this camera's chip.");
+      checks_.refuse_in_command_line(kExitNoImage, "\"" + image.path + "\" is not for this camera's chip.");
       return kExitNoImage;
     }
   }
@@ -171,7 +125,7 @@ void SingleJobRunner::continue_when_rules_free() {
     const std::string line_refusal = line_take_.take(line_request);
     return [this, line_refusal] {
       if (!line_refusal.empty()) {
-        refuse_line_take(line_refusal);
+        checks_.refuse_line_take(line_refusal);
         walk_.job_refused();
       } else if (continue_start() != kExitSuccess) {
         abandon_line_job();
@@ -187,7 +141,7 @@ int SingleJobRunner::continue_start() {
   if (state_.selection.camera == nullptr) return kExitNoCamera;  // the list was rebuilt meanwhile
   WindowCamera& cam = *state_.selection.camera;
   state_.flash_head_read.finish();
-  const size_t logged = host_.log_size();
+  const size_t logged = state_.log.size();
   // Values taken for the image and not spent when the job does not start
   // go back: their files stay as they were.
   struct DropUnspent {
@@ -196,7 +150,8 @@ int SingleJobRunner::continue_start() {
   } drop_unspent{rule_values_};
   rule_values_.forget_spent();
   // Taken before any rule value: a camera another process burns uses up none.
-  if (!take_camera_lock()) return kExitNoCamera;
+  camera_lock_ = checks_.take_camera_lock();
+  if (!camera_lock_) return kExitNoCamera;
   // A job refused from here on lets the camera go again.
   struct ReleaseUnlessBegun {
     std::optional<platform::CameraLock>& lock;
@@ -205,77 +160,14 @@ int SingleJobRunner::continue_start() {
       if (!begun) lock.reset();
     }
   } release_unless_begun{camera_lock_};
-  if (state_.settings.burn.is_mcm != 1 && !prepare_image()) return refuse_unparsed_image(logged);
-  announce_burn_mode();
-  if (const int refused = refuse_unready_camera(cam); refused != kExitSuccess) return refused;
-  if (!rule_values_.spend()) {
-    const std::string cause = host_.log_lines_since(logged);
-    config::write_burn_log("  " + cause);
-    refuse("A rule file could not be advanced\n" + cause);
-    refuse_in_command_line(kExitNoImage, "a rule file could not be advanced: " + cause);
-    return kExitNoImage;
-  }
+  if (state_.settings.burn.is_mcm != 1 && !prepare_image()) return checks_.refuse_unparsed_image(logged);
+  checks_.announce_burn_mode();
+  if (const int refused = checks_.refuse_unready_camera(cam, reports_.last_camera_status()); refused != kExitSuccess)
+    return refused;
+  if (!rule_values_.spend()) return checks_.refuse_unadvanced_rules(logged);
   release_unless_begun.begun = true;
   begin();
   return kExitSuccess;
-}
-
-// The log box has the cause; the log files and the run's end line get it
-// too, so that a script's log says what to mend.
-int SingleJobRunner::refuse_unparsed_image(size_t logged) {
-  const std::string cause = host_.log_lines_since(logged);
-  if (!cause.empty()) config::write_burn_log("  " + cause);
-  host_.log("Binary file parse Fail\r\n");
-  config::write_burn_log("  Binary file parse Fail.");
-  refuse(cause.empty() ? "Binary file parse Fail" : "Binary file parse Fail\n" + cause);
-  refuse_in_command_line(kExitNoImage, cause.empty() ? "Binary file parse Fail" : "Binary file parse Fail: " + cause);
-  return kExitNoImage;
-}
-
-void SingleJobRunner::announce_burn_mode() {
-  const BurnMode mode = burn_mode();
-  host_.log(std::string(start_text(mode)));
-  if (!burn_log_start_text(mode).empty()) config::write_burn_log(burn_log_start_text(mode));
-  host_.hide_preview();
-}
-
-// A camera that streams video, or whose driver connection failed when it
-// was opened, is not burned.
-int SingleJobRunner::refuse_unready_camera(WindowCamera& cam) {
-  const CommandLineState& cmd = state_.command_line;
-  uint8_t streaming = 0;
-  // A failed read leaves 0: not streaming.
-  (void)cam.cam->read_register(camera::reg::kStreamingState, streaming);
-  if (streaming > camera::reg::kStreamingThreshold) {
-    host_.log("\r\n Fail, please stop preview first.");
-    config::write_burn_log("   Fail, stop preview first.");
-    config::write_status_line(" Fail, stop preview first.", host_.record_mode());
-    if (cmd.silent_mode) host_.end_process(kExitStreaming, "Fail, stop preview first.");
-    return kExitStreaming;
-  }
-  if (last_camera_status_ != kOk) {
-    host_.log("Driver Connection Fail\r\n");
-    config::write_burn_log("  Driver Connect Fail.");
-    refuse("Driver Connection Fail");
-    if (cmd.silent_mode || cmd.dump_mode) host_.end_process(kExitJobFailed, "Driver Connect Fail.");
-    return kExitDriverFail;
-  }
-  return kExitSuccess;
-}
-
-// A camera that another process of the station is burning is not taken: its
-// lock is held by that process from its job's start until the job settled.
-bool SingleJobRunner::take_camera_lock() {
-  const camera::CameraIdentity& identity = state_.selection.identity;
-  camera_lock_ = platform::CameraLock::try_take(identity.hub_id, identity.port);
-  if (camera_lock_) return true;
-  const std::string reason = "the camera on " + platform::camera_place(identity.hub_id, identity.port) + " (" +
-                             identity.device_id + ") is being burned by another process; it is not taken";
-  host_.log("\r\n *** " + reason + "\r\n");
-  config::write_status_line(" " + reason + ".", host_.record_mode());
-  refuse("Camera in use by another process");
-  refuse_in_command_line(kExitNoCamera, reason);
-  return false;
 }
 
 }  // namespace burnbox::single

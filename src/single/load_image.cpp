@@ -9,6 +9,7 @@
 #include "image/image_view.h"
 #include "image/type_number.h"
 #include "single/single_window.h"
+#include "single/window_controls.h"
 
 namespace burnbox::single {
 namespace {
@@ -61,7 +62,7 @@ bool SingleWindow::load_image(const std::string& path) {
   window_->set_text(ids::kFileBcd, format("%.4X", image_.bcd));
   window_->set_text(ids::kFileVid, format("%.4X", image_.vid));
   window_->set_text(ids::kFilePid, format("%.4X", image_.pid));
-  update_colours();
+  colour_mismatches(*window_, flash_type_, image_, selection_);
   return true;
 }
 

@@ -20,6 +20,7 @@
 #include "single/exit_codes.h"
 #include "single/selection_reading.h"
 #include "single/single_window.h"
+#include "single/window_controls.h"
 
 namespace burnbox::single {
 namespace {
@@ -87,7 +88,7 @@ void SingleWindow::select_camera() { select_camera_then({}); }
 // it is over, whether or not a camera was selected, unless the run ended.
 void SingleWindow::select_camera_then(Step then) {
   if (ended_) return;
-  if (!idle_ || dump_running_ || (device_changes_.cameras().empty() && selection_.camera == nullptr)) {
+  if (!idle_ || flash_commands_.running() || (device_changes_.cameras().empty() && selection_.camera == nullptr)) {
     if (then) then();
     return;
   }
@@ -96,7 +97,7 @@ void SingleWindow::select_camera_then(Step then) {
     return;
   }
   flash_head_read_.finish();
-  if (preview_ && preview_->running()) preview_->stop_preview();
+  if (preview_.running()) preview_.end();
   window_->set_enabled(ids::kDownload, false);
   window_->set_enabled(ids::kDump, false);
 
@@ -184,7 +185,7 @@ void SingleWindow::show_selection(const SelectionReading& reading, bool last_row
   show_log();
   window_->set_title(std::string(settings_.parallel_flash.pf_burn == 1 ? "USB Pyrobox Tool " : "USB Burnbox Tool ") +
                      kToolVersion);
-  update_colours();
+  colour_mismatches(*window_, flash_type_, image_, selection_);
 
   if (!selection_.device_matched && refuse_unmatched_camera()) return;
 
@@ -302,7 +303,7 @@ void SingleWindow::choose_image_path(const std::string& set_image) {
   bool found = false;
   if (settings_.images.find_device_in_set == 1) {
     if (!set_image.empty()) {
-      std::string resolved = resolve_image(set_image, true, true);
+      std::string resolved = image_lookup_.resolve(set_image, true, true);
       found = !resolved.empty();
       if (found) image_.path = resolved;
     }
@@ -315,46 +316,14 @@ void SingleWindow::choose_image_path(const std::string& set_image) {
     if (settings_.images.bin.empty()) {
       image_.path = (program_folder_ / settings_.images.start_image).string();
     } else {
-      image_.path = resolve_image(settings_.images.bin, false, true);
+      image_.path = image_lookup_.resolve(settings_.images.bin, false, true);
     }
   }
   if (!cmd_.image_argument.empty() && cmd_.image_argument != "TRUE") {
     cmd_.command_line_mode = true;
     settings_.command_line.cmd_line_mode = 1;
-    image_.path = resolve_image(cmd_.image_argument, false, true);
+    image_.path = image_lookup_.resolve(cmd_.image_argument, false, true);
   }
-}
-
-// `name` in the program folder, else as given, else (when asked) in the
-// temporary folder; empty, with the name logged as not found, when none
-// exists.
-std::string SingleWindow::resolve_image(const std::string& name, bool also_temp, bool log_not_found) {
-  if (file_exists(program_folder_ / name)) return (program_folder_ / name).string();
-  if (file_exists(name)) return name;
-  if (also_temp && file_exists(temp_folder_ / name)) return (temp_folder_ / name).string();
-  if (log_not_found) {
-    append_log("\"" + name + "\"\r\nNot found.\r\n");
-    append_log(image_search_text(name, also_temp));
-  }
-  return {};
-}
-
-// Where a missing image was looked for, so that the operator can tell a
-// mistyped name from an image left in the wrong folder.
-std::string SingleWindow::image_search_text(const std::string& name, bool also_temp) const {
-  std::vector<std::string> tried{(program_folder_ / name).string()};
-  std::error_code ec;
-  const fs::path here = fs::absolute(name, ec);
-  if (!ec) tried.push_back(here.string());
-  if (also_temp) tried.push_back((temp_folder_ / name).string());
-  std::string text = "Looked for it at";
-  for (size_t i = 0; i < tried.size(); ++i) {
-    if (std::find(tried.begin(), tried.begin() + static_cast<std::ptrdiff_t>(i), tried[i]) !=
-        tried.begin() + static_cast<std::ptrdiff_t>(i))
-      continue;
-    text += (i == 0 ? " " : ", ") + tried[i];
-  }
-  return text + "\r\n";
 }
 
 bool SingleWindow::dump_mode_read() {
@@ -363,7 +332,7 @@ bool SingleWindow::dump_mode_read() {
   const flash::FlashType type = flash::detect_flash_type(link, cam.state());
   const uint32_t size = flash::flash_size_for_type({link, cam.state(), type});
   std::vector<uint8_t> buffer(size, 0xFF);
-  const bool read = read_whole_flash(cam, buffer, type);
+  const bool read = WindowFlashCommands::read_whole_flash(cam, buffer, type);
   if (camera::runs_flash_loader(cam.family())) busy_ = false;
   if (!read) {
     append_log("Read flash fail.\r\n");
@@ -444,8 +413,7 @@ void SingleWindow::fill_new_strings() {
 
 void SingleWindow::start_automatic_download() {
   if (cmd_.command_line_mode && selection_.device_matched) {
-    command_line_start_ = true;
-    window_->set_timer(timers::kDispatch, kCommandLineStartMs);
+    download_dispatch_.start_for_command_line(kCommandLineStartMs);
     return;
   }
   if (settings_.start.auto_dl != 1 || selection_.camera == nullptr) return;

@@ -18,14 +18,13 @@
 #include "platform/process_memory.h"
 #include "single/exit_codes.h"
 #include "single/title_text.h"
+#include "single/window_controls.h"
 
 namespace burnbox::single {
 namespace {
 
 constexpr uint32_t kTitlePeriodMs = 1000;
 constexpr uint32_t kFamilyMResetMs = 500;
-constexpr ui::Rgb kRed{255, 0, 0};
-constexpr ui::Rgb kBlack{0, 0, 0};
 
 // Controls hidden until the settings show them.
 constexpr int kHiddenAtStart[] = {ids::kCombo,
@@ -62,7 +61,7 @@ constexpr int kHiddenAtStart[] = {ids::kCombo,
 }  // namespace
 
 SingleWindow::SingleWindow(device::DevicePort& port, CommandLineState command_line)
-    : port_(port), list_(port), cmd_(std::move(command_line)), dump_buffer_(image::kMaxImageSize, 0xFF) {}
+    : port_(port), list_(port), cmd_(std::move(command_line)) {}
 
 SingleWindow::~SingleWindow() {
   port_.set_event_listener({});
@@ -72,7 +71,7 @@ SingleWindow::~SingleWindow() {
 void SingleWindow::join_threads() {
   sequence_.join();
   job_runner_.join();
-  if (dump_thread_.joinable()) dump_thread_.join();
+  flash_commands_.join();
   flash_head_read_.finish();
 }
 
@@ -80,33 +79,11 @@ config::RecordMode SingleWindow::record_mode() const {
   return {.stress_test = stress_checked_.load(), .command_line = cmd_.command_line_mode, .silent = cmd_.silent_mode};
 }
 
-std::string SingleWindow::log_text() const {
-  std::lock_guard lock(log_mutex_);
-  return log_text_;
-}
-
-std::string SingleWindow::log_lines_since(size_t from) const {
-  const std::string text = log_text();
-  std::string lines;
-  std::string line;
-  for (char c : from <= text.size() ? text.substr(from) : text) {
-    if (c != '\r' && c != '\n') {
-      line += c;
-      continue;
-    }
-    if (line.find_first_not_of(' ') != std::string::npos) lines += (lines.empty() ? "" : "; ") + trim(line);
-    line.clear();
-  }
-  if (line.find_first_not_of(' ') != std::string::npos) lines += (lines.empty() ? "" : "; ") + trim(line);
-  return lines;
-}
+std::string SingleWindow::log_text() const { return log_.text(); }
 
 // The worker appends too; the box itself is only touched on the UI thread.
 void SingleWindow::append_log(const std::string& text) {
-  {
-    std::lock_guard lock(log_mutex_);
-    log_text_ += text;
-  }
+  log_.append(text);
   if (std::this_thread::get_id() == ui_thread_) {
     show_log();
   } else if (window_ != nullptr) {
@@ -131,6 +108,10 @@ void SingleWindow::on_init(ui::Window& window) {
   stress_.attach(window);
   device_changes_.attach(window);
   job_runner_.attach(window);
+  preview_.attach(window);
+  flash_commands_.attach(window, alive_);
+  dialogs_.attach(window);
+  download_dispatch_.attach(window);
   ui_thread_ = std::this_thread::get_id();
   window.set_title(kCaption);
   for (int id : kHiddenAtStart) window.set_visible(id, false);
@@ -151,7 +132,7 @@ void SingleWindow::on_init(ui::Window& window) {
   });
   idle_ = true;
   program_folder_ = platform::program_folder();
-  temp_folder_ = platform::temp_folder();
+  image_lookup_.set_temp_folder(platform::temp_folder());
   start_devices();
 }
 
@@ -201,17 +182,10 @@ void SingleWindow::start_with_cameras() {
 
   read_settings();
   apply_settings();
-  if (preview_setting_ == 1) {
-    preview_ = std::make_unique<camera::CapturePreview>(port_, settings_.after_download.preview_popup != 0,
-                                                        ids::kPreviewFrame);
-    if (preview_->popup()) {
-      preview_->tile_width = settings_.after_download.preview_width;
-      preview_->tile_height = settings_.after_download.preview_height;
-    }
-  }
+  preview_.create();
   select_camera_then([this] {
-    if (settings_file_.kind == config::kCedarIni) show_start_preview();
-    apply_visibility();
+    if (settings_file_.kind == config::kCedarIni) preview_.show_at_start();
+    show_controls_for_settings(*window_, settings_);
     family_m_start_up_check();
     window_->set_timer(timers::kTitle, kTitlePeriodMs);
   });
@@ -224,7 +198,7 @@ void SingleWindow::read_settings() {
   append_log(config::device_set_count_notice(settings_.images.device_set_count));
   config::set_burn_log_enabled(settings_.command_line.write_log == 1);
   auto_download_check_version_ = settings_.start.auto_dl_check_ver;
-  preview_setting_ = settings_.after_download.preview;
+  preview_.set_setting(settings_.after_download.preview);
 }
 
 void SingleWindow::apply_settings() {
@@ -235,14 +209,14 @@ void SingleWindow::apply_settings() {
   w.set_text(ids::kDownload, rework_ ? "Re-Work" : "Download");
   if (settings_.start.download_all == 1) {
     w.set_text(ids::kDownload, "Download All");
-    preview_setting_ = 0;
+    preview_.set_setting(0);
     w.set_checked(ids::kPreview, false);
     w.set_enabled(ids::kPreview, false);
     last_device_ = false;
   } else {
     last_device_ = true;
   }
-  if (preview_setting_ == 1) {
+  if (preview_.on()) {
     w.set_checked(ids::kPreview, true);
     w.set_visible(ids::kPreview, true);
   }
@@ -256,45 +230,6 @@ void SingleWindow::apply_settings() {
     rework_ = false;
   }
   if (image_.path.empty()) image_.path = (program_folder_ / settings_.images.start_image).string();
-}
-
-// A cedar.ini station shows the selected camera's picture from the start,
-// in place of the log, when its settings ask for the preview.
-void SingleWindow::show_start_preview() {
-  const bool on = preview_setting_ == 1 && preview_ != nullptr;
-  window_->set_checked(ids::kPreview, preview_setting_ == 1);
-  window_->set_visible(ids::kLog, !on);
-  window_->set_visible(ids::kPreviewLabel, on);
-  if (on) start_preview();
-}
-
-void SingleWindow::apply_visibility() {
-  ui::Window& w = *window_;
-  const config::StringRuleSet& s = settings_.strings;
-  w.set_visible(ids::kLedOn, settings_.after_download.led_test == 1);
-  w.set_visible(ids::kLedOff, settings_.after_download.led_test == 1);
-  w.set_visible(ids::kDump, settings_.window.show_dump == 1);
-  w.set_visible(ids::kErase, settings_.burn.erase == 1);
-  for (int id : {ids::kStringsCurLabel, ids::kManufacturerLabel, ids::kProductLabel, ids::kSerialLabel, ids::kNewLabel,
-                 ids::kCurManufacturer, ids::kNewManufacturer, ids::kCurProduct, ids::kNewProduct, ids::kCurSerial,
-                 ids::kNewSerial}) {
-    w.set_visible(id, settings_.window.show_sn == 1);
-  }
-  const bool any_string = config::rewrites_string(s[config::StringKind::kSerialNumber]) ||
-                          config::rewrites_string(s[config::StringKind::kManufacturer]) ||
-                          config::rewrites_string(s[config::StringKind::kProduct]);
-  w.set_visible(ids::kStringOnly, settings_.window.show_string_rule == 1);
-  w.set_enabled(ids::kStringOnly, any_string);
-  w.set_checked(ids::kStringOnly, any_string && settings_.burn.download_string_only == 1);
-  w.set_visible(ids::kStringRules, settings_.window.show_string_rule == 1);
-  w.set_visible(ids::kConfig, settings_.window.show_setting == 1);
-  w.set_visible(ids::kCustomFlash, settings_.flash.enable_extension == 1);
-  for (int id : {ids::kStressCheck, ids::kStressTimes, ids::kStressProgress}) {
-    w.set_visible(id, settings_.window.stress_test == 1);
-  }
-  w.set_visible(ids::kFlashId, settings_.window.show_flash_id == 1);
-  w.set_visible(ids::kTest, settings_.developer_mode);
-  w.set_visible(ids::kTest2, settings_.developer_mode);
 }
 
 // Family 'm' controllers that come up with register 0x2517 at 4 need a
@@ -323,14 +258,6 @@ void SingleWindow::update_title() {
                                   platform::process_working_set_bytes()));
 }
 
-void SingleWindow::update_colours() {
-  ui::Window& w = *window_;
-  w.set_text_color(ids::kFlashName, flash_type_ == flash::kFlashTypeUnknown ? kRed : kBlack);
-  w.set_text_color(ids::kFileVid, image_.vid != selection_.vid ? kRed : kBlack);
-  w.set_text_color(ids::kFilePid, image_.pid != selection_.pid ? kRed : kBlack);
-  w.set_text_color(ids::kFileBcd, image_.bcd != selection_.bcd ? kRed : kBlack);
-}
-
 void SingleWindow::on_command(ui::Window& window, int control_id) {
   if (ended_) return;
   if (sequence_.defer([this, &window, control_id] { on_command(window, control_id); })) return;
@@ -338,7 +265,7 @@ void SingleWindow::on_command(ui::Window& window, int control_id) {
   // camera: none of them while a job works with both.
   const bool needs_idle = control_id == ids::kConfig || control_id == ids::kStringRules ||
                           control_id == ids::kCustomFlash || control_id == ids::kErase || control_id == ids::kIni;
-  if (needs_idle && (!idle_ || dump_running_)) return;
+  if (needs_idle && (!idle_ || flash_commands_.running())) return;
   // The family 'l' flash read beside the window ends first, waited for on
   // the window's timer; Download ALL waits for it in its own way.
   if (control_id != ids::kDownload && !flash_head_read_.over()) {
@@ -350,7 +277,7 @@ void SingleWindow::on_command(ui::Window& window, int control_id) {
     case ids::kDownload:
       // A click that waited for a sequence's end reaches a button the job
       // disabled meanwhile: as on a disabled button, nothing happens.
-      if (window_->enabled(ids::kDownload)) download_all();
+      if (window_->enabled(ids::kDownload)) download_dispatch_.download();
       break;
     case ids::kChooseImage:
       choose_image();
@@ -359,16 +286,16 @@ void SingleWindow::on_command(ui::Window& window, int control_id) {
       select_camera();
       break;
     case ids::kDump:
-      start_dump();
+      flash_commands_.dump();
       break;
     case ids::kErase:
-      erase();
+      flash_commands_.erase();
       break;
     case ids::kRework:
       toggle_rework();
       break;
     case ids::kPreview:
-      toggle_preview();
+      preview_.set_setting(window_->checked(ids::kPreview) ? 1 : 0);
       break;
     case ids::kTest:
       device_changes_.refresh(true);
@@ -377,29 +304,29 @@ void SingleWindow::on_command(ui::Window& window, int control_id) {
       device_changes_.refresh(false);
       break;
     case ids::kLedOn:
-      set_leds(true);
+      flash_commands_.set_leds(true);
       break;
     case ids::kLedOff:
-      set_leds(false);
+      flash_commands_.set_leds(false);
       break;
     case ids::kStressCheck:
       stress_checked_ = window_->checked(ids::kStressCheck);
       stress_button_caption();
       break;
     case ids::kConfig:
-      open_config();
+      dialogs_.open_config();
       break;
     case ids::kStringRules:
-      open_string_rules();
+      dialogs_.open_string_rules();
       break;
     case ids::kStringOnly:
-      toggle_string_only();
+      dialogs_.toggle_string_only();
       break;
     case ids::kCustomFlash:
-      open_custom_flash();
+      dialogs_.open_custom_flash();
       break;
     case ids::kIni:
-      open_settings_file();
+      dialogs_.open_settings_file();
       break;
     case ids::kExit:
       end_process(exit_code_, "the window was closed");
@@ -421,7 +348,7 @@ bool SingleWindow::on_key(int key) {
   constexpr int kEscape = 0x1B;
   if (key == kEnter || key == kEscape) return true;
   if (key == '8' && platform::key_held(platform::Key::kG)) {
-    if (!sequence_.defer([this] { open_custom_flash(); })) open_custom_flash();
+    if (!sequence_.defer([this] { dialogs_.open_custom_flash(); })) dialogs_.open_custom_flash();
     return true;
   }
   return false;
@@ -443,11 +370,11 @@ void SingleWindow::on_timer(ui::Window& window, uint32_t timer_id) {
       job_runner_.on_settle_timer();
       break;
     case timers::kDispatch:
-      on_dispatch_timer();
+      download_dispatch_.on_dispatch_timer();
       break;
     case timers::kAutoDownload:
       window.kill_timer(timer_id);
-      download_all();
+      download_dispatch_.download();
       break;
     case timers::kArrival:
       window.kill_timer(timer_id);
@@ -463,7 +390,7 @@ void SingleWindow::on_timer(ui::Window& window, uint32_t timer_id) {
       device_changes_.refresh(true);
       break;
     case timers::kFlashInfoWait:
-      on_flash_info_timer();
+      download_dispatch_.on_flash_info_timer();
       break;
     case timers::kPreviewEnd:
       on_preview_end_timer();
@@ -500,7 +427,7 @@ void SingleWindow::end_process(int code, const std::string& reason) {
     written_result_ = WrittenResult::kFail;
   }
   port_.set_event_listener({});
-  if (preview_) preview_->stop_preview();
+  preview_.end();
   window_->end_dialog(code);
 }
 

@@ -44,13 +44,19 @@
 #include "single/camera_selection.h"
 #include "single/command_line_info.h"
 #include "single/dialog_ids.h"
+#include "single/image_lookup.h"
 #include "single/job_runner.h"
 #include "single/job_verdict.h"
 #include "single/loaded_image.h"
 #include "single/selection_reading.h"
 #include "single/window_camera.h"
 #include "single/window_device_changes.h"
+#include "single/window_dialogs.h"
+#include "single/window_download_dispatch.h"
 #include "single/window_download_walk.h"
+#include "single/window_flash_commands.h"
+#include "single/window_log.h"
+#include "single/window_preview.h"
 #include "single/window_sequence.h"
 #include "single/window_stress_test.h"
 #include "ui/window.h"
@@ -96,8 +102,6 @@ class SingleWindow : public ui::Controller, private JobRunnerHost, private Devic
   bool keeps_window_hidden() const { return cmd_.command_line_mode || cmd_.silent_mode || cmd_.dump_mode; }
   int focused_control() const { return focused_control_; }
   std::string log_text() const;
-  // The log's lines from byte `from` on, trimmed and joined with "; ".
-  std::string log_lines_since(size_t from) const override;
   // The running job's download status byte (flash::DownloadStatus).
   uint8_t job_status() const { return job_runner_.status(); }
   // Runs once the window's first list of cameras is built (on the UI thread).
@@ -105,7 +109,7 @@ class SingleWindow : public ui::Controller, private JobRunnerHost, private Devic
   // No camera is listed: the window waits for one to arrive.
   bool waiting_for_camera() const { return cameras_listed_ && device_changes_.cameras().empty(); }
   // The preview of the selected camera; null when previews are off.
-  const camera::CapturePreview* preview() const { return preview_.get(); }
+  const camera::CapturePreview* preview() const { return preview_.capture(); }
 
   // The operations other parts of the window use.
   // Where the power-source check reads the machine's supplies.
@@ -128,11 +132,8 @@ class SingleWindow : public ui::Controller, private JobRunnerHost, private Devic
   void start_with_cameras();
   void read_settings();
   void apply_settings();
-  void apply_visibility();
-  void show_start_preview();
   void family_m_start_up_check() override;
   void update_title();
-  void update_colours();
   void show_log() override;
   // Ends the window with `code`. A command-line run that ends without a
   // pass leaves "TestResult = fail" and `reason` in the command log.
@@ -150,8 +151,6 @@ class SingleWindow : public ui::Controller, private JobRunnerHost, private Devic
   bool refuse_unmatched_camera();
   bool dump_mode_read();
   void choose_image_path(const std::string& set_image);
-  std::string resolve_image(const std::string& name, bool also_temp, bool log_not_found);
-  std::string image_search_text(const std::string& name, bool also_temp) const;
   void fill_new_strings();
   void start_automatic_download();
   void start_background_flash_read();
@@ -162,15 +161,8 @@ class SingleWindow : public ui::Controller, private JobRunnerHost, private Devic
   // Image (load_image.cpp).
   void find_image_ids();
 
-  // The Download button and the dispatch of its jobs (window_download.cpp).
-  void download_all();
-  void start_download_all();
-  void on_dispatch_timer();
-  // What waits for the family 'l' flash read beside the window.
-  enum class AfterFlashInfo { kDownloadAll, kContinueJob };
-  void wait_for_flash_info(AfterFlashInfo then);
-  void on_flash_info_timer();
-  void start_walk();
+  // The window's side of the Download button's dispatch (download_dispatch_host.cpp).
+  WindowDownloadDispatch::Window download_dispatch_window();
   // A command-line run whose -HWID camera another process burns ends at
   // once; true when it ended (camera_in_use.cpp).
   bool refuse_chosen_camera_held_elsewhere();
@@ -178,7 +170,6 @@ class SingleWindow : public ui::Controller, private JobRunnerHost, private Devic
   // The window's side of its jobs (job_runner_host.cpp).
   SingleJobRunner::WindowState job_runner_state();
   void log(const std::string& text) override { append_log(text); }
-  size_t log_size() const override { return log_text().size(); }
   config::RecordMode record_mode() const override;
   void wait_for_flash_read() override;
   void job_begins() override;
@@ -199,7 +190,7 @@ class SingleWindow : public ui::Controller, private JobRunnerHost, private Devic
   WindowDeviceChanges::WindowState device_change_state();
   bool ended() const override { return ended_; }
   bool busy() const override { return busy_; }
-  bool dumping() const override { return dump_running_; }
+  bool dumping() const override { return flash_commands_.running(); }
   bool idle() const override { return idle_; }
   void removal_while_busy() override;
   void removal_begins() override;
@@ -212,23 +203,14 @@ class SingleWindow : public ui::Controller, private JobRunnerHost, private Devic
 
   // Commands (window_commands.cpp).
   void choose_image();
-  void start_dump();
-  void dump_flash_to_file(std::string path);
-  void erase();
   void toggle_rework();
-  void toggle_preview();
-  void set_leds(bool on);
-  void write_leds(WindowCamera& cam, bool on);
-  void open_config();
-  void open_string_rules();
-  void toggle_string_only();
-  void open_custom_flash();
-  void open_settings_file();
   void start_preview() override;
-  void stop_preview();
   void on_preview_end_timer();
-  bool read_whole_flash(WindowCamera& cam, std::span<uint8_t> buffer, flash::FlashType type);
-  int run_dialog(ui::Controller& dialog);
+
+  // The window's side of the Dump, Erase and LED buttons and of its dialogs
+  // (window_tools_host.cpp).
+  WindowFlashCommands::Window flash_commands_window();
+  WindowDialogs::Window dialogs_window();
 
   // The window's side of the Download ALL walk (download_walk_host.cpp).
   WindowDownloadWalk::Window download_walk_window();
@@ -261,7 +243,7 @@ class SingleWindow : public ui::Controller, private JobRunnerHost, private Devic
   config::SettingsFile settings_file_;
   config::SingleWindowSettings settings_;
   std::filesystem::path program_folder_;
-  std::filesystem::path temp_folder_;
+  ImageLookup image_lookup_{[this](const std::string& text) { append_log(text); }, program_folder_};
   definitions::DefinitionKey definition_key_ = definitions::kBuiltinDefinitionKey;
   flash::MakerAssets assets_;
 
@@ -283,14 +265,10 @@ class SingleWindow : public ui::Controller, private JobRunnerHost, private Devic
 
   std::atomic<bool> idle_{false};
   std::atomic<bool> busy_{false};
-  std::atomic<bool> previewed_once_{false};
   std::atomic<int> exit_code_{0};
   std::atomic<int> auto_download_check_version_{1};
   std::atomic<uint8_t> status_state_{kStateIdle};
   JobVerdict verdict_;
-  // The next dispatch is the command line's automatic start: it passes the
-  // checks of Download ALL first.
-  bool command_line_start_ = false;
   bool rework_ = false;
 
   WindowDownloadWalk walk_{download_walk_window()};
@@ -298,30 +276,38 @@ class SingleWindow : public ui::Controller, private JobRunnerHost, private Devic
   BurnedPorts burned_ports_;
 
   BackgroundFlashRead flash_head_read_;
-  AfterFlashInfo after_flash_info_ = AfterFlashInfo::kDownloadAll;
-  uint32_t flash_info_polls_ = 0;
-  clock::TimePoint flash_info_wait_start_;
 
+  // Before the job runner, which reads its setting.
+  WindowPreview preview_{
+      {.log = [this](const std::string& text) { append_log(text); }, .show_log = [this] { show_log(); }},
+      port_,
+      settings_,
+      selection_};
   SingleJobRunner job_runner_{*this, job_runner_state(), sequence_, walk_};
   WindowDeviceChanges device_changes_{*this, device_change_state(), sequence_};
-  std::thread dump_thread_;
-  std::atomic<bool> dump_running_{false};
-  std::vector<uint8_t> dump_buffer_;
 
   WindowSequence sequence_{[this] { return ended_; }, [this](uint32_t timer_id) { on_timer(*window_, timer_id); }};
 
   std::filesystem::path power_supply_root_ = platform::kPowerSupplyRoot;
-
-  std::unique_ptr<camera::CapturePreview> preview_;
-  int preview_setting_ = 0;  // [PREVIEW] Preview as the window holds it (in memory)
 
   // Stress test. The check box's state is kept here too, for the worker's
   // records.
   std::atomic<bool> stress_checked_{false};
   WindowStressTest stress_{stress_test_window(), sequence_};
 
-  mutable std::mutex log_mutex_;
-  std::string log_text_;
+  // The window's commands beside its jobs.
+  WindowFlashCommands flash_commands_{flash_commands_window(), settings_};
+  WindowDownloadDispatch download_dispatch_{
+      download_dispatch_window(),
+      {.settings = settings_,
+       .command_line = cmd_,
+       .flash_type = flash_type_,
+       .job_flash_type = job_flash_type_,
+       .last_device = last_device_},
+      {.job_runner = job_runner_, .walk = walk_, .stress = stress_, .flash_head_read = flash_head_read_}};
+  WindowDialogs dialogs_{dialogs_window(), settings_file_, settings_, program_folder_, sequence_};
+
+  WindowLog log_;
   bool ended_ = false;
   // What this run last wrote into Result.txt.
   enum class WrittenResult { kNone, kPass, kFail };

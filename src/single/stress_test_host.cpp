@@ -8,8 +8,7 @@ WindowStressTest::Window SingleWindow::stress_test_window() {
   return {.log = [this](const std::string& text) { append_log(text); },
           .clear_log =
               [this] {
-                std::lock_guard lock(log_mutex_);
-                log_text_.clear();
+                log_.clear();
                 job_runner_.log_cleared();
               },
           .idle = [this] { return idle_.load(); },

@@ -20,7 +20,7 @@ void SingleWindow::show_job_verdict() {
 void SingleWindow::clear_job_verdict() {
   verdict_.clear();
   window_->set_text(ids::kStatusPanel, "");
-  if (preview_) preview_->clear_verdict();
+  preview_.clear_verdict();
 }
 
 // The list is rebuilt after every job and its camera selected again: its
