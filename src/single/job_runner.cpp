@@ -2,6 +2,7 @@
 
 #include "base/job_timeline.h"
 #include "base/text.h"
+#include "single/window_controls.h"
 
 // A job from its begin to its worker's end: what it hands the worker, what
 // it takes back when the worker has ended, and the close that waits for it.
@@ -59,10 +60,24 @@ void SingleJobRunner::take_back_results() {
   state_.flash_type = ended.flash_type;
   state_.job_flash_type = ended.sf_type;
   state_.selection.identity = ended.identity;
+  if (ended.came_back) show_ids_it_came_back_with();
   burned_image_ = ended.image;
   // A part that only takes a download after a restart into the boot code
   // stays marked so for the jobs after this one.
   state_.settings.burn.rom_burn = ended.settings.burn.rom_burn;
+}
+
+// The camera's ids in the window are a fact about the camera: after its
+// restart they are those it came back with, until it is selected again.
+void SingleJobRunner::show_ids_it_came_back_with() {
+  CameraSelection& selection = state_.selection;
+  selection.vid = selection.identity.vid;
+  selection.pid = selection.identity.pid;
+  selection.bcd = selection.identity.bcd_device;
+  view_->set_text(ids::kDevVid, format("%.4X", selection.vid));
+  view_->set_text(ids::kDevPid, format("%.4X", selection.pid));
+  view_->set_text(ids::kDevBcd, format("%.4X", selection.bcd));
+  colour_mismatches(*view_, state_.flash_type, state_.image, selection);
 }
 
 void SingleJobRunner::begin() {

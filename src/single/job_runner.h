@@ -177,6 +177,7 @@ class SingleJobRunner {
   void run_worker();
   JobSetup job_setup();
   void take_back_results();
+  void show_ids_it_came_back_with();
   WindowJobRecord::Window record_window();
   // A failure's detail: what failed, then why.
   std::string failure_detail(const std::string& outcome, const std::string& job_lines) const;

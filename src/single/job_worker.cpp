@@ -142,7 +142,10 @@ bool JobWorker::camera_runs_the_image() {
     const std::optional<camera::CameraIdentity> found = look_at_the_port();
     if (found) {
       boot_code_seen = config::runs_boot_code(found->vid, found->pid);
-      if (!boot_code_seen) return true;
+      if (!boot_code_seen) {
+        note_came_back(*found);
+        return true;
+      }
     }
     clock::sleep_ms(kLookPauseMs);
   }
@@ -150,6 +153,16 @@ bool JobWorker::camera_runs_the_image() {
   config::write_burn_log("       The camera came back in its boot code: the image did not take.");
   host_->job_log("The camera came back in its boot code: the image did not take.\r\n");
   return false;
+}
+
+// What the window shows of the camera after the job is what it came back
+// with, not what it was selected with.
+void JobWorker::note_came_back(const camera::CameraIdentity& found) {
+  setup_.identity.vid = found.vid;
+  setup_.identity.pid = found.pid;
+  setup_.identity.bcd_device = found.bcd_device;
+  setup_.identity.friendly_name = found.friendly_name;
+  setup_.came_back = true;
 }
 
 // One pass over the list for the camera on the job's hub port, which stays

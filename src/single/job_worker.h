@@ -31,7 +31,10 @@ struct JobSetup {
   flash::FlashType sf_type{};
   camera::FamilyCode family = camera::kFamilyAny;
   camera::CameraIdentity identity;  // kept up to date across restarts
-  uint16_t selected_vid = 0;        // the ids the camera was selected with
+  // The camera was found running the image after its restart, and the ids
+  // and name in `identity` are the ones it came back with.
+  bool came_back = false;
+  uint16_t selected_vid = 0;  // the ids the camera was selected with
   uint16_t selected_pid = 0;
   bool rework = false;
   config::SingleWindowSettings settings;
@@ -93,6 +96,7 @@ class JobWorker {
   // After the restart that ends a download: the camera is back on its port
   // and runs an image, not its boot code.
   [[nodiscard]] bool camera_runs_the_image();
+  void note_came_back(const camera::CameraIdentity& found);
   std::optional<camera::CameraIdentity> look_at_the_port();
 
   WindowCamera& camera() { return *setup_.camera; }

@@ -185,7 +185,18 @@ TEST_F(SingleWindowView, VerdictBelongsToOneCameraAndOneJobAndNeverCoversTheLog)
   Script script;
   script.steps = {
       {[&] { return logged("USB Driver Connected"); },
-       [&] { QTest::mouseClick(find<QPushButton>(*view(), ids::kDownload), Qt::LeftButton); }},
+       [&] {
+         EXPECT_EQ(find<QLabel>(*view(), ids::kDevPid)->text(), "0B10");
+         QTest::mouseClick(find<QPushButton>(*view(), ids::kDownload), Qt::LeftButton);
+       }},
+      // From the verdict on, the camera's ids are those it came back with
+      // from its restart, not those it was selected with.
+      {[&] { return picture() == pictures::kSuccess; },
+       [&] {
+         EXPECT_EQ(find<QLabel>(*view(), ids::kDevVid)->text(), "1B40");
+         EXPECT_EQ(find<QLabel>(*view(), ids::kDevPid)->text(), "C123");
+         EXPECT_EQ(find<QLabel>(*view(), ids::kDevBcd)->text(), "0102");
+       }},
       // A late report of the burned camera's restart rebuilds the list once
       // more: both cameras are listed again when it is over.
       {[&] {
