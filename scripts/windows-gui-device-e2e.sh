@@ -9,11 +9,13 @@
 # - The single-camera window lists the camera with its ids, burns it to
 #   "Success" on a click, selects it again with the ids it now reports,
 #   lists a camera plugged in while it runs and drops one unplugged, shows
-#   "Fail" for a burn whose transfers fail, and ends when closed with the
-#   code of its last burn.
-# - The multi-camera window (MultipleMode=1) burns three cameras on learned
-#   ports to PASS, each row with a serial its camera holds, and fails the
-#   port whose transfers fail.
+#   "Fail" for a burn whose transfers fail, burns the camera again to
+#   "Success", and ends when closed with the code of its last burn.
+# - The multi-camera window (MultipleMode=1) binds cameras on learned ports,
+#   one plugged in while it runs, burns them to PASS, each row with a serial
+#   its camera holds, and fails the port whose transfers fail; the batch
+#   taken out and the next one plugged in, it burns that one to PASS with
+#   serials of its own.
 # It runs in a wine session of the windows' own prefix on a private display
 # (scripts/windows-gui-session.sh). Needs build-windows/ and build/
 # (burnbox-sim). Usage: scripts/windows-gui-device-e2e.sh
@@ -133,9 +135,14 @@ single_window() {
   "$sim" fault "$bench" --port 1 --fail-transfer 150 --count 100000 >/dev/null
   check "a burn whose transfers fail shows Fail" drive --click 1003 --text 1006 Fail
   "$sim" fault "$bench" --port 1 --clear >/dev/null
+  # The next burn of the camera the failed one left behind.
+  check "the next burn after the failed one shows Success" drive --enabled 1003 --click 1003 --text 1006 Success
+  "$sim" show "$bench" >"$work/show.txt"
+  check "the camera holds the image's ids and strings again" \
+    grep -qF 'hub1 1 1b40:c123 bcdDevice 0102 "Burnbox Test" "Test Camera" "SN0042"' "$work/show.txt"
   check "closing the window ends burnbox.exe" drive --close
   check "burnbox.exe ends within a minute of its close" window_ends
-  check "burnbox.exe ends with the failed burn's exit code" exit_code_is 1
+  check "burnbox.exe ends with the last burn's exit code" exit_code_is 0
   stop_window
   show_window_output_after_failures
 }
@@ -175,23 +182,45 @@ multi_window() {
     drive --cell 1046 0 3 PASS --cell 1046 1 3 FAIL --cell 1046 2 3 PASS
   drive --print-cell 1046 0 6 --print-cell 1046 2 6 >"$work/serials.txt" || true
   "$sim" show "$bench" >"$work/show.txt"
+  # The serial the row (a line of SERIALS) shows is the one port PORT's camera
+  # holds.
   holds_serial_of_row() {
-    local port=$1 row=$2 serial
-    serial=$(sed -n "${row}p" "$work/serials.txt" | tr -d '\r')
+    local port=$1 row=$2 serials=$3 serial
+    serial=$(sed -n "${row}p" "$serials" | tr -d '\r')
     echo "the row shows \"$serial\"; the bench holds:"
     cat "$work/show.txt"
     [ -n "$serial" ] &&
       grep -qF "hub1 $port 1b40:c123 bcdDevice 0102 \"Burnbox Demo\" \"Demo Camera\" \"$serial\"" "$work/show.txt"
   }
-  check "port 1's camera holds the serial its row shows" holds_serial_of_row 1 1
-  check "port 3's camera holds the serial its row shows" holds_serial_of_row 3 2
+  check "port 1's camera holds the serial its row shows" holds_serial_of_row 1 1 "$work/serials.txt"
+  check "port 3's camera holds the serial its row shows" holds_serial_of_row 3 2 "$work/serials.txt"
   check "the two passed rows show two serials" test "$(sort -u "$work/serials.txt" | wc -l)" = 2
   failed_port_kept_its_identity() { grep -q '^hub1 2 1b3f:0b10 ' "$work/show.txt"; }
   check "the failed port's camera did not get the new identity" failed_port_kept_its_identity
+
+  # The operator takes the batch out and plugs the next one in.
+  "$sim" fault "$bench" --port 2 --clear >/dev/null
+  for port in 1 2 3; do "$sim" unplug "$bench" --port "$port" >/dev/null; done
+  check "the rows of the cameras taken out are cleared" \
+    drive --text 1043 00/03 --cell 1046 0 1 -- --cell 1046 1 1 -- --cell 1046 2 1 --
+  for port in 1 2 3; do "$sim" plug "$bench" --port "$port" --family k >/dev/null; done
+  check "the next batch's cameras are bound to their rows" \
+    drive --text 1043 03/03 --cell 1046 0 3 Ready --cell 1046 1 3 Ready --cell 1046 2 3 Ready
+  check "Burn-Mutiple burns the next batch to PASS" \
+    drive --click 1045 --contains 1000 "Batch: 3 passed, 0 failed, 0 left out." \
+    --cell 1046 0 3 PASS --cell 1046 1 3 PASS --cell 1046 2 3 PASS
+  drive --print-cell 1046 0 6 --print-cell 1046 1 6 --print-cell 1046 2 6 >"$work/serials-next.txt" || true
+  "$sim" show "$bench" >"$work/show.txt"
+  for port in 1 2 3; do
+    check "the next batch's camera on port $port holds the serial its row shows" \
+      holds_serial_of_row "$port" "$port" "$work/serials-next.txt"
+  done
+  check "the two batches' five passed rows show five serials" \
+    test "$(cat "$work/serials.txt" "$work/serials-next.txt" | tr -d '\r' | sort -u | wc -l)" = 5
   check "closing the multi-camera window ends burnbox.exe" drive --close
   check "burnbox.exe ends within a minute of the multi-camera window's close" window_ends
-  # A batch with a failed port: 1.
-  check "burnbox.exe ends with the failed batch's exit code" exit_code_is 1
+  # The last batch passed: 0.
+  check "burnbox.exe ends with the last batch's exit code" exit_code_is 0
   stop_window
   show_window_output_after_failures
 }
