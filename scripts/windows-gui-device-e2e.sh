@@ -8,7 +8,8 @@
 # checked from the bench with the Linux burnbox-sim.
 # - The single-camera window lists the camera with its ids, burns it to
 #   "Success" on a click, selects it again with the ids it now reports,
-#   lists a camera plugged in while it runs and drops one unplugged, shows
+#   lists a camera plugged in while it runs and drops one unplugged (the
+#   selected one too, whose ids then leave the window), shows
 #   "Fail" for a burn whose transfers fail, burns the camera again to
 #   "Success", and ends when closed with the code of its last burn.
 # - The multi-camera window (MultipleMode=1) binds cameras on learned ports,
@@ -129,6 +130,12 @@ single_window() {
   "$sim" unplug "$bench" --port 2 >/dev/null
   check "a camera unplugged while the window runs leaves the list" \
     drive --rows 1005 1 --contains 1000 "Camera Plug Out" --text 1106 1B40 --enabled 1003
+
+  "$sim" unplug "$bench" --port 1 >/dev/null
+  check "the selected camera unplugged leaves the list and its ids" drive --rows 1005 0 --text 1106 " ____ "
+  "$sim" plug "$bench" --port 1 --family k --flash-type 137 >/dev/null
+  check "a camera plugged into the empty window is listed and selected" \
+    drive --rows 1005 1 --text 1106 1B3F --text 1105 0B10 --enabled 1003
 
   # The camera stays on the bus with its transfers failing from the 150th
   # on: its Fail stays shown.
