@@ -27,4 +27,5 @@ scripts/windows-e2e.sh || status=1
 scripts/windows-device-e2e.sh || status=1
 # The native windows run in a session of their own on a display of their own.
 scripts/windows-gui-e2e.sh || status=1
+scripts/windows-gui-device-e2e.sh || status=1
 exit "$status"

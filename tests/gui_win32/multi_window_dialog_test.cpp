@@ -177,6 +177,20 @@ TEST_F(MultiWindowDialog, EveryRowIsDrawnInItsVerdictColour) {
   EXPECT_TRUE(burning_seen);
 }
 
+// The camera count, drawn by the front end, is also its control's text: a
+// program that drives the window reads the count shown.
+TEST_F(MultiWindowDialog, CameraCountIsTheTextOfItsControl) {
+  station(2);
+  burnbox::testing::SteppingBurner burner;
+  Script script;
+  script.steps = {
+      {[&] { return cell(1, ids::kColStatus) == "Ready"; },
+       [&] { EXPECT_EQ(text_of(GetDlgItem(hwnd(), ids::kCameraCount)), "02/02"); }},
+  };
+  run(burner, script);
+  EXPECT_EQ(script.next, script.steps.size()) << log_;
+}
+
 // After the burn each port's camera shows in its tile: frames arrive while
 // its preview runs, and stop with it, leaving the tile's verdict.
 TEST_F(MultiWindowDialog, PreviewTilesShowEachCameraThenItsVerdict) {

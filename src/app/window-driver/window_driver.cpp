@@ -8,13 +8,23 @@
 // Usage: burnbox-window-driver STEP...
 //   --window CAPTION     wait for a shown top-level window whose caption starts with CAPTION
 //   --text ID TEXT       wait until control ID shows TEXT
+//   --contains ID TEXT   wait until control ID's text contains TEXT
 //   --rows ID N          wait until list box ID has N rows
+//   --cell ID ROW COLUMN TEXT
+//                        wait until the cell of list view ID shows TEXT
+//   --print-cell ID ROW COLUMN
+//                        print the cell's text on a line of its own
 //   --enabled ID         wait until control ID is enabled
 //   --click ID           wait until button ID is enabled, then click it
 //   --ask MESSAGE VALUE  send MESSAGE (0x8003 or decimal) and expect VALUE back
 //   --close              close the window as its close button does
+// windows.h first: commctrl.h needs its types.
+// clang-format off
 #include <windows.h>
+#include <commctrl.h>
+// clang-format on
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -42,12 +52,49 @@ std::string narrow(const std::wstring& text) {
   return out;
 }
 
-// The text of a window of another process (WM_GETTEXT is carried across).
+// The text of a window of another process, whole however long (a log box's
+// too); WM_GETTEXT is carried across.
 std::wstring text_of(HWND hwnd) {
-  wchar_t buffer[4096] = {};
+  DWORD_PTR length = 0;
+  SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 10000, &length);
+  std::wstring buffer(length + 1, L'\0');
   DWORD_PTR copied = 0;
-  SendMessageTimeoutW(hwnd, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 10000, &copied);
+  SendMessageTimeoutW(hwnd, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()), SMTO_ABORTIFHUNG, 10000,
+                      &copied);
+  buffer.resize(std::min<size_t>(copied, length));
   return buffer;
+}
+
+// The text of a list view's cell in another process. A list view's messages
+// are not carried across processes: the item and its text buffer are made
+// in the window's process and read back from there.
+std::wstring cell_of(HWND list, int row, int column) {
+  DWORD process_id = 0;
+  GetWindowThreadProcessId(list, &process_id);
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, process_id);
+  if (process == nullptr) return L"";
+  constexpr int kLength = 1024;
+  const SIZE_T size = sizeof(LVITEMW) + kLength * sizeof(wchar_t);
+  auto* remote = static_cast<char*>(VirtualAllocEx(process, nullptr, size, MEM_COMMIT, PAGE_READWRITE));
+  std::wstring text;
+  if (remote != nullptr) {
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = reinterpret_cast<wchar_t*>(remote + sizeof(LVITEMW));
+    item.cchTextMax = kLength;
+    std::wstring buffer(kLength, L'\0');
+    DWORD_PTR copied = 0;
+    if (WriteProcessMemory(process, remote, &item, sizeof item, nullptr) &&
+        SendMessageTimeoutW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(remote),
+                            SMTO_ABORTIFHUNG, 10000, &copied) &&
+        ReadProcessMemory(process, remote + sizeof(LVITEMW), buffer.data(), kLength * sizeof(wchar_t), nullptr)) {
+      buffer.back() = L'\0';
+      text = buffer.c_str();
+    }
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  }
+  CloseHandle(process);
+  return text;
 }
 
 bool wait_for(const std::function<bool()>& condition) {
@@ -106,12 +153,33 @@ int main(int argc, char** argv) {
         return fail(std::string("control ") + value(1) + " shows \"" + narrow(text_of(control)) + "\", not \"" +
                     value(2) + "\"");
       i += 2;
+    } else if (step == "--contains") {
+      HWND control = GetDlgItem(window, std::atoi(value(1)));
+      const std::wstring wanted = widen(value(2));
+      if (!wait_for([&] { return text_of(control).find(wanted) != std::wstring::npos; }))
+        return fail(std::string("control ") + value(1) + " has no \"" + value(2) + "\" in \"" +
+                    narrow(text_of(control)) + "\"");
+      i += 2;
     } else if (step == "--rows") {
       HWND control = GetDlgItem(window, std::atoi(value(1)));
       const long wanted = std::atol(value(2));
       if (!wait_for([&] { return SendMessageW(control, LB_GETCOUNT, 0, 0) == wanted; }))
         return fail(std::string("list ") + value(1) + " has not " + value(2) + " rows");
       i += 2;
+    } else if (step == "--cell") {
+      HWND control = GetDlgItem(window, std::atoi(value(1)));
+      const int row = std::atoi(value(2));
+      const int column = std::atoi(value(3));
+      const std::wstring wanted = widen(value(4));
+      if (!wait_for([&] { return cell_of(control, row, column) == wanted; }))
+        return fail(std::string("list ") + value(1) + " row " + value(2) + " column " + value(3) + " shows \"" +
+                    narrow(cell_of(control, row, column)) + "\", not \"" + value(4) + "\"");
+      i += 4;
+    } else if (step == "--print-cell") {
+      HWND control = GetDlgItem(window, std::atoi(value(1)));
+      std::printf("%s\n", narrow(cell_of(control, std::atoi(value(2)), std::atoi(value(3)))).c_str());
+      std::fflush(stdout);
+      i += 3;
     } else if (step == "--enabled") {
       HWND control = GetDlgItem(window, std::atoi(value(1)));
       if (!wait_for([&] { return control != nullptr && IsWindowEnabled(control); }))

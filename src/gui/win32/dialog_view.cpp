@@ -365,7 +365,12 @@ void DialogView::apply_text(int id, HWND item, ControlKind kind, const ui::Contr
     case ControlKind::kPreviewFrame:
       return;
     case ControlKind::kCustom:
-      if (shown.text != state.text) InvalidateRect(item, nullptr, TRUE);
+      // What is drawn (the camera count) is also the control's text, which
+      // a driving program or a screen reader reads.
+      if (shown.text != state.text) {
+        SetWindowTextW(item, widen(state.text).c_str());
+        InvalidateRect(item, nullptr, TRUE);
+      }
       break;
     default:
       if (shown.text != state.text) SetWindowTextW(item, widen(state.text).c_str());
