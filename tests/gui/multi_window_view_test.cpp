@@ -7,7 +7,6 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -15,7 +14,6 @@
 #include <set>
 #include <thread>
 
-#include "base/clock.h"
 #include "camera/capture_preview.h"
 #include "gui/gui_fixture.h"
 #include "gui/preview_tiles.h"
@@ -98,11 +96,7 @@ class MultiWindowView : public GuiTest {
     // loaded machine a batch of eight with its previews takes over a minute.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(4);
     bool closing = false;
-    // The script is looked at every 5 ms of real time: on the bench's
-    // shortened clock 20 ms would be a busy loop, which under the thread
-    // sanitizer keeps the window's own events (the script's clicks) waiting.
-    const auto watch_ms = static_cast<uint32_t>(std::max(20.0, 5.0 / std::max(clock::time_scale(), 1e-6)));
-    loop.set_timer(kWatchTimer, watch_ms, [&] {
+    loop.set_timer(kWatchTimer, 20, [&] {
       if (closing || view() == nullptr) return;
       watch();
       if (script() || std::chrono::steady_clock::now() > deadline) {
