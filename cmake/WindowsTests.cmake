@@ -1,4 +1,4 @@
-# The engine's tests, run under wine through scripts/windows-test-run.sh. Test
+# The engine's tests, run under wine through scripts/windows-run.sh. Test
 # folders or files that exercise a Linux layer are left out.
 add_library(GTest_gtest STATIC /usr/src/googletest/googletest/src/gtest-all.cc)
 target_include_directories(GTest_gtest SYSTEM PUBLIC /usr/src/googletest/googletest/include
@@ -13,7 +13,7 @@ add_library(GTest_main STATIC /usr/src/googletest/googletest/src/gtest_main.cc)
 target_compile_options(GTest_main PRIVATE -w)
 target_link_libraries(GTest_main PUBLIC GTest_gtest)
 
-set(BURNBOX_WINDOWS_RUN ${PROJECT_SOURCE_DIR}/scripts/windows-test-run.sh)
+set(BURNBOX_WINDOWS_RUN ${PROJECT_SOURCE_DIR}/scripts/windows-run.sh)
 set(BURNBOX_TEST_ROOT ${PROJECT_SOURCE_DIR}/tests)
 
 file(GLOB BURNBOX_WINDOWS_TEST_SUPPORT CONFIGURE_DEPENDS ${BURNBOX_TEST_ROOT}/support/*.cpp
