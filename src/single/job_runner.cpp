@@ -70,14 +70,8 @@ void SingleJobRunner::take_back_results() {
 // The camera's ids in the window are a fact about the camera: after its
 // restart they are those it came back with, until it is selected again.
 void SingleJobRunner::show_ids_it_came_back_with() {
-  CameraSelection& selection = state_.selection;
-  selection.vid = selection.identity.vid;
-  selection.pid = selection.identity.pid;
-  selection.bcd = selection.identity.bcd_device;
-  view_->set_text(ids::kDevVid, format("%.4X", selection.vid));
-  view_->set_text(ids::kDevPid, format("%.4X", selection.pid));
-  view_->set_text(ids::kDevBcd, format("%.4X", selection.bcd));
-  colour_mismatches(*view_, state_.flash_type, state_.image, selection);
+  show_camera_ids(*view_, state_.selection);
+  colour_mismatches(*view_, state_.flash_type, state_.image, state_.selection);
 }
 
 void SingleJobRunner::begin() {

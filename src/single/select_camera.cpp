@@ -269,13 +269,8 @@ bool SingleWindow::identify_selected(const SelectionReading& reading, bool last_
 }
 
 void SingleWindow::show_camera_ids(const SelectionReading& reading) {
-  selection_.vid = selection_.identity.vid;
-  selection_.pid = selection_.identity.pid;
-  selection_.bcd = selection_.identity.bcd_device;
-  window_->set_text(ids::kDevVid, format("%.4X", selection_.vid));
-  window_->set_text(ids::kDevPid, format("%.4X", selection_.pid));
+  single::show_camera_ids(*window_, selection_);
   const std::string bcd_text = format("%.4X", selection_.bcd);
-  window_->set_text(ids::kDevBcd, bcd_text);
   const std::string version = "(Camera) Current bcdDevice version = " + bcd_text + "\r\n";
   append_log(version);
   config::write_burn_log(version);

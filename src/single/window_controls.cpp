@@ -1,5 +1,6 @@
 #include "single/window_controls.h"
 
+#include "base/text.h"
 #include "flash/flash_type_table.h"
 #include "single/dialog_ids.h"
 
@@ -37,6 +38,15 @@ void show_controls_for_settings(ui::Window& w, const config::SingleWindowSetting
   w.set_visible(ids::kFlashId, settings.window.show_flash_id == 1);
   w.set_visible(ids::kTest, settings.developer_mode);
   w.set_visible(ids::kTest2, settings.developer_mode);
+}
+
+void show_camera_ids(ui::Window& w, CameraSelection& selection) {
+  selection.vid = selection.identity.vid;
+  selection.pid = selection.identity.pid;
+  selection.bcd = selection.identity.bcd_device;
+  w.set_text(ids::kDevVid, format("%.4X", selection.vid));
+  w.set_text(ids::kDevPid, format("%.4X", selection.pid));
+  w.set_text(ids::kDevBcd, format("%.4X", selection.bcd));
 }
 
 void colour_mismatches(ui::Window& w, flash::FlashType flash_type, const LoadedImage& image,
