@@ -48,22 +48,8 @@ cleanup() {
   gui_session_end
 }
 trap cleanup EXIT
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
-
-passed=0
-failed=0
-check() {
-  local name=$1
-  shift
-  if "$@" >"$work/step.txt" 2>&1; then
-    passed=$((passed + 1))
-    echo "ok   $name"
-  else
-    failed=$((failed + 1))
-    echo "FAIL $name"
-    sed 's/^/     | /' "$work/step.txt" | head -n 20
-  fi
-}
+# shellcheck source=scripts/windows-gui-checks.sh
+source scripts/windows-gui-checks.sh
 # After a failed check, the end of the window's output (its log, burnbox.exe
 # and the emulated bench's messages).
 failed_before=0

@@ -32,22 +32,8 @@ data/demo/make-sample-image.sh "$station/SF.bin" 1B40 C123 0102 "Burnbox Test" "
 printf '[SETTING]\r\nBIN=SF.bin\r\n' >"$station/setting.ini"
 "$sim" new "$bench" >/dev/null
 "$sim" plug "$bench" --port 1 --family k --flash-type 137 >/dev/null
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
-
-passed=0
-failed=0
-check() {
-  local name=$1
-  shift
-  if "$@" >"$work/step.txt" 2>&1; then
-    passed=$((passed + 1))
-    echo "ok   $name"
-  else
-    failed=$((failed + 1))
-    echo "FAIL $name"
-    sed 's/^/     | /' "$work/step.txt" | head -n 20
-  fi
-}
+# shellcheck source=scripts/windows-gui-checks.sh
+source scripts/windows-gui-checks.sh
 drive() { wine "$exe/burnbox-window-driver.exe" --window "USB Burnbox Tool" "$@" 8>&-; }
 
 wine "$exe/burnbox-exit-code.exe" "$exe/burnbox.exe" --home "$(windows_path "$station")" \
